@@ -130,9 +130,9 @@ QString hub::PlanArchive::dataPathForPathName(const QString& pathName) {
         if (!files.empty() && files.front()) unique = files.front()->valueForKey(QStringLiteral("uniqueFilename")).toString();
     }
     unique = sanitizedUniqueFileName(unique);
-    if (!unique.isEmpty()) filter_.state_.section.mxUniqueFileName = unique;
-    if (filter_.state_.section.mxUniqueFileName.isEmpty()) return QString();
-    return QDir(folder).filePath(QStringLiteral("%1-%2").arg(pathName, filter_.state_.section.mxUniqueFileName));
+    if (!unique.isEmpty()) mxUniqueFileName_ = unique;
+    if (mxUniqueFileName_.isEmpty()) return QString();
+    return QDir(folder).filePath(QStringLiteral("%1-%2").arg(pathName, mxUniqueFileName_));
 }
 
 std::optional<QByteArray> hub::PlanArchive::dataForPathName(const QString& pathName) {
@@ -165,23 +165,23 @@ bool hub::PlanArchive::storeCurvedPathPosition(qint64 position) {
 }
 
 void hub::PlanArchive::resetArchivedPluginObjects() {
-    const QString curve = dataPathForPathName(pathNameForCPForCPP(filter_.state_.section.currentCurvedPathPosition));
+    const QString curve = dataPathForPathName(pathNameForCPForCPP(state_.section.currentCurvedPathPosition));
     if (!curve.isEmpty() && QFileInfo::exists(curve))
         log(QFile::remove(curve) ? QStringLiteral("cPath deleted") : QStringLiteral("error while deleting cPath"));
     const QString positionPath = dataPathForPathName(QString::fromLatin1(MXCurvedPathPositionName));
     if (!positionPath.isEmpty() && QFileInfo::exists(positionPath)) {
         const std::optional<qint64> stored = storedCurvedPathPosition();
-        if (stored && *stored == filter_.state_.section.currentCurvedPathPosition)
+        if (stored && *stored == state_.section.currentCurvedPathPosition)
             log(QFile::remove(positionPath) ? QStringLiteral("cppPath deleted") : QStringLiteral("error while deleting cppPath"));
     }
-    const QString objects = dataPathForPathName(pathNameForPluginObjectsForCPP(filter_.state_.section.currentCurvedPathPosition));
+    const QString objects = dataPathForPathName(pathNameForPluginObjectsForCPP(state_.section.currentCurvedPathPosition));
     if (!objects.isEmpty() && QFileInfo::exists(objects))
         log(QFile::remove(objects) ? QStringLiteral("pluginObjectsPath deleted") : QStringLiteral("error while deleting pluginObjectsPath"));
     forgetStoredPlan();
 }
 
 void hub::PlanArchive::removeDepreciatedPaths() {
-    const qint64 p = filter_.state_.section.currentCurvedPathPosition;
+    const qint64 p = state_.section.currentCurvedPathPosition;
     const QString prefix = p == 1 ? QStringLiteral("DENTAL-MAX-") : p == 2 ? QStringLiteral("DENTAL-MAND-") : QStringLiteral("DENTAL-");
     struct Item {
         QString tag;
@@ -212,22 +212,22 @@ bool hub::PlanArchive::archivePluginObjects() {
         std::shared_ptr<CPRCurvedPath> curve;
         QString curvePath, objectsPath;
         platform::Dispatch::mainSync([&] {
-            if (!MXGlobals::isPluginON || filter_.state_.flags.isClosing || !curveAllowsArchive(filter_.state_.host.cprController.data())) return;
-            curvePath = dataPathForPathName(pathNameForCPForCPP(filter_.state_.section.currentCurvedPathPosition));
-            if (!curvePath.isEmpty()) curve = std::make_shared<CPRCurvedPath>(*panoramicCurve(filter_.state_.host.cprController.data()));
+            if (!MXGlobals::isPluginON || state_.flags.isClosing || !curveAllowsArchive(state_.host.cprController.data())) return;
+            curvePath = dataPathForPathName(pathNameForCPForCPP(state_.section.currentCurvedPathPosition));
+            if (!curvePath.isEmpty()) curve = std::make_shared<CPRCurvedPath>(*panoramicCurve(state_.host.cprController.data()));
             if (storedPlanStillProtected()) return;
-            objectsPath = dataPathForPathName(pathNameForPluginObjectsForCPP(filter_.state_.section.currentCurvedPathPosition));
+            objectsPath = dataPathForPathName(pathNameForPluginObjectsForCPP(state_.section.currentCurvedPathPosition));
             if (!objectsPath.isEmpty()) entries = pluginObjectsEntries();
         });
         if (curve) writeCurve(*curve, curvePath);
         return !objectsPath.isEmpty() && writePluginObjects(entries, objectsPath);
     }
-    return archivePluginObjectsForCurvedPathPosition(filter_.state_.section.currentCurvedPathPosition);
+    return archivePluginObjectsForCurvedPathPosition(state_.section.currentCurvedPathPosition);
 }
 
 bool hub::PlanArchive::archivePluginObjectsForCurvedPathPosition(qint64 position) {
     log(QStringLiteral("archivePluginObjectsForCurvedPathPosition"));
-    CPRController* controller = filter_.state_.host.cprController.data();
+    CPRController* controller = state_.host.cprController.data();
     if (!curveAllowsArchive(controller)) return false;
     const QString path = dataPathForPathName(pathNameForCPForCPP(position));
     if (path.isEmpty()) {
@@ -265,12 +265,12 @@ bool hub::PlanArchive::storedPlanStillProtected() {
 }
 
 bool hub::PlanArchive::archivePluginObjectsDictionaryForCurrentCurvedPathPosition() {
-    if (!curveAllowsArchive(filter_.state_.host.cprController.data())) return false;
+    if (!curveAllowsArchive(state_.host.cprController.data())) return false;
     if (storedPlanStillProtected()) {
         log(QStringLiteral("stored plan kept : the plan was not changed"));
         return false;
     }
-    const QString path = dataPathForPathName(pathNameForPluginObjectsForCPP(filter_.state_.section.currentCurvedPathPosition));
+    const QString path = dataPathForPathName(pathNameForPluginObjectsForCPP(state_.section.currentCurvedPathPosition));
     if (path.isEmpty()) return false;
     return writePluginObjects(pluginObjectsEntries(), path);
 }
@@ -318,13 +318,13 @@ void hub::PlanArchive::keepDamagedCopy(const QString& path) {
 std::vector<std::pair<QString, QVariant>> hub::PlanArchive::pluginObjectsEntries() {
     std::vector<std::pair<QString, QVariant>> entries;
     CPRStraightenedView* reformation =
-        filter_.state_.host.cprController && filter_.state_.host.cprController->cprView ? filter_.state_.host.cprController->cprView->reformationView() : nullptr;
-    entries.emplace_back(QStringLiteral("MXSessionIdKey"), QVariant(qint32(filter_.state_.section.sessionId)));
+        state_.host.cprController && state_.host.cprController->cprView ? state_.host.cprController->cprView->reformationView() : nullptr;
+    entries.emplace_back(QStringLiteral("MXSessionIdKey"), QVariant(qint32(sessionId_)));
     entries.emplace_back(QStringLiteral("MXCPRXFlippedKey"), QVariant(reformation && reformation->xFlipped()));
     entries.emplace_back(QStringLiteral("MXCPRYFlippedKey"), QVariant(reformation && reformation->yFlipped()));
     // Deep copies: the archive never shares the live records (a background write reads them later).
     QVariantMap records;
-    for (auto it = filter_.state_.records.transverseViewDataDic.cbegin(); it != filter_.state_.records.transverseViewDataDic.cend(); ++it)
+    for (auto it = state_.records.transverseViewDataDic.cbegin(); it != state_.records.transverseViewDataDic.cend(); ++it)
         if (it.value()) records.insert(it.key(), platform::recordVariant(it.value()->copy()));
     entries.emplace_back(QStringLiteral("MXTransverseViewDataDicKey"), records);
     auto pointDictionary = [](const QMap<QString, platform::Point2D>& points) {
@@ -338,18 +338,18 @@ std::vector<std::pair<QString, QVariant>> hub::PlanArchive::pluginObjectsEntries
             if (it.value()) map.insert(it.key(), platform::recordVariant(std::make_shared<MX3DPoint>(*it.value())));
         return map;
     };
-    entries.emplace_back(QStringLiteral("MXRightNervePointDicKey"), pointDictionary(filter_.state_.records.nervePointDicRight));
-    entries.emplace_back(QStringLiteral("MXLeftNervePointDicKey"), pointDictionary(filter_.state_.records.nervePointDicLeft));
+    entries.emplace_back(QStringLiteral("MXRightNervePointDicKey"), pointDictionary(state_.records.nervePointDicRight));
+    entries.emplace_back(QStringLiteral("MXLeftNervePointDicKey"), pointDictionary(state_.records.nervePointDicLeft));
     QVariantMap radii;
-    for (auto it = filter_.state_.records.nerveRadiusDic.cbegin(); it != filter_.state_.records.nerveRadiusDic.cend(); ++it) radii.insert(it.key(), QVariant(it.value()));
+    for (auto it = state_.records.nerveRadiusDic.cbegin(); it != state_.records.nerveRadiusDic.cend(); ++it) radii.insert(it.key(), QVariant(it.value()));
     entries.emplace_back(QStringLiteral("MXNerveRadiusDicKey"), radii);
-    entries.emplace_back(QStringLiteral("MX3DPointsRightNerveDicKey"), point3DDictionary(filter_.state_.records.nerve3DPointsDicRight));
-    entries.emplace_back(QStringLiteral("MX3DPointsLeftNerveDicKey"), point3DDictionary(filter_.state_.records.nerve3DPointsDicLeft));
-    entries.emplace_back(QStringLiteral("MXModelsDicKey"), filter_.state_.records.modelsDictionary);
-    entries.emplace_back(QStringLiteral("MXPlaneClippingArrayKey"), filter_.state_.records.clippingPlanePositionArray);
+    entries.emplace_back(QStringLiteral("MX3DPointsRightNerveDicKey"), point3DDictionary(state_.records.nerve3DPointsDicRight));
+    entries.emplace_back(QStringLiteral("MX3DPointsLeftNerveDicKey"), point3DDictionary(state_.records.nerve3DPointsDicLeft));
+    entries.emplace_back(QStringLiteral("MXModelsDicKey"), state_.records.modelsDictionary);
+    entries.emplace_back(QStringLiteral("MXPlaneClippingArrayKey"), state_.records.clippingPlanePositionArray);
     // The 3D side: the live objects of a restored 3D view; otherwise (no 3D window yet, one not
     // restored yet, or closed) the 3D side as it was stored or last shown, so that no save drops it.
-    if (filter_.state_.host.srController && srViewRestored_)
+    if (state_.host.srController && srViewRestored_)
         PlanArchiveEntries::writeAll(filter_.getSRView(), entries);
     else
         entries.insert(entries.end(), stored3DEntries_.begin(), stored3DEntries_.end());
@@ -359,9 +359,9 @@ std::vector<std::pair<QString, QVariant>> hub::PlanArchive::pluginObjectsEntries
 void hub::PlanArchive::archivePluginObjectsAfterDelay() {
     const QDateTime now = platform::Dispatch::currentDateTime();
     if (delayedArchiveDate_ && delayedArchiveDate_->msecsTo(now) <= qint64(MXAutoArchiveDelayInSeconds * 1000.0)) return;
-    if (!MXGlobals::isPluginON || filter_.state_.flags.isClosing || !curveAllowsArchive(filter_.state_.host.cprController.data())) return;
+    if (!MXGlobals::isPluginON || state_.flags.isClosing || !curveAllowsArchive(state_.host.cprController.data())) return;
     if (storedPlanStillProtected()) return;
-    const QString path = dataPathForPathName(pathNameForPluginObjectsForCPP(filter_.state_.section.currentCurvedPathPosition));
+    const QString path = dataPathForPathName(pathNameForPluginObjectsForCPP(state_.section.currentCurvedPathPosition));
     if (path.isEmpty()) return;
     delayedArchiveDate_ = now;
     // Taken before the 3D window restored its side, the snapshot carries the stored 3D side
@@ -404,17 +404,17 @@ void hub::PlanArchive::unarchivePluginObjectsForCurvedPathPosition(qint64 positi
         return std::nullopt;
     };
     // Models and the clipping pose (emptied when absent).
-    filter_.state_.records.modelsDictionary = typed("MXModelsDicKey", QMetaType::QVariantMap).value_or(QVariant()).toMap();
-    filter_.state_.records.clippingPlanePositionArray = typed("MXPlaneClippingArrayKey", QMetaType::QVariantList).value_or(QVariant()).toList();
+    state_.records.modelsDictionary = typed("MXModelsDicKey", QMetaType::QVariantMap).value_or(QVariant()).toMap();
+    state_.records.clippingPlanePositionArray = typed("MXPlaneClippingArrayKey", QMetaType::QVariantList).value_or(QVariant()).toList();
     // The panoramic view's flips.
-    filter_.state_.section.XFlipped = typed("MXCPRXFlippedKey", QMetaType::Bool).value_or(QVariant(false)).toBool();
-    filter_.state_.section.YFlipped = typed("MXCPRYFlippedKey", QMetaType::Bool).value_or(QVariant(false)).toBool();
+    state_.section.XFlipped = typed("MXCPRXFlippedKey", QMetaType::Bool).value_or(QVariant(false)).toBool();
+    state_.section.YFlipped = typed("MXCPRYFlippedKey", QMetaType::Bool).value_or(QVariant(false)).toBool();
     // The section records; implants of systems the catalogue no longer has are replaced.
-    filter_.state_.records.transverseViewDataDic.clear();
+    state_.records.transverseViewDataDic.clear();
     const QVariantMap records = typed("MXTransverseViewDataDicKey", QMetaType::QVariantMap).value_or(QVariant()).toMap();
     for (auto it = records.cbegin(); it != records.cend(); ++it) {
         if (TransverseViewDataPtr record = platform::recordCast<TransverseViewData>(it.value()))
-            filter_.state_.records.transverseViewDataDic.insert(it.key(), record);
+            state_.records.transverseViewDataDic.insert(it.key(), record);
         else
             drop(QStringLiteral("section record %1 (not a section record)").arg(it.key()));
     }
@@ -428,7 +428,7 @@ void hub::PlanArchive::unarchivePluginObjectsForCurvedPathPosition(qint64 positi
     QList<std::pair<QString, QStringList>> outside;
     QStringList offTheCurve;
     bool beyondRanges = false;
-    for (auto it = filter_.state_.records.transverseViewDataDic.cbegin(); it != filter_.state_.records.transverseViewDataDic.cend(); ++it) {
+    for (auto it = state_.records.transverseViewDataDic.cbegin(); it != state_.records.transverseViewDataDic.cend(); ++it) {
         const TransverseViewDataPtr& record = it.value();
         if (!record) continue;
         const QString section = QString::number(double(it.key().toFloat()), 'f', 2);
@@ -454,7 +454,7 @@ void hub::PlanArchive::unarchivePluginObjectsForCurvedPathPosition(qint64 positi
             beyondRanges = true;
         }
     }
-    for (const QString& key : std::as_const(offTheCurve)) filter_.state_.records.transverseViewDataDic.remove(key);
+    for (const QString& key : std::as_const(offTheCurve)) state_.records.transverseViewDataDic.remove(key);
     if (beyondRanges)
         alertValuesOutsideTheirRange(outside);
     else
@@ -485,8 +485,8 @@ void hub::PlanArchive::unarchivePluginObjectsForCurvedPathPosition(qint64 positi
                 drop(QStringLiteral("%1 point %2").arg(QString::fromLatin1(key), it.key()));
         }
     };
-    if (readPoints("MXLeftNervePointDicKey", filter_.state_.records.nervePointDicLeft)) readPoints3D("MX3DPointsLeftNerveDicKey", filter_.state_.records.nerve3DPointsDicLeft);
-    if (readPoints("MXRightNervePointDicKey", filter_.state_.records.nervePointDicRight)) readPoints3D("MX3DPointsRightNerveDicKey", filter_.state_.records.nerve3DPointsDicRight);
+    if (readPoints("MXLeftNervePointDicKey", state_.records.nervePointDicLeft)) readPoints3D("MX3DPointsLeftNerveDicKey", state_.records.nerve3DPointsDicLeft);
+    if (readPoints("MXRightNervePointDicKey", state_.records.nervePointDicRight)) readPoints3D("MX3DPointsRightNerveDicKey", state_.records.nerve3DPointsDicRight);
     // Nerve radii (numbers only), merged into the radii in memory.
     const QVariantMap radii = typed("MXNerveRadiusDicKey", QMetaType::QVariantMap).value_or(QVariant()).toMap();
     for (auto it = radii.cbegin(); it != radii.cend(); ++it) {
@@ -494,7 +494,7 @@ void hub::PlanArchive::unarchivePluginObjectsForCurvedPathPosition(qint64 positi
         const bool number = type == QMetaType::Double || type == QMetaType::Float || type == QMetaType::Int || type == QMetaType::LongLong;
         const float radius = it.value().toFloat();
         if (number && std::isfinite(radius))
-            filter_.state_.records.nerveRadiusDic.insert(it.key(), radius);
+            state_.records.nerveRadiusDic.insert(it.key(), radius);
         else
             drop(QStringLiteral("nerve radius %1").arg(it.key()));
     }
@@ -504,9 +504,9 @@ void hub::PlanArchive::unarchivePluginObjectsForCurvedPathPosition(qint64 positi
 }
 
 void hub::PlanArchive::checkIfImplantExist() {
-    if (!filter_.state_.host.catalogue) return;
-    for (const TransverseViewDataPtr& record : std::as_const(filter_.state_.records.transverseViewDataDic)) {
-        if (!record || !record->containsImplant() || filter_.state_.host.catalogue->implantIdExist(record->implantId())) continue;
+    if (!state_.host.catalogue) return;
+    for (const TransverseViewDataPtr& record : std::as_const(state_.records.transverseViewDataDic)) {
+        if (!record || !record->containsImplant() || state_.host.catalogue->implantIdExist(record->implantId())) continue;
         log(QStringLiteral("implantId %1 not found !!").arg(record->implantId()));
         hub::maxillonAlert(stringWithFormat(
             LK(QStringLiteral("SAVED_IMPLANT_NOT_FOUND_MESSAGE"), QStringLiteral("Saved implant not found. It will be replaced by %@")),
@@ -518,7 +518,7 @@ void hub::PlanArchive::checkIfImplantExist() {
 
 QMap<QString, QString> hub::PlanArchive::repairNonFiniteImplantValues() {
     QMap<QString, QString> repairs;
-    for (auto it = filter_.state_.records.transverseViewDataDic.cbegin(); it != filter_.state_.records.transverseViewDataDic.cend(); ++it) {
+    for (auto it = state_.records.transverseViewDataDic.cbegin(); it != state_.records.transverseViewDataDic.cend(); ++it) {
         const TransverseViewDataPtr& record = it.value();
         if (!record || !record->containsImplant()) continue;
         QStringList what;
@@ -583,7 +583,7 @@ void hub::PlanArchive::srViewWillClose() {
     srViewRestored_ = false;
     // While the workspace goes on, the plan is written now: a 3D window opened again restores
     // its side from the file.
-    if (MXGlobals::isPluginON && !filter_.state_.flags.isClosing) archivePluginObjects();
+    if (MXGlobals::isPluginON && !state_.flags.isClosing) archivePluginObjects();
 }
 
 void hub::PlanArchive::unarchiveSRViewPluginObjectsForCurrentCurvedPathPosition() {
@@ -592,7 +592,7 @@ void hub::PlanArchive::unarchiveSRViewPluginObjectsForCurrentCurvedPathPosition(
     // Once restored (even when nothing was stored), the view's own objects are the 3D side of the
     // plan; until then saves carry the stored one.
     const auto restored = qScopeGuard([this] { srViewRestored_ = true; });
-    const QString path = dataPathForPathName(pathNameForPluginObjectsForCPP(filter_.state_.section.currentCurvedPathPosition));
+    const QString path = dataPathForPathName(pathNameForPluginObjectsForCPP(state_.section.currentCurvedPathPosition));
     if (path.isEmpty() || !QFileInfo::exists(path)) return;
     QString error;
     const QVariant root = platform::KeyedUnarchiver::unarchiveObjectFromFile(path, &error);
@@ -632,6 +632,11 @@ void hub::PlanArchive::runWillStart() {
     toldUnreadableFiles_.clear();
 }
 
+void hub::PlanArchive::beginSession() {
+    static const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    sessionId_ = qint32(reference.secsTo(QDateTime::currentDateTimeUtc()));
+}
+
 void hub::PlanArchive::forgetStoredPlan() {
     storedPlanProtected_ = false;
     stored3DEntries_.clear();
@@ -640,6 +645,7 @@ void hub::PlanArchive::forgetStoredPlan() {
 void hub::PlanArchive::releaseRun() {
     delayedArchiveDate_.reset();
     forgetStoredPlan();
+    mxUniqueFileName_.clear();
 }
 
 }  // namespace mx

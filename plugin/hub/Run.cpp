@@ -80,12 +80,6 @@ using platform::logError;
 using hub::L;
 using hub::LK;
 
-// Whole seconds since 1 January 2001, 00:00 UTC (the reference date of session ids).
-qint32 secondsSinceReferenceDate() {
-    static const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
-    return qint32(reference.secsTo(QDateTime::currentDateTimeUtc()));
-}
-
 }  // namespace
 
 hub::Run::Run(MaxillonPluginFilter& filter, MXRunState& state) : filter_(filter), state_(state) {}
@@ -145,7 +139,7 @@ void hub::Run::configurePlugin() {
     if (const int removed = platform::removeStaleTemporaryFoldersOfRecentWrites())
         log(QStringLiteral("%1 temporary folders of interrupted exports removed").arg(removed));
     // Session identifier; no hooks yet; the 3D window is not minimised.
-    state_.section.sessionId = secondsSinceReferenceDate();
+    filter_.planArchive().beginSession();
     MaxillonPluginFilter::selfForBlock = &filter_;
     filter_.hostHooks().forgetHooks();
     state_.flags.srWindowDidMiniaturized = false;
@@ -365,7 +359,6 @@ void hub::Run::releaseRunState() {
     state_.records.implant3DKeysToDelete.clear();
     state_.records.implantCprViewKeysToDelete.clear();
     filter_.planArchive().releaseRun();
-    state_.section.mxUniqueFileName.clear();
     state_.section.ftsp = 0.0f;
     state_.section.ftspKey.clear();
     state_.records.containersExist = false;

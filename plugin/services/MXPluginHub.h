@@ -139,8 +139,6 @@ public:
     void setYFlipped(bool flag) { state_.section.YFlipped = flag; }
     float transverseViewOriginX() const { return state_.section.transverseViewOriginX; }
     void setTransverseViewOriginX(float x) { state_.section.transverseViewOriginX = x; }
-    QString mxUniqueFileName() const { return state_.section.mxUniqueFileName; }
-    qint32 sessionId() const { return state_.section.sessionId; }
 
     // ---- Flags --------------------------------------------------------------------------------
     bool isOsiriX() const { return state_.flags.isOsiriX; }

@@ -77,9 +77,6 @@ struct MXRunSection {
     qint64 indexOfSelectedImplant = 0;
     bool XFlipped = false, YFlipped = false;
     float transverseViewOriginX = 0.0f;
-    // The name that ties the plan files to the series.
-    QString mxUniqueFileName;
-    qint32 sessionId = 0;
     // The number of the last point mark of the panoramic view.
     int measureCount = 0;
 };
