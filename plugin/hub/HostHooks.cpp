@@ -129,7 +129,7 @@ void hub::HostHooks::aspectHookCPRStraigthenedView() {
 }
 
 void hub::HostHooks::didSetToolIndex(int index) {
-    if (filter_.cprExtensions_) filter_.cprExtensions_->tools().setMXTool(index < 1000 ? 1000 : index);
+    if (filter_.cprExtensions()) filter_.cprExtensions()->tools().setMXTool(index < 1000 ? 1000 : index);
 }
 
 void hub::HostHooks::restoreCPRViewFrame() {
@@ -287,7 +287,7 @@ void hub::HostHooks::observeValueForKeyPath(const QString& keyPath) {
     } else if (keyPath == QLatin1String("curvedPathCreationMode")) {
         CPRCurvedPath* curve = controller->curvedPath();
         if (curve && curve->nodeCount() > 1) curvedPathCreationModeDidChange();
-        if (filter_.cprExtensions_) filter_.cprExtensions_->splitViews().splitViewForCurvedPathCreationMode();
+        if (filter_.cprExtensions()) filter_.cprExtensions()->splitViews().splitViewForCurvedPathCreationMode();
     }
 }
 
@@ -305,7 +305,7 @@ void hub::HostHooks::curvedPathCreationModeDidChange() {
     CPRCurvedPathMXAdd(curve).mx_makePlane();
     controller->CPRViewWillEditCurvedPath(controller->mprView2);
     controller->CPRViewDidEditCurvedPath(controller->mprView2);
-    if (filter_.cprExtensions_) filter_.cprExtensions_->commands().centerViews();
+    if (filter_.cprExtensions()) filter_.cprExtensions()->commands().centerViews();
     const QPointer<CPRController> window(controller);
     platform::Dispatch::after(2.0, [this, window] {
         // The run (and with it its window) may have ended in the meantime.
@@ -324,9 +324,9 @@ void hub::HostHooks::OsirixDeletedCurvedPathNotificationOberver(const platform::
     CPRController* controller = filter_.state_.host.cprController.data();
     if (!controller || !controller->curvedPath() || controller->curvedPath()->nodeCount() > 0) return;
     MXGlobals::previousCPRCurvedPath.reset();
-    if (filter_.cprExtensions_) {
-        filter_.cprExtensions_->commands().centerViews();
-        filter_.cprExtensions_->splitViews().splitViewForNoCurvedPath();
+    if (filter_.cprExtensions()) {
+        filter_.cprExtensions()->commands().centerViews();
+        filter_.cprExtensions()->splitViews().splitViewForNoCurvedPath();
     }
     const bool hadRecords = !filter_.state_.records.transverseViewDataDic.isEmpty();
     filter_.archPositions().resetData();
@@ -340,7 +340,7 @@ void hub::HostHooks::OsirixDeletedCurvedPathNotificationOberver(const platform::
         spec.style = platform::AlertStyle::Informational;
         platform::Alert::runModal(spec);
     }
-    if (filter_.cprExtensions_) filter_.cprExtensions_->commands().configureCPRViewSlider();
+    if (filter_.cprExtensions()) filter_.cprExtensions()->commands().configureCPRViewSlider();
 }
 
 }  // namespace mx

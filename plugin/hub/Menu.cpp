@@ -344,7 +344,7 @@ void hub::Menu::performMenuItem(QAction* entry) {
             filter_.state_.host.undoManager->redo();
     } else if (target == QLatin1String("cprController")) {
         const CprCommand command = cprCommands().value(action);
-        if (command && filter_.cprExtensions_) command(*filter_.cprExtensions_);
+        if (command && filter_.cprExtensions()) command(*filter_.cprExtensions());
     } else if (target == QLatin1String("mprView3")) {
         if (action == QLatin1String("deleteCurrentCurvedPath")) deleteCurrentCurvedPath();
     } else if (target == QLatin1String("filter")) {
@@ -482,15 +482,15 @@ void hub::Menu::enableUndoManager() {
 void hub::Menu::configureMaximizeViewMenuItemsNow() {
     QAction* transverse = menuItem(QStringLiteral("_maximizeTransverseViewMenuItem"));
     QAction* panoramic = menuItem(QStringLiteral("_maximizeCPRViewMenuItem"));
-    if (!filter_.state_.host.cprController || !transverse || !filter_.cprExtensions_) return;
+    if (!filter_.state_.host.cprController || !transverse || !filter_.cprExtensions()) return;
     transverse->setProperty(kTargetProperty, QStringLiteral("cprController"));
     setItemAction(transverse, QStringLiteral("frameZoomMiddleTransverseView"));
-    transverse->setText(filter_.cprExtensions_->splitViews().isMiddleTransverseViewZoomed() ? hub::L(QStringLiteral("Minimize Transverse View"))
+    transverse->setText(filter_.cprExtensions()->splitViews().isMiddleTransverseViewZoomed() ? hub::L(QStringLiteral("Minimize Transverse View"))
                                                                       : hub::L(QStringLiteral("Maximize Middle Transverse View")));
     if (panoramic) {
         panoramic->setProperty(kTargetProperty, QStringLiteral("cprController"));
         setItemAction(panoramic, QStringLiteral("frameZoomCprView"));
-        panoramic->setText(filter_.cprExtensions_->splitViews().isCPRViewFrameZoomed() ? hub::L(QStringLiteral("Minimize Panoramic View"))
+        panoramic->setText(filter_.cprExtensions()->splitViews().isCPRViewFrameZoomed() ? hub::L(QStringLiteral("Minimize Panoramic View"))
                                                                   : hub::L(QStringLiteral("Maximize Panoramic View")));
     }
 }

@@ -187,7 +187,7 @@ void hub::Toolbar::toolBarUpdateShouldDisable(bool disable) {
     const bool panelShown = filter_.implantPanel().implantInfoWindowController() && filter_.implantPanel().implantInfoWindowController()->window() &&
                             filter_.implantPanel().implantInfoWindowController()->window()->isVisible() && !disable;
     implantInfoToolbarImageName_ = panelShown ? QStringLiteral("ImplantInfo") : QStringLiteral("ImplantInfoDisabled");
-    CPRControllerMXAdd* extensions = filter_.cprExtensions_.get();
+    CPRControllerMXAdd* extensions = filter_.cprExtensions();
     ::Toolbar* toolbar = extensions ? extensions->toolbar().pluginToolbar() : nullptr;
     if (!toolbar) return;
     const bool axisShown = filter_.state_.host.cprController && filter_.state_.host.cprController->mprView2 && filter_.state_.host.cprController->mprView2->displayCrossLines();
