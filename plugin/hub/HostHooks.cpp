@@ -63,7 +63,7 @@ ROIPtr regionOf(const platform::Notification& notification) {
 // ---- Hooks ---------------------------------------------------------------------------------------
 
 void hub::HostHooks::aspectsHook() {
-    CPRController* controller = filter_.state_.host.cprController.data();
+    CPRController* controller = state_.host.cprController.data();
     if (!controller) return;
     // The middle transverse view's draw: the panoramic view's frame nudge and region refresh after
     // a plan restore. (The planning cluster shows the middle view whenever it shows any; the top
@@ -117,9 +117,9 @@ void hub::HostHooks::aspectsHook() {
 }
 
 void hub::HostHooks::aspectHookCPRStraigthenedView() {
-    if (!filter_.state_.host.cprView || !filter_.state_.host.cprView->reformationView()) return;
+    if (!state_.host.cprView || !state_.host.cprView->reformationView()) return;
     platform::HookToken token = platform::Hooks::after<DCMView::EventSignature>(
-        static_cast<DCMView*>(filter_.state_.host.cprView->reformationView()), "DCMView", "mouseDown:",
+        static_cast<DCMView*>(state_.host.cprView->reformationView()), "DCMView", "mouseDown:",
         [](DCMView*, const std::optional<platform::Event>&) {
             platform::Dispatch::mainAsync([] {
                 if (MaxillonPluginFilter* filter = MaxillonPluginFilter::selfForBlock) filter->view3DServices().render3DTspPlane();
@@ -133,7 +133,7 @@ void hub::HostHooks::didSetToolIndex(int index) {
 }
 
 void hub::HostHooks::restoreCPRViewFrame() {
-    CPRView* view = filter_.state_.host.cprController ? filter_.state_.host.cprController->cprView : nullptr;
+    CPRView* view = state_.host.cprController ? state_.host.cprController->cprView : nullptr;
     CPRStraightenedView* reformation = view ? view->reformationView() : nullptr;
     if (!reformation) return;
     QRect frame = reformation->geometry();
@@ -142,7 +142,7 @@ void hub::HostHooks::restoreCPRViewFrame() {
 }
 
 void hub::HostHooks::configureFlip() {
-    CPRController* controller = filter_.state_.host.cprController.data();
+    CPRController* controller = state_.host.cprController.data();
     if (!controller) return;
     if (controller->cprView && controller->cprView->reformationView()) {
         controller->cprView->reformationView()->setXFlipped(false);
@@ -230,22 +230,22 @@ void hub::HostHooks::roiSelected(const platform::Notification& notification) {
 }
 
 void hub::HostHooks::roiRemovedFromArray(const platform::Notification& notification) {
-    if (!MXGlobals::isPluginON || filter_.state_.flags.isClosing) return;
+    if (!MXGlobals::isPluginON || state_.flags.isClosing) return;
     MXImplantPlacement(filter_).roiRemovedFromArray(regionOf(notification));
 }
 
 void hub::HostHooks::implantDidChangeNotificationObserver(const platform::Notification& notification) {
-    if (!MXGlobals::isPluginON || filter_.state_.flags.isClosing) return;
+    if (!MXGlobals::isPluginON || state_.flags.isClosing) return;
     // The key of the changed implant, or none.
     const QString key = notification.object.userType() == QMetaType::QString ? notification.object.toString() : QString();
     MXImplantDisplay(filter_).implantDidChange(key);
 }
 
 void hub::HostHooks::NSViewFrameDidChangeNotificationObserver(const platform::Notification& notification) {
-    if (!MXGlobals::isPluginON || filter_.state_.flags.isClosing) return;
+    if (!MXGlobals::isPluginON || state_.flags.isClosing) return;
     QObject* object = notification.objectAs<QObject>();
     if (qobject_cast<CPRView*>(object)) {
-        if (filter_.state_.host.transverseView) CPRTransverseViewMD(filter_.state_.host.transverseView.data()).resetZoomLevel();
+        if (state_.host.transverseView) CPRTransverseViewMD(state_.host.transverseView.data()).resetZoomLevel();
     } else if (auto* panoramic = qobject_cast<CPRStraightenedView*>(object)) {
         panoramic->waitUntilPixUpdate();
         MXImplantServices::shared()->cprViewRoiRefresh(filter_);
@@ -253,21 +253,21 @@ void hub::HostHooks::NSViewFrameDidChangeNotificationObserver(const platform::No
 }
 
 void hub::HostHooks::osirixROIChangeNotificationObserver(const platform::Notification& notification) {
-    if (!MXGlobals::isPluginON || filter_.state_.flags.isClosing) return;
+    if (!MXGlobals::isPluginON || state_.flags.isClosing) return;
     MXImplantPlacement(filter_).osirixROIChangeNotificationObserver(regionOf(notification));
 }
 
 void hub::HostHooks::osirixDrawObjectNotificationObserver(const platform::Notification& notification) {
-    if (filter_.state_.host.transverseView || filter_.state_.host.cprView || !filter_.state_.host.cprController) return;
+    if (state_.host.transverseView || state_.host.cprView || !state_.host.cprController) return;
     auto* view = notification.objectAs<DCMView>();
     auto* transverse = dynamic_cast<CPRTransverseView*>(view);
     if (!transverse || transverse->sectionType() != CPRTransverseView::Middle) return;
-    if (transverse != filter_.state_.host.cprController->middleTransverseView) return;
-    filter_.bindPlanningViews(transverse, filter_.state_.host.cprController->cprView);
+    if (transverse != state_.host.cprController->middleTransverseView) return;
+    filter_.bindPlanningViews(transverse, state_.host.cprController->cprView);
     // Hosts from 9.5 on (compared number by number) start the transverse views at their default zoom.
-    if (filter_.state_.flags.isOsiriX && !hub::Updates::isHostVersionLowerThan(QStringLiteral("9.5"))) CPRTransverseViewMD(transverse).mx_setDefaultScale();
-    if (filter_.state_.host.cprView)
-        cprViewFrameToken_ = filter_.state_.host.cprView->observe(QStringLiteral("self.frame"), [this](const platform::KeyValueChange&) {
+    if (state_.flags.isOsiriX && !hub::Updates::isHostVersionLowerThan(QStringLiteral("9.5"))) CPRTransverseViewMD(transverse).mx_setDefaultScale();
+    if (state_.host.cprView)
+        cprViewFrameToken_ = state_.host.cprView->observe(QStringLiteral("self.frame"), [this](const platform::KeyValueChange&) {
             observeValueForKeyPath(QStringLiteral("self.frame"));
         }, &filter_);
     MXImplantServices::shared()->cprViewRoiRefresh(filter_);
@@ -275,8 +275,8 @@ void hub::HostHooks::osirixDrawObjectNotificationObserver(const platform::Notifi
 }
 
 void hub::HostHooks::observeValueForKeyPath(const QString& keyPath) {
-    CPRController* controller = filter_.state_.host.cprController.data();
-    if (!controller || filter_.state_.flags.isClosing) return;
+    CPRController* controller = state_.host.cprController.data();
+    if (!controller || state_.flags.isClosing) return;
     if (!MXGlobals::isPluginON) return;
     if (keyPath == QLatin1String("self.curvedPath.transverseSectionPosition")) {
         MXImplantFollowing(filter_).transverseSectionPositionDidChange();
@@ -296,7 +296,7 @@ void hub::HostHooks::observeValueForKeyPath(const QString& keyPath) {
 // sections are spaced 4 mm apart two seconds later, and the 3D window opens when a curve edit was
 // to open it.
 void hub::HostHooks::curvedPathCreationModeDidChange() {
-    CPRController* controller = filter_.state_.host.cprController.data();
+    CPRController* controller = state_.host.cprController.data();
     if (!controller) return;
     // The window's curve, oriented and flattened, then handed to every view (the panoramic view's
     // copy included) as an edit on the view the curve is drawn on.
@@ -309,7 +309,7 @@ void hub::HostHooks::curvedPathCreationModeDidChange() {
     const QPointer<CPRController> window(controller);
     platform::Dispatch::after(2.0, [this, window] {
         // The run (and with it its window) may have ended in the meantime.
-        if (!window || window.data() != filter_.state_.host.cprController.data() || filter_.state_.flags.isClosing || !MXGlobals::isPluginON) return;
+        if (!window || window.data() != state_.host.cprController.data() || state_.flags.isClosing || !MXGlobals::isPluginON) return;
         CPRStraightenedView* panoramic = filter_.archPositions().panoramicReformationView();
         if (!panoramic || !panoramic->curvedPath()) return;
         panoramic->curvedPath()->setTransverseSectionSpacing(MXTransverseSectionSpacing);
@@ -321,14 +321,14 @@ void hub::HostHooks::curvedPathCreationModeDidChange() {
 }
 
 void hub::HostHooks::OsirixDeletedCurvedPathNotificationOberver(const platform::Notification&) {
-    CPRController* controller = filter_.state_.host.cprController.data();
+    CPRController* controller = state_.host.cprController.data();
     if (!controller || !controller->curvedPath() || controller->curvedPath()->nodeCount() > 0) return;
     MXGlobals::previousCPRCurvedPath.reset();
     if (filter_.cprExtensions()) {
         filter_.cprExtensions()->commands().centerViews();
         filter_.cprExtensions()->splitViews().splitViewForNoCurvedPath();
     }
-    const bool hadRecords = !filter_.state_.records.transverseViewDataDic.isEmpty();
+    const bool hadRecords = !state_.records.transverseViewDataDic.isEmpty();
     filter_.archPositions().resetData();
     filter_.planArchive().resetArchivedPluginObjects();
     if (hadRecords) {

@@ -131,14 +131,13 @@ private:
     hub::WorkspaceInput workspaceInput_{*this};
 
     friend class hub::Menu;
-    friend class hub::HostHooks;
     friend class hub::View3DWindow;
     friend class hub::Toolbar;
     friend class hub::RunServices;
     hub::Menu menu_{*this};
     hub::PlanArchive planArchive_{*this, state_};
     hub::ArchPositions archPositions_{*this, state_};
-    hub::HostHooks hostHooks_{*this};
+    hub::HostHooks hostHooks_{*this, state_};
     hub::AppWindows appWindows_;
     hub::View3DWindow view3DWindow_{*this};
     hub::Toolbar toolbar_{*this};
