@@ -119,7 +119,7 @@ private:
     void checkExecutableName();
 
     // The services other folders call (they live as long as the filter's other members).
-    hub::RunServices runServices_{*this};
+    hub::RunServices runServices_{*this, state_};
     hub::View3DServices view3DServices_{*this};
     // Host objects and flags of the run that only the hub keeps (the rest is in MXPluginHub).
     QString pluginVersion_;
@@ -133,7 +133,6 @@ private:
     friend class hub::Menu;
     friend class hub::View3DWindow;
     friend class hub::Toolbar;
-    friend class hub::RunServices;
     hub::Menu menu_{*this};
     hub::PlanArchive planArchive_{*this, state_};
     hub::ArchPositions archPositions_{*this, state_};

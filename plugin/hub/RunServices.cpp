@@ -18,21 +18,21 @@ void RunServices::unarchiveSRViewPluginObjectsForCurrentCurvedPathPosition() {
 void RunServices::srViewWillClose() { filter_.planArchive().srViewWillClose(); }
 
 void RunServices::restoreTVDWithTVD(const TransverseViewDataDic& records, const QString& key) {
-    filter_.state_.flags.isRestoringTVD = true;
+    state_.flags.isRestoringTVD = true;
     // The section records and marks only: nerves and radii are not part of an implant snapshot.
     filter_.archPositions().deleteAllTransverseAndCPRViewData();
-    filter_.state_.records.transverseViewDataDic = records;
+    state_.records.transverseViewDataDic = records;
     // The volumes were put back with the records they belonged to; the snapshot's copies of their
     // regions burn nothing.
-    for (const TransverseViewDataPtr& record : std::as_const(filter_.state_.records.transverseViewDataDic))
+    for (const TransverseViewDataPtr& record : std::as_const(state_.records.transverseViewDataDic))
         if (record) record->setROIVolume(nullptr);
-    filter_.state_.records.transverseViewData = filter_.state_.records.transverseViewDataDic.value(filter_.state_.section.ftspKey);
+    state_.records.transverseViewData = state_.records.transverseViewDataDic.value(state_.section.ftspKey);
     MXImplantServices::shared()->cprViewRoiRefresh(filter_);
     MXImplantServices::shared()->loadROIfromDIC(filter_);
     // The panel, when there is one, selects the key and gives the filter the key it shows.
     filter_.setSelectedFtspKey(key);
     implant::Selection::shared().select(key);
-    filter_.state_.flags.isRestoringTVD = false;
+    state_.flags.isRestoringTVD = false;
 }
 
 bool RunServices::containsObjects() { return PlanQueries(filter_).containsObjects(); }
