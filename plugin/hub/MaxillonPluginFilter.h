@@ -130,16 +130,13 @@ private:
 
     hub::WorkspaceInput workspaceInput_{*this};
 
-    friend class hub::Menu;
-    friend class hub::View3DWindow;
-    friend class hub::Toolbar;
-    hub::Menu menu_{*this};
+    hub::Menu menu_{*this, state_.host, state_.flags};
     hub::PlanArchive planArchive_{*this, state_};
     hub::ArchPositions archPositions_{*this, state_};
     hub::HostHooks hostHooks_{*this, state_};
     hub::AppWindows appWindows_;
-    hub::View3DWindow view3DWindow_{*this};
-    hub::Toolbar toolbar_{*this};
+    hub::View3DWindow view3DWindow_{*this, state_.host, state_.flags};
+    hub::Toolbar toolbar_{*this, state_.host};
 };
 
 // Replaces each "%@" of `format` by the next argument, in order.

@@ -337,11 +337,11 @@ void hub::Menu::performMenuItem(QAction* entry) {
     const QString target = entry->property(kTargetProperty).toString();
     if (action.isEmpty() || target.isEmpty()) return;
     if (target == QLatin1String("undoManager")) {
-        if (!filter_.state_.host.undoManager) return;
+        if (!host_.undoManager) return;
         if (action == QLatin1String("undo"))
-            filter_.state_.host.undoManager->undo();
+            host_.undoManager->undo();
         else if (action == QLatin1String("redo"))
-            filter_.state_.host.undoManager->redo();
+            host_.undoManager->redo();
     } else if (target == QLatin1String("cprController")) {
         const CprCommand command = cprCommands().value(action);
         if (command && filter_.cprExtensions()) command(*filter_.cprExtensions());
@@ -358,7 +358,7 @@ void hub::Menu::performMenuItem(QAction* entry) {
 // ---- The features' commands ---------------------------------------------------------------------
 
 bool hub::Menu::menuCommandHas3DWindow() {
-    if (filter_.state_.host.srController && filter_.state_.host.srController->view()) return true;
+    if (host_.srController && host_.srController->view()) return true;
     // The command is not carried out, also when the user opens the 3D window now.
     hub::Alerts(filter_).alertSRControllerShouldOpen();
     return false;
@@ -371,14 +371,14 @@ bool hub::Menu::runCommand(const QString& action) {
     const services::Command command = *found;
     if (command.needs == services::Command::Needs::Controller) {
         // The presets need the 3D window but never ask for it.
-        if (!filter_.state_.host.srController) return true;
+        if (!host_.srController) return true;
     } else if (!menuCommandHas3DWindow()) {
         return true;
     }
     services::CommandContext context;
     context.hub = &filter_;
-    context.controller = filter_.state_.host.srController.data();
-    context.view = filter_.state_.host.srController ? filter_.state_.host.srController->view() : nullptr;
+    context.controller = host_.srController.data();
+    context.view = host_.srController ? host_.srController->view() : nullptr;
     context.setChecked = [this, action](bool on) {
         for (const QPointer<QAction>& entry : std::as_const(menuItems_))
             if (entry && entry->property(kTableActionProperty).toString() == action) entry->setChecked(on);
@@ -390,8 +390,8 @@ bool hub::Menu::runCommand(const QString& action) {
 // The enabling of the items whose command has a rule: off without the 3D window, else as the rule
 // answers with the open 3D view, with the check mark where the command has one.
 void hub::Menu::configureMenuItems() {
-    if (filter_.state_.flags.isClosing) return;
-    SRView* view = filter_.state_.host.srController ? filter_.state_.host.srController->view() : nullptr;
+    if (flags_.isClosing) return;
+    SRView* view = host_.srController ? host_.srController->view() : nullptr;
     for (auto it = menuItems_.cbegin(); it != menuItems_.cend(); ++it) {
         QAction* entry = it.value().data();
         if (!entry) continue;
@@ -406,9 +406,9 @@ void hub::Menu::configureMenuItems() {
 // ---- The curve's delete ------------------------------------------------------------------------------
 
 void hub::Menu::deleteCurrentCurvedPath() {
-    CPRMPRDCMView* view = filter_.state_.host.cprController ? filter_.state_.host.cprController->mprView3 : nullptr;
+    CPRMPRDCMView* view = host_.cprController ? host_.cprController->mprView3 : nullptr;
     if (!view) return;
-    CPRCurvedPath* curve = filter_.state_.host.cprController->curvedPath();
+    CPRCurvedPath* curve = host_.cprController->curvedPath();
     if (curve && curve->nodeCount() > 0 && !curvedPathDeletionConfirmed()) return;
     view->deleteCurrentCurvedPath();
 }
@@ -433,8 +433,8 @@ void hub::Menu::configureUndoMenuItems() {
 }
 
 void hub::Menu::configureUndoMenuItemsNow() {
-    if (filter_.state_.flags.isClosing || !filter_.state_.host.undoManager) return;
-    platform::UndoManager* manager = filter_.state_.host.undoManager->undoManager();
+    if (flags_.isClosing || !host_.undoManager) return;
+    platform::UndoManager* manager = host_.undoManager->undoManager();
     if (QAction* undoItem = menuItem(QStringLiteral("_undoMenuItem"))) {
         undoItem->setProperty(kTargetProperty, QStringLiteral("undoManager"));
         setItemAction(undoItem, manager->canUndo() ? QStringLiteral("undo") : QString());
@@ -448,13 +448,13 @@ void hub::Menu::configureUndoMenuItemsNow() {
 }
 
 void hub::Menu::undoManagerCheckpointNotificationObserver(const platform::Notification& notification) {
-    if (filter_.state_.flags.isClosing || !filter_.state_.host.undoManager) return;
-    if (notification.objectAddress() != filter_.state_.host.undoManager->undoManager()) return;
+    if (flags_.isClosing || !host_.undoManager) return;
+    if (notification.objectAddress() != host_.undoManager->undoManager()) return;
     configureUndoMenuItems();
 }
 
 void hub::Menu::resetUndoManager() {
-    filter_.state_.host.undoManager = std::make_unique<MXUndoManager>();
+    host_.undoManager = std::make_unique<MXUndoManager>();
     configureUndoMenuItems();
 }
 
@@ -482,7 +482,7 @@ void hub::Menu::enableUndoManager() {
 void hub::Menu::configureMaximizeViewMenuItemsNow() {
     QAction* transverse = menuItem(QStringLiteral("_maximizeTransverseViewMenuItem"));
     QAction* panoramic = menuItem(QStringLiteral("_maximizeCPRViewMenuItem"));
-    if (!filter_.state_.host.cprController || !transverse || !filter_.cprExtensions()) return;
+    if (!host_.cprController || !transverse || !filter_.cprExtensions()) return;
     transverse->setProperty(kTargetProperty, QStringLiteral("cprController"));
     setItemAction(transverse, QStringLiteral("frameZoomMiddleTransverseView"));
     transverse->setText(filter_.cprExtensions()->splitViews().isMiddleTransverseViewZoomed() ? hub::L(QStringLiteral("Minimize Transverse View"))
@@ -499,16 +499,16 @@ void hub::Menu::configureMaximizeViewMenuItemsNow() {
 
 void hub::Menu::undo() {
     QAction* entry = menuItem(QStringLiteral("_undoMenuItem"));
-    if (filter_.state_.host.undoManager && entry && !entry->data().toString().isEmpty())
-        filter_.state_.host.undoManager->undo();
+    if (host_.undoManager && entry && !entry->data().toString().isEmpty())
+        host_.undoManager->undo();
     else
         QApplication::beep();
 }
 
 void hub::Menu::redo() {
     QAction* entry = menuItem(QStringLiteral("_redoMenuItem"));
-    if (filter_.state_.host.undoManager && entry && !entry->data().toString().isEmpty())
-        filter_.state_.host.undoManager->redo();
+    if (host_.undoManager && entry && !entry->data().toString().isEmpty())
+        host_.undoManager->redo();
     else
         QApplication::beep();
 }
