@@ -99,7 +99,6 @@ void hub::ArchPositions::unarchivePluginObjects() {
 }
 
 void hub::ArchPositions::unarchiveCurvedPathForCurvedPathPosition(qint64 position) {
-    state_.section.XFlipped = false;
     state_.section.YFlipped = false;
     CPRController* controller = state_.host.cprController.data();
     if (!controller) return;

@@ -406,8 +406,8 @@ void hub::PlanArchive::unarchivePluginObjectsForCurvedPathPosition(qint64 positi
     // Models and the clipping pose (emptied when absent).
     state_.records.modelsDictionary = typed("MXModelsDicKey", QMetaType::QVariantMap).value_or(QVariant()).toMap();
     state_.records.clippingPlanePositionArray = typed("MXPlaneClippingArrayKey", QMetaType::QVariantList).value_or(QVariant()).toList();
-    // The panoramic view's flips.
-    state_.section.XFlipped = typed("MXCPRXFlippedKey", QMetaType::Bool).value_or(QVariant(false)).toBool();
+    // The panoramic view's flips: the left-right flip is checked only (the view keeps its own).
+    (void)typed("MXCPRXFlippedKey", QMetaType::Bool);
     state_.section.YFlipped = typed("MXCPRYFlippedKey", QMetaType::Bool).value_or(QVariant(false)).toBool();
     // The section records; implants of systems the catalogue no longer has are replaced.
     state_.records.transverseViewDataDic.clear();

@@ -138,11 +138,10 @@ void hub::Run::configurePlugin() {
     // (hidden temporary folders with partial files) goes.
     if (const int removed = platform::removeStaleTemporaryFoldersOfRecentWrites())
         log(QStringLiteral("%1 temporary folders of interrupted exports removed").arg(removed));
-    // Session identifier; no hooks yet; the 3D window is not minimised.
+    // Session identifier; no hooks yet; the clipped surfaces are checked at the 3D window's first set-up.
     filter_.planArchive().beginSession();
     MaxillonPluginFilter::selfForBlock = &filter_;
     filter_.hostHooks().forgetHooks();
-    state_.flags.srWindowDidMiniaturized = false;
     state_.flags.checkClippedIsoSurface = true;
     // The host's gantry-tilt warning and the slice interval check.
     ViewerController* viewer = filter_.viewerController;

@@ -87,7 +87,6 @@ public:
     // The curve of the middle transverse view (null without that view).
     CPRCurvedPath* transverseViewCurvedPath() const;
     SRController* srController() const { return state_.host.srController.data(); }
-    void setSrController(SRController* controller) { state_.host.srController = controller; }
     // The 3D view of the run's 3D window; null while there is no 3D window.
     SRView* getSRView() const;
     MXCatalogueDyn* catalogue() const { return state_.host.catalogue.get(); }
@@ -134,14 +133,12 @@ public:
     void setSelectedFtspKey(const QString& key) { state_.section.selectedFtspKey = key; }
     qint64 indexOfSelectedImplant() const { return state_.section.indexOfSelectedImplant; }
     void setIndexOfSelectedImplant(qint64 index) { state_.section.indexOfSelectedImplant = index; }
-    bool XFlipped() const { return state_.section.XFlipped; }
     bool YFlipped() const { return state_.section.YFlipped; }
     void setYFlipped(bool flag) { state_.section.YFlipped = flag; }
     float transverseViewOriginX() const { return state_.section.transverseViewOriginX; }
     void setTransverseViewOriginX(float x) { state_.section.transverseViewOriginX = x; }
 
     // ---- Flags --------------------------------------------------------------------------------
-    bool isOsiriX() const { return state_.flags.isOsiriX; }
     bool isClosing() const { return state_.flags.isClosing; }
     bool isRestoringTVD() const { return state_.flags.isRestoringTVD; }
     bool ROIVolumeIsComputing() const { return state_.flags.ROIVolumeIsComputing; }
@@ -154,11 +151,7 @@ public:
     void setBottomTransverseViewDidDrag(bool flag) { state_.flags.bottomTransverseViewDidDrag = flag; }
     bool shouldRestoreCurvedPath() const { return state_.flags.shouldRestoreCurvedPath; }
     void setShouldRestoreCurvedPath(bool flag) { state_.flags.shouldRestoreCurvedPath = flag; }
-    bool srWindowDidMiniaturized() const { return state_.flags.srWindowDidMiniaturized; }
-    void setSrWindowDidMiniaturized(bool flag) { state_.flags.srWindowDidMiniaturized = flag; }
     bool shouldOpenSRViewAfterCurvedPathEdit() const { return state_.flags.shouldOpenSRViewAfterCurvedPathEdit; }
-    void setShouldOpenSRViewAfterCurvedPathEdit(bool flag) { state_.flags.shouldOpenSRViewAfterCurvedPathEdit = flag; }
-    bool checkClippedIsoSurface() const { return state_.flags.checkClippedIsoSurface; }
     bool nerveRadiusIsDragged() const { return state_.flags.nerveRadiusIsDragged; }
     void setNerveRadiusIsDragged(bool flag) { state_.flags.nerveRadiusIsDragged = flag; }
     bool curvedPathIsMovingOnZAxis() const { return state_.flags.curvedPathIsMovingOnZAxis; }

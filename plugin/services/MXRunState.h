@@ -75,7 +75,8 @@ struct MXRunSection {
     qint64 currentCurvedPathPosition = 0;
     QString selectedFtspKey;
     qint64 indexOfSelectedImplant = 0;
-    bool XFlipped = false, YFlipped = false;
+    // The panoramic view is upside down (its own left-right flip is the view's).
+    bool YFlipped = false;
     float transverseViewOriginX = 0.0f;
     // The number of the last point mark of the panoramic view.
     int measureCount = 0;
@@ -83,15 +84,16 @@ struct MXRunSection {
 
 // The run's flags.
 struct MXRunFlags {
+    // The host is the one the plug-in is built for (read at the load).
     bool isOsiriX = true;
     bool isClosing = false;
     bool isRestoringTVD = false;
     bool ROIVolumeIsComputing = false;
     bool topTransverseViewDidDrag = false, middleTransverseViewDidDrag = false, bottomTransverseViewDidDrag = false;
     bool shouldRestoreCurvedPath = false;
-    bool srWindowDidMiniaturized = false;
     bool nerveRadiusIsDragged = false;
     bool shouldOpenSRViewAfterCurvedPathEdit = false;
+    // The clipped surfaces are still to be checked at the 3D window's first set-up of the run.
     bool checkClippedIsoSurface = false;
     bool curvedPathIsMovingOnZAxis = false;
     // The panoramic marks are being rebuilt.
