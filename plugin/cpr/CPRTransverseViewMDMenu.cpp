@@ -186,7 +186,7 @@ void CPRTransverseViewMD::backspaceKeyDownHandle(const platform::Event& event) {
 // ---- Actions --------------------------------------------------------------------------------------------
 
 void CPRTransverseViewMD::showImplantInformationPanel() {
-    if (MXPluginHub* hub = MXPluginHub::plugin()) MXRunServices::of(*hub).toogleImplantInformationPanel();
+    if (MXRunServices* run = MXRunServices::shared()) run->toogleImplantInformationPanel();
 }
 
 void CPRTransverseViewMD::addNervePointLeft() {

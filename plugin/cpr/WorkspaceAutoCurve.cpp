@@ -84,8 +84,8 @@ void AutoCurve::computeCurvedPath() {
         startComputeCurvedPath();
         return;
     }
-    MXPluginHub* filter = MXPluginHub::plugin();
-    const bool objects = filter && MXRunServices::of(*filter).containsObjects();
+    MXRunServices* run = MXRunServices::shared();
+    const bool objects = run && run->containsObjects();
     platform::AlertSpec spec;
     spec.messageText = title();
     spec.informativeText =
@@ -191,8 +191,8 @@ void AutoCurve::_computeCurvedPath() {
     }
     platform::log(QStringLiteral("Start Auto Curved Path smooth"));
     // The curve and its plan give way to the new curve only now.
-    MXPluginHub* filter = MXPluginHub::plugin();
-    if (autoCurveRun.clearPlanOnSuccess && filter && MXRunServices::of(*filter).containsObjects()) MXRunServices::of(*filter).resetData();
+    MXRunServices* run = MXRunServices::shared();
+    if (autoCurveRun.clearPlanOnSuccess && run && run->containsObjects()) run->resetData();
     controller->CPRViewWillEditCurvedPath(view);
     AutoCurveRun::setNodes(*controller->curvedPath(), result.nodes, *pix);
     controller->CPRViewDidUpdateCurvedPath(view);
@@ -216,7 +216,7 @@ void AutoCurve::stopComputeCurvedPath() {
         extensions_.splitViews().splitViewForNoCurvedPath();
     } else {
         extensions_.splitViews().splitViewForCurvedPath();
-        if (MXPluginHub* filter = MXPluginHub::plugin()) MXRunServices::of(*filter).shouldOpenSRView();
+        if (MXRunServices* run = MXRunServices::shared()) run->shouldOpenSRView();
     }
     CPRView* cprView = controller->cprView;
     CPRStraightenedView* panoramic = cprView ? cprView->reformationView() : nullptr;

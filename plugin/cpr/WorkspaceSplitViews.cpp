@@ -142,7 +142,7 @@ void SplitViews::splitViewForNoCurvedPath() {
 void SplitViews::splitViewForCurvedPath() {
     _splitViewForCurvedPath();
     setTVFrameZoomed(false);
-    if (MXPluginHub* filter = MXPluginHub::plugin()) MXRunServices::of(*filter).configureMaximizeViewMenuItems();
+    if (MXRunServices* run = MXRunServices::shared()) run->configureMaximizeViewMenuItems();
 }
 
 void SplitViews::splitViewForCurvedPathCreationMode() {
@@ -160,7 +160,7 @@ void SplitViews::defaultSplitView() {
         splitViewForCurvedPath();
     else
         splitViewForNoCurvedPath();
-    if (MXPluginHub* filter = MXPluginHub::plugin()) MXRunServices::of(*filter).shouldOpenSRView();
+    if (MXRunServices* run = MXRunServices::shared()) run->shouldOpenSRView();
 }
 
 // ---- Frame zoom ----------------------------------------------------------------------------------
@@ -253,7 +253,7 @@ void SplitViews::frameZoomCprView() {
         isCPRViewFrameZoomed_ = true;
     }
     isFrameZoomed_ = !isFrameZoomed_;
-    if (MXPluginHub* filter = MXPluginHub::plugin()) MXRunServices::of(*filter).configureMaximizeViewMenuItems();
+    if (MXRunServices* run = MXRunServices::shared()) run->configureMaximizeViewMenuItems();
 }
 
 void SplitViews::frameZoomForTransverseView(CPRTransverseView* view) {
@@ -277,7 +277,7 @@ void SplitViews::frameZoomForTransverseView(CPRTransverseView* view) {
     setTVFrameZoomed(!isTVFrameZoomed_);
     if (QMainWindow* window = controller->window())
         if (QWidget* focus = window->focusWidget()) focus->setFocus(Qt::OtherFocusReason);
-    if (MXPluginHub* filter = MXPluginHub::plugin()) MXRunServices::of(*filter).configureMaximizeViewMenuItems();
+    if (MXRunServices* run = MXRunServices::shared()) run->configureMaximizeViewMenuItems();
 }
 
 void SplitViews::frameZoomMiddleTransverseView() {

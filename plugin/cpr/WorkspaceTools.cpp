@@ -20,7 +20,7 @@ Tools::Tools(CPRControllerMXAdd& extensions) : extensions_(extensions), controll
 void Tools::setMXTool(int tool) {
     currentMXTool_ = tool;
     if (tool == 1000) {
-        if (MXPluginHub* filter = MXPluginHub::plugin()) MXRunServices::of(*filter).didSetOsiriXTool();
+        if (MXRunServices* run = MXRunServices::shared()) run->didSetOsiriXTool();
         return;
     }
     // The implant and nerve tools work on top of the host's length line and clicks.
@@ -46,7 +46,7 @@ void Tools::_mx_showAxis() {
         if (view) view->setDisplayCrossLines(true);
     for (CPRMPRDCMView* view : {controller->mprView1, controller->mprView2, controller->mprView3})
         if (view) view->setNeedsDisplay(true);
-    if (MXPluginHub* filter = MXPluginHub::plugin()) MXRunServices::of(*filter).toolBarUpdate();
+    if (MXRunServices* run = MXRunServices::shared()) run->toolBarUpdate();
 }
 
 void Tools::mx_toogleAxisVisibility(QObject* sender) {
@@ -58,7 +58,7 @@ void Tools::mx_toogleAxisVisibility(QObject* sender) {
         if (view) view->setDisplayCrossLines(!view->displayCrossLines());
     for (CPRMPRDCMView* view : {controller->mprView1, controller->mprView2, controller->mprView3})
         if (view) view->setNeedsDisplay(true);
-    if (MXPluginHub* filter = MXPluginHub::plugin()) MXRunServices::of(*filter).toolBarUpdate();
+    if (MXRunServices* run = MXRunServices::shared()) run->toolBarUpdate();
 }
 
 void Tools::selectToolsMatrixCellWithTag(int tag) {

@@ -73,12 +73,12 @@ CPRCurvedPath* panoramicCurve(CPRController* controller) {
 }  // namespace
 
 void hub::ArchPositions::setCurrentCurvedPathPosition(qint64 position) {
-    if (position == filter_.currentCurvedPathPosition_) return;
-    filter_.planArchive().archivePluginObjectsForCurvedPathPosition(filter_.currentCurvedPathPosition_);
-    if (filter_.transverseView_) CPRTransverseViewMD(filter_.transverseView_.data()).resetZoom();
+    if (position == state_.section.currentCurvedPathPosition) return;
+    filter_.planArchive().archivePluginObjectsForCurvedPathPosition(state_.section.currentCurvedPathPosition);
+    if (state_.host.transverseView) CPRTransverseViewMD(state_.host.transverseView.data()).resetZoom();
     resetData();
     filter_.planArchive().forgetStoredPlan();
-    filter_.currentCurvedPathPosition_ = position;
+    state_.section.currentCurvedPathPosition = position;
     unarchiveCurvedPathForCurvedPathPosition(position);
     filter_.view3DServices().render3DNerves();
     filter_.planArchive().removeDepreciatedPaths();
@@ -87,22 +87,21 @@ void hub::ArchPositions::setCurrentCurvedPathPosition(qint64 position) {
 void hub::ArchPositions::unarchivePluginObjects() {
     log(QStringLiteral("Start unarchive objects"));
     const qint64 position = filter_.planArchive().storedCurvedPathPosition().value_or(0);
-    filter_.currentCurvedPathPosition_ = (position >= 0 && position <= 2) ? position : 0;
-    if (MXCurvedPathToolbarItemViewController* item = filter_.toolbar().curvedPathToolbarItemViewController()) item->setCurvedPathPosition(filter_.currentCurvedPathPosition_);
-    log(QStringLiteral("Unarchive currentCurvedPathPosition : %1").arg(filter_.currentCurvedPathPosition_));
-    unarchiveCurvedPathForCurvedPathPosition(filter_.currentCurvedPathPosition_);
+    state_.section.currentCurvedPathPosition = (position >= 0 && position <= 2) ? position : 0;
+    if (MXCurvedPathToolbarItemViewController* item = filter_.toolbar().curvedPathToolbarItemViewController()) item->setCurvedPathPosition(state_.section.currentCurvedPathPosition);
+    log(QStringLiteral("Unarchive currentCurvedPathPosition : %1").arg(state_.section.currentCurvedPathPosition));
+    unarchiveCurvedPathForCurvedPathPosition(state_.section.currentCurvedPathPosition);
     log(QStringLiteral("End unarchive objects"));
     platform::Dispatch::after(1.0, [this] {
-        if (!MXGlobals::isPluginON || filter_.isClosing_) return;
+        if (!MXGlobals::isPluginON || state_.flags.isClosing) return;
         MXImplantServices::shared()->cprViewRoiRefresh(filter_);
-        if (filter_.cprView_) filter_.cprView_->update();
+        if (state_.host.cprView) state_.host.cprView->update();
     });
 }
 
 void hub::ArchPositions::unarchiveCurvedPathForCurvedPathPosition(qint64 position) {
-    filter_.XFlipped_ = false;
-    filter_.YFlipped_ = false;
-    CPRController* controller = filter_.cprController_.data();
+    state_.section.YFlipped = false;
+    CPRController* controller = state_.host.cprController.data();
     if (!controller) return;
     std::shared_ptr<CPRCurvedPath> stored;
     const QString curvePath = filter_.planArchive().dataPathForPathName(pathNameForCPForCPP(position));
@@ -123,7 +122,7 @@ void hub::ArchPositions::unarchiveCurvedPathForCurvedPathPosition(qint64 positio
         stored->setInitialNormal(N3Vector{0.0, 0.0, -1.0});
         CPRCurvedPathMXAdd(stored.get()).checkNodesOrientation();
         filter_.planArchive().unarchivePluginObjectsForCurvedPathPosition(position);
-        if (filter_.cprExtensions_) filter_.cprExtensions_->splitViews().splitViewForCurvedPath();
+        if (filter_.cprExtensions()) filter_.cprExtensions()->splitViews().splitViewForCurvedPath();
         controller->setToolIndex(5);
         controller->setROIToolTag(5);
         if (controller->mprView3) {
@@ -146,9 +145,9 @@ void hub::ArchPositions::unarchiveCurvedPathForCurvedPathPosition(qint64 positio
         } else {
             MXGlobals::needCPRViewRrefresh = true;
         }
-        if (filter_.cprExtensions_) {
-            filter_.cprExtensions_->commands().centerViews();
-            filter_.cprExtensions_->commands().configureCPRViewSlider();
+        if (filter_.cprExtensions()) {
+            filter_.cprExtensions()->commands().centerViews();
+            filter_.cprExtensions()->commands().configureCPRViewSlider();
         }
         CPRCurvedPath* curve = controller->curvedPath();
         log(QStringLiteral("Load new curvedPath"));
@@ -166,7 +165,7 @@ void hub::ArchPositions::unarchiveCurvedPathForCurvedPathPosition(qint64 positio
             hub::maxillonAlert(L(QStringLiteral("The 3D Curved Path drawn with OsiriX 3D Curved-MPR is not plane and can't be imported "
                                                 "as a new Panoramic Curve. Please draw a new Panoramic Curve.")));
             clearPath();
-            if (filter_.cprExtensions_) filter_.cprExtensions_->splitViews().splitViewForNoCurvedPath();
+            if (filter_.cprExtensions()) filter_.cprExtensions()->splitViews().splitViewForNoCurvedPath();
         }
         return;
     }
@@ -177,10 +176,10 @@ void hub::ArchPositions::restoredCurveNotPlanar() {
     // The stored plan belongs to a curve that stays not planar (the user did not fix it, or the fix
     // did not make it measurable). Planning operations refuse such a curve; the plan is cleared
     // only when the user agrees, and its files stay on disk until the user makes a new plan.
-    if (filter_.transverseViewDataDic_.isEmpty() && filter_.nervePointDicLeft_.isEmpty() && filter_.nervePointDicRight_.isEmpty()) return;
+    if (state_.records.transverseViewDataDic.isEmpty() && state_.records.nervePointDicLeft.isEmpty() && state_.records.nervePointDicRight.isEmpty()) return;
     CPRCurvedPath* curve = filter_.curvedPath();
-    if (curve && N3BezierCoreIsPlanar(curve->bezierPath(), nullptr) && panoramicCurve(filter_.cprController_.data()) &&
-        panoramicCurve(filter_.cprController_.data())->isPlaneMeasurable())
+    if (curve && N3BezierCoreIsPlanar(curve->bezierPath(), nullptr) && panoramicCurve(state_.host.cprController.data()) &&
+        panoramicCurve(state_.host.cprController.data())->isPlaneMeasurable())
         return;  // fixed: the plan stays as it is
     const qint64 answer = hub::Alerts::alertWithLocalizedTitle(QStringLiteral("Panoramic Curve error"),
                                                    QStringLiteral("The restored plan lies on a Panoramic Curve that is not planar. Clear the "
@@ -201,12 +200,12 @@ void hub::ArchPositions::noCurvedPathForPositionAlert() {
     spec.buttons = QStringList{LK(QStringLiteral("YES"), QStringLiteral("Yes")), LK(QStringLiteral("NO"), QStringLiteral("No"))};
     if (platform::Alert::runModal(spec).response == platform::AlertSecondButton) {
         clearPath();
-        if (filter_.cprExtensions_) filter_.cprExtensions_->splitViews().splitViewForNoCurvedPath();
+        if (filter_.cprExtensions()) filter_.cprExtensions()->splitViews().splitViewForNoCurvedPath();
     }
 }
 
 void hub::ArchPositions::clearPath() {
-    CPRController* controller = filter_.cprController_.data();
+    CPRController* controller = state_.host.cprController.data();
     if (!controller) return;
     CPRMPRDCMView* view = controller->mprView3;
     controller->CPRViewWillEditCurvedPath(view);
@@ -217,11 +216,11 @@ void hub::ArchPositions::clearPath() {
     if (view) view->update();
     controller->setToolIndex(28);
     controller->setROIToolTag(28);
-    if (filter_.cprExtensions_) filter_.cprExtensions_->tools().selectToolsMatrixCellWithTag(28);
+    if (filter_.cprExtensions()) filter_.cprExtensions()->tools().selectToolsMatrixCellWithTag(28);
 }
 
 bool hub::ArchPositions::isCurvedPathAPlaneCurve() {
-    CPRController* controller = filter_.cprController_.data();
+    CPRController* controller = state_.host.cprController.data();
     CPRCurvedPath* curve = controller ? controller->curvedPath() : nullptr;
     if (!curve || curve->nodeCount() == 0) return true;
     if (!curve->bezierPath().isPlanar()) log(QStringLiteral("curvedPath.bezierPath is not planar"));
@@ -229,7 +228,7 @@ bool hub::ArchPositions::isCurvedPathAPlaneCurve() {
     if (N3BezierCoreIsPlanar(curve->bezierPath(), nullptr) && panoramic && panoramic->isPlaneMeasurable()) return true;
     if (alertShouldFixCurvedPathNotPlanar(true)) {
         CPRCurvedPathMXAdd(curve).mx_makePlane();
-        if (filter_.cprExtensions_) filter_.cprExtensions_->commands().refresh();
+        if (filter_.cprExtensions()) filter_.cprExtensions()->commands().refresh();
     }
     return false;
 }
@@ -252,11 +251,11 @@ void hub::ArchPositions::checkCurvedPath() {
 void hub::ArchPositions::resetData() {
     if (SRView* view = filter_.getSRView()) view3d::PlanActors(view).mx_deleteAllActors();
     deleteAllTransverseAndCPRViewData();
-    filter_.nervePointDicLeft_.clear();
-    filter_.nervePointDicRight_.clear();
-    filter_.nerve3DPointsDicRight_.clear();
-    filter_.nerve3DPointsDicLeft_.clear();
-    filter_.nerveRadiusDic_.clear();
+    state_.records.nervePointDicLeft.clear();
+    state_.records.nervePointDicRight.clear();
+    state_.records.nerve3DPointsDicRight.clear();
+    state_.records.nerve3DPointsDicLeft.clear();
+    state_.records.nerveRadiusDic.clear();
     updatePlanningViews();
     log(QStringLiteral("End reset data"));
 }
@@ -266,25 +265,25 @@ void hub::ArchPositions::deleteAllTransverseAndCPRViewData() {
     CPRTransverseViewMD::revertAllBurnedVolumes();
     implant::CurrentImplant::setROIVolume(nullptr);
     if (SRView* view = filter_.getSRView()) view3d::PlanActors(view).deleteAllImplantActors();
-    filter_.transverseViewData_.reset();
-    filter_.cprViewData_.reset();
-    filter_.transverseViewDataDic_.clear();
-    filter_.cprViewDataDic_.clear();
-    if (filter_.transverseView_) filter_.transverseView_->curRoiList().clear();
+    state_.records.transverseViewData.reset();
+    state_.records.cprViewData.reset();
+    state_.records.transverseViewDataDic.clear();
+    state_.records.cprViewDataDic.clear();
+    if (state_.host.transverseView) state_.host.transverseView->curRoiList().clear();
     if (CPRStraightenedView* panoramic = panoramicReformationView()) panoramic->curRoiList().clear();
     implant::Selection::shared().recordsChanged();
     updatePlanningViews();
 }
 
 void hub::ArchPositions::updatePlanningViews() {
-    if (filter_.transverseView_) filter_.transverseView_->update();
+    if (state_.host.transverseView) state_.host.transverseView->update();
     if (CPRStraightenedView* panoramic = panoramicReformationView()) panoramic->update();
 }
 
 CPRStraightenedView* hub::ArchPositions::panoramicReformationView() const {
     // The panoramic view is bound at the first draw of the middle transverse view; until then it is
     // the CPR controller's.
-    CPRView* view = filter_.cprView_ ? filter_.cprView_.data() : (filter_.cprController_ ? filter_.cprController_->cprView : nullptr);
+    CPRView* view = state_.host.cprView ? state_.host.cprView.data() : (state_.host.cprController ? state_.host.cprController->cprView : nullptr);
     return view ? view->reformationView() : nullptr;
 }
 

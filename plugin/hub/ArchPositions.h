@@ -6,6 +6,8 @@
 // other subsystems call.
 #include <QtGlobal>
 
+#include "plugin/services/MXRunState.h"
+
 class CPRStraightenedView;
 
 namespace mx {
@@ -16,7 +18,7 @@ namespace mx::hub {
 
 class ArchPositions {
 public:
-    explicit ArchPositions(MaxillonPluginFilter& filter) : filter_(filter) {}
+    ArchPositions(MaxillonPluginFilter& filter, MXRunState& state) : filter_(filter), state_(state) {}
     ArchPositions(const ArchPositions&) = delete;
     ArchPositions& operator=(const ArchPositions&) = delete;
 
@@ -52,6 +54,7 @@ private:
     void restoredCurveNotPlanar();
 
     MaxillonPluginFilter& filter_;
+    MXRunState& state_;
 };
 
 }  // namespace mx::hub

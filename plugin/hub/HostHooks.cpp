@@ -63,7 +63,7 @@ ROIPtr regionOf(const platform::Notification& notification) {
 // ---- Hooks ---------------------------------------------------------------------------------------
 
 void hub::HostHooks::aspectsHook() {
-    CPRController* controller = filter_.cprController_.data();
+    CPRController* controller = state_.host.cprController.data();
     if (!controller) return;
     // The middle transverse view's draw: the panoramic view's frame nudge and region refresh after
     // a plan restore. (The planning cluster shows the middle view whenever it shows any; the top
@@ -117,9 +117,9 @@ void hub::HostHooks::aspectsHook() {
 }
 
 void hub::HostHooks::aspectHookCPRStraigthenedView() {
-    if (!filter_.cprView_ || !filter_.cprView_->reformationView()) return;
+    if (!state_.host.cprView || !state_.host.cprView->reformationView()) return;
     platform::HookToken token = platform::Hooks::after<DCMView::EventSignature>(
-        static_cast<DCMView*>(filter_.cprView_->reformationView()), "DCMView", "mouseDown:",
+        static_cast<DCMView*>(state_.host.cprView->reformationView()), "DCMView", "mouseDown:",
         [](DCMView*, const std::optional<platform::Event>&) {
             platform::Dispatch::mainAsync([] {
                 if (MaxillonPluginFilter* filter = MaxillonPluginFilter::selfForBlock) filter->view3DServices().render3DTspPlane();
@@ -129,11 +129,11 @@ void hub::HostHooks::aspectHookCPRStraigthenedView() {
 }
 
 void hub::HostHooks::didSetToolIndex(int index) {
-    if (filter_.cprExtensions_) filter_.cprExtensions_->tools().setMXTool(index < 1000 ? 1000 : index);
+    if (filter_.cprExtensions()) filter_.cprExtensions()->tools().setMXTool(index < 1000 ? 1000 : index);
 }
 
 void hub::HostHooks::restoreCPRViewFrame() {
-    CPRView* view = filter_.cprController_ ? filter_.cprController_->cprView : nullptr;
+    CPRView* view = state_.host.cprController ? state_.host.cprController->cprView : nullptr;
     CPRStraightenedView* reformation = view ? view->reformationView() : nullptr;
     if (!reformation) return;
     QRect frame = reformation->geometry();
@@ -142,7 +142,7 @@ void hub::HostHooks::restoreCPRViewFrame() {
 }
 
 void hub::HostHooks::configureFlip() {
-    CPRController* controller = filter_.cprController_.data();
+    CPRController* controller = state_.host.cprController.data();
     if (!controller) return;
     if (controller->cprView && controller->cprView->reformationView()) {
         controller->cprView->reformationView()->setXFlipped(false);
@@ -230,22 +230,22 @@ void hub::HostHooks::roiSelected(const platform::Notification& notification) {
 }
 
 void hub::HostHooks::roiRemovedFromArray(const platform::Notification& notification) {
-    if (!MXGlobals::isPluginON || filter_.isClosing_) return;
+    if (!MXGlobals::isPluginON || state_.flags.isClosing) return;
     MXImplantPlacement(filter_).roiRemovedFromArray(regionOf(notification));
 }
 
 void hub::HostHooks::implantDidChangeNotificationObserver(const platform::Notification& notification) {
-    if (!MXGlobals::isPluginON || filter_.isClosing_) return;
+    if (!MXGlobals::isPluginON || state_.flags.isClosing) return;
     // The key of the changed implant, or none.
     const QString key = notification.object.userType() == QMetaType::QString ? notification.object.toString() : QString();
     MXImplantDisplay(filter_).implantDidChange(key);
 }
 
 void hub::HostHooks::NSViewFrameDidChangeNotificationObserver(const platform::Notification& notification) {
-    if (!MXGlobals::isPluginON || filter_.isClosing_) return;
+    if (!MXGlobals::isPluginON || state_.flags.isClosing) return;
     QObject* object = notification.objectAs<QObject>();
     if (qobject_cast<CPRView*>(object)) {
-        if (filter_.transverseView_) CPRTransverseViewMD(filter_.transverseView_.data()).resetZoomLevel();
+        if (state_.host.transverseView) CPRTransverseViewMD(state_.host.transverseView.data()).resetZoomLevel();
     } else if (auto* panoramic = qobject_cast<CPRStraightenedView*>(object)) {
         panoramic->waitUntilPixUpdate();
         MXImplantServices::shared()->cprViewRoiRefresh(filter_);
@@ -253,21 +253,21 @@ void hub::HostHooks::NSViewFrameDidChangeNotificationObserver(const platform::No
 }
 
 void hub::HostHooks::osirixROIChangeNotificationObserver(const platform::Notification& notification) {
-    if (!MXGlobals::isPluginON || filter_.isClosing_) return;
+    if (!MXGlobals::isPluginON || state_.flags.isClosing) return;
     MXImplantPlacement(filter_).osirixROIChangeNotificationObserver(regionOf(notification));
 }
 
 void hub::HostHooks::osirixDrawObjectNotificationObserver(const platform::Notification& notification) {
-    if (filter_.transverseView_ || filter_.cprView_ || !filter_.cprController_) return;
+    if (state_.host.transverseView || state_.host.cprView || !state_.host.cprController) return;
     auto* view = notification.objectAs<DCMView>();
     auto* transverse = dynamic_cast<CPRTransverseView*>(view);
     if (!transverse || transverse->sectionType() != CPRTransverseView::Middle) return;
-    if (transverse != filter_.cprController_->middleTransverseView) return;
-    filter_.bindPlanningViews(transverse, filter_.cprController_->cprView);
+    if (transverse != state_.host.cprController->middleTransverseView) return;
+    filter_.bindPlanningViews(transverse, state_.host.cprController->cprView);
     // Hosts from 9.5 on (compared number by number) start the transverse views at their default zoom.
-    if (filter_.isOsiriX_ && !hub::Updates::isHostVersionLowerThan(QStringLiteral("9.5"))) CPRTransverseViewMD(transverse).mx_setDefaultScale();
-    if (filter_.cprView_)
-        cprViewFrameToken_ = filter_.cprView_->observe(QStringLiteral("self.frame"), [this](const platform::KeyValueChange&) {
+    if (state_.flags.isOsiriX && !hub::Updates::isHostVersionLowerThan(QStringLiteral("9.5"))) CPRTransverseViewMD(transverse).mx_setDefaultScale();
+    if (state_.host.cprView)
+        cprViewFrameToken_ = state_.host.cprView->observe(QStringLiteral("self.frame"), [this](const platform::KeyValueChange&) {
             observeValueForKeyPath(QStringLiteral("self.frame"));
         }, &filter_);
     MXImplantServices::shared()->cprViewRoiRefresh(filter_);
@@ -275,8 +275,8 @@ void hub::HostHooks::osirixDrawObjectNotificationObserver(const platform::Notifi
 }
 
 void hub::HostHooks::observeValueForKeyPath(const QString& keyPath) {
-    CPRController* controller = filter_.cprController_.data();
-    if (!controller || filter_.isClosing_) return;
+    CPRController* controller = state_.host.cprController.data();
+    if (!controller || state_.flags.isClosing) return;
     if (!MXGlobals::isPluginON) return;
     if (keyPath == QLatin1String("self.curvedPath.transverseSectionPosition")) {
         MXImplantFollowing(filter_).transverseSectionPositionDidChange();
@@ -287,7 +287,7 @@ void hub::HostHooks::observeValueForKeyPath(const QString& keyPath) {
     } else if (keyPath == QLatin1String("curvedPathCreationMode")) {
         CPRCurvedPath* curve = controller->curvedPath();
         if (curve && curve->nodeCount() > 1) curvedPathCreationModeDidChange();
-        if (filter_.cprExtensions_) filter_.cprExtensions_->splitViews().splitViewForCurvedPathCreationMode();
+        if (filter_.cprExtensions()) filter_.cprExtensions()->splitViews().splitViewForCurvedPathCreationMode();
     }
 }
 
@@ -296,21 +296,21 @@ void hub::HostHooks::observeValueForKeyPath(const QString& keyPath) {
 // sections are spaced 4 mm apart two seconds later, and the 3D window opens when a curve edit was
 // to open it.
 void hub::HostHooks::curvedPathCreationModeDidChange() {
-    CPRController* controller = filter_.cprController_.data();
+    CPRController* controller = state_.host.cprController.data();
     if (!controller) return;
     // The window's curve, oriented and flattened, then handed to every view (the panoramic view's
     // copy included) as an edit on the view the curve is drawn on.
     CPRCurvedPath* curve = controller->curvedPath();
-    filter_.archPositions_.checkCurvedPath();
+    filter_.archPositions().checkCurvedPath();
     CPRCurvedPathMXAdd(curve).mx_makePlane();
     controller->CPRViewWillEditCurvedPath(controller->mprView2);
     controller->CPRViewDidEditCurvedPath(controller->mprView2);
-    if (filter_.cprExtensions_) filter_.cprExtensions_->commands().centerViews();
+    if (filter_.cprExtensions()) filter_.cprExtensions()->commands().centerViews();
     const QPointer<CPRController> window(controller);
     platform::Dispatch::after(2.0, [this, window] {
         // The run (and with it its window) may have ended in the meantime.
-        if (!window || window.data() != filter_.cprController_.data() || filter_.isClosing_ || !MXGlobals::isPluginON) return;
-        CPRStraightenedView* panoramic = filter_.archPositions_.panoramicReformationView();
+        if (!window || window.data() != state_.host.cprController.data() || state_.flags.isClosing || !MXGlobals::isPluginON) return;
+        CPRStraightenedView* panoramic = filter_.archPositions().panoramicReformationView();
         if (!panoramic || !panoramic->curvedPath()) return;
         panoramic->curvedPath()->setTransverseSectionSpacing(MXTransverseSectionSpacing);
         window->CPRViewDidEditCurvedPath(panoramic);
@@ -321,16 +321,16 @@ void hub::HostHooks::curvedPathCreationModeDidChange() {
 }
 
 void hub::HostHooks::OsirixDeletedCurvedPathNotificationOberver(const platform::Notification&) {
-    CPRController* controller = filter_.cprController_.data();
+    CPRController* controller = state_.host.cprController.data();
     if (!controller || !controller->curvedPath() || controller->curvedPath()->nodeCount() > 0) return;
     MXGlobals::previousCPRCurvedPath.reset();
-    if (filter_.cprExtensions_) {
-        filter_.cprExtensions_->commands().centerViews();
-        filter_.cprExtensions_->splitViews().splitViewForNoCurvedPath();
+    if (filter_.cprExtensions()) {
+        filter_.cprExtensions()->commands().centerViews();
+        filter_.cprExtensions()->splitViews().splitViewForNoCurvedPath();
     }
-    const bool hadRecords = !filter_.transverseViewDataDic_.isEmpty();
+    const bool hadRecords = !state_.records.transverseViewDataDic.isEmpty();
     filter_.archPositions().resetData();
-    filter_.planArchive_.resetArchivedPluginObjects();
+    filter_.planArchive().resetArchivedPluginObjects();
     if (hadRecords) {
         platform::AlertSpec spec;
         spec.messageText = hub::LK(QStringLiteral("CURVE_DELETION_TITLE"), QStringLiteral("Curve Deletion"));
@@ -340,7 +340,7 @@ void hub::HostHooks::OsirixDeletedCurvedPathNotificationOberver(const platform::
         spec.style = platform::AlertStyle::Informational;
         platform::Alert::runModal(spec);
     }
-    if (filter_.cprExtensions_) filter_.cprExtensions_->commands().configureCPRViewSlider();
+    if (filter_.cprExtensions()) filter_.cprExtensions()->commands().configureCPRViewSlider();
 }
 
 }  // namespace mx

@@ -11,6 +11,8 @@
 #include "platform/Hooks.h"
 #include "platform/Observable.h"
 
+#include "plugin/services/MXRunState.h"
+
 class CPRController;
 
 namespace platform {
@@ -25,7 +27,7 @@ namespace mx::hub {
 
 class HostHooks {
 public:
-    explicit HostHooks(MaxillonPluginFilter& filter) : filter_(filter) {}
+    HostHooks(MaxillonPluginFilter& filter, MXRunState& state) : filter_(filter), state_(state) {}
     HostHooks(const HostHooks&) = delete;
     HostHooks& operator=(const HostHooks&) = delete;
 
@@ -69,6 +71,7 @@ public:
 
 private:
     MaxillonPluginFilter& filter_;
+    MXRunState& state_;
     std::vector<platform::HookToken> aspectArray_;
     std::vector<platform::ObservationToken> kvoTokens_;
     platform::ObservationToken cprViewFrameToken_;

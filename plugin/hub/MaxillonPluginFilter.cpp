@@ -114,7 +114,7 @@ QString MaxillonPluginFilter::pluginVersion() {
 void MaxillonPluginFilter::checkExecutableName() {
     const QString name = hostInfo("CFBundleExecutable");
     log(QStringLiteral("App executable name : %1").arg(name));
-    isOsiriX_ = name != QLatin1String("Horos");
+    state_.flags.isOsiriX = name != QLatin1String("Horos");
 }
 
 bool MaxillonPluginFilter::handleEvent(const platform::Event& event, QObject* viewer) { return workspaceInput_.handleEvent(event, viewer); }
@@ -131,7 +131,7 @@ bool gCatalogueLoaded = false;
 
 void MaxillonPluginFilter::initPlugin() {
     checkExecutableName();
-    if (isOsiriX_ != MXPluginRequiresOsiriX) {
+    if (state_.flags.isOsiriX != MXPluginRequiresOsiriX) {
         hub::Alerts::alertHoros();
         logError(QStringLiteral("Can't init plugin : wrong executable name"));
         return;
@@ -151,9 +151,9 @@ void MaxillonPluginFilter::initPlugin() {
     pluginVersion_ = pluginVersion();
     MXGlobals::isPluginON = false;
     MXGlobals::previousParentROI.reset();
-    indexOfSelectedImplant_ = 0;
-    selectedFtspKey_.clear();
-    isRestoringTVD_ = false;
+    state_.section.indexOfSelectedImplant = 0;
+    state_.section.selectedFtspKey.clear();
+    state_.flags.isRestoringTVD = false;
     MXGlobals::initGlobals();
     MXPreferences::setMPRUsersDefaults();
     log(QStringLiteral("Init version %1").arg(pluginVersion_));
@@ -164,7 +164,7 @@ void MaxillonPluginFilter::initPlugin() {
 
 long MaxillonPluginFilter::filterImage(const QString& menuName) {
     (void)menuName;
-    if (isOsiriX_ != MXPluginRequiresOsiriX || !gCatalogueLoaded) return 0;
+    if (state_.flags.isOsiriX != MXPluginRequiresOsiriX || !gCatalogueLoaded) return 0;
     // A second start while a run is active leaves that run exactly as it is (its workspace, its
     // catalogue, its implant options, its kept curve, its language and its crash flag).
     if (MXGlobals::isPluginON) {
@@ -174,17 +174,17 @@ long MaxillonPluginFilter::filterImage(const QString& menuName) {
     }
 
     // The language of the run's texts.
-    cprController_.clear();
+    state_.host.cprController.clear();
     planArchive_.runWillStart();
     const QVariantList languages = platform::UserDefaults::standard().arrayForKey(QStringLiteral("AppleLanguages"));
     log(QStringLiteral("Language : %1").arg(languages.isEmpty() ? QString() : languages.first().toString()));
     MXLocalization::initializeLanguage();
     // Whether the last run crashed, and this run's crash flag.
-    isClosing_ = false;
+    state_.flags.isClosing = false;
     const MXCrashFlags flags = MXCrashFlags::forCurrentBrowser();
     didCrashAtStart_ = flags.runWillStart();
     // The catalogue and the preferences (the default implant goes into the implant state).
-    catalogue_ = std::make_unique<MXCatalogueDyn>();
+    state_.host.catalogue = std::make_unique<MXCatalogueDyn>();
     MXPreferences::loadMPRUsersDefaults();
     MXGlobals::previousCPRCurvedPath.reset();
 
@@ -212,11 +212,11 @@ long MaxillonPluginFilter::filterImage(const QString& menuName) {
     updates().ping();
     // The 3D window: prepared now with a curve (shown when the preference says so), else after the
     // first curve edit.
-    shouldOpenSRViewAfterCurvedPathEdit_ = false;
-    CPRCurvedPath* controllerCurve = cprController_ ? cprController_->curvedPath() : nullptr;
+    state_.flags.shouldOpenSRViewAfterCurvedPathEdit = false;
+    CPRCurvedPath* controllerCurve = state_.host.cprController ? state_.host.cprController->curvedPath() : nullptr;
     if (MXGlobals::isPluginON) {
         if (!controllerCurve || controllerCurve->nodeCount() == 0) {
-            shouldOpenSRViewAfterCurvedPathEdit_ = true;
+            state_.flags.shouldOpenSRViewAfterCurvedPathEdit = true;
         } else if (MXUserDefaults::openSRViewAtPluginStart()) {
             view3DWindow_.openSRViewer();
         } else {
@@ -229,7 +229,7 @@ long MaxillonPluginFilter::filterImage(const QString& menuName) {
     // The update check.
     updates().checkAtStart();
     // The undo history of the run; the menu's Undo and Redo items show it.
-    undoManager_ = std::make_unique<MXUndoManager>();
+    state_.host.undoManager = std::make_unique<MXUndoManager>();
     menu_.configureUndoMenuItems();
     return 0;
 }

@@ -8,8 +8,11 @@
 // the plug-in relies on; see the .cpp files. The roles of the run (hub::Run, hub::PlanArchive,
 // hub::ArchPositions, hub::HostHooks, hub::AppWindows, hub::View3DWindow, hub::Toolbar, hub::Menu,
 // hub::ImplantPanel, hub::WorkspaceInput, and the services other folders call: hub::RunServices,
-// hub::View3DServices) are owned by it and read the run's state through it; hub::Alerts and
-// hub::PlanQueries are made on the spot. Everything else reaches the running instance through
+// hub::View3DServices) are owned by it; it hands each role, by reference, the groups of the run's
+// state (MXRunState) that role reads and writes, and a role keeps what no other part uses (the run
+// keeps the workspace window's extensions, the plan archive the series' file name and the session
+// id). Roles call each other through the accessors below. hub::Alerts and hub::PlanQueries are made
+// on the spot. Everything else reaches the running instance through
 // MaxillonPluginFilter::plugin() or the services.
 //
 // The run's containers are keyed by the section key of a transverse section (the section position
@@ -80,6 +83,8 @@ public:
     static MaxillonPluginFilter* selfForBlock;
     // The plug-in bundle's "CFBundleVersion".
     static QString pluginVersion();
+    // The version read at the load (empty before it).
+    const QString& loadedVersion() const { return pluginVersion_; }
 
     // The services of the run and of its 3D view (hub::RunServices, hub::View3DServices).
     MXRunServices& runServices() override { return runServices_; }
@@ -90,9 +95,9 @@ public:
     QString feedbackDisplayVersion() const override;
 
     // The curved-reformation window's extensions of the run (null outside a run).
-    CPRControllerMXAdd* cprExtensions() const { return cprExtensions_.get(); }
+    CPRControllerMXAdd* cprExtensions() const { return run_.cprExtensions(); }
 
-    // ---- Roles of the run (each reads the run's state through the class) --------------------------
+    // ---- Roles of the run --------------------------------------------------------------------------
     // Version checks, update check and usage ping for the running version.
     hub::Updates updates() const { return hub::Updates(pluginVersion_); }
     hub::Menu& menu() { return menu_; }
@@ -117,32 +122,25 @@ private:
     void checkExecutableName();
 
     // The services other folders call (they live as long as the filter's other members).
-    hub::RunServices runServices_{*this};
+    hub::RunServices runServices_{*this, state_};
     hub::View3DServices view3DServices_{*this};
-    // Host objects and flags of the run that only the hub keeps (the rest is in MXPluginHub).
+    // The version read at the load.
     QString pluginVersion_;
-    std::unique_ptr<CPRControllerMXAdd> cprExtensions_;
+    // The run (it keeps the curved-reformation window's extensions, which go after the roles below
+    // when the filter goes).
+    hub::Run run_{*this, state_};
     hub::ImplantPanel implantPanel_{*this};
     bool didCrashAtStart_ = false;
 
     hub::WorkspaceInput workspaceInput_{*this};
 
-    friend class hub::Menu;
-    friend class hub::PlanArchive;
-    friend class hub::ArchPositions;
-    friend class hub::HostHooks;
-    friend class hub::View3DWindow;
-    friend class hub::Toolbar;
-    friend class hub::Run;
-    friend class hub::RunServices;
-    hub::Menu menu_{*this};
-    hub::PlanArchive planArchive_{*this};
-    hub::ArchPositions archPositions_{*this};
-    hub::HostHooks hostHooks_{*this};
+    hub::Menu menu_{*this, state_.host, state_.flags};
+    hub::PlanArchive planArchive_{*this, state_};
+    hub::ArchPositions archPositions_{*this, state_};
+    hub::HostHooks hostHooks_{*this, state_};
     hub::AppWindows appWindows_;
-    hub::View3DWindow view3DWindow_{*this};
-    hub::Toolbar toolbar_{*this};
-    hub::Run run_{*this};
+    hub::View3DWindow view3DWindow_{*this, state_.host, state_.flags};
+    hub::Toolbar toolbar_{*this, state_.host};
 };
 
 // Replaces each "%@" of `format` by the next argument, in order.

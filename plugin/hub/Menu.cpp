@@ -337,14 +337,14 @@ void hub::Menu::performMenuItem(QAction* entry) {
     const QString target = entry->property(kTargetProperty).toString();
     if (action.isEmpty() || target.isEmpty()) return;
     if (target == QLatin1String("undoManager")) {
-        if (!filter_.undoManager_) return;
+        if (!host_.undoManager) return;
         if (action == QLatin1String("undo"))
-            filter_.undoManager_->undo();
+            host_.undoManager->undo();
         else if (action == QLatin1String("redo"))
-            filter_.undoManager_->redo();
+            host_.undoManager->redo();
     } else if (target == QLatin1String("cprController")) {
         const CprCommand command = cprCommands().value(action);
-        if (command && filter_.cprExtensions_) command(*filter_.cprExtensions_);
+        if (command && filter_.cprExtensions()) command(*filter_.cprExtensions());
     } else if (target == QLatin1String("mprView3")) {
         if (action == QLatin1String("deleteCurrentCurvedPath")) deleteCurrentCurvedPath();
     } else if (target == QLatin1String("filter")) {
@@ -358,7 +358,7 @@ void hub::Menu::performMenuItem(QAction* entry) {
 // ---- The features' commands ---------------------------------------------------------------------
 
 bool hub::Menu::menuCommandHas3DWindow() {
-    if (filter_.srController_ && filter_.srController_->view()) return true;
+    if (host_.srController && host_.srController->view()) return true;
     // The command is not carried out, also when the user opens the 3D window now.
     hub::Alerts(filter_).alertSRControllerShouldOpen();
     return false;
@@ -371,14 +371,14 @@ bool hub::Menu::runCommand(const QString& action) {
     const services::Command command = *found;
     if (command.needs == services::Command::Needs::Controller) {
         // The presets need the 3D window but never ask for it.
-        if (!filter_.srController_) return true;
+        if (!host_.srController) return true;
     } else if (!menuCommandHas3DWindow()) {
         return true;
     }
     services::CommandContext context;
     context.hub = &filter_;
-    context.controller = filter_.srController_.data();
-    context.view = filter_.srController_ ? filter_.srController_->view() : nullptr;
+    context.controller = host_.srController.data();
+    context.view = host_.srController ? host_.srController->view() : nullptr;
     context.setChecked = [this, action](bool on) {
         for (const QPointer<QAction>& entry : std::as_const(menuItems_))
             if (entry && entry->property(kTableActionProperty).toString() == action) entry->setChecked(on);
@@ -390,8 +390,8 @@ bool hub::Menu::runCommand(const QString& action) {
 // The enabling of the items whose command has a rule: off without the 3D window, else as the rule
 // answers with the open 3D view, with the check mark where the command has one.
 void hub::Menu::configureMenuItems() {
-    if (filter_.isClosing_) return;
-    SRView* view = filter_.srController_ ? filter_.srController_->view() : nullptr;
+    if (flags_.isClosing) return;
+    SRView* view = host_.srController ? host_.srController->view() : nullptr;
     for (auto it = menuItems_.cbegin(); it != menuItems_.cend(); ++it) {
         QAction* entry = it.value().data();
         if (!entry) continue;
@@ -406,9 +406,9 @@ void hub::Menu::configureMenuItems() {
 // ---- The curve's delete ------------------------------------------------------------------------------
 
 void hub::Menu::deleteCurrentCurvedPath() {
-    CPRMPRDCMView* view = filter_.cprController_ ? filter_.cprController_->mprView3 : nullptr;
+    CPRMPRDCMView* view = host_.cprController ? host_.cprController->mprView3 : nullptr;
     if (!view) return;
-    CPRCurvedPath* curve = filter_.cprController_->curvedPath();
+    CPRCurvedPath* curve = host_.cprController->curvedPath();
     if (curve && curve->nodeCount() > 0 && !curvedPathDeletionConfirmed()) return;
     view->deleteCurrentCurvedPath();
 }
@@ -433,8 +433,8 @@ void hub::Menu::configureUndoMenuItems() {
 }
 
 void hub::Menu::configureUndoMenuItemsNow() {
-    if (filter_.isClosing_ || !filter_.undoManager_) return;
-    platform::UndoManager* manager = filter_.undoManager_->undoManager();
+    if (flags_.isClosing || !host_.undoManager) return;
+    platform::UndoManager* manager = host_.undoManager->undoManager();
     if (QAction* undoItem = menuItem(QStringLiteral("_undoMenuItem"))) {
         undoItem->setProperty(kTargetProperty, QStringLiteral("undoManager"));
         setItemAction(undoItem, manager->canUndo() ? QStringLiteral("undo") : QString());
@@ -448,13 +448,13 @@ void hub::Menu::configureUndoMenuItemsNow() {
 }
 
 void hub::Menu::undoManagerCheckpointNotificationObserver(const platform::Notification& notification) {
-    if (filter_.isClosing_ || !filter_.undoManager_) return;
-    if (notification.objectAddress() != filter_.undoManager_->undoManager()) return;
+    if (flags_.isClosing || !host_.undoManager) return;
+    if (notification.objectAddress() != host_.undoManager->undoManager()) return;
     configureUndoMenuItems();
 }
 
 void hub::Menu::resetUndoManager() {
-    filter_.undoManager_ = std::make_unique<MXUndoManager>();
+    host_.undoManager = std::make_unique<MXUndoManager>();
     configureUndoMenuItems();
 }
 
@@ -482,15 +482,15 @@ void hub::Menu::enableUndoManager() {
 void hub::Menu::configureMaximizeViewMenuItemsNow() {
     QAction* transverse = menuItem(QStringLiteral("_maximizeTransverseViewMenuItem"));
     QAction* panoramic = menuItem(QStringLiteral("_maximizeCPRViewMenuItem"));
-    if (!filter_.cprController_ || !transverse || !filter_.cprExtensions_) return;
+    if (!host_.cprController || !transverse || !filter_.cprExtensions()) return;
     transverse->setProperty(kTargetProperty, QStringLiteral("cprController"));
     setItemAction(transverse, QStringLiteral("frameZoomMiddleTransverseView"));
-    transverse->setText(filter_.cprExtensions_->splitViews().isMiddleTransverseViewZoomed() ? hub::L(QStringLiteral("Minimize Transverse View"))
+    transverse->setText(filter_.cprExtensions()->splitViews().isMiddleTransverseViewZoomed() ? hub::L(QStringLiteral("Minimize Transverse View"))
                                                                       : hub::L(QStringLiteral("Maximize Middle Transverse View")));
     if (panoramic) {
         panoramic->setProperty(kTargetProperty, QStringLiteral("cprController"));
         setItemAction(panoramic, QStringLiteral("frameZoomCprView"));
-        panoramic->setText(filter_.cprExtensions_->splitViews().isCPRViewFrameZoomed() ? hub::L(QStringLiteral("Minimize Panoramic View"))
+        panoramic->setText(filter_.cprExtensions()->splitViews().isCPRViewFrameZoomed() ? hub::L(QStringLiteral("Minimize Panoramic View"))
                                                                   : hub::L(QStringLiteral("Maximize Panoramic View")));
     }
 }
@@ -499,16 +499,16 @@ void hub::Menu::configureMaximizeViewMenuItemsNow() {
 
 void hub::Menu::undo() {
     QAction* entry = menuItem(QStringLiteral("_undoMenuItem"));
-    if (filter_.undoManager_ && entry && !entry->data().toString().isEmpty())
-        filter_.undoManager_->undo();
+    if (host_.undoManager && entry && !entry->data().toString().isEmpty())
+        host_.undoManager->undo();
     else
         QApplication::beep();
 }
 
 void hub::Menu::redo() {
     QAction* entry = menuItem(QStringLiteral("_redoMenuItem"));
-    if (filter_.undoManager_ && entry && !entry->data().toString().isEmpty())
-        filter_.undoManager_->redo();
+    if (host_.undoManager && entry && !entry->data().toString().isEmpty())
+        host_.undoManager->redo();
     else
         QApplication::beep();
 }

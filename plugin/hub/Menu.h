@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QString>
 
+#include "plugin/services/MXRunState.h"
+
 class QAction;
 
 namespace platform {
@@ -23,7 +25,7 @@ namespace mx::hub {
 
 class Menu {
 public:
-    explicit Menu(MaxillonPluginFilter& filter) : filter_(filter) {}
+    Menu(MaxillonPluginFilter& filter, MXRunHostObjects& host, const MXRunFlags& flags) : filter_(filter), host_(host), flags_(flags) {}
     Menu(const Menu&) = delete;
     Menu& operator=(const Menu&) = delete;
 
@@ -79,6 +81,8 @@ private:
     bool menuCommandHas3DWindow();
 
     MaxillonPluginFilter& filter_;
+    MXRunHostObjects& host_;
+    const MXRunFlags& flags_;
     QPointer<QMenu> appMenu_;
     QPointer<QAction> appMenuSeparator_;
     QMap<QString, QPointer<QAction>> menuItems_;

@@ -131,9 +131,9 @@ QString hub::PlanArchive::dataPathForPathName(const QString& pathName) {
         if (!files.empty() && files.front()) unique = files.front()->valueForKey(QStringLiteral("uniqueFilename")).toString();
     }
     unique = sanitizedUniqueFileName(unique);
-    if (!unique.isEmpty()) filter_.mxUniqueFileName_ = unique;
-    if (filter_.mxUniqueFileName_.isEmpty()) return QString();
-    return QDir(folder).filePath(QStringLiteral("%1-%2").arg(pathName, filter_.mxUniqueFileName_));
+    if (!unique.isEmpty()) mxUniqueFileName_ = unique;
+    if (mxUniqueFileName_.isEmpty()) return QString();
+    return QDir(folder).filePath(QStringLiteral("%1-%2").arg(pathName, mxUniqueFileName_));
 }
 
 std::optional<QByteArray> hub::PlanArchive::dataForPathName(const QString& pathName) {
@@ -166,23 +166,23 @@ bool hub::PlanArchive::storeCurvedPathPosition(qint64 position) {
 }
 
 void hub::PlanArchive::resetArchivedPluginObjects() {
-    const QString curve = dataPathForPathName(pathNameForCPForCPP(filter_.currentCurvedPathPosition_));
+    const QString curve = dataPathForPathName(pathNameForCPForCPP(state_.section.currentCurvedPathPosition));
     if (!curve.isEmpty() && QFileInfo::exists(curve))
         log(QFile::remove(curve) ? QStringLiteral("cPath deleted") : QStringLiteral("error while deleting cPath"));
     const QString positionPath = dataPathForPathName(QString::fromLatin1(MXCurvedPathPositionName));
     if (!positionPath.isEmpty() && QFileInfo::exists(positionPath)) {
         const std::optional<qint64> stored = storedCurvedPathPosition();
-        if (stored && *stored == filter_.currentCurvedPathPosition_)
+        if (stored && *stored == state_.section.currentCurvedPathPosition)
             log(QFile::remove(positionPath) ? QStringLiteral("cppPath deleted") : QStringLiteral("error while deleting cppPath"));
     }
-    const QString objects = dataPathForPathName(pathNameForPluginObjectsForCPP(filter_.currentCurvedPathPosition_));
+    const QString objects = dataPathForPathName(pathNameForPluginObjectsForCPP(state_.section.currentCurvedPathPosition));
     if (!objects.isEmpty() && QFileInfo::exists(objects))
         log(QFile::remove(objects) ? QStringLiteral("pluginObjectsPath deleted") : QStringLiteral("error while deleting pluginObjectsPath"));
     forgetStoredPlan();
 }
 
 void hub::PlanArchive::removeDepreciatedPaths() {
-    const qint64 p = filter_.currentCurvedPathPosition_;
+    const qint64 p = state_.section.currentCurvedPathPosition;
     const QString prefix = p == 1 ? QStringLiteral("DENTAL-MAX-") : p == 2 ? QStringLiteral("DENTAL-MAND-") : QStringLiteral("DENTAL-");
     struct Item {
         QString tag;
@@ -213,22 +213,22 @@ bool hub::PlanArchive::archivePluginObjects() {
         std::shared_ptr<CPRCurvedPath> curve;
         QString curvePath, objectsPath;
         platform::Dispatch::mainSync([&] {
-            if (!MXGlobals::isPluginON || filter_.isClosing_ || !curveAllowsArchive(filter_.cprController_.data())) return;
-            curvePath = dataPathForPathName(pathNameForCPForCPP(filter_.currentCurvedPathPosition_));
-            if (!curvePath.isEmpty()) curve = std::make_shared<CPRCurvedPath>(*panoramicCurve(filter_.cprController_.data()));
+            if (!MXGlobals::isPluginON || state_.flags.isClosing || !curveAllowsArchive(state_.host.cprController.data())) return;
+            curvePath = dataPathForPathName(pathNameForCPForCPP(state_.section.currentCurvedPathPosition));
+            if (!curvePath.isEmpty()) curve = std::make_shared<CPRCurvedPath>(*panoramicCurve(state_.host.cprController.data()));
             if (storedPlanStillProtected()) return;
-            objectsPath = dataPathForPathName(pathNameForPluginObjectsForCPP(filter_.currentCurvedPathPosition_));
+            objectsPath = dataPathForPathName(pathNameForPluginObjectsForCPP(state_.section.currentCurvedPathPosition));
             if (!objectsPath.isEmpty()) entries = pluginObjectsEntries();
         });
         if (curve) writeCurve(*curve, curvePath);
         return !objectsPath.isEmpty() && writePluginObjects(entries, objectsPath);
     }
-    return archivePluginObjectsForCurvedPathPosition(filter_.currentCurvedPathPosition_);
+    return archivePluginObjectsForCurvedPathPosition(state_.section.currentCurvedPathPosition);
 }
 
 bool hub::PlanArchive::archivePluginObjectsForCurvedPathPosition(qint64 position) {
     log(QStringLiteral("archivePluginObjectsForCurvedPathPosition"));
-    CPRController* controller = filter_.cprController_.data();
+    CPRController* controller = state_.host.cprController.data();
     if (!curveAllowsArchive(controller)) return false;
     const QString path = dataPathForPathName(pathNameForCPForCPP(position));
     if (path.isEmpty()) {
@@ -266,12 +266,12 @@ bool hub::PlanArchive::storedPlanStillProtected() {
 }
 
 bool hub::PlanArchive::archivePluginObjectsDictionaryForCurrentCurvedPathPosition() {
-    if (!curveAllowsArchive(filter_.cprController_.data())) return false;
+    if (!curveAllowsArchive(state_.host.cprController.data())) return false;
     if (storedPlanStillProtected()) {
         log(QStringLiteral("stored plan kept : the plan was not changed"));
         return false;
     }
-    const QString path = dataPathForPathName(pathNameForPluginObjectsForCPP(filter_.currentCurvedPathPosition_));
+    const QString path = dataPathForPathName(pathNameForPluginObjectsForCPP(state_.section.currentCurvedPathPosition));
     if (path.isEmpty()) return false;
     return writePluginObjects(pluginObjectsEntries(), path);
 }
@@ -319,13 +319,13 @@ void hub::PlanArchive::keepDamagedCopy(const QString& path) {
 std::vector<std::pair<QString, QVariant>> hub::PlanArchive::pluginObjectsEntries() {
     std::vector<std::pair<QString, QVariant>> entries;
     CPRStraightenedView* reformation =
-        filter_.cprController_ && filter_.cprController_->cprView ? filter_.cprController_->cprView->reformationView() : nullptr;
-    entries.emplace_back(QStringLiteral("MXSessionIdKey"), QVariant(qint32(filter_.sessionId_)));
+        state_.host.cprController && state_.host.cprController->cprView ? state_.host.cprController->cprView->reformationView() : nullptr;
+    entries.emplace_back(QStringLiteral("MXSessionIdKey"), QVariant(qint32(sessionId_)));
     entries.emplace_back(QStringLiteral("MXCPRXFlippedKey"), QVariant(reformation && reformation->xFlipped()));
     entries.emplace_back(QStringLiteral("MXCPRYFlippedKey"), QVariant(reformation && reformation->yFlipped()));
     // Deep copies: the archive never shares the live records (a background write reads them later).
     QVariantMap records;
-    for (auto it = filter_.transverseViewDataDic_.cbegin(); it != filter_.transverseViewDataDic_.cend(); ++it)
+    for (auto it = state_.records.transverseViewDataDic.cbegin(); it != state_.records.transverseViewDataDic.cend(); ++it)
         if (it.value()) records.insert(it.key(), platform::recordVariant(it.value()->copy()));
     entries.emplace_back(QStringLiteral("MXTransverseViewDataDicKey"), records);
     auto pointDictionary = [](const QMap<QString, platform::Point2D>& points) {
@@ -339,18 +339,18 @@ std::vector<std::pair<QString, QVariant>> hub::PlanArchive::pluginObjectsEntries
             if (it.value()) map.insert(it.key(), platform::recordVariant(std::make_shared<MX3DPoint>(*it.value())));
         return map;
     };
-    entries.emplace_back(QStringLiteral("MXRightNervePointDicKey"), pointDictionary(filter_.nervePointDicRight_));
-    entries.emplace_back(QStringLiteral("MXLeftNervePointDicKey"), pointDictionary(filter_.nervePointDicLeft_));
+    entries.emplace_back(QStringLiteral("MXRightNervePointDicKey"), pointDictionary(state_.records.nervePointDicRight));
+    entries.emplace_back(QStringLiteral("MXLeftNervePointDicKey"), pointDictionary(state_.records.nervePointDicLeft));
     QVariantMap radii;
-    for (auto it = filter_.nerveRadiusDic_.cbegin(); it != filter_.nerveRadiusDic_.cend(); ++it) radii.insert(it.key(), QVariant(it.value()));
+    for (auto it = state_.records.nerveRadiusDic.cbegin(); it != state_.records.nerveRadiusDic.cend(); ++it) radii.insert(it.key(), QVariant(it.value()));
     entries.emplace_back(QStringLiteral("MXNerveRadiusDicKey"), radii);
-    entries.emplace_back(QStringLiteral("MX3DPointsRightNerveDicKey"), point3DDictionary(filter_.nerve3DPointsDicRight_));
-    entries.emplace_back(QStringLiteral("MX3DPointsLeftNerveDicKey"), point3DDictionary(filter_.nerve3DPointsDicLeft_));
-    entries.emplace_back(QStringLiteral("MXModelsDicKey"), filter_.modelsDictionary_);
-    entries.emplace_back(QStringLiteral("MXPlaneClippingArrayKey"), filter_.clippingPlanePositionArray_);
+    entries.emplace_back(QStringLiteral("MX3DPointsRightNerveDicKey"), point3DDictionary(state_.records.nerve3DPointsDicRight));
+    entries.emplace_back(QStringLiteral("MX3DPointsLeftNerveDicKey"), point3DDictionary(state_.records.nerve3DPointsDicLeft));
+    entries.emplace_back(QStringLiteral("MXModelsDicKey"), state_.records.modelsDictionary);
+    entries.emplace_back(QStringLiteral("MXPlaneClippingArrayKey"), state_.records.clippingPlanePositionArray);
     // The 3D side: the live objects of a restored 3D view; otherwise (no 3D window yet, one not
     // restored yet, or closed) the 3D side as it was stored or last shown, so that no save drops it.
-    if (filter_.srController_ && srViewRestored_)
+    if (state_.host.srController && srViewRestored_)
         PlanArchiveEntries::writeAll(filter_.getSRView(), entries);
     else
         entries.insert(entries.end(), stored3DEntries_.begin(), stored3DEntries_.end());
@@ -360,9 +360,9 @@ std::vector<std::pair<QString, QVariant>> hub::PlanArchive::pluginObjectsEntries
 void hub::PlanArchive::archivePluginObjectsAfterDelay() {
     const QDateTime now = platform::Dispatch::currentDateTime();
     if (delayedArchiveDate_ && delayedArchiveDate_->msecsTo(now) <= qint64(MXAutoArchiveDelayInSeconds * 1000.0)) return;
-    if (!MXGlobals::isPluginON || filter_.isClosing_ || !curveAllowsArchive(filter_.cprController_.data())) return;
+    if (!MXGlobals::isPluginON || state_.flags.isClosing || !curveAllowsArchive(state_.host.cprController.data())) return;
     if (storedPlanStillProtected()) return;
-    const QString path = dataPathForPathName(pathNameForPluginObjectsForCPP(filter_.currentCurvedPathPosition_));
+    const QString path = dataPathForPathName(pathNameForPluginObjectsForCPP(state_.section.currentCurvedPathPosition));
     if (path.isEmpty()) return;
     delayedArchiveDate_ = now;
     // Taken before the 3D window restored its side, the snapshot carries the stored 3D side
@@ -405,17 +405,17 @@ void hub::PlanArchive::unarchivePluginObjectsForCurvedPathPosition(qint64 positi
         return std::nullopt;
     };
     // Models and the clipping pose (emptied when absent).
-    filter_.modelsDictionary_ = typed("MXModelsDicKey", QMetaType::QVariantMap).value_or(QVariant()).toMap();
-    filter_.clippingPlanePositionArray_ = typed("MXPlaneClippingArrayKey", QMetaType::QVariantList).value_or(QVariant()).toList();
-    // The panoramic view's flips.
-    filter_.XFlipped_ = typed("MXCPRXFlippedKey", QMetaType::Bool).value_or(QVariant(false)).toBool();
-    filter_.YFlipped_ = typed("MXCPRYFlippedKey", QMetaType::Bool).value_or(QVariant(false)).toBool();
+    state_.records.modelsDictionary = typed("MXModelsDicKey", QMetaType::QVariantMap).value_or(QVariant()).toMap();
+    state_.records.clippingPlanePositionArray = typed("MXPlaneClippingArrayKey", QMetaType::QVariantList).value_or(QVariant()).toList();
+    // The panoramic view's flips: the left-right flip is checked only (the view keeps its own).
+    (void)typed("MXCPRXFlippedKey", QMetaType::Bool);
+    state_.section.YFlipped = typed("MXCPRYFlippedKey", QMetaType::Bool).value_or(QVariant(false)).toBool();
     // The section records; implants of systems the catalogue no longer has are replaced.
-    filter_.transverseViewDataDic_.clear();
+    state_.records.transverseViewDataDic.clear();
     const QVariantMap records = typed("MXTransverseViewDataDicKey", QMetaType::QVariantMap).value_or(QVariant()).toMap();
     for (auto it = records.cbegin(); it != records.cend(); ++it) {
         if (TransverseViewDataPtr record = platform::recordCast<TransverseViewData>(it.value()))
-            filter_.transverseViewDataDic_.insert(it.key(), record);
+            state_.records.transverseViewDataDic.insert(it.key(), record);
         else
             drop(QStringLiteral("section record %1 (not a section record)").arg(it.key()));
     }
@@ -429,7 +429,7 @@ void hub::PlanArchive::unarchivePluginObjectsForCurvedPathPosition(qint64 positi
     QList<std::pair<QString, QStringList>> outside;
     QStringList offTheCurve;
     bool beyondRanges = false;
-    for (auto it = filter_.transverseViewDataDic_.cbegin(); it != filter_.transverseViewDataDic_.cend(); ++it) {
+    for (auto it = state_.records.transverseViewDataDic.cbegin(); it != state_.records.transverseViewDataDic.cend(); ++it) {
         const TransverseViewDataPtr& record = it.value();
         if (!record) continue;
         const QString section = QString::number(double(it.key().toFloat()), 'f', 2);
@@ -455,7 +455,7 @@ void hub::PlanArchive::unarchivePluginObjectsForCurvedPathPosition(qint64 positi
             beyondRanges = true;
         }
     }
-    for (const QString& key : std::as_const(offTheCurve)) filter_.transverseViewDataDic_.remove(key);
+    for (const QString& key : std::as_const(offTheCurve)) state_.records.transverseViewDataDic.remove(key);
     if (beyondRanges)
         alertValuesOutsideTheirRange(outside);
     else
@@ -486,8 +486,8 @@ void hub::PlanArchive::unarchivePluginObjectsForCurvedPathPosition(qint64 positi
                 drop(QStringLiteral("%1 point %2").arg(QString::fromLatin1(key), it.key()));
         }
     };
-    if (readPoints("MXLeftNervePointDicKey", filter_.nervePointDicLeft_)) readPoints3D("MX3DPointsLeftNerveDicKey", filter_.nerve3DPointsDicLeft_);
-    if (readPoints("MXRightNervePointDicKey", filter_.nervePointDicRight_)) readPoints3D("MX3DPointsRightNerveDicKey", filter_.nerve3DPointsDicRight_);
+    if (readPoints("MXLeftNervePointDicKey", state_.records.nervePointDicLeft)) readPoints3D("MX3DPointsLeftNerveDicKey", state_.records.nerve3DPointsDicLeft);
+    if (readPoints("MXRightNervePointDicKey", state_.records.nervePointDicRight)) readPoints3D("MX3DPointsRightNerveDicKey", state_.records.nerve3DPointsDicRight);
     // Nerve radii (numbers only), merged into the radii in memory.
     const QVariantMap radii = typed("MXNerveRadiusDicKey", QMetaType::QVariantMap).value_or(QVariant()).toMap();
     for (auto it = radii.cbegin(); it != radii.cend(); ++it) {
@@ -495,7 +495,7 @@ void hub::PlanArchive::unarchivePluginObjectsForCurvedPathPosition(qint64 positi
         const bool number = type == QMetaType::Double || type == QMetaType::Float || type == QMetaType::Int || type == QMetaType::LongLong;
         const float radius = it.value().toFloat();
         if (number && std::isfinite(radius))
-            filter_.nerveRadiusDic_.insert(it.key(), radius);
+            state_.records.nerveRadiusDic.insert(it.key(), radius);
         else
             drop(QStringLiteral("nerve radius %1").arg(it.key()));
     }
@@ -505,9 +505,9 @@ void hub::PlanArchive::unarchivePluginObjectsForCurvedPathPosition(qint64 positi
 }
 
 void hub::PlanArchive::checkIfImplantExist() {
-    if (!filter_.catalogue_) return;
-    for (const TransverseViewDataPtr& record : std::as_const(filter_.transverseViewDataDic_)) {
-        if (!record || !record->containsImplant() || filter_.catalogue_->implantIdExist(record->implantId())) continue;
+    if (!state_.host.catalogue) return;
+    for (const TransverseViewDataPtr& record : std::as_const(state_.records.transverseViewDataDic)) {
+        if (!record || !record->containsImplant() || state_.host.catalogue->implantIdExist(record->implantId())) continue;
         log(QStringLiteral("implantId %1 not found !!").arg(record->implantId()));
         hub::maxillonAlert(stringWithFormat(
             LK(QStringLiteral("SAVED_IMPLANT_NOT_FOUND_MESSAGE"), QStringLiteral("Saved implant not found. It will be replaced by %@")),
@@ -519,7 +519,7 @@ void hub::PlanArchive::checkIfImplantExist() {
 
 QMap<QString, QString> hub::PlanArchive::repairNonFiniteImplantValues() {
     QMap<QString, QString> repairs;
-    for (auto it = filter_.transverseViewDataDic_.cbegin(); it != filter_.transverseViewDataDic_.cend(); ++it) {
+    for (auto it = state_.records.transverseViewDataDic.cbegin(); it != state_.records.transverseViewDataDic.cend(); ++it) {
         const TransverseViewDataPtr& record = it.value();
         if (!record || !record->containsImplant()) continue;
         QStringList what;
@@ -584,7 +584,7 @@ void hub::PlanArchive::srViewWillClose() {
     srViewRestored_ = false;
     // While the workspace goes on, the plan is written now: a 3D window opened again restores
     // its side from the file.
-    if (MXGlobals::isPluginON && !filter_.isClosing_) archivePluginObjects();
+    if (MXGlobals::isPluginON && !state_.flags.isClosing) archivePluginObjects();
 }
 
 void hub::PlanArchive::unarchiveSRViewPluginObjectsForCurrentCurvedPathPosition() {
@@ -593,7 +593,7 @@ void hub::PlanArchive::unarchiveSRViewPluginObjectsForCurrentCurvedPathPosition(
     // Once restored (even when nothing was stored), the view's own objects are the 3D side of the
     // plan; until then saves carry the stored one.
     const auto restored = qScopeGuard([this] { srViewRestored_ = true; });
-    const QString path = dataPathForPathName(pathNameForPluginObjectsForCPP(filter_.currentCurvedPathPosition_));
+    const QString path = dataPathForPathName(pathNameForPluginObjectsForCPP(state_.section.currentCurvedPathPosition));
     if (path.isEmpty() || !QFileInfo::exists(path)) return;
     QString error;
     const QVariant root = platform::KeyedUnarchiver::unarchiveObjectFromFile(path, &error);
@@ -633,6 +633,11 @@ void hub::PlanArchive::runWillStart() {
     toldUnreadableFiles_.clear();
 }
 
+void hub::PlanArchive::beginSession() {
+    static const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    sessionId_ = qint32(reference.secsTo(QDateTime::currentDateTimeUtc()));
+}
+
 void hub::PlanArchive::forgetStoredPlan() {
     storedPlanProtected_ = false;
     stored3DEntries_.clear();
@@ -641,6 +646,7 @@ void hub::PlanArchive::forgetStoredPlan() {
 void hub::PlanArchive::releaseRun() {
     delayedArchiveDate_.reset();
     forgetStoredPlan();
+    mxUniqueFileName_.clear();
 }
 
 }  // namespace mx

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "plugin/services/MXRunState.h"
+
 class CPRCurvedPath;
 
 namespace mx {
@@ -32,7 +34,7 @@ namespace mx::hub {
 
 class PlanArchive {
 public:
-    explicit PlanArchive(MaxillonPluginFilter& filter) : filter_(filter) {}
+    PlanArchive(MaxillonPluginFilter& filter, MXRunState& state) : filter_(filter), state_(state) {}
     PlanArchive(const PlanArchive&) = delete;
     PlanArchive& operator=(const PlanArchive&) = delete;
 
@@ -112,9 +114,12 @@ public:
     // ---- The run ----
     // A start: no failed save, no damaged copy kept yet.
     void runWillStart();
+    // The workspace is being built: the plan files written from now on carry a new session id
+    // (whole seconds since 1 January 2001, 00:00 UTC).
+    void beginSession();
     // No stored plan of a position (no protection, no kept 3D side).
     void forgetStoredPlan();
-    // The end of a run: the delayed archive's date and the stored plan go.
+    // The end of a run: the delayed archive's date, the stored plan and the series' file name go.
     void releaseRun();
 
 private:
@@ -123,6 +128,11 @@ private:
     bool storedPlanStillProtected();
 
     MaxillonPluginFilter& filter_;
+    MXRunState& state_;
+    // The series' unique file name, kept once read (the plan files' names end with it).
+    QString mxUniqueFileName_;
+    // The session id written into the objects file.
+    qint32 sessionId_ = 0;
     bool planSaveFailed_ = false;
     QSet<QString> keptDamagedFiles_;
     QSet<QString> toldUnreadableFiles_;

@@ -80,13 +80,11 @@ using platform::logError;
 using hub::L;
 using hub::LK;
 
-// Whole seconds since 1 January 2001, 00:00 UTC (the reference date of session ids).
-qint32 secondsSinceReferenceDate() {
-    static const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
-    return qint32(reference.secsTo(QDateTime::currentDateTimeUtc()));
-}
-
 }  // namespace
+
+hub::Run::Run(MaxillonPluginFilter& filter, MXRunState& state) : filter_(filter), state_(state) {}
+
+hub::Run::~Run() = default;
 
 // ---- Slice interval check (before the CPR window opens) -----------------------------------
 
@@ -143,19 +141,18 @@ void hub::Run::configurePlugin() {
     // An export stopped while its files were put in place may have left new files beside an older
     // report that names others: the dentist is told.
     if (MXModelServices* models = MXModelServices::shared()) models->tellReportsNamingOtherFiles();
-    // Session identifier; no hooks yet; the 3D window is not minimised.
-    filter_.sessionId_ = secondsSinceReferenceDate();
+    // Session identifier; no hooks yet; the clipped surfaces are checked at the 3D window's first set-up.
+    filter_.planArchive().beginSession();
     MaxillonPluginFilter::selfForBlock = &filter_;
-    filter_.hostHooks_.forgetHooks();
-    filter_.srWindowDidMiniaturized_ = false;
-    filter_.checkClippedIsoSurface_ = true;
+    filter_.hostHooks().forgetHooks();
+    state_.flags.checkClippedIsoSurface = true;
     // The host's gantry-tilt warning and the slice interval check.
     ViewerController* viewer = filter_.viewerController;
     if (viewer) viewer->displayWarningIfGantryTitled();
     checkPixInterval();
     // The host's CPR window becomes the workspace; without it there is no run.
     CPRController* controller = viewer ? viewer->openCPRViewer() : nullptr;
-    filter_.cprController_ = controller;
+    state_.host.cprController = controller;
     if (!controller) {
         log(QStringLiteral("cprController is nil"));
         hub::maxillonAlert(L(QStringLiteral("Unable to launch the CPR Viewer.")));
@@ -165,113 +162,101 @@ void hub::Run::configurePlugin() {
         return;
     }
     // The window's own set-up: tools, split views, toolbars.
-    filter_.cprExtensions_ = std::make_unique<CPRControllerMXAdd>(controller);
-    filter_.cprExtensions_->configure();
-    filter_.cprExtensions_->splitViews().reorderSplitViews();
-    filter_.cprExtensions_->toolbar().swapToolbars();
+    cprExtensions_ = std::make_unique<CPRControllerMXAdd>(controller);
+    cprExtensions_->configure();
+    cprExtensions_->splitViews().reorderSplitViews();
+    cprExtensions_->toolbar().swapToolbars();
     // Minimum size and title.
     QMainWindow* window = controller->window();
     if (window) {
         window->setMinimumSize(630, 330);
         const QString beta = MXIsBetaVersion ? QStringLiteral(" Beta ") + QString::fromLatin1(MXBetaVersion).section('.', -1) : QString();
-        window->setWindowTitle(QStringLiteral("Maxillon %1%2").arg(filter_.pluginVersion_, beta));
+        window->setWindowTitle(QStringLiteral("Maxillon %1%2").arg(filter_.loadedVersion(), beta));
     }
     controller->setCprType(0);
     // The run's containers; the middle transverse and panoramic views are bound at their first draw.
     createRunContainers();
-    filter_.transverseView_.clear();
-    filter_.cprView_.clear();
+    state_.host.transverseView.clear();
+    state_.host.cprView.clear();
     // The window is placed and shown.
     if (viewer && window) viewer->place3DViewerWindow(window);
     controller->showWindow();
-    filter_.window_ = window;
+    state_.host.window = window;
     // Key-value observations of the CPR controller.
-    filter_.hostHooks_.addKeyValueObservers(controller);
+    filter_.hostHooks().addKeyValueObservers(controller);
     // Notification observers.
-    filter_.hostHooks_.addNotificationsObservers();
+    filter_.hostHooks().addNotificationsObservers();
     // The clipping-range thickness is kept to be given back, then set to 1.
     MXGlobals::previousClippingRangeThickness = float(controller->clippingRangeThickness());
     controller->setClippingRangeThickness(1.0);
     // The saved plan: last arch position, its curve and records.
-    filter_.archPositions_.unarchivePluginObjects();
+    filter_.archPositions().unarchivePluginObjects();
     // The current section is the curve's section (set without a change notice: nothing changed).
     if (CPRCurvedPath* restored = controller->curvedPath()) {
-        filter_.transverseSectionPosition_ = restored->transverseSectionPosition();
-        filter_.ftspKey_ = MXPluginHub::ftspKeyWithFtsp(filter_.transverseSectionPosition_);
-        filter_.ftsp_ = filter_.ftspKey_.toFloat();
-        filter_.transverseViewData_ = filter_.transverseViewDataDic_.value(filter_.ftspKey_);
-        filter_.cprViewData_ = filter_.cprViewDataDic_.value(filter_.ftspKey_);
+        state_.section.transverseSectionPosition = restored->transverseSectionPosition();
+        state_.section.ftspKey = MXPluginHub::ftspKeyWithFtsp(state_.section.transverseSectionPosition);
+        state_.section.ftsp = state_.section.ftspKey.toFloat();
+        state_.records.transverseViewData = state_.records.transverseViewDataDic.value(state_.section.ftspKey);
+        state_.records.cprViewData = state_.records.cprViewDataDic.value(state_.section.ftspKey);
         // The implant of that section is the current implant.
-        MXImplantFollowing(filter_).loadCurrentImplant(filter_.transverseViewData_.get(), false);
+        MXImplantFollowing(filter_).loadCurrentImplant(state_.records.transverseViewData.get(), false);
     }
     // Without a curve of three nodes: the no-curve layout and the host's curve tool (the message only
     // without any node); with one: the curve layout, the length tool and the curve's normalisation.
     CPRCurvedPath* curve = controller->curvedPath();
     if (!curve || curve->nodeCount() == 0) {
         log(curve ? QStringLiteral("curvedPath.nodes.count == 0") : QStringLiteral("curvedPath is nil"));
-        filter_.cprExtensions_->splitViews().splitViewForNoCurvedPath();
+        cprExtensions_->splitViews().splitViewForNoCurvedPath();
         controller->setToolIndex(28);
         controller->setROIToolTag(28);
-        filter_.cprExtensions_->tools().selectToolsMatrixCellWithTag(28);
+        cprExtensions_->tools().selectToolsMatrixCellWithTag(28);
         hub::maxillonAlert(LK(QStringLiteral("NO_CURVEDPATH_MESSAGE"), QStringLiteral("Please build a curvedPath.")),
                            platform::AlertStyle::Informational);
     } else if (curve->nodeCount() < 3) {
-        filter_.cprExtensions_->splitViews().splitViewForNoCurvedPath();
+        cprExtensions_->splitViews().splitViewForNoCurvedPath();
         controller->setToolIndex(28);
         controller->setROIToolTag(28);
-        filter_.cprExtensions_->tools().selectToolsMatrixCellWithTag(28);
+        cprExtensions_->tools().selectToolsMatrixCellWithTag(28);
     } else {
         // The window's first layout: the curve's, also for a curve the window took over from the
         // host's earlier window.
-        filter_.cprExtensions_->splitViews().splitViewForCurvedPath();
+        cprExtensions_->splitViews().splitViewForCurvedPath();
         controller->setToolIndex(5);
         controller->setROIToolTag(5);
-        filter_.archPositions_.checkCurvedPath();
+        filter_.archPositions().checkCurvedPath();
         // The height slider shows the curve's place, also for a curve taken over from the host's
         // window (a restored curve had its slider set by the restore already).
-        filter_.cprExtensions_->commands().configureCPRViewSlider();
+        cprExtensions_->commands().configureCPRViewSlider();
     }
     // The restore may have changed the thickness: 1 again.
     controller->setClippingRangeThickness(1.0);
     // Method hooks on the host's classes and views.
     log(QStringLiteral("OsiriX Methods Hook"));
-    filter_.hostHooks_.aspectsHook();
-    filter_.cprExtensions_->hooks().hookMprViewsMouseEvents();
+    filter_.hostHooks().aspectsHook();
+    cprExtensions_->hooks().hookMprViewsMouseEvents();
     // No drag and no pending panoramic refresh.
     MXGlobals::needCPRViewRrefresh = false;
     MXGlobals::curvedPathIsDragging = false;
     MXGlobals::transverseViewIsDragging = false;
-    filter_.nerveRadiusIsDragged_ = false;
+    state_.flags.nerveRadiusIsDragged = false;
     // The application menu.
     log(QStringLiteral("AddMenu"));
-    filter_.menu_.addMenu();
+    filter_.menu().addMenu();
     // The implant tool.
-    filter_.cprExtensions_->tools().setMXTool(1001);
+    cprExtensions_->tools().setMXTool(1001);
     // Length regions drawn from now on are 3 points thick.
     ROI lengthRegion(5, 0.5, 0.5, QPointF(0, 0));
     lengthRegion.setThickness(3.0f, true);
 }
 
 void hub::Run::createRunContainers() {
-    filter_.transverseViewDataDic_.clear();
-    filter_.transverseViewData_.reset();
-    filter_.cprViewDataDic_.clear();
-    filter_.cprViewData_.reset();
-    filter_.nervePointDicLeft_.clear();
-    filter_.nervePointDicRight_.clear();
-    filter_.nerve3DPointsDicLeft_.clear();
-    filter_.nerve3DPointsDicRight_.clear();
-    filter_.nerveRadiusDic_.clear();
-    filter_.modelsDictionary_.clear();
-    filter_.clippingPlanePositionArray_.clear();
-    filter_.implant3DKeysToDelete_.clear();
-    filter_.implantCprViewKeysToDelete_.clear();
-    filter_.burnedVolumes_ = MXBurnedVolumes();
-    filter_.measureCount_ = 0;
-    filter_.isRoiRefreshing_ = false;
-    filter_.containersExist_ = true;
-    filter_.planArchive_.forgetStoredPlan();
-    filter_.planArchive_.srViewGone();
+    // Every record of an earlier run goes (in the order of the records' declaration).
+    state_.records = MXRunRecords();
+    state_.section.measureCount = 0;
+    state_.flags.isRoiRefreshing = false;
+    state_.records.containersExist = true;
+    filter_.planArchive().forgetStoredPlan();
+    filter_.planArchive().srViewGone();
 }
 
 // ---- Stop --------------------------------------------------------------------------------------
@@ -279,24 +264,24 @@ void hub::Run::createRunContainers() {
 void hub::Run::windowWillCloseNotificationObserver(const platform::Notification& notification) {
     // The 3D window (its controller's extension tears its set-up down): the run no longer has a 3D
     // view.
-    if (filter_.srController_ && filter_.srController_->window() && notification.objectAddress() == static_cast<const void*>(filter_.srController_->window())) {
+    if (state_.host.srController && state_.host.srController->window() && notification.objectAddress() == static_cast<const void*>(state_.host.srController->window())) {
         // Its 3D side of the plan is kept (when the view's own closing did not keep it already).
         filter_.planArchive().srViewWillClose();
-        filter_.srController_.clear();
-        filter_.planArchive_.srViewGone();
+        state_.host.srController.clear();
+        filter_.planArchive().srViewGone();
         // The 3D items go off with the window.
         filter_.menu().configureMenuItems();
         return;
     }
-    CPRController* controller = filter_.cprController_.data();
+    CPRController* controller = state_.host.cprController.data();
     if (!controller || !controller->window() || notification.objectAddress() != static_cast<const void*>(controller->window()))
         return;
     // Closing: hooks, observers and key-value observations go first.
-    filter_.isClosing_ = true;
+    state_.flags.isClosing = true;
     // A JPEG export in progress stops before its views go.
     cpr::ImageExportHolder::stop();
-    filter_.hostHooks_.removeHooks();
-    filter_.hostHooks_.removeObservers();
+    filter_.hostHooks().removeHooks();
+    filter_.hostHooks().removeObservers();
     // "Saving..." while the plan is saved.
     auto wait = std::make_unique<WaitRendering>(L(QStringLiteral("Saving...")));
     wait->showWindow(controller->window());
@@ -304,7 +289,7 @@ void hub::Run::windowWillCloseNotificationObserver(const platform::Notification&
     // own hooks.
     restoreROIVolumesPixels();
     MXGlobals::previousCPRCurvedPath.reset();
-    if (filter_.cprExtensions_) filter_.cprExtensions_->pluginWillClose();
+    if (cprExtensions_) cprExtensions_->pluginWillClose();
     // The host saves the regions of the 2D series.
     if (filter_.viewerController) {
         for (long frame = 0; frame < filter_.viewerController->maxMovieIndex(); ++frame) {
@@ -317,26 +302,26 @@ void hub::Run::windowWillCloseNotificationObserver(const platform::Notification&
     }
     // The plan of the current arch position, when the panoramic curve has a node (arch position 0
     // is stored otherwise).
-    qint64 position = filter_.currentCurvedPathPosition_;
-    CPRView* panoramic = filter_.cprView_ ? filter_.cprView_.data() : controller->cprView;
+    qint64 position = state_.section.currentCurvedPathPosition;
+    CPRView* panoramic = state_.host.cprView ? state_.host.cprView.data() : controller->cprView;
     CPRCurvedPath* panoramicCurve = panoramic && panoramic->reformationView() ? panoramic->reformationView()->curvedPath() : nullptr;
     if (panoramicCurve && panoramicCurve->nodeCount() > 0) {
         const double thickness = controller->clippingRangeThickness();
         controller->setClippingRangeThickness(1.0);
         controller->setClippingRangeThickness(thickness);
-        filter_.planArchive_.archivePluginObjectsForCurvedPathPosition(position);
+        filter_.planArchive().archivePluginObjectsForCurvedPathPosition(position);
     } else {
         log(QStringLiteral("window will close : no curvedPath to archive"));
         position = 0;
     }
     // The 3D window closes.
-    if (filter_.srController_) {
-        if (QMainWindow* srWindow = filter_.srController_->window()) srWindow->close();
-        filter_.srController_.clear();
-        filter_.planArchive_.srViewGone();
+    if (state_.host.srController) {
+        if (QMainWindow* srWindow = state_.host.srController->window()) srWindow->close();
+        state_.host.srController.clear();
+        filter_.planArchive().srViewGone();
     }
     // The arch position of the next start.
-    filter_.planArchive_.storeCurvedPathPosition(position);
+    filter_.planArchive().storeCurvedPathPosition(position);
     // The host reads this preference as a keyed archive of an integer; it is stored as such,
     // under a registered default of the same form.
     platform::UserDefaults::standard().setObject(platform::KeyedArchiver::archivedData(QVariant(qint32(3))),
@@ -347,54 +332,53 @@ void hub::Run::windowWillCloseNotificationObserver(const platform::Notification&
     // The run is over: every panel closes on "PluginOffNotification"; the menu goes.
     MXGlobals::isPluginON = false;
     platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXPluginOffNotification), static_cast<const void*>(&filter_));
-    filter_.menu_.removeMenu();
+    filter_.menu().removeMenu();
     // The run's state is released.
     releaseRunState();
     MXLocalization::releaseLanguage();
     // The run ended without a crash: the crash flag goes back to "NO". A plan that could not be
     // saved was reported to the user when it happened; the last line says so too.
     MXCrashFlags::forCurrentBrowser().runDidStop();
-    log(filter_.planArchive_.planSaveFailed() ? QStringLiteral("OFF (the plan could not be saved)") : QStringLiteral("OFF"));
+    log(filter_.planArchive().planSaveFailed() ? QStringLiteral("OFF (the plan could not be saved)") : QStringLiteral("OFF"));
 }
 
 void hub::Run::releaseRunState() {
-    filter_.toolbar_.releaseToolbarItemControllers();
-    filter_.undoManager_.reset();
-    filter_.cprExtensions_.reset();
-    filter_.implantPanel_.releasePanel();
-    filter_.transverseView_.clear();
-    filter_.cprView_.clear();
-    filter_.transverseViewDataDic_.clear();
-    filter_.transverseViewData_.reset();
-    filter_.cprViewDataDic_.clear();
-    filter_.cprViewData_.reset();
-    filter_.modelsDictionary_.clear();
-    filter_.clippingPlanePositionArray_.clear();
-    filter_.catalogue_.reset();
-    filter_.nervePointDicLeft_.clear();
-    filter_.nervePointDicRight_.clear();
-    filter_.implant3DKeysToDelete_.clear();
-    filter_.implantCprViewKeysToDelete_.clear();
-    filter_.planArchive_.releaseRun();
-    filter_.mxUniqueFileName_.clear();
-    filter_.ftsp_ = 0.0f;
-    filter_.ftspKey_.clear();
-    filter_.containersExist_ = false;
+    filter_.toolbar().releaseToolbarItemControllers();
+    state_.host.undoManager.reset();
+    cprExtensions_.reset();
+    filter_.implantPanel().releasePanel();
+    state_.host.transverseView.clear();
+    state_.host.cprView.clear();
+    state_.records.transverseViewDataDic.clear();
+    state_.records.transverseViewData.reset();
+    state_.records.cprViewDataDic.clear();
+    state_.records.cprViewData.reset();
+    state_.records.modelsDictionary.clear();
+    state_.records.clippingPlanePositionArray.clear();
+    state_.host.catalogue.reset();
+    state_.records.nervePointDicLeft.clear();
+    state_.records.nervePointDicRight.clear();
+    state_.records.implant3DKeysToDelete.clear();
+    state_.records.implantCprViewKeysToDelete.clear();
+    filter_.planArchive().releaseRun();
+    state_.section.ftsp = 0.0f;
+    state_.section.ftspKey.clear();
+    state_.records.containersExist = false;
 }
 
 void hub::Run::restoreROIVolumesPixels() {
     log(QStringLiteral("_restoreROIVolumesPixels"));
-    if (!filter_.containersExist_) return;
+    if (!state_.records.containersExist) return;
     log(QStringLiteral("transverseViewDataDic_ is not nil"));
     // Every volume of the run goes back, whatever became of its record.
-    for (const MXBurnedVolume& volume : filter_.burnedVolumes_.volumes()) log(QStringLiteral("key : %1").arg(volume.key));
-    if (!filter_.burnedVolumes_.isEmpty()) log(QStringLiteral("Restore pixel volumes"));
+    for (const MXBurnedVolume& volume : state_.records.burnedVolumes.volumes()) log(QStringLiteral("key : %1").arg(volume.key));
+    if (!state_.records.burnedVolumes.isEmpty()) log(QStringLiteral("Restore pixel volumes"));
     CPRTransverseViewMD::revertAllBurnedVolumes();
 }
 
 void hub::Run::revertROIVolume(const TransverseViewData& record) {
     if (!record.ROIVolume()) return;
-    for (const MXBurnedVolume& volume : filter_.burnedVolumes_.volumes()) {
+    for (const MXBurnedVolume& volume : state_.records.burnedVolumes.volumes()) {
         if (volume.region != record.ROIVolume()) continue;
         CPRTransverseViewMD::revertBurnedVolume(volume.key);
         return;
@@ -402,7 +386,7 @@ void hub::Run::revertROIVolume(const TransverseViewData& record) {
 }
 
 void hub::Run::close() {
-    if (filter_.cprController_ && filter_.cprController_->window()) filter_.cprController_->window()->close();
+    if (state_.host.cprController && state_.host.cprController->window()) state_.host.cprController->window()->close();
 }
 
 }  // namespace mx

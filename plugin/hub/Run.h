@@ -7,11 +7,16 @@
 // (filterImage) builds the workspace here.
 #include <QString>
 
+#include <memory>
+
+#include "plugin/services/MXRunState.h"
+
 namespace platform {
 struct Notification;
 }
 
 namespace mx {
+class CPRControllerMXAdd;
 class MaxillonPluginFilter;
 class TransverseViewData;
 }  // namespace mx
@@ -20,7 +25,8 @@ namespace mx::hub {
 
 class Run {
 public:
-    explicit Run(MaxillonPluginFilter& filter) : filter_(filter) {}
+    Run(MaxillonPluginFilter& filter, MXRunState& state);
+    ~Run();
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
 
@@ -43,11 +49,16 @@ public:
     // A refusal leaves the series as it was and says why in `failure`.
     bool changePixData(QString* failure = nullptr);
 
+    // The curved-reformation window's extensions of the run (null outside a run).
+    CPRControllerMXAdd* cprExtensions() const { return cprExtensions_.get(); }
+
 private:
     void createRunContainers();
     void releaseRunState();
 
     MaxillonPluginFilter& filter_;
+    MXRunState& state_;
+    std::unique_ptr<CPRControllerMXAdd> cprExtensions_;
 };
 
 }  // namespace mx::hub

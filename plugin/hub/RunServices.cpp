@@ -18,21 +18,21 @@ void RunServices::unarchiveSRViewPluginObjectsForCurrentCurvedPathPosition() {
 void RunServices::srViewWillClose() { filter_.planArchive().srViewWillClose(); }
 
 void RunServices::restoreTVDWithTVD(const TransverseViewDataDic& records, const QString& key) {
-    filter_.isRestoringTVD_ = true;
+    state_.flags.isRestoringTVD = true;
     // The section records and marks only: nerves and radii are not part of an implant snapshot.
     filter_.archPositions().deleteAllTransverseAndCPRViewData();
-    filter_.transverseViewDataDic_ = records;
+    state_.records.transverseViewDataDic = records;
     // The volumes were put back with the records they belonged to; the snapshot's copies of their
     // regions burn nothing.
-    for (const TransverseViewDataPtr& record : std::as_const(filter_.transverseViewDataDic_))
+    for (const TransverseViewDataPtr& record : std::as_const(state_.records.transverseViewDataDic))
         if (record) record->setROIVolume(nullptr);
-    filter_.transverseViewData_ = filter_.transverseViewDataDic_.value(filter_.ftspKey_);
+    state_.records.transverseViewData = state_.records.transverseViewDataDic.value(state_.section.ftspKey);
     MXImplantServices::shared()->cprViewRoiRefresh(filter_);
     MXImplantServices::shared()->loadROIfromDIC(filter_);
     // The panel, when there is one, selects the key and gives the filter the key it shows.
     filter_.setSelectedFtspKey(key);
     implant::Selection::shared().select(key);
-    filter_.isRestoringTVD_ = false;
+    state_.flags.isRestoringTVD = false;
 }
 
 bool RunServices::containsObjects() { return PlanQueries(filter_).containsObjects(); }

@@ -5,6 +5,7 @@
 // put-back of an implant snapshot's section records is done here. Owned by the principal class,
 // which hands it out as the run's MXRunServices.
 #include "plugin/services/MXRunServices.h"
+#include "plugin/services/MXRunState.h"
 
 namespace mx {
 class MaxillonPluginFilter;
@@ -14,7 +15,7 @@ namespace mx::hub {
 
 class RunServices : public MXRunServices {
 public:
-    explicit RunServices(MaxillonPluginFilter& filter) : filter_(filter) {}
+    RunServices(MaxillonPluginFilter& filter, MXRunState& state) : filter_(filter), state_(state) {}
     RunServices(const RunServices&) = delete;
     RunServices& operator=(const RunServices&) = delete;
 
@@ -53,6 +54,7 @@ public:
 
 private:
     MaxillonPluginFilter& filter_;
+    MXRunState& state_;
 };
 
 }  // namespace mx::hub

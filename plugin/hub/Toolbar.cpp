@@ -64,7 +64,7 @@ QString hostText(const char* key) { return QCoreApplication::translate("CPRContr
 
 }  // namespace
 
-hub::Toolbar::Toolbar(MaxillonPluginFilter& filter) : filter_(filter) {}
+hub::Toolbar::Toolbar(MaxillonPluginFilter& filter, const MXRunHostObjects& host) : filter_(filter), host_(host) {}
 hub::Toolbar::~Toolbar() = default;
 
 const QList<QPair<QString, QStringList>>& hub::Toolbar::miniToolbarItems() {
@@ -90,8 +90,8 @@ const QList<QPair<QString, QStringList>>& hub::Toolbar::miniToolbarItems() {
 
 QAction* hub::Toolbar::toolbarItemForItemIdentifier(const QString& identifier, QObject* viewer) {
     if (!filter_.isPluginON()) return nullptr;
-    if (viewer && viewer == filter_.cprController_.data()) return cprToolbarItem(identifier);
-    if (viewer && viewer == filter_.srController_.data()) return srToolbarItem(identifier);
+    if (viewer && viewer == host_.cprController.data()) return cprToolbarItem(identifier);
+    if (viewer && viewer == host_.srController.data()) return srToolbarItem(identifier);
     return nullptr;
 }
 
@@ -141,9 +141,9 @@ QAction* hub::Toolbar::cprToolbarItem(const QString& identifier) {
                         LK(QStringLiteral("SR_VIEWER_TOOLBARITEM"), QStringLiteral("3D View")), srTbiController_->view());
     }
     if (identifier == QLatin1String("MXAxisShowHide")) {
-        const bool shown = filter_.cprController_ && filter_.cprController_->mprView2 && filter_.cprController_->mprView2->displayCrossLines();
+        const bool shown = host_.cprController && host_.cprController->mprView2 && host_.cprController->mprView2->displayCrossLines();
         QAction* item = imageItem(hostText("Axis"), hostText("Axis"), bundleImage(shown ? QStringLiteral("MPRAxisShow") : QStringLiteral("MPRAxisHide")));
-        QPointer<CPRController> controller = filter_.cprController_;
+        QPointer<CPRController> controller = host_.cprController;
         QObject::connect(item, &QAction::triggered, item, [controller] {
             if (CPRControllerMXAdd* extensions = CPRControllerMXAdd::forController(controller.data()))
                 extensions->tools().mx_toogleAxisVisibility(nullptr);
@@ -166,7 +166,7 @@ QAction* hub::Toolbar::srToolbarItem(const QString& identifier) {
     }
     for (int column = 0; column < entry->second.size(); ++column)
         matrix->setToolTipForColumn(column, hub::L(entry->second.at(column)));
-    QPointer<SRController> controller = filter_.srController_;
+    QPointer<SRController> controller = host_.srController;
     using Action = void (SRControllerMXAdd::*)(ButtonMatrix*);
     const Action action = identifier == QLatin1String("MXSRMiniTbTools")         ? &SRControllerMXAdd::mx_setDefaultTool
                           : identifier == QLatin1String("MXSRMiniTbOrientation") ? &SRControllerMXAdd::mx_setOrientation
@@ -187,10 +187,10 @@ void hub::Toolbar::toolBarUpdateShouldDisable(bool disable) {
     const bool panelShown = filter_.implantPanel().implantInfoWindowController() && filter_.implantPanel().implantInfoWindowController()->window() &&
                             filter_.implantPanel().implantInfoWindowController()->window()->isVisible() && !disable;
     implantInfoToolbarImageName_ = panelShown ? QStringLiteral("ImplantInfo") : QStringLiteral("ImplantInfoDisabled");
-    CPRControllerMXAdd* extensions = filter_.cprExtensions_.get();
+    CPRControllerMXAdd* extensions = filter_.cprExtensions();
     ::Toolbar* toolbar = extensions ? extensions->toolbar().pluginToolbar() : nullptr;
     if (!toolbar) return;
-    const bool axisShown = filter_.cprController_ && filter_.cprController_->mprView2 && filter_.cprController_->mprView2->displayCrossLines();
+    const bool axisShown = host_.cprController && host_.cprController->mprView2 && host_.cprController->mprView2->displayCrossLines();
     for (QAction* item : toolbar->items()) {
         const QString identifier = ::Toolbar::itemIdentifier(item);
         if (identifier == QLatin1String("ImplantInfo")) {

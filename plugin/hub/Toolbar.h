@@ -11,6 +11,8 @@
 
 #include <memory>
 
+#include "plugin/services/MXRunState.h"
+
 class QAction;
 class QObject;
 
@@ -26,7 +28,7 @@ namespace mx::hub {
 
 class Toolbar {
 public:
-    explicit Toolbar(MaxillonPluginFilter& filter);
+    Toolbar(MaxillonPluginFilter& filter, const MXRunHostObjects& host);
     ~Toolbar();
     Toolbar(const Toolbar&) = delete;
     Toolbar& operator=(const Toolbar&) = delete;
@@ -61,6 +63,7 @@ private:
     QAction* srToolbarItem(const QString& identifier);
 
     MaxillonPluginFilter& filter_;
+    const MXRunHostObjects& host_;
     QString implantInfoToolbarImageName_;
     std::unique_ptr<MXCurvedPathToolbarItemViewController> curvedPathToolbarItemViewController_;
     std::unique_ptr<MXAutoCurvedPathTbiController> autoCurvedPathTbiController_;

@@ -46,10 +46,10 @@ namespace mx {
 // ---- The 3D window ---------------------------------------------------------------------------------
 
 void hub::View3DWindow::loadSRViewer() {
-    if (filter_.srController_ || !filter_.viewerController) return;
+    if (host_.srController || !filter_.viewerController) return;
     SRController* controller = filter_.viewerController->openSRViewer();
     if (!controller) return;
-    filter_.srController_ = controller;
+    host_.srController = controller;
     if (controller->window()) filter_.viewerController->place3DViewerWindow(controller->window());
     // The window's set-up for planning, then its surfaces and the workspace (which restores the 3D
     // side of the plan).
@@ -58,24 +58,24 @@ void hub::View3DWindow::loadSRViewer() {
 }
 
 void hub::View3DWindow::openSRViewer() {
-    if (filter_.srController_) {
-        filter_.srController_->showWindow();
+    if (host_.srController) {
+        host_.srController->showWindow();
     } else {
         if (!filter_.viewerController) return;
         SRController* controller = filter_.viewerController->openSRViewer();
         if (!controller) return;
-        filter_.srController_ = controller;
+        host_.srController = controller;
         if (controller->window()) filter_.viewerController->place3DViewerWindow(controller->window());
         SRControllerMXAdd(controller).mx_configure();
         controller->showWindow();
         SRControllerMXAdd(controller).mx_setSettings();
     }
-    if (!filter_.srController_) return;
+    if (!host_.srController) return;
     // The close button stays disabled (the window closes from its menu or with the run).
-    QPointer<SRController> controller(filter_.srController_);
+    QPointer<SRController> controller(host_.srController);
     SRControllerMXAdd::setCloseButtonEnabled(controller->window(), MXSRViewWindowCloseButtonIsEnabled);
-    if (filter_.checkClippedIsoSurface_) {
-        filter_.checkClippedIsoSurface_ = false;
+    if (flags_.checkClippedIsoSurface) {
+        flags_.checkClippedIsoSurface = false;
         if (MXModelServices* models = MXModelServices::shared()) models->mx_checkClippedIsoSurface(controller->view());
     }
     platform::Dispatch::after(1.0, [controller] {
@@ -86,8 +86,8 @@ void hub::View3DWindow::openSRViewer() {
 
 void hub::View3DWindow::shouldOpenSRView() {
     platform::Dispatch::after(3.0, [this] {
-        if (!filter_.shouldOpenSRViewAfterCurvedPathEdit_) return;
-        filter_.shouldOpenSRViewAfterCurvedPathEdit_ = false;
+        if (!flags_.shouldOpenSRViewAfterCurvedPathEdit) return;
+        flags_.shouldOpenSRViewAfterCurvedPathEdit = false;
         if (MXUserDefaults::openSRViewAtPluginStart())
             openSRViewer();
         else
@@ -102,14 +102,14 @@ void hub::View3DWindow::shouldOpenSRView() {
 // ---- The 3D window's requests ----------------------------------------------------------------------
 
 void hub::View3DWindow::moveTransverseSection(float position) {
-    if (!filter_.cprController_) return;
-    CPRStraightenedView* panoramic = filter_.cprController_->cprView ? filter_.cprController_->cprView->reformationView() : nullptr;
+    if (!host_.cprController) return;
+    CPRStraightenedView* panoramic = host_.cprController->cprView ? host_.cprController->cprView->reformationView() : nullptr;
     if (panoramic && panoramic->curvedPath()) {
         panoramic->curvedPath()->setTransverseSectionPosition(position);
-        filter_.cprController_->CPRViewDidEditCurvedPath(panoramic);
+        host_.cprController->CPRViewDidEditCurvedPath(panoramic);
     }
     // The window's curve takes the position (its observers follow the section).
-    if (CPRCurvedPath* curve = filter_.cprController_->curvedPath())
+    if (CPRCurvedPath* curve = host_.cprController->curvedPath())
         if (curve->transverseSectionPosition() != position) curve->setTransverseSectionPosition(position);
     if (panoramic) panoramic->update();
 }
@@ -128,7 +128,7 @@ bool hub::View3DWindow::save3DViewPicture(const QString& path) {
     const double bone = view3d::SurfaceOpacity(view).getIso0SurfaceOpacity();
     if (!(bone >= 0.1 && bone <= 0.6)) view3d::SurfaceOpacity(view).setISOSurfaceOpacity(0.35);
     if (view3d::SurfaceOpacity(view).getIso1SurfaceOpacity() == 1.0) view3d::SurfaceOpacity(view).setISO1SurfaceOpacity(0.0);
-    view->coView(filter_.srController_.data());
+    view->coView(host_.srController.data());
     if (vtkCamera* camera = view->aCamera()) camera->Zoom(1.4);
     // The window lays itself out and draws before its picture is taken, however long a busy machine
     // takes for it; the guard (minutes) only ends the wait for a window that never shows.
@@ -151,7 +151,7 @@ void hub::View3DWindow::hostWillSaveScreenshotsNotificationObserver(const platfo
     const QString folder = notification.userInfo.value(QStringLiteral("folder")).toString();
     if (folder.isEmpty()) return;
     save3DViewPicture(QDir(folder).filePath(QStringLiteral("maxillon-3d.png")));
-    filter_.menu_.saveMenuPicture(QDir(folder).filePath(QStringLiteral("maxillon-menu.png")));
+    filter_.menu().saveMenuPicture(QDir(folder).filePath(QStringLiteral("maxillon-menu.png")));
 }
 
 }  // namespace mx

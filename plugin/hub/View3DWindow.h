@@ -6,6 +6,8 @@
 // forwards to it where the host or other subsystems call.
 #include <QString>
 
+#include "plugin/services/MXRunState.h"
+
 namespace platform {
 struct Notification;
 }
@@ -18,7 +20,7 @@ namespace mx::hub {
 
 class View3DWindow {
 public:
-    explicit View3DWindow(MaxillonPluginFilter& filter) : filter_(filter) {}
+    View3DWindow(MaxillonPluginFilter& filter, MXRunHostObjects& host, MXRunFlags& flags) : filter_(filter), host_(host), flags_(flags) {}
     View3DWindow(const View3DWindow&) = delete;
     View3DWindow& operator=(const View3DWindow&) = delete;
 
@@ -42,6 +44,8 @@ public:
 
 private:
     MaxillonPluginFilter& filter_;
+    MXRunHostObjects& host_;
+    MXRunFlags& flags_;
 };
 
 }  // namespace mx::hub

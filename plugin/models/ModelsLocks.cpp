@@ -19,7 +19,7 @@ void Locks::lockModelAtIndex(int index, bool lock) {
         actor->SetDragable(!lock);
         if (!lock) actor->PickableOn();
     }
-    if (MXPluginHub* hub = MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr) MXRunServices::of(*hub).configureMenuItems();
+    if (MXRunServices* run = MXPluginHub::isPluginON() ? MXRunServices::shared() : nullptr) run->configureMenuItems();
 }
 
 bool Locks::isLockedModelAtIndex(int index) const {

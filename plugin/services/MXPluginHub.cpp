@@ -54,17 +54,17 @@ QString MXPluginHub::formatFloat(float value) {
     return QStringLiteral("%1").arg(platform::formatNumber(double(value), QStringLiteral("#0.00")));
 }
 
-CPRCurvedPath* MXPluginHub::curvedPath() const { return cprController_ ? cprController_->curvedPath() : nullptr; }
+CPRCurvedPath* MXPluginHub::curvedPath() const { return state_.host.cprController ? state_.host.cprController->curvedPath() : nullptr; }
 
 CPRCurvedPath* MXPluginHub::transverseViewCurvedPath() const {
-    return transverseView_ ? transverseView_->curvedPath() : nullptr;
+    return state_.host.transverseView ? state_.host.transverseView->curvedPath() : nullptr;
 }
 
 CPRStraightenedView* MXPluginHub::panoramicView() const {
-    CPRView* view = cprView_ ? cprView_.data() : (cprController_ ? cprController_->cprView : nullptr);
+    CPRView* view = state_.host.cprView ? state_.host.cprView.data() : (state_.host.cprController ? state_.host.cprController->cprView : nullptr);
     return view ? view->reformationView() : nullptr;
 }
 
-SRView* MXPluginHub::getSRView() const { return srController_ ? srController_->view() : nullptr; }
+SRView* MXPluginHub::getSRView() const { return state_.host.srController ? state_.host.srController->view() : nullptr; }
 
 }  // namespace mx

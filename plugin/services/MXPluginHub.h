@@ -37,6 +37,7 @@
 #include "plugin/plan/MXBurnedVolumes.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/plan/TransverseViewData.h"
+#include "plugin/services/MXRunState.h"
 
 class CPRCurvedPath;
 class CPRStraightenedView;
@@ -70,14 +71,14 @@ public:
     virtual MXView3DServices& view3DServices() = 0;
 
     // ---- Host objects of the run --------------------------------------------------------------
-    CPRController* cprController() const { return cprController_.data(); }
-    QMainWindow* window() const { return window_.data(); }
-    CPRView* cprView() const { return cprView_.data(); }
-    CPRTransverseView* transverseView() const { return transverseView_.data(); }
+    CPRController* cprController() const { return state_.host.cprController.data(); }
+    QMainWindow* window() const { return state_.host.window.data(); }
+    CPRView* cprView() const { return state_.host.cprView.data(); }
+    CPRTransverseView* transverseView() const { return state_.host.transverseView.data(); }
     // Binds the middle transverse view and the panoramic pane (at the first draw of the former).
     void bindPlanningViews(CPRTransverseView* transverseView, CPRView* cprView) {
-        transverseView_ = transverseView;
-        cprView_ = cprView;
+        state_.host.transverseView = transverseView;
+        state_.host.cprView = cprView;
     }
     // The panoramic (straightened) view: the bound pane's, else the CPR controller's; null without one.
     CPRStraightenedView* panoramicView() const;
@@ -85,142 +86,85 @@ public:
     CPRCurvedPath* curvedPath() const;
     // The curve of the middle transverse view (null without that view).
     CPRCurvedPath* transverseViewCurvedPath() const;
-    SRController* srController() const { return srController_.data(); }
-    void setSrController(SRController* controller) { srController_ = controller; }
+    SRController* srController() const { return state_.host.srController.data(); }
     // The 3D view of the run's 3D window; null while there is no 3D window.
     SRView* getSRView() const;
-    MXCatalogueDyn* catalogue() const { return catalogue_.get(); }
-    MXUndoManager* undoManager() const { return undoManager_.get(); }
-    MXArticulator* articulator() const { return articulator_; }
-    void setArticulator(MXArticulator* articulator) { articulator_ = articulator; }
+    MXCatalogueDyn* catalogue() const { return state_.host.catalogue.get(); }
+    MXUndoManager* undoManager() const { return state_.host.undoManager.get(); }
+    MXArticulator* articulator() const { return state_.host.articulator; }
+    void setArticulator(MXArticulator* articulator) { state_.host.articulator = articulator; }
 
     // ---- Containers of the run ----------------------------------------------------------------
-    TransverseViewDataDic& transverseViewDataDic() { return transverseViewDataDic_; }
-    TransverseViewDataPtr transverseViewData() const { return transverseViewData_; }
-    void setTransverseViewData(TransverseViewDataPtr record) { transverseViewData_ = std::move(record); }
-    QMap<QString, CPRViewDataPtr>& cprViewDataDic() { return cprViewDataDic_; }
+    TransverseViewDataDic& transverseViewDataDic() { return state_.records.transverseViewDataDic; }
+    TransverseViewDataPtr transverseViewData() const { return state_.records.transverseViewData; }
+    void setTransverseViewData(TransverseViewDataPtr record) { state_.records.transverseViewData = std::move(record); }
+    QMap<QString, CPRViewDataPtr>& cprViewDataDic() { return state_.records.cprViewDataDic; }
     // The panoramic mark record of the current section, null when none.
-    CPRViewDataPtr cprViewData() const { return cprViewData_; }
-    void setCprViewData(CPRViewDataPtr record) { cprViewData_ = std::move(record); }
-    QMap<QString, platform::Point2D>& nervePointDicLeft() { return nervePointDicLeft_; }
-    QMap<QString, platform::Point2D>& nervePointDicRight() { return nervePointDicRight_; }
-    QMap<QString, MX3DPointPtr>& nerve3DPointsDicLeft() { return nerve3DPointsDicLeft_; }
-    QMap<QString, MX3DPointPtr>& nerve3DPointsDicRight() { return nerve3DPointsDicRight_; }
-    const QMap<QString, float>& nerveRadiusDic() const { return nerveRadiusDic_; }
-    QMap<QString, float>& mutableNerveRadiusDic() { return nerveRadiusDic_; }
-    QVariantMap& modelsDictionary() { return modelsDictionary_; }
-    QVariantList& clippingPlanePositionArray() { return clippingPlanePositionArray_; }
-    QStringList& implant3DKeysToDelete() { return implant3DKeysToDelete_; }
-    QStringList& implantCprViewKeysToDelete() { return implantCprViewKeysToDelete_; }
+    CPRViewDataPtr cprViewData() const { return state_.records.cprViewData; }
+    void setCprViewData(CPRViewDataPtr record) { state_.records.cprViewData = std::move(record); }
+    QMap<QString, platform::Point2D>& nervePointDicLeft() { return state_.records.nervePointDicLeft; }
+    QMap<QString, platform::Point2D>& nervePointDicRight() { return state_.records.nervePointDicRight; }
+    QMap<QString, MX3DPointPtr>& nerve3DPointsDicLeft() { return state_.records.nerve3DPointsDicLeft; }
+    QMap<QString, MX3DPointPtr>& nerve3DPointsDicRight() { return state_.records.nerve3DPointsDicRight; }
+    const QMap<QString, float>& nerveRadiusDic() const { return state_.records.nerveRadiusDic; }
+    QMap<QString, float>& mutableNerveRadiusDic() { return state_.records.nerveRadiusDic; }
+    QVariantMap& modelsDictionary() { return state_.records.modelsDictionary; }
+    QVariantList& clippingPlanePositionArray() { return state_.records.clippingPlanePositionArray; }
+    QStringList& implant3DKeysToDelete() { return state_.records.implant3DKeysToDelete; }
+    QStringList& implantCprViewKeysToDelete() { return state_.records.implantCprViewKeysToDelete; }
     // The drill and hole volumes burned into the run's series.
-    MXBurnedVolumes& burnedVolumes() { return burnedVolumes_; }
-    bool containersExist() const { return containersExist_; }
+    MXBurnedVolumes& burnedVolumes() { return state_.records.burnedVolumes; }
+    bool containersExist() const { return state_.records.containersExist; }
 
     // ---- Selection and view state -------------------------------------------------------------
-    float ftsp() const { return ftsp_; }
-    QString ftspKey() const { return ftspKey_; }
+    float ftsp() const { return state_.section.ftsp; }
+    QString ftspKey() const { return state_.section.ftspKey; }
     // Makes `key` (the key of the rounded position `ftsp`) the current section's.
     void setFtsp(float ftsp, const QString& key) {
-        ftsp_ = ftsp;
-        ftspKey_ = key;
+        state_.section.ftsp = ftsp;
+        state_.section.ftspKey = key;
     }
     // The number of the next point mark of the panoramic view ("M1", "M2", ... for the run).
-    int nextMeasureCount() { return ++measureCount_; }
-    void setTransverseSectionPosition(float position) { transverseSectionPosition_ = position; }
-    float transverseSectionPosition() const { return transverseSectionPosition_; }
-    qint64 currentCurvedPathPosition() const { return currentCurvedPathPosition_; }
-    QString selectedFtspKey() const { return selectedFtspKey_; }
-    void setSelectedFtspKey(const QString& key) { selectedFtspKey_ = key; }
-    qint64 indexOfSelectedImplant() const { return indexOfSelectedImplant_; }
-    void setIndexOfSelectedImplant(qint64 index) { indexOfSelectedImplant_ = index; }
-    bool XFlipped() const { return XFlipped_; }
-    bool YFlipped() const { return YFlipped_; }
-    void setYFlipped(bool flag) { YFlipped_ = flag; }
-    float transverseViewOriginX() const { return transverseViewOriginX_; }
-    void setTransverseViewOriginX(float x) { transverseViewOriginX_ = x; }
-    QString mxUniqueFileName() const { return mxUniqueFileName_; }
-    qint32 sessionId() const { return sessionId_; }
+    int nextMeasureCount() { return ++state_.section.measureCount; }
+    void setTransverseSectionPosition(float position) { state_.section.transverseSectionPosition = position; }
+    float transverseSectionPosition() const { return state_.section.transverseSectionPosition; }
+    qint64 currentCurvedPathPosition() const { return state_.section.currentCurvedPathPosition; }
+    QString selectedFtspKey() const { return state_.section.selectedFtspKey; }
+    void setSelectedFtspKey(const QString& key) { state_.section.selectedFtspKey = key; }
+    qint64 indexOfSelectedImplant() const { return state_.section.indexOfSelectedImplant; }
+    void setIndexOfSelectedImplant(qint64 index) { state_.section.indexOfSelectedImplant = index; }
+    bool YFlipped() const { return state_.section.YFlipped; }
+    void setYFlipped(bool flag) { state_.section.YFlipped = flag; }
+    float transverseViewOriginX() const { return state_.section.transverseViewOriginX; }
+    void setTransverseViewOriginX(float x) { state_.section.transverseViewOriginX = x; }
 
     // ---- Flags --------------------------------------------------------------------------------
-    bool isOsiriX() const { return isOsiriX_; }
-    bool isClosing() const { return isClosing_; }
-    bool isRestoringTVD() const { return isRestoringTVD_; }
-    bool ROIVolumeIsComputing() const { return ROIVolumeIsComputing_; }
-    void setROIVolumeIsComputing(bool flag) { ROIVolumeIsComputing_ = flag; }
-    bool topTransverseViewDidDrag() const { return topTransverseViewDidDrag_; }
-    void setTopTransverseViewDidDrag(bool flag) { topTransverseViewDidDrag_ = flag; }
-    bool middleTransverseViewDidDrag() const { return middleTransverseViewDidDrag_; }
-    void setMiddleTransverseViewDidDrag(bool flag) { middleTransverseViewDidDrag_ = flag; }
-    bool bottomTransverseViewDidDrag() const { return bottomTransverseViewDidDrag_; }
-    void setBottomTransverseViewDidDrag(bool flag) { bottomTransverseViewDidDrag_ = flag; }
-    bool shouldRestoreCurvedPath() const { return shouldRestoreCurvedPath_; }
-    void setShouldRestoreCurvedPath(bool flag) { shouldRestoreCurvedPath_ = flag; }
-    bool srWindowDidMiniaturized() const { return srWindowDidMiniaturized_; }
-    void setSrWindowDidMiniaturized(bool flag) { srWindowDidMiniaturized_ = flag; }
-    bool shouldOpenSRViewAfterCurvedPathEdit() const { return shouldOpenSRViewAfterCurvedPathEdit_; }
-    void setShouldOpenSRViewAfterCurvedPathEdit(bool flag) { shouldOpenSRViewAfterCurvedPathEdit_ = flag; }
-    bool checkClippedIsoSurface() const { return checkClippedIsoSurface_; }
-    bool nerveRadiusIsDragged() const { return nerveRadiusIsDragged_; }
-    void setNerveRadiusIsDragged(bool flag) { nerveRadiusIsDragged_ = flag; }
-    bool curvedPathIsMovingOnZAxis() const { return curvedPathIsMovingOnZAxis_; }
-    void setCurvedPathIsMovingOnZAxis(bool flag) { curvedPathIsMovingOnZAxis_ = flag; }
+    bool isClosing() const { return state_.flags.isClosing; }
+    bool isRestoringTVD() const { return state_.flags.isRestoringTVD; }
+    bool ROIVolumeIsComputing() const { return state_.flags.ROIVolumeIsComputing; }
+    void setROIVolumeIsComputing(bool flag) { state_.flags.ROIVolumeIsComputing = flag; }
+    bool topTransverseViewDidDrag() const { return state_.flags.topTransverseViewDidDrag; }
+    void setTopTransverseViewDidDrag(bool flag) { state_.flags.topTransverseViewDidDrag = flag; }
+    bool middleTransverseViewDidDrag() const { return state_.flags.middleTransverseViewDidDrag; }
+    void setMiddleTransverseViewDidDrag(bool flag) { state_.flags.middleTransverseViewDidDrag = flag; }
+    bool bottomTransverseViewDidDrag() const { return state_.flags.bottomTransverseViewDidDrag; }
+    void setBottomTransverseViewDidDrag(bool flag) { state_.flags.bottomTransverseViewDidDrag = flag; }
+    bool shouldRestoreCurvedPath() const { return state_.flags.shouldRestoreCurvedPath; }
+    void setShouldRestoreCurvedPath(bool flag) { state_.flags.shouldRestoreCurvedPath = flag; }
+    bool shouldOpenSRViewAfterCurvedPathEdit() const { return state_.flags.shouldOpenSRViewAfterCurvedPathEdit; }
+    bool nerveRadiusIsDragged() const { return state_.flags.nerveRadiusIsDragged; }
+    void setNerveRadiusIsDragged(bool flag) { state_.flags.nerveRadiusIsDragged = flag; }
+    bool curvedPathIsMovingOnZAxis() const { return state_.flags.curvedPathIsMovingOnZAxis; }
+    void setCurvedPathIsMovingOnZAxis(bool flag) { state_.flags.curvedPathIsMovingOnZAxis = flag; }
     // The panoramic marks are being rebuilt (the region-removed handler ignores the host's removals).
-    bool isRoiRefreshing() const { return isRoiRefreshing_; }
-    void setIsRoiRefreshing(bool flag) { isRoiRefreshing_ = flag; }
+    bool isRoiRefreshing() const { return state_.flags.isRoiRefreshing; }
+    void setIsRoiRefreshing(bool flag) { state_.flags.isRoiRefreshing = flag; }
 
 protected:
     MXPluginHub() = default;
 
-    // Host objects of the run.
-    QPointer<CPRController> cprController_;
-    QPointer<QMainWindow> window_;
-    QPointer<CPRView> cprView_;
-    QPointer<CPRTransverseView> transverseView_;
-    QPointer<SRController> srController_;
-    std::unique_ptr<MXCatalogueDyn> catalogue_;
-    std::unique_ptr<MXUndoManager> undoManager_;
-    MXArticulator* articulator_ = nullptr;
-
-    // Containers of the run.
-    bool containersExist_ = false;
-    TransverseViewDataDic transverseViewDataDic_;
-    TransverseViewDataPtr transverseViewData_;
-    QMap<QString, CPRViewDataPtr> cprViewDataDic_;
-    CPRViewDataPtr cprViewData_;
-    QMap<QString, platform::Point2D> nervePointDicLeft_, nervePointDicRight_;
-    QMap<QString, MX3DPointPtr> nerve3DPointsDicLeft_, nerve3DPointsDicRight_;
-    QMap<QString, float> nerveRadiusDic_;
-    QVariantMap modelsDictionary_;
-    QVariantList clippingPlanePositionArray_;
-    QStringList implant3DKeysToDelete_, implantCprViewKeysToDelete_;
-    MXBurnedVolumes burnedVolumes_;
-
-    // Selection and view state.
-    float ftsp_ = 0.0f;
-    QString ftspKey_;
-    float transverseSectionPosition_ = 0.0f;
-    qint64 currentCurvedPathPosition_ = 0;
-    QString selectedFtspKey_;
-    qint64 indexOfSelectedImplant_ = 0;
-    bool XFlipped_ = false, YFlipped_ = false;
-    float transverseViewOriginX_ = 0.0f;
-    QString mxUniqueFileName_;
-    qint32 sessionId_ = 0;
-    int measureCount_ = 0;
-
-    // Flags.
-    bool isOsiriX_ = true;
-    bool isClosing_ = false;
-    bool isRestoringTVD_ = false;
-    bool ROIVolumeIsComputing_ = false;
-    bool topTransverseViewDidDrag_ = false, middleTransverseViewDidDrag_ = false, bottomTransverseViewDidDrag_ = false;
-    bool shouldRestoreCurvedPath_ = false;
-    bool srWindowDidMiniaturized_ = false;
-    bool nerveRadiusIsDragged_ = false;
-    bool shouldOpenSRViewAfterCurvedPathEdit_ = false;
-    bool checkClippedIsoSurface_ = false;
-    bool curvedPathIsMovingOnZAxis_ = false;
-    bool isRoiRefreshing_ = false;
+    // The run's state; the principal class hands its groups to the roles that read and write them.
+    MXRunState state_;
 };
 
 }  // namespace mx

@@ -1,6 +1,7 @@
 // The plan of a series written to and restored from "3DSTATE" by real starts and stops of the
 // plug-in on the jaw phantom, the arch positions, the planarity check and the safety of the files.
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -71,6 +72,20 @@ TEST_F(PlanArchive, WithoutA3DWindowTheObjectsFileHoldsTheElevenKeysInOrder) {
     EXPECT_EQ(objects.size(), 11);
     EXPECT_EQ(objects.value(QStringLiteral("MXSessionIdKey")).userType(), int(QMetaType::Int));
     EXPECT_TRUE(QFile::exists(stateFile(QStringLiteral("DENTAL-CP"))));
+}
+
+TEST_F(PlanArchive, ThePlanCarriesTheSecondsFromThe2001ReferenceToTheRunsStart) {
+    const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    const qint64 before = reference.secsTo(QDateTime::currentDateTimeUtc());
+    startWithoutCurve();
+    const qint64 started = reference.secsTo(QDateTime::currentDateTimeUtc());
+    for (const N3Vector& node : archNodes(5)) filter->cprController()->curvedPath()->addPatientNode(node);
+    filter->cprController()->CPRViewDidEditCurvedPath(nullptr);
+    stop();
+    const QVariantMap objects = platform::KeyedUnarchiver::unarchiveObjectFromFile(stateFile(QStringLiteral("DENTAL-OBJECTS"))).toMap();
+    const qint64 session = objects.value(QStringLiteral("MXSessionIdKey")).toLongLong();
+    EXPECT_GE(session, before);
+    EXPECT_LE(session, started);
 }
 
 TEST_F(PlanArchive, WithA3DWindowThe3DObjectsFollowInOrder) {

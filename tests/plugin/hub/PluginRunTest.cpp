@@ -17,6 +17,8 @@
 #include "platform/NotificationCenter.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/plan/MX3DPoint.h"
+#include "plugin/plan/MXBurnedVolumes.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 
 namespace {
@@ -255,6 +257,39 @@ TEST_F(PluginStartStop, SecondStartLeavesTheRunningRunUntouched) {
     EXPECT_TRUE(controller->window()->isVisible());
     // The running run's flag still says "running", so a crash of that run is still noticed.
     EXPECT_EQ(crashFlag(), QStringLiteral("YES"));
+}
+
+TEST_F(PluginStartStop, ANewRunStartsWithNoneOfTheRecordsLeftBefore) {
+    startWithoutCurve();
+    stop();
+    ASSERT_FALSE(mx::MaxillonPluginFilter::isPluginON());
+    // What the stop leaves in place (3D nerve points, radii, burned volumes, point marks) and more.
+    const QString key = mx::MaxillonPluginFilter::ftspKeyWithFtsp(12.5f);
+    filter->nerve3DPointsDicLeft().insert(key, std::make_shared<mx::MX3DPoint>(1.0, 2.0, 3.0));
+    filter->nerve3DPointsDicRight().insert(key, std::make_shared<mx::MX3DPoint>(4.0, 5.0, 6.0));
+    filter->mutableNerveRadiusDic().insert(key, 2.5f);
+    filter->nervePointDicLeft().insert(key, platform::Point2D{1.0, 2.0});
+    filter->modelsDictionary().insert(QStringLiteral("model"), QVariant(1));
+    filter->clippingPlanePositionArray().append(QVariant(1.0));
+    filter->implant3DKeysToDelete().append(key);
+    filter->burnedVolumes().add(mx::MXBurnedVolume{key, nullptr, nullptr});
+    filter->nextMeasureCount();
+    filter->nextMeasureCount();
+
+    startWithoutCurve();
+    ASSERT_TRUE(mx::MaxillonPluginFilter::isPluginON());
+    EXPECT_TRUE(filter->containersExist());
+    EXPECT_TRUE(filter->nerve3DPointsDicLeft().isEmpty());
+    EXPECT_TRUE(filter->nerve3DPointsDicRight().isEmpty());
+    EXPECT_TRUE(filter->nerveRadiusDic().isEmpty());
+    EXPECT_TRUE(filter->nervePointDicLeft().isEmpty());
+    EXPECT_TRUE(filter->modelsDictionary().isEmpty());
+    EXPECT_TRUE(filter->clippingPlanePositionArray().isEmpty());
+    EXPECT_TRUE(filter->implant3DKeysToDelete().isEmpty());
+    EXPECT_TRUE(filter->burnedVolumes().isEmpty());
+    EXPECT_TRUE(filter->transverseViewDataDic().isEmpty());
+    // The point marks of the run are numbered from 1 again.
+    EXPECT_EQ(filter->nextMeasureCount(), 1);
 }
 
 struct VersionCase {
