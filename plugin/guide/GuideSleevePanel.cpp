@@ -11,7 +11,6 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "plugin/core/MXNumberField.h"
 #include "plugin/guide/MXFitFactorPopoverViewController.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/guide/logic/SettingsEdits.h"
@@ -110,39 +109,35 @@ struct SleevePanel::Impl {
     }
     static double valueOf(const QLineEdit* f) { return f->text().toDouble(); }
 
-    // A value into a field, then the window's dispatcher as if editing had ended there.
+    // A value shown in its field and handed to the window's edit.
     void putAndApply(QLineEdit* f, double value) {
         f->setText(number(value));
-        if (host.endEditing) host.endEditing(f);
+        if (host.edited) host.edited(f, value);
     }
-    // Whether the text typed into `f` is a number within its range for the selected sleeve (the
-    // alert of a refusal shown); true without a sleeve, which takes nothing anyway.
-    bool typedValueAccepted(QLineEdit* f) const;
+    // The number typed into `f` when it lies within its range for the selected sleeve (none after
+    // the refusal's alert); without a sleeve, which takes nothing anyway, the text as it reads.
+    std::optional<double> typedValue(QLineEdit* f) const;
+    std::optional<SleeveField> fieldOf(const QObject* f) const;
     void popUpAction(int index);
     void calibrateInnerSleeve();
 };
 
-bool SleevePanel::Impl::typedValueAccepted(QLineEdit* f) const {
-    if (!selected) return true;
-    const struct {
-        const QLineEdit* field;
-        SleeveField which;
-        const char* caption;
-        double shown;
-    } rows[] = {{thickness, SleeveField::Thickness, "Wall thickness (mm)", selected->thickness()},
-                {innerDiameter, SleeveField::InnerDiameter, "Inner diameter (mm)", 2.0 * selected->innerRadius()},
-                {length, SleeveField::Length, "Sleeve length (mm)", selected->length()},
-                {distance, SleeveField::DistanceFromCollar, "Distance from implant (mm)", selected->distanceFromCollar()},
-                {drillLength, SleeveField::DrillLength, "Drill length (mm)", selected->drillLength()}};
-    for (const auto& row : rows)
-        if (row.field == f) {
-            const MXNumberField::Taken typed =
-                MXNumberField::take(f->text(), QString::fromLatin1(row.caption), SleevePanelRules::typedRange(*selected, row.which), row.shown);
-            // The window's dispatcher reads the field as "." writes a number.
-            if (typed.accepted) MXNumberField::writeBack(f, typed.value);
-            return typed.accepted;
-        }
-    return true;
+std::optional<SleeveField> SleevePanel::Impl::fieldOf(const QObject* f) const {
+    if (!f) return std::nullopt;
+    if (f == thickness) return SleeveField::Thickness;
+    if (f == innerDiameter) return SleeveField::InnerDiameter;
+    if (f == length) return SleeveField::Length;
+    if (f == distance) return SleeveField::DistanceFromCollar;
+    if (f == drillLength) return SleeveField::DrillLength;
+    return std::nullopt;
+}
+
+std::optional<double> SleevePanel::Impl::typedValue(QLineEdit* f) const {
+    const std::optional<SleeveField> which = fieldOf(f);
+    if (!selected || !which) return double(f->text().toFloat());
+    SettingsEdits::FieldState state;
+    state.sleeve = selected.get();
+    return SettingsEdits::take(*SettingsEdits::fieldOf(*which), f->text(), state);
 }
 
 void SleevePanel::Impl::build() {
@@ -235,17 +230,18 @@ void SleevePanel::Impl::build() {
 
 void SleevePanel::Impl::connectActions() {
     QObject::connect(popUp, QOverload<int>::of(&QComboBox::activated), root, [this](int index) { popUpAction(index); });
-    // A value typed into an editable field (Return, or the field left) goes to the window's
-    // dispatcher, as the window's own fields do, once it is found within the field's range; a
-    // refused one leaves the sleeve as it was, and the refresh shows its value again.
+    // A value typed into an editable field (Return, or the field left) goes to the window's edit,
+    // as the window's own fields do, once it is found within the field's range; a refused one
+    // leaves the sleeve as it was, and the refresh shows its value again.
     for (QLineEdit* f : {innerDiameter, length, distance, drillLength, thickness})
         QObject::connect(f, &QLineEdit::editingFinished, root, [this, f] {
             if (f->isReadOnly() || (host.isReady && !host.isReady())) return;
-            if (!typedValueAccepted(f)) {
+            const std::optional<double> typed = typedValue(f);
+            if (!typed) {
                 if (host.configure) host.configure();
                 return;
             }
-            if (host.endEditing) host.endEditing(f);
+            if (host.edited) host.edited(f, *typed);
         });
     // The steppers copy their value into their field and apply it.
     const std::pair<QDoubleSpinBox*, QLineEdit*> plain[] = {
@@ -389,15 +385,7 @@ void SleevePanel::configure(const QStringList& sortedKeys, int selectedIndex) {
     d.setCaption(d.thicknessLabel, c.thicknessLabel);
 }
 
-std::optional<SleeveField> SleevePanel::fieldOf(const QObject* field) const {
-    if (!field) return std::nullopt;
-    if (field == d_->thickness) return SleeveField::Thickness;
-    if (field == d_->innerDiameter) return SleeveField::InnerDiameter;
-    if (field == d_->length) return SleeveField::Length;
-    if (field == d_->distance) return SleeveField::DistanceFromCollar;
-    if (field == d_->drillLength) return SleeveField::DrillLength;
-    return std::nullopt;
-}
+std::optional<SleeveField> SleevePanel::fieldOf(const QObject* field) const { return d_->fieldOf(field); }
 
 MXDrillSleeve* SleevePanel::selectedDrillSleeve() const { return d_->selected.get(); }
 

@@ -2,9 +2,10 @@
 // guide::SleevePanel: the sleeve tab of the guide settings window. It shows and edits the drill
 // sleeve of one planned implant at a time (inner and outer diameter, wall thickness, length,
 // distance from the implant collar, drill length), with presets for common drills and sleeves and
-// the fit popover. Its controls live in the tab page it is given; typed values and stepper clicks go
-// back to the window's end-of-editing dispatcher, which applies them to the selected sleeve; the
-// sleeve chosen in the pop-up goes to the guide's edits (guide::SettingsEdits::chooseSleeve).
+// the fit popover. Its controls live in the tab page it is given; a typed value, checked against its
+// field's range (guide::SettingsEdits::take), and a stepper's or preset's value go to the window as
+// numbers, and the window applies them to the selected sleeve; the sleeve chosen in the pop-up goes
+// to the guide's edits (guide::SettingsEdits::chooseSleeve).
 //
 // Main thread only.
 #include <QLineEdit>
@@ -30,8 +31,9 @@ class SleevePanel {
 public:
     // What the panel asks of the window that holds it.
     struct Host {
-        // The window's dispatcher, run as if editing had ended in `field`.
-        std::function<void(QLineEdit* field)> endEditing;
+        // The window's edit of `field` with `value` (a typed value once checked, or a stepper's or
+        // preset's own).
+        std::function<void(QLineEdit* field, double value)> edited;
         // The "Built Drill Guide found" question; true: go on (no built guide, or "Yes").
         std::function<bool()> allowsBuiltDrillGuideDeletion;
         // The window's refresh.
@@ -58,7 +60,7 @@ public:
     // (guide::SettingsEdits::selectSleeve) before.
     void configure(const QStringList& sortedKeys, int selectedIndex);
 
-    // For the dispatcher: which sleeve field `field` is (none for a field of another panel).
+    // Which sleeve field `field` is (none for a field of another panel).
     std::optional<SleeveField> fieldOf(const QObject* field) const;
     // The sleeve shown (null without implant).
     MXDrillSleeve* selectedDrillSleeve() const;

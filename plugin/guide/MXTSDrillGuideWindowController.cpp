@@ -69,52 +69,18 @@ QString L(const char* english) { return MXLocalization::localizedString(QString:
 constexpr int kInsertionRange = 300;
 constexpr int kIndicatorSteps = 1000;
 
+using guide::SettingsEdits;
+using guide::SettingsField;
+using guide::SettingsFieldRow;
+
 // The three fields of the selected node: an edit of one applies all three.
-constexpr const char* kNodeOffsetFields[] = {"pointAxOffsetTextField", "pointVestOffsetTextField", "pointLingOffsetTextField"};
+constexpr SettingsField kNodeOffsetFields[] = {SettingsField::NodeAxialOffset, SettingsField::NodeVestibularOffset,
+                                               SettingsField::NodeLingualOffset};
 
-bool isNodeOffsetField(const QString& name) {
-    for (const char* node : kNodeOffsetFields)
-        if (name == QLatin1String(node)) return true;
-    return false;
-}
+bool isNodeOffsetField(SettingsField field) { return std::find(std::begin(kNodeOffsetFields), std::end(kNodeOffsetFields), field) != std::end(kNodeOffsetFields); }
 
-// Stepper -> field.
-struct StepperPair {
-    const char* stepper;
-    const char* field;
-};
-constexpr StepperPair kSteppers[] = {{"thicknessStepper", "thicknessTextField"},
-                                     {"widthStepper", "widthTextField"},
-                                     {"axOffsetStepper", "axOffsetTextField"},
-                                     {"topThicknessStepper", "topThicknessTextField"},
-                                     {"angleXStepper", "angleXTextField"},
-                                     {"palatalDepthStepper", "palatalDepthTextField"},
-                                     {"pointAxOffsetStepper", "pointAxOffsetTextField"},
-                                     {"pointVestOffsetStepper", "pointVestOffsetTextField"},
-                                     {"pointLingOffsetStepper", "pointLingOffsetTextField"},
-                                     {"resolutionStepper", "resolutionTextField"}};
-
-// The range of each stepper of the guide's settings: the range its field takes (the resolution's
-// field takes the spacings of the design at the time, its stepper keeps the layout's).
-struct StepperRange {
-    const char* stepper;
-    MXNumberRange range;
-};
-constexpr StepperRange kStepperRanges[] = {{"thicknessStepper", MXDrillGuideRanges::thickness},
-                                           {"widthStepper", MXDrillGuideRanges::width},
-                                           {"axOffsetStepper", MXDrillGuideRanges::axialOffset},
-                                           {"topThicknessStepper", MXDrillGuideRanges::topThickness},
-                                           {"angleXStepper", MXDrillGuideRanges::angleX},
-                                           {"palatalDepthStepper", MXDrillGuideRanges::palatalDepth},
-                                           {"pointAxOffsetStepper", MXDrillGuideRanges::axialOffset},
-                                           {"pointVestOffsetStepper", MXDrillGuideRanges::sideOffset},
-                                           {"pointLingOffsetStepper", MXDrillGuideRanges::sideOffset}};
-
-const char* fieldOfStepper(const QString& stepper) {
-    for (const StepperPair& p : kSteppers)
-        if (stepper == QLatin1String(p.stepper)) return p.field;
-    return nullptr;
-}
+// The window's own typed fields (the sleeve tab connects its fields itself).
+bool isWindowField(const SettingsFieldRow& row) { return !SettingsEdits::sleeveFieldOf(row.field); }
 
 QString number(double value) { return QString::number(value + 0.0, 'g', 6); }
 
@@ -144,7 +110,18 @@ void setEnabled(QWidget* widget, bool on) {
     if (widget) widget->setEnabled(on);
 }
 
-double valueOf(const QLineEdit* field) { return field ? double(field->text().toFloat()) : 0.0; }
+// The value a field shows, as a float: what QString::toFloat reads, else (a value typed with the
+// user's decimal comma and taken stays in its field as typed) the number MXNumberField reads.
+double valueOf(const QLineEdit* field) {
+    if (!field) return 0.0;
+    const QString text = field->text();
+    bool ok = false;
+    const float plain = text.toFloat(&ok);
+    if (ok) return double(plain);
+    if (const std::optional<double> read = MXNumberField::read(text); read && std::fabs(*read) <= double(std::numeric_limits<float>::max()))
+        return double(float(*read));
+    return double(plain);
+}
 
 // A control the enable pass switches (containers are walked, not switched, so that a control
 // enabled inside them stays usable).
@@ -239,11 +216,12 @@ MXTSDrillGuideWindowController::MXTSDrillGuideWindowController(SRView* view) : s
     window_->setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
     if (!loaded) buildControls();
     // The steppers reach what their fields take, whatever the layout says.
-    for (const StepperRange& r : kStepperRanges)
-        if (auto* stepper = control<QDoubleSpinBox>(r.stepper)) stepper->setRange(r.range.minimum, r.range.maximum);
+    for (const SettingsFieldRow& row : SettingsEdits::fields())
+        if (auto* stepper = row.stepper && row.stepperRange ? control<QDoubleSpinBox>(row.stepper) : nullptr)
+            stepper->setRange(row.stepperRange->minimum, row.stepperRange->maximum);
     QWidget* sleevePage = control<QWidget>("drillSleeveTab");
     guide::SleevePanel::Host host;
-    host.endEditing = [this](QLineEdit* field) { controlTextDidEndEditing(field); };
+    host.edited = [this](QLineEdit* field, double value) { sleeveFieldEdited(field, value); };
     host.isReady = [this] { return !isEnablingSubviews_ && !configuring_ && srView_; };
     host.allowsBuiltDrillGuideDeletion = [this] { return allowsBuiltDrillGuideDeletion(); };
     host.configure = [this] { configure(); };
@@ -430,16 +408,15 @@ void MXTSDrillGuideWindowController::connectControls() {
             QObject::connect(button, &QAbstractButton::clicked, this, [this, action = b.action](bool) { (this->*action)(); });
     if (auto* popUp = control<QComboBox>("pointPopUp"))
         QObject::connect(popUp, QOverload<int>::of(&QComboBox::activated), this, [this](int) { pointPopUpAction(); });
-    for (const StepperPair& p : kSteppers)
-        if (auto* stepper = control<QDoubleSpinBox>(p.stepper))
+    // Every typed field of this window ends its editing in fieldEdited, its stepper in stepperAction
+    // (the sleeve panel connects its own).
+    for (const SettingsFieldRow& row : SettingsEdits::fields()) {
+        if (!isWindowField(row)) continue;
+        if (auto* stepper = row.stepper ? control<QDoubleSpinBox>(row.stepper) : nullptr)
             QObject::connect(stepper, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, [this, stepper](double) { stepperAction(stepper); });
-    // Every field of this window ends its editing in the dispatcher (the sleeve panel connects its own).
-    const char* fields[] = {"thicknessTextField",     "widthTextField",           "axOffsetTextField",        "topThicknessTextField",
-                            "angleXTextField",        "palatalDepthTextField",    "pointAxOffsetTextField",   "pointVestOffsetTextField",
-                            "pointLingOffsetTextField", "resolutionTextField",    "insertiontextField",       "coronalInsertiontextField"};
-    for (const char* name : fields)
-        if (auto* field = control<QLineEdit>(name))
+        if (auto* field = control<QLineEdit>(row.control))
             QObject::connect(field, &QLineEdit::editingFinished, this, [this, field] { fieldEdited(field); });
+    }
     // Sliders: the press is the left mouse-down, the release the left mouse-up, moves in between
     // are the drag; a change without the mouse (keys, a page click) counts as a release.
     const struct {
@@ -841,19 +818,16 @@ void MXTSDrillGuideWindowController::recordFieldValues() {
     for (const QLineEdit* field : window_->findChildren<QLineEdit*>()) shownValues_.insert(field, valueOf(field));
 }
 
-bool MXTSDrillGuideWindowController::fieldValueDidChange(const QLineEdit* field) {
+bool MXTSDrillGuideWindowController::fieldValueDidChange(const QLineEdit* field, std::optional<SettingsField> which, double shown) {
     // Each field is compared with its own value: a change elsewhere can neither hide nor stand in
     // for it. The node's fields go together, as the edit applies them together.
-    std::vector<const QLineEdit*> applied;
-    if (isNodeOffsetField(field->objectName())) {
-        for (const char* name : kNodeOffsetFields)
-            if (const QLineEdit* node = control<QLineEdit>(name)) applied.push_back(node);
-    } else {
-        applied.push_back(field);
-    }
+    std::vector<std::pair<const QLineEdit*, double>> applied{{field, shown}};
+    if (which && isNodeOffsetField(*which))
+        for (const SettingsField node : kNodeOffsetFields)
+            if (const QLineEdit* other = control<QLineEdit>(SettingsEdits::rowOf(node).control); other && other != field)
+                applied.emplace_back(other, valueOf(other));
     bool changed = false;
-    for (const QLineEdit* f : applied) {
-        const double value = valueOf(f);
+    for (const auto& [f, value] : applied) {
         // A field without a recorded value counts as changed.
         if (shownValues_.value(f, std::numeric_limits<double>::quiet_NaN()) != value) changed = true;
         shownValues_.insert(f, value);
@@ -865,11 +839,19 @@ void MXTSDrillGuideWindowController::registerUndoDrillGuideChange() {
     if (MXPluginHub* hub = MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr) guide::Undo::registerDrillGuideChange(hub->undoManager());
 }
 
-guide::SettingsEdits MXTSDrillGuideWindowController::settingsEdits(MXDrillGuide& guide) {
-    return guide::SettingsEdits(guide, [this] { registerUndoDrillGuideChange(); },
-                                [this] {
-                                    if (MXImplantServices* implants = MXImplantServices::shared()) implants->registerUndoImplantFromSender(window_.get());
-                                });
+SettingsEdits MXTSDrillGuideWindowController::settingsEdits(MXDrillGuide& guide) {
+    return SettingsEdits(
+        guide, [this] { registerUndoDrillGuideChange(); },
+        [this] {
+            if (MXImplantServices* implants = MXImplantServices::shared()) implants->registerUndoImplantFromSender(window_.get());
+        },
+        [this](SettingsField angle, double degrees) {
+            if (!srView_) return;
+            if (angle == SettingsField::SagittalInsertion)
+                guide::UndercutsView(srView_).setSagittalInsertionAngle(degrees);
+            else
+                guide::UndercutsView(srView_).setCoronalInsertionAngle(degrees);
+        });
 }
 
 void MXTSDrillGuideWindowController::preview() {
@@ -881,54 +863,42 @@ bool MXTSDrillGuideWindowController::allowsBuiltDrillGuideDeletion() {
 }
 
 void MXTSDrillGuideWindowController::controlTextDidEndEditing(QLineEdit* field) {
+    if (!field) return;
+    const QString text = field->text();
+    const SettingsFieldRow* row = SettingsEdits::rowOf(field->objectName());
+    std::optional<SettingsField> which = row ? std::optional(row->field) : std::nullopt;
+    if (sleevePanel_)
+        if (const std::optional<guide::SleeveField> sleeveField = sleevePanel_->fieldOf(field)) which = SettingsEdits::fieldOf(*sleeveField);
+    // The text as the field holds it, unchecked.
+    const bool exact = which && SettingsEdits::rowOf(*which).doublePrecision;
+    dispatchEdit(field, which, exact ? text.toDouble() : double(text.toFloat()), valueOf(field));
+}
+
+void MXTSDrillGuideWindowController::dispatchEdit(QLineEdit* field, std::optional<SettingsField> which, double value, double shown) {
     if (isEnablingSubviews_ || configuring_ || !field || !srView_) return;
     SRView* view = srView_;
     const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(view).getDrillGuide();
     if (!guide) return;
-    const std::optional<guide::SleeveField> sleeveField = sleevePanel_ ? sleevePanel_->fieldOf(field) : std::nullopt;
-    const bool changed = fieldValueDidChange(field);
+    const bool changed = fieldValueDidChange(field, which, shown);
     // The question first: a refused edit leaves no undo step behind.
     if (!allowsBuiltDrillGuideDeletion()) {
         configure();
         return;
     }
-    guide::SettingsEdits edits = settingsEdits(*guide);
-    const QString name = field->objectName();
-    const float value = field->text().toFloat();
-    const double exact = field->text().toDouble();
-    bool refreshArch = false;
-    if (isNodeOffsetField(name)) {
-        edits.setSelectedNodeOffsets(float(valueOf(control<QLineEdit>("pointAxOffsetTextField"))),
-                                     float(valueOf(control<QLineEdit>("pointVestOffsetTextField"))),
-                                     float(valueOf(control<QLineEdit>("pointLingOffsetTextField"))), changed);
-    } else if (name == QLatin1String("widthTextField")) {
-        edits.setWidth(value, changed);
-    } else if (name == QLatin1String("thicknessTextField")) {
-        edits.setThickness(value, changed);
-    } else if (name == QLatin1String("topThicknessTextField")) {
-        edits.setTopThickness(value, changed);
-        refreshArch = true;
-    } else if (name == QLatin1String("angleXTextField")) {
-        edits.setAngleX(value, changed);
-        refreshArch = true;
-    } else if (name == QLatin1String("palatalDepthTextField")) {
-        edits.setPalatalDepth(value, changed);
-    } else if (name == QLatin1String("axOffsetTextField")) {
-        edits.setAxialOffset(value, changed);
-    } else if (name == QLatin1String("resolutionTextField")) {
-        setChecked(control<QCheckBox>("autoResolutionCheckBox"), false);
-        edits.setResolution(exact, changed);
-    } else if (sleeveField) {
-        edits.setSleeveValue(sleevePanel_->selectedDrillSleeve(), *sleeveField, value, changed);
-    } else {
-        // The insertion angles are the view's undercut settings; the guide snapshot still marks the step.
-        if (changed) edits.registerUndo();
-        if (name == QLatin1String("insertiontextField"))
-            guide::UndercutsView(view).setSagittalInsertionAngle(exact);
-        else if (name == QLatin1String("coronalInsertiontextField"))
-            guide::UndercutsView(view).setCoronalInsertionAngle(exact);
+    SettingsEdits edits = settingsEdits(*guide);
+    guide::AfterEdit after = guide::AfterEdit::Preview;
+    if (which) {
+        SettingsEdits::Edit edit{*which, value};
+        for (size_t i = 0; i < std::size(kNodeOffsetFields); ++i)
+            edit.nodeOffsets[i] = valueOf(control<QLineEdit>(SettingsEdits::rowOf(kNodeOffsetFields[i]).control));
+        edit.sleeve = sleevePanel_ ? sleevePanel_->selectedDrillSleeve() : nullptr;
+        if (*which == SettingsField::Resolution) setChecked(control<QCheckBox>("autoResolutionCheckBox"), false);
+        after = edits.apply(edit, changed);
+    } else if (changed) {
+        // A field of no record: the guide snapshot still marks the step.
+        edits.registerUndo();
     }
-    if (refreshArch)
+    if (after == guide::AfterEdit::RefreshArch)
         guide::SurfaceVolumeHost::refreshArchWithDelay(view, false);
     else
         preview();
@@ -938,93 +908,43 @@ void MXTSDrillGuideWindowController::controlTextDidEndEditing(QLineEdit* field) 
 
 void MXTSDrillGuideWindowController::fieldEdited(QLineEdit* field) {
     if (isEnablingSubviews_ || configuring_ || !field || !srView_) return;
-    if (!typedValueAccepted(field)) {
+    const SettingsFieldRow* row = SettingsEdits::rowOf(field->objectName());
+    const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(srView_).getDrillGuide();
+    if (!row || !isWindowField(*row) || !guide) {
+        controlTextDidEndEditing(field);
+        return;
+    }
+    const std::optional<double> typed = SettingsEdits::take(row->field, field->text(), fieldState(*guide));
+    if (!typed) {
         configure();
         return;
     }
-    controlTextDidEndEditing(field);
+    dispatchEdit(field, row->field, *typed, double(float(*typed)));
 }
 
-bool MXTSDrillGuideWindowController::typedValueAccepted(QLineEdit* field) {
-    const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(srView_).getDrillGuide();
-    if (!guide) return true;
-    const QString name = field->objectName();
-    const auto is = [&name](const char* candidate) { return name == QLatin1String(candidate); };
-    // The selected node's element, as the dispatcher takes it.
-    MXDrillGuideElementPtr element;
-    if (!guide->drillGuideElements.isEmpty())
-        element = guide->drillGuideElements.at(std::clamp(int(guide->indexOfSelectedNode), 0, int(guide->drillGuideElements.size()) - 1));
+void MXTSDrillGuideWindowController::sleeveFieldEdited(QLineEdit* field, double value) {
+    const std::optional<guide::SleeveField> sleeveField = sleevePanel_ && field ? sleevePanel_->fieldOf(field) : std::nullopt;
+    dispatchEdit(field, sleeveField ? SettingsEdits::fieldOf(*sleeveField) : std::nullopt, value, double(float(value)));
+}
+
+SettingsEdits::FieldState MXTSDrillGuideWindowController::fieldState(const MXDrillGuide& guide) const {
     // An insertion field takes what its slider reaches.
-    const auto insertionRange = [this](const char* sliderName) {
+    const auto reach = [this](const char* sliderName) {
         const QSlider* slider = control<QSlider>(sliderName);
         const double steps = slider ? double(slider->maximum()) : double(kInsertionRange);
         const double lowest = slider ? double(slider->minimum()) : -double(kInsertionRange);
         return MXNumberRange{lowest / kInsertionSliderStepsPerDegree, steps / kInsertionSliderStepsPerDegree};
     };
-    QString caption;
-    MXNumberRange range;
-    double lastGood = 0.0;
-    if (is("thicknessTextField")) {
-        // The bounds shown beside the field.
-        const bool palatal = SRViewMXDrillGuide(srView_).getPalatalMucosaSupported();
-        caption = QStringLiteral("Thickness (mm)");
-        range = palatal ? MXDrillGuideRanges::thickness : MXNumberRange{guide->minThickness(), guide->maxThickness()};
-        lastGood = guide->thickness();
-    } else if (is("widthTextField")) {
-        caption = QStringLiteral("Width (mm)");
-        range = MXDrillGuideRanges::width;
-        lastGood = guide->width();
-    } else if (is("axOffsetTextField")) {
-        caption = QStringLiteral("Axial Offset (mm)");
-        range = {guide->minAxialOffset(), guide->maxAxialOffset()};
-        lastGood = guide->axialOffset();
-    } else if (is("topThicknessTextField")) {
-        caption = QStringLiteral("Top Thickness (level 0-10)");
-        range = MXDrillGuideRanges::topThickness;
-        lastGood = guide->topThickness();
-    } else if (is("angleXTextField")) {
-        caption = QStringLiteral("Angle X (deg)");
-        range = MXDrillGuideRanges::angleX;
-        lastGood = guide->angleX();
-    } else if (is("palatalDepthTextField")) {
-        // The guide keeps any depth: the window's range is the only bound.
-        caption = QStringLiteral("Palatal Depth (mm)");
-        range = MXDrillGuideRanges::palatalDepth;
-        lastGood = guide->palatalDepth;
-    } else if (is("pointAxOffsetTextField")) {
-        caption = QStringLiteral("Point Axial Offset (mm)");
-        range = {guide->minAxialOffset(), guide->maxAxialOffset()};
-        lastGood = element ? element->axialOffset : 0.0;
-    } else if (is("pointVestOffsetTextField")) {
-        caption = QStringLiteral("Vestibular Offset (mm)");
-        range = MXDrillGuideRanges::sideOffset;
-        lastGood = element ? element->vestOffset : 0.0;
-    } else if (is("pointLingOffsetTextField")) {
-        caption = QStringLiteral("Lingual Offset (mm)");
-        range = MXDrillGuideRanges::sideOffset;
-        lastGood = element ? element->lingOffset : 0.0;
-    } else if (is("resolutionTextField")) {
-        // The spacings the slider offers for this design; the type's own before they are known.
-        caption = QStringLiteral("Resolution (mm)");
-        range = {guide->maxCalcResolution, guide->minCalcResolution};
-        if (!(std::isfinite(range.minimum) && std::isfinite(range.maximum) && range.minimum > 0.0 && range.minimum < range.maximum))
-            range = {guide->maxResolution(), guide->minResolution()};
-        lastGood = guide->resolution;
-    } else if (is("insertiontextField")) {
-        caption = QStringLiteral("Sagittal Insertion (deg)");
-        range = insertionRange("insertionSlider");
-        lastGood = guide::UndercutsView(srView_).undercuts().sagittalInsertionAngle();
-    } else if (is("coronalInsertiontextField")) {
-        caption = QStringLiteral("Coronal Insertion (deg)");
-        range = insertionRange("coronalInsertionSlider");
-        lastGood = guide::UndercutsView(srView_).undercuts().coronalInsertionAngle();
-    } else {
-        return true;
-    }
-    const MXNumberField::Taken typed = MXNumberField::take(field->text(), caption, range, lastGood);
-    // The dispatcher reads the field as "." writes a number.
-    if (typed.accepted) MXNumberField::writeBack(field, typed.value);
-    return typed.accepted;
+    SettingsEdits::FieldState state;
+    state.guide = &guide;
+    state.palatal = SRViewMXDrillGuide(srView_).getPalatalMucosaSupported();
+    state.sagittalReach = reach("insertionSlider");
+    state.coronalReach = reach("coronalInsertionSlider");
+    const guide::Undercuts& undercuts = guide::UndercutsView(srView_).undercuts();
+    state.sagittalAngle = undercuts.sagittalInsertionAngle();
+    state.coronalAngle = undercuts.coronalInsertionAngle();
+    state.sleeve = sleevePanel_ ? sleevePanel_->selectedDrillSleeve() : nullptr;
+    return state;
 }
 
 // ---- Actions --------------------------------------------------------------------------------------
@@ -1092,8 +1012,10 @@ void MXTSDrillGuideWindowController::palatalRadioDidChange() {
 
 void MXTSDrillGuideWindowController::stepperAction(QDoubleSpinBox* stepper) {
     if (!stepper || isEnablingSubviews_ || configuring_) return;
-    const char* fieldName = fieldOfStepper(stepper->objectName());
-    auto* field = fieldName ? control<QLineEdit>(fieldName) : nullptr;
+    const SettingsFieldRow* row = nullptr;
+    for (const SettingsFieldRow& r : SettingsEdits::fields())
+        if (r.stepper && stepper->objectName() == QLatin1String(r.stepper)) row = &r;
+    auto* field = row ? control<QLineEdit>(row->control) : nullptr;
     if (!field) return;
     setText(field, stepper->value());
     // As if the value had been typed: checked against the field's range first.

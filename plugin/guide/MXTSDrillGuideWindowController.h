@@ -11,14 +11,15 @@
 // Layout "MXTSDrillGuideWindowController" of the plug-in bundle when there is one, else the
 // controls are made in code; either way they are found by their object names (see the getters).
 //
-// Every typed value and every stepper reaches the model through one end-of-editing dispatcher
-// (controlTextDidEndEditing). A typed value is checked first (fieldEdited): text that is no finite
-// number, or a number outside the field's range (the bounds the window shows beside the field,
-// else the guide's or the control's), is refused with an alert and applies nothing. The window's
-// steppers and the resolution slider's release take the same check (a stepper reaches the range of
-// its field: MXDrillGuideRanges; the resolution stepper keeps the layout's); the sleeve panel's
-// presets and the insertion sliders put values of their own range, which the model clamps. Ctrl+Z
-// undoes and Ctrl+Shift+Z redoes, whichever Ctrl or Shift key.
+// Every typed field, the sleeve tab's too, is a row of guide::SettingsEdits' table (its control,
+// caption, stepper and the stepper's range): the window shows the guide and forwards each edit
+// there. A typed value is checked first (fieldEdited): text that is no finite number, or a number
+// outside the field's range (the bounds the window shows beside the field, else the guide's or the
+// control's), is refused with an alert and applies nothing; an accepted one goes to the edit as
+// the number taken. The window's steppers and the resolution slider's release take the same check
+// (a stepper reaches the range of its field: MXDrillGuideRanges; the resolution stepper keeps the
+// layout's); the sleeve panel's presets and the insertion sliders put values of their own range,
+// which the model clamps. Ctrl+Z undoes and Ctrl+Shift+Z redoes, whichever Ctrl or Shift key.
 //
 // Main thread only.
 #include <QHash>
@@ -28,8 +29,10 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 #include "plugin/guide/logic/GuidePanels.h"
+#include "plugin/guide/logic/SettingsEdits.h"
 
 class QAbstractButton;
 class QCheckBox;
@@ -50,7 +53,6 @@ namespace mx {
 class MXDrillGuide;
 
 namespace guide {
-class SettingsEdits;
 class SleevePanel;
 }
 
@@ -81,10 +83,10 @@ public:
 
     // Rewrites every control from the guide, the sleeves and the view.
     void configure();
-    // The end-of-editing dispatcher for `field`.
+    // The end of editing in `field`, its text taken as it reads (unchecked): the edit of its row.
     void controlTextDidEndEditing(QLineEdit* field);
     // The user ended the editing of `field` (Return, or the field left): the typed value is checked
-    // against the field's range, then goes to the dispatcher; a refused one changes nothing and the
+    // against the field's range, then goes to its edit; a refused one changes nothing and the
     // field shows the model's value again.
     void fieldEdited(QLineEdit* field);
     // Undo / redo keys; true when the key was one of them.
@@ -137,19 +139,24 @@ private:
     // The enable pass over `view`'s subviews.
     void enableSubviews(QWidget* view, bool enable);
     void enableLevelsIndicator(bool enable);
-    // The value every field shows after a refresh, and whether the fields an edit of `field`
-    // applies now show another value than they did after the last refresh or edit (their values
-    // are then taken as shown).
+    // The value every field shows after a refresh, and whether the fields an edit of `field` (the
+    // field `which`) applies now show another value than they did after the last refresh or edit
+    // (their values are then taken as shown; `shown` is the edited field's, as a float).
     void recordFieldValues();
-    bool fieldValueDidChange(const QLineEdit* field);
+    bool fieldValueDidChange(const QLineEdit* field, std::optional<guide::SettingsField> which, double shown);
+    // An edit of `field` (the field `which`, none for a field of no record) with `value`: the
+    // built-guide question, the undo snapshot when its value changed (`shown`), the edit, then a
+    // preview or the arch refreshed.
+    void dispatchEdit(QLineEdit* field, std::optional<guide::SettingsField> which, double value, double shown);
+    // A value the sleeve tab checked (or a preset's or stepper's own) for its field `field`.
+    void sleeveFieldEdited(QLineEdit* field, double value);
+    // What the ranges and values of the typed fields depend on now.
+    guide::SettingsEdits::FieldState fieldState(const MXDrillGuide& guide) const;
     void registerUndoDrillGuideChange();
     // The record edits on `guide`, with this window's undo registrations.
     guide::SettingsEdits settingsEdits(MXDrillGuide& guide);
     void preview();
     bool allowsBuiltDrillGuideDeletion();
-    // Whether the text typed into one of this window's fields is a number within its range (the
-    // alert of a refusal shown); true for a field without a range of its own.
-    bool typedValueAccepted(QLineEdit* field);
     void insertionSlider(QSlider* slider, bool sagittal, guide::SliderEvent event);
     void configureResolution();
     void configureNodes();

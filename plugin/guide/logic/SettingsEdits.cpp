@@ -1,15 +1,197 @@
 #include "plugin/guide/logic/SettingsEdits.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXDrillGuideElement.h"
+#include "plugin/plan/MXDrillSleeve.h"
 
 namespace mx::guide {
 
-SettingsEdits::SettingsEdits(MXDrillGuide& guide, UndoRegistration guideUndo, UndoRegistration sleeveUndo)
-    : guide_(guide), guideUndo_(std::move(guideUndo)), sleeveUndo_(std::move(sleeveUndo)) {}
+namespace {
+
+using F = SettingsField;
+constexpr AfterEdit kPreview = AfterEdit::Preview;
+constexpr AfterEdit kRefreshArch = AfterEdit::RefreshArch;
+
+// Every typed field: its control, its caption, its stepper and the stepper's reach, its precision
+// and what follows its edit. The resolution's stepper keeps the layout's range (its field takes
+// the spacings of the design at the time); the sleeve tab wires its own steppers.
+constexpr SettingsFieldRow kFields[] = {
+    {F::Thickness, "thicknessTextField", "Thickness (mm)", "thicknessStepper", MXDrillGuideRanges::thickness, false, kPreview},
+    {F::Width, "widthTextField", "Width (mm)", "widthStepper", MXDrillGuideRanges::width, false, kPreview},
+    {F::AxialOffset, "axOffsetTextField", "Axial Offset (mm)", "axOffsetStepper", MXDrillGuideRanges::axialOffset, false, kPreview},
+    {F::TopThickness, "topThicknessTextField", "Top Thickness (level 0-10)", "topThicknessStepper", MXDrillGuideRanges::topThickness,
+     false, kRefreshArch},
+    {F::AngleX, "angleXTextField", "Angle X (deg)", "angleXStepper", MXDrillGuideRanges::angleX, false, kRefreshArch},
+    {F::PalatalDepth, "palatalDepthTextField", "Palatal Depth (mm)", "palatalDepthStepper", MXDrillGuideRanges::palatalDepth, false,
+     kPreview},
+    {F::NodeAxialOffset, "pointAxOffsetTextField", "Point Axial Offset (mm)", "pointAxOffsetStepper", MXDrillGuideRanges::axialOffset,
+     false, kPreview},
+    {F::NodeVestibularOffset, "pointVestOffsetTextField", "Vestibular Offset (mm)", "pointVestOffsetStepper",
+     MXDrillGuideRanges::sideOffset, false, kPreview},
+    {F::NodeLingualOffset, "pointLingOffsetTextField", "Lingual Offset (mm)", "pointLingOffsetStepper", MXDrillGuideRanges::sideOffset,
+     false, kPreview},
+    {F::Resolution, "resolutionTextField", "Resolution (mm)", "resolutionStepper", std::nullopt, true, kPreview},
+    {F::SagittalInsertion, "insertiontextField", "Sagittal Insertion (deg)", nullptr, std::nullopt, true, kPreview},
+    {F::CoronalInsertion, "coronalInsertiontextField", "Coronal Insertion (deg)", nullptr, std::nullopt, true, kPreview},
+    {F::SleeveThickness, "drillSleeveThicknessTextField", "Wall thickness (mm)", nullptr, std::nullopt, false, kPreview},
+    {F::SleeveInnerDiameter, "innerDiameterTextField", "Inner diameter (mm)", nullptr, std::nullopt, false, kPreview},
+    {F::SleeveLength, "lengthTextField", "Sleeve length (mm)", nullptr, std::nullopt, false, kPreview},
+    {F::SleeveDistanceFromCollar, "distanceFromCollarTextField", "Distance from implant (mm)", nullptr, std::nullopt, false, kPreview},
+    {F::SleeveDrillLength, "drillLengthTextField", "Drill length (mm)", nullptr, std::nullopt, false, kPreview},
+};
+
+constexpr struct {
+    SettingsField field;
+    SleeveField sleeve;
+} kSleeveFields[] = {{F::SleeveThickness, SleeveField::Thickness},
+                     {F::SleeveInnerDiameter, SleeveField::InnerDiameter},
+                     {F::SleeveLength, SleeveField::Length},
+                     {F::SleeveDistanceFromCollar, SleeveField::DistanceFromCollar},
+                     {F::SleeveDrillLength, SleeveField::DrillLength}};
+
+// The selected node's element, its stored index clamped to the elements (null without one).
+const MXDrillGuideElement* selectedElement(const MXDrillGuide& guide) {
+    if (guide.drillGuideElements.isEmpty()) return nullptr;
+    return guide.drillGuideElements.at(std::clamp(int(guide.indexOfSelectedNode), 0, int(guide.drillGuideElements.size()) - 1)).get();
+}
+
+}  // namespace
+
+SettingsEdits::SettingsEdits(MXDrillGuide& guide, UndoRegistration guideUndo, UndoRegistration sleeveUndo, InsertionAngle insertionAngle)
+    : guide_(guide), guideUndo_(std::move(guideUndo)), sleeveUndo_(std::move(sleeveUndo)), insertionAngle_(std::move(insertionAngle)) {}
+
+// ---- The table -------------------------------------------------------------------------------------
+
+std::span<const SettingsFieldRow> SettingsEdits::fields() { return kFields; }
+
+const SettingsFieldRow* SettingsEdits::rowOf(const QString& control) {
+    for (const SettingsFieldRow& row : kFields)
+        if (control == QLatin1String(row.control)) return &row;
+    return nullptr;
+}
+
+const SettingsFieldRow& SettingsEdits::rowOf(SettingsField field) {
+    for (const SettingsFieldRow& row : kFields)
+        if (row.field == field) return row;
+    return kFields[0];  // every field has its row
+}
+
+std::optional<SleeveField> SettingsEdits::sleeveFieldOf(SettingsField field) {
+    for (const auto& s : kSleeveFields)
+        if (s.field == field) return s.sleeve;
+    return std::nullopt;
+}
+
+std::optional<SettingsField> SettingsEdits::fieldOf(SleeveField field) {
+    for (const auto& s : kSleeveFields)
+        if (s.sleeve == field) return s.field;
+    return std::nullopt;
+}
+
+MXNumberRange SettingsEdits::typedRange(SettingsField field, const FieldState& state) {
+    if (const std::optional<SleeveField> sleeveField = sleeveFieldOf(field))
+        return state.sleeve ? SleevePanelRules::typedRange(*state.sleeve, *sleeveField) : MXNumberRange{};
+    switch (field) {
+    case F::SagittalInsertion: return state.sagittalReach;
+    case F::CoronalInsertion: return state.coronalReach;
+    default: break;
+    }
+    const MXDrillGuide* guide = state.guide;
+    if (!guide) return {};
+    switch (field) {
+    // The bounds shown beside the field.
+    case F::Thickness:
+        return state.palatal ? MXDrillGuideRanges::thickness : MXNumberRange{guide->minThickness(), guide->maxThickness()};
+    case F::AxialOffset:
+    case F::NodeAxialOffset: return {guide->minAxialOffset(), guide->maxAxialOffset()};
+    case F::Resolution: {
+        // The spacings the slider offers for this design; the type's own before they are known.
+        const MXNumberRange offered{guide->maxCalcResolution, guide->minCalcResolution};
+        if (std::isfinite(offered.minimum) && std::isfinite(offered.maximum) && offered.minimum > 0.0 && offered.minimum < offered.maximum)
+            return offered;
+        return {guide->maxResolution(), guide->minResolution()};
+    }
+    default:
+        // The guide keeps any palatal depth: the window's range is the only bound.
+        return rowOf(field).stepperRange.value_or(MXNumberRange{});
+    }
+}
+
+double SettingsEdits::currentValue(SettingsField field, const FieldState& state) {
+    if (const MXDrillSleeve* sleeve = state.sleeve) {
+        switch (field) {
+        case F::SleeveThickness: return sleeve->thickness();
+        case F::SleeveInnerDiameter: return 2.0 * sleeve->innerRadius();
+        case F::SleeveLength: return sleeve->length();
+        case F::SleeveDistanceFromCollar: return sleeve->distanceFromCollar();
+        case F::SleeveDrillLength: return sleeve->drillLength();
+        default: break;
+        }
+    }
+    switch (field) {
+    case F::SagittalInsertion: return state.sagittalAngle;
+    case F::CoronalInsertion: return state.coronalAngle;
+    default: break;
+    }
+    const MXDrillGuide* guide = state.guide;
+    if (!guide) return 0.0;
+    const MXDrillGuideElement* element = selectedElement(*guide);
+    switch (field) {
+    case F::Thickness: return guide->thickness();
+    case F::Width: return guide->width();
+    case F::AxialOffset: return guide->axialOffset();
+    case F::TopThickness: return guide->topThickness();
+    case F::AngleX: return guide->angleX();
+    case F::PalatalDepth: return guide->palatalDepth;
+    case F::NodeAxialOffset: return element ? element->axialOffset : 0.0;
+    case F::NodeVestibularOffset: return element ? element->vestOffset : 0.0;
+    case F::NodeLingualOffset: return element ? element->lingOffset : 0.0;
+    case F::Resolution: return guide->resolution;
+    default: return 0.0;
+    }
+}
+
+std::optional<double> SettingsEdits::take(SettingsField field, const QString& text, const FieldState& state) {
+    const MXNumberField::Taken typed =
+        MXNumberField::take(text, QString::fromLatin1(rowOf(field).caption), typedRange(field, state), currentValue(field, state));
+    if (!typed.accepted) return std::nullopt;
+    return typed.value;
+}
+
+AfterEdit SettingsEdits::apply(const Edit& edit, bool snapshot) {
+    const float value = float(edit.value);
+    switch (edit.field) {
+    case F::Thickness: setThickness(value, snapshot); break;
+    case F::Width: setWidth(value, snapshot); break;
+    case F::AxialOffset: setAxialOffset(value, snapshot); break;
+    case F::TopThickness: setTopThickness(value, snapshot); break;
+    case F::AngleX: setAngleX(value, snapshot); break;
+    case F::PalatalDepth: setPalatalDepth(value, snapshot); break;
+    case F::NodeAxialOffset:
+    case F::NodeVestibularOffset:
+    case F::NodeLingualOffset: {
+        std::array<double, 3> offsets = edit.nodeOffsets;
+        offsets[size_t(int(edit.field) - int(F::NodeAxialOffset))] = edit.value;
+        setSelectedNodeOffsets(float(offsets[0]), float(offsets[1]), float(offsets[2]), snapshot);
+        break;
+    }
+    case F::Resolution: setResolution(edit.value, snapshot); break;
+    case F::SagittalInsertion:
+    case F::CoronalInsertion:
+        snapshotIf(snapshot);
+        if (insertionAngle_) insertionAngle_(edit.field, edit.value);
+        break;
+    default:
+        if (const std::optional<SleeveField> sleeveField = sleeveFieldOf(edit.field))
+            setSleeveValue(edit.sleeve, *sleeveField, double(value), snapshot);
+        break;
+    }
+    return rowOf(edit.field).after;
+}
 
 void SettingsEdits::registerUndo() const {
     if (guideUndo_) guideUndo_();

@@ -11,9 +11,20 @@
 // always; the antagonist switches take none. A sleeve edit snapshots the implant records, not the
 // guide.
 //
+// The window's typed fields (its sleeve tab's too) are one table, fields(): each row names the
+// field's control, the caption a refused value's alert gives it, its stepper with the range the
+// stepper reaches, and what the view does after the edit. A typed value is taken (take()) only
+// within typedRange(); apply() writes a taken value, or a stepper's or preset's own, directly.
+//
 // Made on the spot on the view's guide; keeps no state of its own. Main thread only.
-#include <functional>
+#include <QString>
 
+#include <array>
+#include <functional>
+#include <optional>
+#include <span>
+
+#include "plugin/core/MXNumberField.h"
 #include "plugin/guide/logic/GuidePanels.h"
 
 namespace mx {
@@ -23,13 +34,103 @@ class MXDrillSleeve;
 
 namespace guide {
 
+// The typed fields of the guide settings window and of its sleeve tab.
+enum class SettingsField {
+    Thickness,
+    Width,
+    AxialOffset,
+    TopThickness,
+    AngleX,
+    PalatalDepth,
+    NodeAxialOffset,
+    NodeVestibularOffset,
+    NodeLingualOffset,
+    Resolution,
+    SagittalInsertion,
+    CoronalInsertion,
+    SleeveThickness,
+    SleeveInnerDiameter,
+    SleeveLength,
+    SleeveDistanceFromCollar,
+    SleeveDrillLength,
+};
+
+// What the view does once an edit is written: a new preview, or the arch refreshed (which
+// previews in its turn).
+enum class AfterEdit { Preview, RefreshArch };
+
+struct SettingsFieldRow {
+    SettingsField field;
+    const char* control;  // the object name of the field
+    const char* caption;  // the field's name in a refusal's alert (English)
+    const char* stepper;  // the object name of the window's stepper beside it; null: none (the sleeve
+                          // tab wires its own)
+    // The range the stepper reaches (its field's); none: the layout's.
+    std::optional<MXNumberRange> stepperRange;
+    // The record keeps the value as a double (else as a float).
+    bool doublePrecision;
+    AfterEdit after;
+};
+
 class SettingsEdits {
 public:
     // One undo snapshot (of the guide, or of the implant records for a sleeve).
     using UndoRegistration = std::function<void()>;
+    // The view's insertion angles (its undercut settings, not the guide's): the sagittal or the
+    // coronal one (SettingsField::SagittalInsertion / CoronalInsertion), in degrees.
+    using InsertionAngle = std::function<void(SettingsField angle, double degrees)>;
 
-    // Either registration may be empty.
-    SettingsEdits(MXDrillGuide& guide, UndoRegistration guideUndo, UndoRegistration sleeveUndo = {});
+    // Either registration may be empty; without `insertionAngle` an insertion edit takes only its
+    // snapshot.
+    SettingsEdits(MXDrillGuide& guide, UndoRegistration guideUndo, UndoRegistration sleeveUndo = {},
+                  InsertionAngle insertionAngle = {});
+
+    // ---- The table of typed fields ----
+    static std::span<const SettingsFieldRow> fields();
+    // The row of the control named `control` (null for a control of no typed field).
+    static const SettingsFieldRow* rowOf(const QString& control);
+    static const SettingsFieldRow& rowOf(SettingsField field);
+    // The sleeve field of a sleeve tab's row (none for the window's own).
+    static std::optional<SleeveField> sleeveFieldOf(SettingsField field);
+    static std::optional<SettingsField> fieldOf(SleeveField field);
+
+    // What a field's range and value depend on: the guide and what the window shows.
+    struct FieldState {
+        const MXDrillGuide* guide = nullptr;
+        // The guide lies on the palatal mucosa (the thickness takes the palatal range).
+        bool palatal = false;
+        // What the insertion sliders reach (degrees) and the view's insertion angles.
+        MXNumberRange sagittalReach, coronalReach;
+        double sagittalAngle = 0.0, coronalAngle = 0.0;
+        // The sleeve the sleeve tab shows.
+        const MXDrillSleeve* sleeve = nullptr;
+    };
+    // The values a field takes when typed: the bounds the window shows beside it, else the
+    // guide's, the sleeve's (SleevePanelRules::typedRange) or the slider's reach. The thickness on
+    // the palatal mucosa 0..5, else the guide's 0..its maximum; the resolution the spacings the
+    // slider offers for the design (the type's own while those are not known). A guide field
+    // without a guide, or a sleeve field without a sleeve, takes nothing (an empty range at 0).
+    static MXNumberRange typedRange(SettingsField field, const FieldState& state);
+    // The value the record holds now (the selected node's offsets: of the node the edit would
+    // write), which a refused value leaves in place.
+    static double currentValue(SettingsField field, const FieldState& state);
+    // The value typed as `text` when it is a finite number within typedRange() (MXNumberField::take);
+    // none after the refusal's alert.
+    static std::optional<double> take(SettingsField field, const QString& text, const FieldState& state);
+
+    // A value for one field: taken from a typed text, or a stepper's or preset's own.
+    struct Edit {
+        SettingsField field;
+        double value = 0.0;
+        // The selected node's three offsets as their fields show them (axial, vestibular,
+        // lingual): an edit of one writes all three, `value` in place of the edited one.
+        std::array<double, 3> nodeOffsets{};
+        // The sleeve a sleeve field writes (nothing written without one).
+        MXDrillSleeve* sleeve = nullptr;
+    };
+    // Writes `edit` through the setters below, the snapshot first when `snapshot` (a float field
+    // takes the value rounded to a float); an insertion angle goes to `insertionAngle`.
+    AfterEdit apply(const Edit& edit, bool snapshot);
 
     // The guide snapshot alone, for an action whose change is not a field of the record.
     void registerUndo() const;
@@ -73,6 +174,7 @@ private:
     MXDrillGuide& guide_;
     UndoRegistration guideUndo_;
     UndoRegistration sleeveUndo_;
+    InsertionAngle insertionAngle_;
 };
 
 }  // namespace guide

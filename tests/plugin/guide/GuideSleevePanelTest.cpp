@@ -78,7 +78,7 @@ protected:
         }
 
         SleevePanel::Host host;
-        host.endEditing = [this](QLineEdit* field) { dispatch(field); };
+        host.edited = [this](QLineEdit* field, double value) { dispatch(field, value); };
         host.allowsBuiltDrillGuideDeletion = [this] { ++questions; return allowDeletion; };
         host.configure = [this] { ++configures; refresh(); };
         host.registerUndoDrillGuideChange = [this] {
@@ -99,12 +99,12 @@ protected:
     // The window's refresh as far as the sleeve tab goes: the stored index clamped and stored by the
     // guide's edit, then shown.
     void refresh() { panel->configure(kKeys, mx::guide::SettingsEdits(*guide, {}).selectSleeve(int(kKeys.size()))); }
-    // The window's dispatcher for the sleeve fields: the field's value into the selected sleeve,
-    // then a refresh. Records what reached it.
-    void dispatch(QLineEdit* field) {
-        dispatched.push_back({field->objectName(), field->text()});
+    // The window's edit of the sleeve fields: the value handed over into the selected sleeve, then
+    // a refresh. Records what reached it (the value at full precision).
+    void dispatch(QLineEdit* field, double value) {
+        dispatched.push_back({field->objectName(), QString::number(value, 'g', 17)});
         const std::optional<SleeveField> which = panel->fieldOf(field);
-        if (which) SleevePanelRules::apply(panel->selectedDrillSleeve(), *which, field->text().toDouble());
+        if (which) SleevePanelRules::apply(panel->selectedDrillSleeve(), *which, value);
         refresh();
     }
     void select(int index) {

@@ -1,11 +1,17 @@
 // The guide settings window's record edits apart from the window: each field written with the
 // guide's limits (a value at a limit and just past it, on a tooth- and a bone-supported guide), the
 // selected node's offsets, the snapshot taken before the change when asked and never otherwise, and
-// a snapshot that gives the previous values back.
+// a snapshot that gives the previous values back; the table of typed fields, the range each takes
+// (the window's bounds, the guide's, the sleeve's, the sliders' reach) and a value handed over to its
+// edit without its text.
 #include <gtest/gtest.h>
+
+#include <QSet>
+#include <QString>
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "plugin/core/MXConstants.h"
@@ -18,7 +24,11 @@ namespace settingsedits_test {
 
 using mx::MXDrillGuide;
 using mx::MXDrillGuideElement;
+using mx::MXNumberRange;
+using mx::guide::AfterEdit;
 using mx::guide::SettingsEdits;
+using mx::guide::SettingsField;
+using mx::guide::SettingsFieldRow;
 using mx::guide::SleeveField;
 
 // A typed guide with two nodes (the second selected), an axial offset of 2 mm and values that
@@ -234,6 +244,267 @@ TEST(GuideSettingsEdits, ASleeveValueSnapshotsTheImplantsNotTheGuide) {
     Edited unchanged(mx::MXDrillGuideTypeToothSupported);
     unchanged.edits().setSleeveValue(nullptr, SleeveField::Thickness, 3.0, false);
     EXPECT_EQ(unchanged.sleeveSnapshots, 0);
+}
+
+// ---- The table of typed fields -------------------------------------------------------------------
+
+constexpr SettingsField kAllFields[] = {
+    SettingsField::Thickness,         SettingsField::Width,
+    SettingsField::AxialOffset,       SettingsField::TopThickness,
+    SettingsField::AngleX,            SettingsField::PalatalDepth,
+    SettingsField::NodeAxialOffset,   SettingsField::NodeVestibularOffset,
+    SettingsField::NodeLingualOffset, SettingsField::Resolution,
+    SettingsField::SagittalInsertion, SettingsField::CoronalInsertion,
+    SettingsField::SleeveThickness,   SettingsField::SleeveInnerDiameter,
+    SettingsField::SleeveLength,      SettingsField::SleeveDistanceFromCollar,
+    SettingsField::SleeveDrillLength,
+};
+
+TEST(GuideSettingsFields, EachFieldHasOneRowFoundByItsControlAndNoControlOrStepperServesTwo) {
+    QSet<QString> controls, steppers;
+    int rows = 0;
+    for (const SettingsFieldRow& row : SettingsEdits::fields()) {
+        ++rows;
+        SCOPED_TRACE(row.control);
+        EXPECT_FALSE(controls.contains(QString::fromLatin1(row.control)));
+        controls.insert(QString::fromLatin1(row.control));
+        if (row.stepper) {
+            EXPECT_FALSE(steppers.contains(QString::fromLatin1(row.stepper)));
+            steppers.insert(QString::fromLatin1(row.stepper));
+        }
+        ASSERT_EQ(SettingsEdits::rowOf(QString::fromLatin1(row.control)), &row);
+        EXPECT_EQ(&SettingsEdits::rowOf(row.field), &row);
+        EXPECT_NE(QString::fromLatin1(row.caption), QString());
+    }
+    EXPECT_EQ(rows, int(std::size(kAllFields)));
+    for (const SettingsField field : kAllFields) EXPECT_EQ(SettingsEdits::rowOf(field).field, field);
+    EXPECT_EQ(SettingsEdits::rowOf(QStringLiteral("numberOf3DPointsTextField")), nullptr);
+    EXPECT_EQ(SettingsEdits::rowOf(QStringLiteral("thicknessStepper")), nullptr);
+    EXPECT_EQ(SettingsEdits::rowOf(QString()), nullptr);
+}
+
+TEST(GuideSettingsFields, TheSleeveTabsFieldsMapBothWaysAndTheWindowsToNone) {
+    const std::pair<SettingsField, SleeveField> sleeves[] = {{SettingsField::SleeveThickness, SleeveField::Thickness},
+                                                             {SettingsField::SleeveInnerDiameter, SleeveField::InnerDiameter},
+                                                             {SettingsField::SleeveLength, SleeveField::Length},
+                                                             {SettingsField::SleeveDistanceFromCollar, SleeveField::DistanceFromCollar},
+                                                             {SettingsField::SleeveDrillLength, SleeveField::DrillLength}};
+    for (const auto& [field, sleeve] : sleeves) {
+        EXPECT_EQ(SettingsEdits::sleeveFieldOf(field), sleeve);
+        EXPECT_EQ(SettingsEdits::fieldOf(sleeve), field);
+        // The tab wires its own steppers.
+        EXPECT_EQ(SettingsEdits::rowOf(field).stepper, nullptr);
+    }
+    for (const SettingsField field : kAllFields) {
+        const bool sleeve = std::any_of(std::begin(sleeves), std::end(sleeves), [field](const auto& s) { return s.first == field; });
+        EXPECT_EQ(SettingsEdits::sleeveFieldOf(field).has_value(), sleeve) << SettingsEdits::rowOf(field).control;
+    }
+}
+
+// Each stepper reaches what its field takes, the resolution's keeps the layout's; the top thickness
+// and the angle X refresh the arch, every other edit previews; the resolution and the insertion
+// angles are kept as doubles.
+TEST(GuideSettingsFields, StepperReachPrecisionAndWhatFollowsTheEdit) {
+    const struct {
+        SettingsField field;
+        const char* stepper;
+        std::optional<MXNumberRange> reach;
+        bool exact;
+        AfterEdit after;
+    } cases[] = {
+        {SettingsField::Thickness, "thicknessStepper", MXNumberRange{0.0, 5.0}, false, AfterEdit::Preview},
+        {SettingsField::Width, "widthStepper", MXNumberRange{0.0, 30.0}, false, AfterEdit::Preview},
+        {SettingsField::AxialOffset, "axOffsetStepper", MXNumberRange{0.0, 10.0}, false, AfterEdit::Preview},
+        {SettingsField::TopThickness, "topThicknessStepper", MXNumberRange{0.0, 10.0}, false, AfterEdit::RefreshArch},
+        {SettingsField::AngleX, "angleXStepper", MXNumberRange{-5.0, 5.0}, false, AfterEdit::RefreshArch},
+        {SettingsField::PalatalDepth, "palatalDepthStepper", MXNumberRange{0.0, 50.0}, false, AfterEdit::Preview},
+        {SettingsField::NodeAxialOffset, "pointAxOffsetStepper", MXNumberRange{0.0, 10.0}, false, AfterEdit::Preview},
+        {SettingsField::NodeVestibularOffset, "pointVestOffsetStepper", MXNumberRange{-15.0, 10.0}, false, AfterEdit::Preview},
+        {SettingsField::NodeLingualOffset, "pointLingOffsetStepper", MXNumberRange{-15.0, 10.0}, false, AfterEdit::Preview},
+        {SettingsField::Resolution, "resolutionStepper", std::nullopt, true, AfterEdit::Preview},
+        {SettingsField::SagittalInsertion, nullptr, std::nullopt, true, AfterEdit::Preview},
+        {SettingsField::CoronalInsertion, nullptr, std::nullopt, true, AfterEdit::Preview},
+        {SettingsField::SleeveDrillLength, nullptr, std::nullopt, false, AfterEdit::Preview},
+    };
+    for (const auto& c : cases) {
+        const SettingsFieldRow& row = SettingsEdits::rowOf(c.field);
+        SCOPED_TRACE(row.control);
+        EXPECT_EQ(QString::fromLatin1(row.stepper ? row.stepper : ""), QString::fromLatin1(c.stepper ? c.stepper : ""));
+        ASSERT_EQ(row.stepperRange.has_value(), c.reach.has_value());
+        if (c.reach) {
+            EXPECT_DOUBLE_EQ(row.stepperRange->minimum, c.reach->minimum);
+            EXPECT_DOUBLE_EQ(row.stepperRange->maximum, c.reach->maximum);
+        }
+        EXPECT_EQ(row.doublePrecision, c.exact);
+        EXPECT_EQ(row.after, c.after);
+    }
+}
+
+// The range each field takes: the palatal thickness 0..5 whatever the type, else the guide's (0 on a
+// guide of no type); the axial offsets the guide's; the resolution the slider's spacings, or the
+// type's own while those are unknown or reversed; the insertion angles the sliders' reach; a sleeve
+// field the sleeve's, nothing without one.
+TEST(GuideSettingsFields, EachFieldTakesTheRangeTheWindowShowsBesideIt) {
+    auto typed = typedGuide(mx::MXDrillGuideTypeBoneSupported);
+    typed->minCalcResolution = 0.07;
+    typed->maxCalcResolution = 0.02;
+    auto untyped = std::make_shared<MXDrillGuide>();
+    auto unknownSpacings = typedGuide(mx::MXDrillGuideTypeBoneSupported);
+    unknownSpacings->minCalcResolution = 0.02;
+    unknownSpacings->maxCalcResolution = 0.07;
+    mx::MXDrillSleeve sleeve(12.0f);
+    const auto state = [&](const MXDrillGuide* guide, bool palatal, const mx::MXDrillSleeve* s = nullptr) {
+        SettingsEdits::FieldState st;
+        st.guide = guide;
+        st.palatal = palatal;
+        st.sagittalReach = {-30.0, 30.0};
+        st.coronalReach = {-20.0, 25.0};
+        st.sleeve = s;
+        return st;
+    };
+    const struct {
+        const char* what;
+        SettingsField field;
+        SettingsEdits::FieldState state;
+        MXNumberRange range;
+    } cases[] = {
+        {"thickness, typed guide", SettingsField::Thickness, state(typed.get(), false), {0.0, 5.0}},
+        {"thickness, guide of no type", SettingsField::Thickness, state(untyped.get(), false), {0.0, 0.0}},
+        {"thickness on the palate, guide of no type", SettingsField::Thickness, state(untyped.get(), true), {0.0, 5.0}},
+        {"axial offset, guide of no type", SettingsField::AxialOffset, state(untyped.get(), false), {0.0, 0.0}},
+        {"node axial offset", SettingsField::NodeAxialOffset, state(typed.get(), false), {0.0, 10.0}},
+        {"node vestibular offset", SettingsField::NodeVestibularOffset, state(typed.get(), false), {-15.0, 10.0}},
+        {"width", SettingsField::Width, state(typed.get(), false), {0.0, 30.0}},
+        {"top thickness", SettingsField::TopThickness, state(typed.get(), false), {0.0, 10.0}},
+        {"angle X", SettingsField::AngleX, state(typed.get(), false), {-5.0, 5.0}},
+        {"palatal depth", SettingsField::PalatalDepth, state(typed.get(), false), {0.0, 50.0}},
+        {"resolution, spacings known", SettingsField::Resolution, state(typed.get(), false), {0.02, 0.07}},
+        {"resolution, spacings reversed", SettingsField::Resolution, state(unknownSpacings.get(), false), {0.05, 0.1}},
+        {"sagittal insertion", SettingsField::SagittalInsertion, state(typed.get(), false), {-30.0, 30.0}},
+        {"coronal insertion", SettingsField::CoronalInsertion, state(nullptr, false), {-20.0, 25.0}},
+        {"wall thickness", SettingsField::SleeveThickness, state(nullptr, false, &sleeve), {2.0, 4.0}},
+        {"inner diameter", SettingsField::SleeveInnerDiameter, state(nullptr, false, &sleeve), {1.5, 8.0}},
+        {"drill length", SettingsField::SleeveDrillLength, state(nullptr, false, &sleeve), {17.0, 30.0}},
+        {"wall thickness without a sleeve", SettingsField::SleeveThickness, state(typed.get(), false), {0.0, 0.0}},
+        {"width without a guide", SettingsField::Width, state(nullptr, false), {0.0, 0.0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MXNumberRange range = SettingsEdits::typedRange(c.field, c.state);
+        EXPECT_NEAR(range.minimum, c.range.minimum, 1e-6);
+        EXPECT_NEAR(range.maximum, c.range.maximum, 1e-6);
+    }
+}
+
+// The value a refusal keeps: the record's, the selected node's (its index clamped to the nodes), the
+// view's insertion angles, the sleeve's (the inner diameter twice its radius).
+TEST(GuideSettingsFields, TheValueARefusalKeepsIsTheRecordsOwn) {
+    auto guide = typedGuide(mx::MXDrillGuideTypeToothSupported);
+    guide->indexOfSelectedNode = 9;
+    guide->drillGuideElements[1]->axialOffset = 1.25f;
+    mx::MXDrillSleeve sleeve(12.0f);
+    sleeve.setThickness(3.0);
+    sleeve.setInnerRadius(1.75f);
+    SettingsEdits::FieldState state;
+    state.guide = guide.get();
+    state.sagittalAngle = 12.0;
+    state.coronalAngle = -4.0;
+    state.sleeve = &sleeve;
+    const struct {
+        SettingsField field;
+        double value;
+    } cases[] = {{SettingsField::Thickness, 1.5},         {SettingsField::Width, 7.0},
+                 {SettingsField::AxialOffset, 2.0},       {SettingsField::TopThickness, 1.0},
+                 {SettingsField::AngleX, 0.5},            {SettingsField::PalatalDepth, 12.0},
+                 {SettingsField::NodeAxialOffset, 1.25},  {SettingsField::NodeVestibularOffset, 0.5},
+                 {SettingsField::NodeLingualOffset, 0.75}, {SettingsField::Resolution, 0.07},
+                 {SettingsField::SagittalInsertion, 12.0}, {SettingsField::CoronalInsertion, -4.0},
+                 {SettingsField::SleeveThickness, 3.0},   {SettingsField::SleeveInnerDiameter, 3.5}};
+    for (const auto& c : cases) EXPECT_NEAR(SettingsEdits::currentValue(c.field, state), c.value, 1e-6) << SettingsEdits::rowOf(c.field).control;
+    guide->drillGuideElements.clear();
+    EXPECT_EQ(SettingsEdits::currentValue(SettingsField::NodeVestibularOffset, state), 0.0);
+}
+
+// A value handed to apply() goes to its field's setter (a float field rounded to a float, the
+// resolution and the insertion angles as doubles), with one snapshot when asked; an edit of one node
+// offset writes the three shown, the edited one replaced.
+TEST(GuideSettingsEdits, AValueHandedOverReachesItsSetterAndTheEditSaysWhatFollows) {
+    const double precise = 2.123456789123;
+    const struct {
+        const char* what;
+        SettingsEdits::Edit edit;
+        std::function<double(const MXDrillGuide&)> read;
+        double expected;
+        AfterEdit after;
+    } cases[] = {
+        {"width", {SettingsField::Width, precise}, [](const MXDrillGuide& g) { return double(g.width()); }, double(float(precise)),
+         AfterEdit::Preview},
+        {"top thickness past its top", {SettingsField::TopThickness, 10.5}, [](const MXDrillGuide& g) { return double(g.topThickness()); },
+         10.0, AfterEdit::RefreshArch},
+        {"angle X", {SettingsField::AngleX, -precise}, [](const MXDrillGuide& g) { return double(g.angleX()); }, double(float(-precise)),
+         AfterEdit::RefreshArch},
+        {"palatal depth", {SettingsField::PalatalDepth, 20.5}, [](const MXDrillGuide& g) { return double(g.palatalDepth); }, 20.5,
+         AfterEdit::Preview},
+        {"resolution", {SettingsField::Resolution, 0.0456789123}, [](const MXDrillGuide& g) { return g.resolution; }, 0.0456789123,
+         AfterEdit::Preview},
+        {"node vestibular", {SettingsField::NodeVestibularOffset, -3.0, {1.0, 2.0, 0.25}},
+         [](const MXDrillGuide& g) { return double(g.drillGuideElements[1]->vestOffset); }, -3.0, AfterEdit::Preview},
+        {"node vestibular: the axial shown", {SettingsField::NodeVestibularOffset, -3.0, {1.0, 2.0, 0.25}},
+         [](const MXDrillGuide& g) { return double(g.drillGuideElements[1]->axialOffset); }, 1.0, AfterEdit::Preview},
+        {"node lingual: the vestibular shown", {SettingsField::NodeLingualOffset, 4.0, {1.0, 2.0, 0.25}},
+         [](const MXDrillGuide& g) { return double(g.drillGuideElements[1]->vestOffset); }, 2.0, AfterEdit::Preview},
+        {"node lingual past its top", {SettingsField::NodeLingualOffset, 10.5, {1.0, 2.0, 0.25}},
+         [](const MXDrillGuide& g) { return double(g.drillGuideElements[1]->lingOffset); }, 10.0, AfterEdit::Preview},
+        {"node axial", {SettingsField::NodeAxialOffset, 3.0, {1.0, 2.0, 0.25}},
+         [](const MXDrillGuide& g) { return double(g.drillGuideElements[1]->axialOffset); }, 3.0, AfterEdit::Preview},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Edited edited(mx::MXDrillGuideTypeToothSupported);
+        SettingsEdits edits = edited.edits();
+        EXPECT_EQ(edits.apply(c.edit, true), c.after);
+        EXPECT_DOUBLE_EQ(c.read(*edited.guide), c.expected);
+        EXPECT_EQ(edited.snapshots.size(), 1u);
+        Edited quiet(mx::MXDrillGuideTypeToothSupported);
+        quiet.edits().apply(c.edit, false);
+        EXPECT_DOUBLE_EQ(c.read(*quiet.guide), c.expected);
+        EXPECT_TRUE(quiet.snapshots.empty());
+    }
+}
+
+TEST(GuideSettingsEdits, AnInsertionAngleGoesToTheViewAndASleeveValueToTheSleeve) {
+    Edited edited(mx::MXDrillGuideTypeBoneSupported);
+    std::vector<std::pair<SettingsField, double>> angles;
+    SettingsEdits edits(*edited.guide, [&edited] { edited.snapshots.push_back(edited.guide->copy()); }, [&edited] { ++edited.sleeveSnapshots; },
+                        [&angles](SettingsField angle, double degrees) { angles.emplace_back(angle, degrees); });
+    EXPECT_EQ(edits.apply({SettingsField::SagittalInsertion, 12.3456789}, true), AfterEdit::Preview);
+    edits.apply({SettingsField::CoronalInsertion, -7.5}, false);
+    ASSERT_EQ(angles.size(), 2u);
+    EXPECT_EQ(angles[0], std::make_pair(SettingsField::SagittalInsertion, 12.3456789));
+    EXPECT_EQ(angles[1], std::make_pair(SettingsField::CoronalInsertion, -7.5));
+    // The guide snapshot marks the step of a changed angle.
+    EXPECT_EQ(edited.snapshots.size(), 1u);
+
+    const struct {
+        SettingsField field;
+        double value;
+        std::function<double(const mx::MXDrillSleeve&)> read;
+        double expected;
+    } sleeves[] = {{SettingsField::SleeveThickness, 4.5, [](const mx::MXDrillSleeve& s) { return s.thickness(); }, 4.0},
+                   {SettingsField::SleeveInnerDiameter, 3.5, [](const mx::MXDrillSleeve& s) { return 2.0 * s.innerRadius(); }, 3.5},
+                   {SettingsField::SleeveDrillLength, 22.0, [](const mx::MXDrillSleeve& s) { return s.drillLength(); }, 22.0},
+                   {SettingsField::SleeveDrillLength, 31.0, [](const mx::MXDrillSleeve& s) { return s.drillLength(); }, 30.0}};
+    for (const auto& c : sleeves) {
+        SCOPED_TRACE(SettingsEdits::rowOf(c.field).control);
+        mx::MXDrillSleeve sleeve(12.0f);
+        const int before = edited.sleeveSnapshots;
+        SettingsEdits::Edit edit{c.field, c.value};
+        edit.sleeve = &sleeve;
+        edits.apply(edit, true);
+        EXPECT_NEAR(c.read(sleeve), c.expected, 1e-6);
+        EXPECT_EQ(edited.sleeveSnapshots, before + 1);
+    }
+    EXPECT_EQ(edited.snapshots.size(), 1u);
 }
 
 }  // namespace settingsedits_test
