@@ -107,6 +107,8 @@ protected:
         if (which) SleevePanelRules::apply(panel->selectedDrillSleeve(), *which, value);
         refresh();
     }
+    // The same with the value the field's text reads.
+    void dispatch(QLineEdit* field) { dispatch(field, field->text().toDouble()); }
     void select(int index) {
         guide->indexOfSelectedDrillSleeve = index;
         refresh();
