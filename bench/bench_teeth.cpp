@@ -19,8 +19,10 @@
 
 #include <QApplication>
 #include <QSlider>
+#include <QVariant>
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -163,21 +165,15 @@ void BM_ToothWindowSliderDragStep(benchmark::State& state) {
     }
     QSlider* slider = s.window->control<QSlider>("archX");
     s.teeth->showGum = true;
-    {
-        const platform::CurrentEventScope press(platform::Event::mouseEvent(platform::EventType::LeftMouseDown, {}));
-        s.window->translateX(slider);
-    }
+    // The slider driven as a mouse drags it: pressed, moved step by step, released; the window
+    // handles each as it handles the user's.
+    const QVariant stepProperty = slider->property("mxStep");
+    const double sliderStep = stepProperty.isValid() && stepProperty.toDouble() > 0 ? stepProperty.toDouble() : 1.0;
+    slider->setSliderDown(true);
     const bool gumHidden = !s.teeth->showGum;
     int step = 0;
-    for (auto _ : state) {
-        const platform::CurrentEventScope drag(platform::Event::mouseEvent(platform::EventType::LeftMouseDragged, {}));
-        mx::MXToothWindowController::setSliderValue(slider, (++step % 2) ? 0.5 : -0.5);
-        s.window->translateX(slider);
-    }
-    {
-        const platform::CurrentEventScope release(platform::Event::mouseEvent(platform::EventType::LeftMouseUp, {}));
-        s.window->translateX(slider);
-    }
+    for (auto _ : state) slider->setValue(int(std::lround(((++step % 2) ? 0.5 : -0.5) / sliderStep)));
+    slider->setSliderDown(false);
     state.counters["teeth"] = teethStanding(s.view);
     state.counters["gum"] = gumHidden ? 1 : 0;
 }
