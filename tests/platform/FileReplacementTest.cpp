@@ -296,6 +296,9 @@ TEST_F(StaleTemporaryFolders, TheMarkNamesTheProgramAndItsProcess) {
     } marks[] = {
         {"Maxillon temporary folder\nprocess 12345\n", true},
         {"Maxillon temporary folder\nprocess 1\n", true},
+        // The longest process number a mark holds (twenty digits) and one digit more.
+        {"Maxillon temporary folder\nprocess 12345678901234567890\n", true},
+        {"Maxillon temporary folder\nprocess 123456789012345678901\n", false},
         {"Maxillon temporary folder\nprocess \n", false},
         {"Maxillon temporary folder\nprocess 12a45\n", false},
         {"Maxillon temporary folder\nprocess 12345", false},
