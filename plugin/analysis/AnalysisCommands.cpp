@@ -3,6 +3,7 @@
 // orthodontic measurement tool (107) and the articulator (a notice first when a model it needs is
 // missing, then its window). The items are on while the 3D window is open.
 #include "host/surface/SRController.h"
+#include "plugin/analysis/AnalysisTools.h"
 #include "plugin/analysis/SRViewMXArticulator.h"
 #include "plugin/analysis/RulerWindows.h"
 #include "plugin/core/MXAlert.h"

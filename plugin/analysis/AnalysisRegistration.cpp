@@ -1,6 +1,7 @@
 // analysis::Registration: what the measurement tools add to the 3D view, registered when the library
 // loads: the ruler (100), the orthodontic ruler (107), the smile line (104) and the occlusal
 // points (105), and the rulers' orthodontic arch alignment.
+#include "plugin/analysis/AnalysisTools.h"
 #include "plugin/analysis/RulerEditing.h"
 #include "plugin/analysis/RulerWindows.h"
 #include "plugin/analysis/SRViewMXArticulator.h"
@@ -26,24 +27,25 @@ void registerTools() {
     ruler.selected = [](SRView* view) { RulerWindows(view).openRulerController(); };
     ruler.deleteKey = [](SRView* view) { RulerEditing(view).deleteLastMeasure(); };
     ruler.pick = pickMeasurePoint;
-    view3d::Tools::set(MXSRToolRuler, std::move(ruler));
+    view3d::Tools::add(MXSRToolRuler, std::move(ruler));
 
     view3d::ToolHandlers orthodontic;
     orthodontic.selected = [](SRView* view) { RulerWindows(view).openOrthoRulerController(); };
     orthodontic.deleteKey = [](SRView* view) { RulerEditing(view).deleteLastMeasure(); };
     orthodontic.pick = pickMeasurePoint;
-    view3d::Tools::set(MXSRToolOrthodonticRuler, std::move(orthodontic));
+    view3d::Tools::add(MXSRToolOrthodonticRuler, std::move(orthodontic));
 
     view3d::ToolHandlers smileLine;
     smileLine.selected = [](SRView* view) { SRViewMXSmileLine(view).startMXSmileLine(); };
     smileLine.deleteKey = [](SRView* view) { SRViewMXSmileLine(view).deleteSmileLine(); };
     smileLine.pick = [](SRView* view, long, const double point[3]) { SRViewMXSmileLine(view).addSmileLinePoint(point); };
-    view3d::Tools::set(MXSRToolSmileLine, std::move(smileLine));
+    view3d::Tools::add(MXSRToolSmileLine, std::move(smileLine));
 
     view3d::ToolHandlers occlusal;
     occlusal.deleteKey = [](SRView* view) { SRViewMXArticulator(view).deleteAllOcclusalPoints(); };
     occlusal.pick = [](SRView* view, long, const double point[3]) { SRViewMXArticulator(view).addOcclusalPoint(point); };
-    view3d::Tools::set(MXSRToolOcclusalPoint, std::move(occlusal));
+    occlusal.hostPointTool = true;
+    view3d::Tools::add(MXSRToolOcclusalPoint, std::move(occlusal));
 }
 
 const bool registered = (registerTools(), installArchAligner(), true);

@@ -1,3 +1,4 @@
+#include "plugin/analysis/AnalysisTools.h"
 #include "plugin/analysis/SRViewMXArticulator.h"
 
 #include <QPointer>

@@ -19,6 +19,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/QtLog.h"
 #include "plugin/guide/GuideBuild.h"
+#include "plugin/guide/GuideModes.h"
 #include "plugin/guide/GuideSettingsWindow.h"
 #include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
@@ -192,8 +193,7 @@ void Actors::deleteNodeMarkers() {
 // ---- Selection outlines ----------------------------------------------------------------------------
 
 void Actors::selectSleeve(const QString& key) {
-    const long mode = MXSRViewPlanState::forView(view_).mode;
-    if (mode != MXSRModeToothSupportedDrillGuide && mode != MXSRModeBoneSupportedDrillGuide) return;
+    if (!Modes::isGuideMode(MXSRViewPlanState::forView(view_).mode)) return;
     if (ActorSet* a = set()) view3d::PlanActors(view_).selectOutlineForDictionary(a->sleeveOutlineActors, key);
 }
 

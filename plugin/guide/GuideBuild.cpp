@@ -25,6 +25,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/guide/GuideActors.h"
+#include "plugin/guide/GuideModes.h"
 #include "plugin/guide/GuideQueries.h"
 #include "plugin/guide/GuideAlerts.h"
 #include "plugin/guide/GuidePreview.h"
@@ -34,6 +35,7 @@
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/guide/SRViewMXGlassBall.h"
 #include "plugin/guide/SleeveTubeShape.h"
+#include "plugin/guide/GuideUndo.h"
 #include "plugin/guide/logic/GuideInfo.h"
 #include "plugin/guide/logic/NodeSolids.h"
 #include "plugin/guide/logic/PatientSurface.h"
@@ -64,15 +66,6 @@ MXGuideViewState& guideState(SRView* view) { return MXSRViewPlanState::forView(v
 vtkSmartPointer<vtkPolyData> worldModel(SRView* view, int slot) {
     if (!Queries::hasModel(view, slot)) return nullptr;
     return SRViewMXPolydata(view).mxp_polyDataFromImportedActorAtIndex(slot);
-}
-
-void setUndoEnabled(bool enabled) {
-    MXRunServices* run = MXRunServices::shared();
-    if (!run) return;
-    if (enabled)
-        run->enableUndoManager();
-    else
-        run->disableUndoManager();
 }
 
 // No guide node and a working model: the guide is built from the model itself.
@@ -453,14 +446,12 @@ bool Build::commonChecks(MXDrillGuide& guide) {
     }
     if (n == 2) add.shouldUpdateDisplayWindowController();
     if (guide.type() == MXDrillGuideTypeUndefined) {
-        if (s.mode == MXSRModeToothSupportedDrillGuide) {
-            guide.setType(MXDrillGuideTypeToothSupported);
-        } else if (s.mode == MXSRModeBoneSupportedDrillGuide) {
-            guide.setType(MXDrillGuideTypeBoneSupported);
-        } else {
+        // A guide of no type takes the type of the mode it is designed in.
+        if (!Modes::isGuideMode(s.mode)) {
             platform::logError(QStringLiteral("generateDrillGuide called with MXDrillGuideTypeUndefined"));
             return false;
         }
+        guide.setType(Modes::guideTypeOf(s.mode));
     }
     if (guide.type() == MXDrillGuideTypeToothSupported && !Queries::hasModel(view_, MXImportedActorStudyModel) &&
         !Queries::hasModel(view_, MXImportedActorWaxUp)) {
@@ -600,7 +591,7 @@ BuildControl::Hooks Build::hooks() {
             return result;
         };
     };
-    h.undoEnabled = setUndoEnabled;
+    h.undoEnabled = &Undo::setEnabled;
     h.progress = [view](int step) {
         if (BuildProgress* window = buildState(view).progress.get()) window->advance(step);
     };

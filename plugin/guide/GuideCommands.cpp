@@ -3,6 +3,7 @@
 // asks the sleeve's inner diameter and builds the calibration guide. Both items are on while the
 // 3D window is open.
 #include "host/surface/SRController.h"
+#include "plugin/guide/GuideTools.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/services/MXCommands.h"
 #include "plugin/view3d/SRControllerMXAdd.h"

@@ -83,9 +83,9 @@ StepAnswer surfaceVolumeAfterMatching(SRView* view, long from, long) {
 // 8. Between the two guide types, a guide of two or more nodes goes only after a "Yes".
 StepAnswer otherGuideType(SRView* view, long from, long to) {
     const std::shared_ptr<MXDrillGuide> guide = guideOf(view);
-    if (guide && nodeCount(guide) > 1 &&
-        ((from == MXSRModeBoneSupportedDrillGuide && to == MXSRModeToothSupportedDrillGuide && guide->type() == MXDrillGuideTypeBoneSupported) ||
-         (from == MXSRModeToothSupportedDrillGuide && to == MXSRModeBoneSupportedDrillGuide && guide->type() == MXDrillGuideTypeToothSupported))) {
+    const qint64 fromType = Modes::guideTypeOf(from), toType = Modes::guideTypeOf(to);
+    if (guide && nodeCount(guide) > 1 && Modes::isGuideMode(from) && Modes::isGuideMode(to) && fromType != toType &&
+        guide->type() == fromType) {
         if (!Alerts::drillGuideDeletion()) return StepAnswer::Stop;
         Actors(view).deleteAll();
     }

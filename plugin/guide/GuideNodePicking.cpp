@@ -1,3 +1,4 @@
+#include "plugin/guide/GuideModes.h"
 #include "plugin/guide/GuideNodePicking.h"
 
 #include <vtkActor.h>

@@ -14,11 +14,13 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLog.h"
 #include "plugin/guide/GuideActors.h"
+#include "plugin/guide/GuideModes.h"
 #include "plugin/guide/GuideQueries.h"
 #include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/GuideSettingsWindow.h"
 #include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/MXGuideViewState.h"
+#include "plugin/guide/GuideUndo.h"
 #include "plugin/guide/logic/NodeSolids.h"
 #include "plugin/guide/logic/PreviewArch.h"
 #include "plugin/guide/logic/SleeveShapes.h"
@@ -28,7 +30,6 @@
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXPluginHub.h"
-#include "plugin/services/MXRunServices.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -57,15 +58,6 @@ MXVolumeContext previewContext() {
         SRViewMXAdd::alertWithLocalizedTitle(QString::fromStdString(title), QString::fromStdString(message));
     };
     return context.withoutCancelFlags();
-}
-
-void setUndoEnabled(bool enabled) {
-    MXRunServices* run = MXRunServices::shared();
-    if (!run) return;
-    if (enabled)
-        run->enableUndoManager();
-    else
-        run->disableUndoManager();
 }
 
 void removeStaleSleeveActors(SRView* view, const QSet<QString>& drawn) {
@@ -97,8 +89,7 @@ void Preview::generate(bool preview) {
     const std::shared_ptr<MXDrillGuide> guide = state.drillGuide;
     if (!guide) return;
     // Outside the guide modes an undefined guide has nothing to show.
-    if (guide->type() == MXDrillGuideTypeUndefined && s.mode != MXSRModeToothSupportedDrillGuide &&
-        s.mode != MXSRModeBoneSupportedDrillGuide)
+    if (guide->type() == MXDrillGuideTypeUndefined && !Modes::isGuideMode(s.mode))
         return;
     // Any call during a build cancels it.
     if (Build(view_).interceptDuringBuild()) return;
@@ -164,7 +155,7 @@ bool Preview::drawSleeveRings() {
     ActorSet& set = s.actors->part<ActorSet>();
     // The rings follow their implants whether the guide window is shown or not: a ring left where
     // the implant was would show a guide that is not the plan when the window opens again.
-    setUndoEnabled(false);
+    Undo::setEnabled(false);
     QSet<QString> drawn;
     for (const SleeveEntry& entry : sleeves.taken) {
         if (!entry.sleeve) {
@@ -193,7 +184,7 @@ bool Preview::drawSleeveRings() {
         drawn.insert(entry.key);
     }
     removeStaleSleeveActors(view_, drawn);
-    setUndoEnabled(true);
+    Undo::setEnabled(true);
     return true;
 }
 

@@ -1,17 +1,19 @@
 // guide::Registration: what the guide adds to the 3D view, registered when the library loads: the
-// guide tool (102; its picks become guide nodes) and the radiographic markers tool (103); the
-// display groups of the guide (built and preview), its nodes and the undercut-free model, with
-// their rows of the opacity presets.
+// guide tool (102; its picks become guide nodes) and the radiographic markers tool (103); the mode
+// buttons of the two design modes (tags 3 and 20); the display groups of the guide (built and
+// preview), its nodes and the undercut-free model, with their rows of the opacity presets.
 #include <vtkActor.h>
 #include <vtkProperty.h>
 
 #include "host/surface/SRView.h"
 #include "plugin/guide/GuideActors.h"
+#include "plugin/guide/GuideModes.h"
 #include "plugin/guide/GuideNodePicking.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/guide/SRViewMXGlassBall.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/GuideQueries.h"
+#include "plugin/guide/GuideTools.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
@@ -44,14 +46,22 @@ void registerTools() {
     view3d::ToolHandlers guideTool;
     guideTool.selected = openGuideDesign;
     guideTool.pick = pickGuideNode;
-    view3d::Tools::set(MXSRToolDrillGuide, std::move(guideTool));
+    view3d::Tools::add(MXSRToolDrillGuide, std::move(guideTool));
 
     view3d::ToolHandlers markers;
     markers.selected = [](SRView* view) { SRViewMXGlassBall(view).startMXGlassBall(); };
     markers.ended = [](SRView* view) { SRViewMXGlassBall(view).endMXGlassBall(); };
     markers.deleteKey = [](SRView* view) { SRViewMXGlassBall(view).deleteAllGlassBall(); };
     markers.pick = pickGlassBall;
-    view3d::Tools::set(MXSRToolGlassBall, std::move(markers));
+    view3d::Tools::add(MXSRToolGlassBall, std::move(markers));
+}
+
+// The mode buttons of the 3D window's mini toolbar that open a design mode.
+void registerModeButtons() {
+    for (const ModeButton& button : kModeButtons) {
+        const long mode = button.mode;
+        SRControllerMXAdd::addModeAction(button.tag, [mode](SRView* view) { SRViewMXAdd(view).mx_setMode(mode); });
+    }
 }
 
 void setOpacityOf(vtkActor* actor, double opacity) {
@@ -179,7 +189,7 @@ void registerRows() {
     view3d::Opacity::setRow(QStringLiteral("undercuts"), std::move(undercuts));
 }
 
-const bool registered = (registerTools(), registerGroups(), registerRows(), true);
+const bool registered = (registerTools(), registerModeButtons(), registerGroups(), registerRows(), true);
 
 }  // namespace
 

@@ -22,12 +22,13 @@
 #include "plugin/core/MXLocalization.h"
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuideAlerts.h"
+#include "plugin/guide/GuideModes.h"
 #include "plugin/guide/GuidePreview.h"
 #include "plugin/guide/MXGuideViewState.h"
+#include "plugin/guide/GuideUndo.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
-#include "plugin/services/MXRunServices.h"
 #include "plugin/view3d/Alerts.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRWorkspaceSteps.h"
@@ -41,10 +42,7 @@ namespace {
 
 constexpr char kGridKey[] = "MXSRSagittalInsertionGridActor";
 
-bool inGuideMode(SRView* view) {
-    const long mode = MXSRViewPlanState::forView(view).mode;
-    return mode == MXSRModeToothSupportedDrillGuide || mode == MXSRModeBoneSupportedDrillGuide;
-}
+bool inGuideMode(SRView* view) { return Modes::isGuideMode(MXSRViewPlanState::forView(view).mode); }
 
 vtkActor* registered(SRView* view, const char* key) {
     const MXSRViewPlanState& s = MXSRViewPlanState::forView(view);
@@ -92,16 +90,6 @@ MXVolumeContext platformContext() {
         SRViewMXAdd::alertWithLocalizedTitle(QString::fromStdString(title), QString::fromStdString(message));
     };
     return context;
-}
-
-// Undo and redo are off while the computation runs.
-void setUndoEnabled(bool enabled) {
-    MXRunServices* run = MXRunServices::shared();
-    if (!run) return;
-    if (enabled)
-        run->enableUndoManager();
-    else
-        run->disableUndoManager();
 }
 
 }  // namespace
@@ -219,8 +207,9 @@ UndercutRequest UndercutsView::request() const {
     r.sagittalAngle = u.sagittalInsertionAngle();
     r.coronalAngle = u.coronalInsertionAngle();
     r.lowQuality = !u.undercutsPreviewHQ();
-    if (s.mode == MXSRModeBoneSupportedDrillGuide) {
-        r.guideType = MXDrillGuideTypeBoneSupported;
+    const qint64 type = Modes::guideTypeOf(s.mode);
+    if (type == MXDrillGuideTypeBoneSupported) {
+        r.guideType = type;
         const std::shared_ptr<MXDrillGuide> guide = MXSRViewPlanState::forView(view_).feature<MXGuideViewState>().drillGuide;
         vtkActor* iso = view_->iso(0);
         if (!guide || guide->nodeCount() == 0) {
@@ -252,8 +241,8 @@ UndercutRequest UndercutsView::request() const {
             }
             if (overlap) r.cropBounds = crop;
         }
-    } else if (s.mode == MXSRModeToothSupportedDrillGuide) {
-        r.guideType = MXDrillGuideTypeToothSupported;
+    } else if (type == MXDrillGuideTypeToothSupported) {
+        r.guideType = type;
         r.mesh = worldMesh(guideModelActor(view_));
         if (!r.mesh) platform::log(QStringLiteral("*** modelPolyData is nil"));
     } else {
@@ -286,7 +275,7 @@ bool UndercutsView::renderNoUndercutsActor() {
     const std::function<void(UndercutsViewState::Task)> toMain = state.executor.main;
     const std::shared_ptr<std::atomic<bool>> cancelFlag = run->cancel;  // kept alive for the worker
     const int runId = run->id;
-    setUndoEnabled(false);
+    Undo::setEnabled(false);
     state.executor.worker([snapshot, context, cancelFlag, toMain, target, runId, hq]() mutable {
         (void)cancelFlag;
         Undercuts::Outcome outcome = Undercuts::Outcome::Failed;
@@ -309,7 +298,7 @@ bool UndercutsView::renderNoUndercutsActor() {
             if (!target) return;
             UndercutsView view(target.data());
             const bool current = view.undercuts().finish(runId);  // false: a run from before the workspace's reset
-            if (!view.undercuts().isBusy()) setUndoEnabled(true);
+            if (!view.undercuts().isBusy()) Undo::setEnabled(true);
             if (!current) return;
             view.closeWaitWindow();
             if (model) {

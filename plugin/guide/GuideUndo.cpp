@@ -10,6 +10,7 @@
 #include "plugin/guide/SRViewMXGlassBall.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRunServices.h"
 
 namespace mx::guide {
 
@@ -81,6 +82,15 @@ void Undo::registerDrillGuideChange(MXUndoManager* manager) {
 
 void Undo::registerMarkersChange(MXUndoManager* manager) {
     if (manager) manager->registerUndo(markersKind(), {QStringLiteral("registerUndoMXGlassBallChange"), QString()});
+}
+
+void Undo::setEnabled(bool enabled) {
+    MXRunServices* run = MXRunServices::shared();
+    if (!run) return;
+    if (enabled)
+        run->enableUndoManager();
+    else
+        run->disableUndoManager();
 }
 
 }  // namespace mx::guide

@@ -22,6 +22,8 @@ public:
     // Registers a snapshot of the markers (recorded as "registerUndoMXGlassBallChange"); nothing
     // without a 3D view.
     static void registerMarkersChange(MXUndoManager* manager);
+    // Undo and redo of the run on or off (while a computation runs); nothing outside a run.
+    static void setEnabled(bool enabled);
 };
 
 }  // namespace guide

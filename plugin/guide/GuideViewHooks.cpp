@@ -4,6 +4,7 @@
 #include "host/surface/SRView.h"
 #include "platform/QtLog.h"
 #include "plugin/guide/GuideAlerts.h"
+#include "plugin/guide/GuideModes.h"
 #include "plugin/view3d/MXSRModes.h"
 #include "plugin/view3d/MXSRSharedAlerts.h"
 #include "plugin/view3d/SRViewMXAdd.h"

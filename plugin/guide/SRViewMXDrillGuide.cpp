@@ -12,6 +12,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuideAnchorConnections.h"
+#include "plugin/guide/GuideModes.h"
 #include "plugin/guide/GuideQueries.h"
 #include "plugin/guide/GuideSettingsWindow.h"
 #include "plugin/guide/GuideAlerts.h"
@@ -26,6 +27,7 @@
 #include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/view3d/MXSROpacity.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
 #include "host/surface/SRView.h"
 
 namespace mx {
@@ -61,6 +63,9 @@ public:
     }
     void deleteSurfacesVolumeData(SRView* view) override { guide::SurfaceVolumeHost::discard(view); }
     double getGlassBallRadius(SRView* view) const override { return SRViewMXGlassBall(view).getGlassBallRadius(); }
+    bool isBoneSupportedDesignMode(SRView* view) const override {
+        return MXSRViewPlanState::forView(view).mode == MXSRModeBoneSupportedDrillGuide;
+    }
     bool hasDrillGuideWindow(SRView* view) const override { return guide::SettingsWindow(view).exists(); }
     bool isDrillGuideWindowVisible(SRView* view) const override { return guide::SettingsWindow(view).isVisible(); }
     void forcedCloseDrillGuideWindow(SRView* view) override { guide::SettingsWindow(view).forcedClose(); }

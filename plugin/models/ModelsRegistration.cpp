@@ -1,6 +1,7 @@
 // models::Registration: what the model slots add to the 3D view, registered when the library
-// loads: the display groups of the slots (rows of the display panel for slots 0 to 3) and their
-// rows of the opacity presets.
+// loads: the mode buttons of the matching (tags 1 and 2, the matching pairs 0 and 1); the display
+// groups of the slots (rows of the display panel for slots 0 to 3) and their rows of the opacity
+// presets.
 #include <vtkActor.h>
 #include <vtkProperty.h>
 
@@ -12,6 +13,7 @@
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/Queries.h"
+#include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/services/MXCprServices.h"
 
@@ -32,6 +34,22 @@ void applySlotOpacity(SRView* view, int slot, double opacity) {
     if (slot <= 3 && MXPluginHub::isPluginON())
         if (MXPluginHub* h = MXPluginHub::plugin()) MXCprServices::shared()->displayTransverseViewOutlineForModelAtIndex(*h, slot);
     view->setNeedsDisplay(true);
+}
+
+// The mode buttons of the 3D window's mini toolbar that start the matching, each with its pair of
+// models (the matching pair is set first, then the mode).
+void registerModeButtons() {
+    const struct {
+        int tag;
+        long pair;
+    } buttons[] = {{1, 0}, {2, 1}};
+    for (const auto& button : buttons) {
+        const long pair = button.pair;
+        SRControllerMXAdd::addModeAction(button.tag, [pair](SRView* view) {
+            SRViewMXModels(view).setICPMode(pair);
+            SRViewMXAdd(view).mx_setMode(MXSRModeICP);
+        });
+    }
 }
 
 void registerGroups() {
@@ -116,7 +134,7 @@ void registerRows() {
     for (int slot = 0; slot <= 6; ++slot) view3d::Opacity::setRow(slotGroup(slot), std::move(rows[slot]));
 }
 
-const bool registered = (registerGroups(), registerRows(), true);
+const bool registered = (registerModeButtons(), registerGroups(), registerRows(), true);
 
 }  // namespace
 

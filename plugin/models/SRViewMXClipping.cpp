@@ -593,10 +593,9 @@ void SRViewMXClipping::mx_didApplySettings() {
     const bool clipped = clippedIso0SurfaceActor() || clippedIso1SurfaceActor();
     if (!mx_isIso0()) {
         mx_deleteClippedIso0SurfaceActor();
-        if (add.mx_getMode() == MXSRModeBoneSupportedDrillGuide) {
+        if (MXGuideServices* g = MXGuideServices::shared(); g && g->isBoneSupportedDesignMode(view_)) {
             // The guide window closes.
-            if (MXGuideServices* g = MXGuideServices::shared())
-                if (g->isDrillGuideWindowVisible(view_)) g->forcedCloseDrillGuideWindow(view_);
+            if (g->isDrillGuideWindowVisible(view_)) g->forcedCloseDrillGuideWindow(view_);
             add.mx_setMode(MXSRModeNone);
         }
     }

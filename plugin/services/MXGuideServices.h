@@ -72,6 +72,9 @@ public:
     // The guide's surface volume released (the model it was computed from changed or went).
     virtual void deleteSurfacesVolumeData(SRView* view) { (void)view; }
 
+    // The view is in the guide's bone-supported design mode (the guide built on the bone surface).
+    virtual bool isBoneSupportedDesignMode(SRView* view) const { (void)view; return false; }
+
     // ---- Guide window ----
     // The window exists; it is shown.
     virtual bool hasDrillGuideWindow(SRView* view) const { (void)view; return false; }

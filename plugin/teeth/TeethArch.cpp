@@ -21,6 +21,7 @@
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/TeethAlerts.h"
 #include "plugin/teeth/TeethGum.h"
+#include "plugin/teeth/TeethTools.h"
 #include "plugin/teeth/TeethUndo.h"
 #include "plugin/teeth/ToothNormals.h"
 #include "plugin/teeth/logic/ArchLayout.h"

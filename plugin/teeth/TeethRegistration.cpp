@@ -13,6 +13,7 @@
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/TeethArch.h"
 #include "plugin/teeth/TeethToolModes.h"
+#include "plugin/teeth/TeethTools.h"
 #include "plugin/teeth/TeethPlacement.h"
 #include "plugin/teeth/logic/TeethShapes.h"
 #include "plugin/view3d/MXSRTools.h"
@@ -31,13 +32,13 @@ void registerTools() {
     tooth.ended = [](SRView* view) { ToolModes(view).stopAddingToothPoint(); };
     // A picked surface point places a tooth while the add mode is on.
     tooth.pick = [](SRView* view, long, const double point[3]) { teeth::Placement(view).shouldAddToothAtPoint(point); };
-    view3d::Tools::set(MXSRToolTooth, std::move(tooth));
+    view3d::Tools::add(MXSRToolTooth, std::move(tooth));
 
     view3d::ToolHandlers path;
     path.ended = [](SRView* view) { ToolModes(view).stopAddingArchPoints(); };
     path.deleteKey = [](SRView* view) { Arch(view).deleteToothPath(); };
     path.pick = [](SRView* view, long, const double point[3]) { SRViewMXToothPath(view).addTeethPathPoint(point); };
-    view3d::Tools::set(MXSRToolTeethPath, std::move(path));
+    view3d::Tools::add(MXSRToolTeethPath, std::move(path));
 }
 
 const QString kGumActor = QStringLiteral("MXArchGumActor");

@@ -8,6 +8,7 @@
 #include "plugin/teeth/MXToothWindowController.h"
 #include "plugin/teeth/TeethSelection.h"
 #include "plugin/teeth/TeethSingleParts.h"
+#include "plugin/teeth/TeethTools.h"
 #include "plugin/teeth/TeethToothWindow.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/SRControllerMXAdd.h"

@@ -2,6 +2,10 @@
 
 #include <utility>
 
+#include <QString>
+
+#include "platform/QtLog.h"
+
 namespace mx::view3d {
 
 namespace {
@@ -11,9 +15,18 @@ std::map<long, ToolHandlers>& table() {
     return tools;
 }
 
-bool isEmpty(const ToolHandlers& h) { return !h.selected && !h.ended && !h.deleteKey && !h.pick; }
+bool isEmpty(const ToolHandlers& h) { return !h.selected && !h.ended && !h.deleteKey && !h.pick && !h.hostPointTool; }
 
 }  // namespace
+
+bool Tools::add(long tool, ToolHandlers handlers) {
+    if (isEmpty(handlers) || find(tool)) {
+        platform::logError(QStringLiteral("3D tool %1 refused: %2").arg(tool).arg(isEmpty(handlers) ? QStringLiteral("no handler") : QStringLiteral("registered already")));
+        return false;
+    }
+    table()[tool] = std::move(handlers);
+    return true;
+}
 
 void Tools::set(long tool, ToolHandlers handlers) {
     if (isEmpty(handlers))

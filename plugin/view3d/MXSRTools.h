@@ -1,8 +1,9 @@
 #pragma once
-// The plug-in's 3D tools (numbers 100 and up, SRControllerMXAdd.h): each feature registers the
-// handlers of its tools from its own sources, and the 3D view calls them by the tool's number:
-// when the tool is chosen in the mini toolbar, when another tool replaces it, on Backspace/Delete
-// while it is current, and for a point picked on a surface while it is current.
+// The plug-in's 3D tools (numbers 100 and up; below 100 the host's): each feature defines the
+// numbers of its tools and registers their handlers from its own sources (add), and the 3D view
+// calls them by the tool's number: when the tool is chosen in the mini toolbar, when another tool
+// replaces it, on Backspace/Delete while it is current, and for a point picked on a surface while
+// it is current. A number is registered once: a second feature's add of it is refused.
 //
 // A registered tool takes the picked points (a tool without a pick handler drops them); a number
 // nobody registered is a host tool, whose points go to the host. Main thread only.
@@ -22,10 +23,16 @@ struct ToolHandlers {
     std::function<void(SRView* view)> deleteKey;
     // A point picked on a surface (patient millimetres) while it is the current tool, in `mode`.
     std::function<void(SRView* view, long mode, const double point[3])> pick;
+    // Chosen without a cell of the tools matrix: choosing it makes the host's 3D point tool
+    // current, whose picks then come here.
+    bool hostPointTool = false;
 };
 
 class Tools {
 public:
+    // Registers a feature's tool: false (and an error logged, nothing changed) when the number is
+    // registered already, or the handlers are empty.
+    static bool add(long tool, ToolHandlers handlers);
     // Registers the handlers of a tool (replacing what it had); with no handler at all, removes it.
     static void set(long tool, ToolHandlers handlers);
     // Replaces the pick handler of a tool alone (registering the tool if needed).

@@ -43,6 +43,12 @@ std::map<int, std::function<void(SRView*)>>& miniToolActions() {
     return actions;
 }
 
+// The actions of the features' mode buttons by tag.
+std::map<int, std::function<void(SRView*)>>& modeActions() {
+    static std::map<int, std::function<void(SRView*)>> actions;
+    return actions;
+}
+
 // The button matrices of the tools items of a toolbar (the first subview of each item's view).
 QList<ButtonMatrix*> toolsMatrices(Toolbar* toolbar) {
     QList<ButtonMatrix*> matrices;
@@ -184,7 +190,7 @@ void SRControllerMXAdd::mx_selectToolsMatrixCellWithTag(int tag) {
     SRView* view = controller_->view();
     if (!view) return;
     MXSRViewPlanState::forView(view).mxCurrentTool = tag;
-    if (tag == MXSRToolOcclusalPoint) {
+    if (const view3d::ToolHandlers* tool = view3d::Tools::find(tag); tool && tool->hostPointTool) {
         view->setCurrentTool(SRTool3DPoint);
         return;
     }
@@ -201,24 +207,22 @@ void SRControllerMXAdd::mx_setDefaultTool(ButtonMatrix* sender) {
 void SRControllerMXAdd::mx_setMode(ButtonMatrix* sender) {
     SRView* view = controller_->view();
     if (!sender || !view) return;
-    SRViewMXAdd add(view);
-    auto matchingPair = [view](long pair) {
-        if (MXModelServices* m = models()) m->setICPMode(view, pair);
-    };
-    switch (sender->selectedTag()) {
-    case 1:
-        matchingPair(0);
-        add.mx_setMode(MXSRModeICP);
-        break;
-    case 2:
-        matchingPair(1);
-        add.mx_setMode(MXSRModeICP);
-        break;
-    case 3: add.mx_setMode(MXSRModeToothSupportedDrillGuide); break;
-    case 20: add.mx_setMode(MXSRModeBoneSupportedDrillGuide); break;
-    default: break;
+    if (const auto it = modeActions().find(int(sender->selectedTag())); it != modeActions().end()) {
+        const std::function<void(SRView*)> action = it->second;
+        action(view);
     }
 }
+
+bool SRControllerMXAdd::addModeAction(int tag, std::function<void(SRView*)> action) {
+    if (!action || modeActions().count(tag)) {
+        platform::logError(QStringLiteral("Mode button tag %1 refused: %2").arg(tag).arg(action ? QStringLiteral("registered already") : QStringLiteral("no action")));
+        return false;
+    }
+    modeActions()[tag] = std::move(action);
+    return true;
+}
+
+void SRControllerMXAdd::removeModeAction(int tag) { modeActions().erase(tag); }
 
 void SRControllerMXAdd::mx_setOrientation(ButtonMatrix* sender) {
     SRView* view = controller_->view();

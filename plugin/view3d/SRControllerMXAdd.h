@@ -47,15 +47,8 @@ inline constexpr int MX3DViewerMinSize = 850;
 // The state given to the 3D window's close button: always disabled.
 inline constexpr bool MXSRViewWindowCloseButtonIsEnabled = false;
 
-// 3D tool numbers of the plug-in (below 100: host tools of the 3D view).
-inline constexpr long MXSRToolRuler = 100;
-inline constexpr long MXSRToolTooth = 101;
-inline constexpr long MXSRToolDrillGuide = 102;
-inline constexpr long MXSRToolGlassBall = 103;
-inline constexpr long MXSRToolSmileLine = 104;
-inline constexpr long MXSRToolOcclusalPoint = 105;
-inline constexpr long MXSRToolTeethPath = 106;
-inline constexpr long MXSRToolOrthodonticRuler = 107;
+// The plug-in's 3D tools are numbered from 100 (below 100: host tools of the 3D view); each feature
+// defines its numbers and registers them (view3d::Tools, MXSRTools.h).
 // The host tool of the mini toolbar's "Camera Move" button.
 inline constexpr long MXSRToolCameraMove = 18;
 
@@ -156,17 +149,23 @@ public:
     // The current 3D tool: the stored number when above 0, else the tag selected in the tools matrix
     // of the current toolbar ("MXSRMiniTbTools"), else -1.
     long mx_getMXCurrentTool();
-    // Selects a tool as if its button was pressed: stores the number; 105 only makes the host's 3D
-    // point tool current; any other number selects the cell with that tag in every tools matrix of
-    // the current toolbar (when it has one) and makes the tool current (mx_setMxCurrentTool).
+    // Selects a tool as if its button was pressed: stores the number; a tool registered as chosen
+    // through the host's 3D point tool (ToolHandlers::hostPointTool) only makes that tool current;
+    // any other number selects the cell with that tag in every tools matrix of the current toolbar
+    // (when it has one) and makes the tool current (mx_setMxCurrentTool).
     void mx_selectToolsMatrixCellWithTag(int tag);
 
     // ==== Toolbar actions ========================================================================
     // Any tag t: mx_setMxCurrentTool(t).
     void mx_setDefaultTool(ButtonMatrix* sender);
-    // 1: matching pair 0, then view mode 3; 2: matching pair 1, then view mode 3; 3: view mode 1;
-    // 20: view mode 2.
+    // The action a feature registered for the tag (the models' matching pairs, the guide's design
+    // modes); nothing for another tag.
     void mx_setMode(ButtonMatrix* sender);
+    // Registers the action of a mode button tag: false (and an error logged, nothing changed) when
+    // the tag is registered already or the action is empty. Main thread only.
+    static bool addModeAction(int tag, std::function<void(SRView*)> action);
+    // Removes the action of a mode button tag (tests).
+    static void removeModeAction(int tag);
     // 0: axial view, 1: coronal, 2: sagittal, 3: opposite sagittal (the host view's axView, coView,
     // saView, saViewOpposite), 9: opposite axial (view3d::Camera::mx_axViewOpposite).
     void mx_setOrientation(ButtonMatrix* sender);

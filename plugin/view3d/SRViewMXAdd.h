@@ -32,10 +32,10 @@ inline constexpr char MXSRViewDidOpenNotification[] = "SRViewDidOpenNotification
 // Posted with the view as object when its window closes (mx_windowWillClose).
 inline constexpr char MXSRViewDidCloseNotification[] = "SRViewDidCloseNotification";
 
-// View modes.
+// View modes: 0 plain viewing, 3 model matching; the guide defines its design modes 1 and 2
+// (guide::Modes), each feature registers the mode buttons that open its modes
+// (SRControllerMXAdd::addModeAction).
 inline constexpr long MXSRModeNone = 0;
-inline constexpr long MXSRModeToothSupportedDrillGuide = 1;
-inline constexpr long MXSRModeBoneSupportedDrillGuide = 2;
 inline constexpr long MXSRModeICP = 3;
 
 // The colour of implant bodies (0..1).

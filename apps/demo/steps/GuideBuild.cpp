@@ -35,6 +35,7 @@
 #include "platform/Dispatch.h"
 #include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/GuidePreview.h"
+#include "plugin/guide/GuideTools.h"
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/guide/logic/SurfaceVolume.h"
 #include "plugin/hub/MaxillonPluginFilter.h"

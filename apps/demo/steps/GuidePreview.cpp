@@ -26,6 +26,8 @@
 #include "host/surface/SRView.h"
 #include "platform/Dispatch.h"
 #include "plugin/guide/GuideActors.h"
+#include "plugin/guide/GuideModes.h"
+#include "plugin/guide/GuideTools.h"
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/guide/logic/SurfaceVolume.h"
 #include "plugin/hub/MaxillonPluginFilter.h"

@@ -11,6 +11,7 @@
 #include "apps/demo/steps/Demo.h"
 #include "host/surface/SRController.h"
 #include "host/surface/SRView.h"
+#include "plugin/guide/GuideTools.h"
 #include "plugin/guide/SRViewMXGlassBall.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/services/MXGuideServices.h"

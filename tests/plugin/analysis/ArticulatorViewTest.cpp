@@ -26,6 +26,7 @@
 #include "host/surface/SRController.h"
 #include "host/surface/SRView.h"
 #include "platform/BoxedValues.h"
+#include "plugin/analysis/AnalysisTools.h"
 #include "plugin/analysis/MXArticulatorWindowController.h"
 #include "plugin/analysis/SRViewMXArticulator.h"
 #include "plugin/models/SRViewMXModels.h"

@@ -30,6 +30,7 @@
 #include "platform/Events.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UndoManager.h"
+#include "plugin/analysis/AnalysisTools.h"
 #include "plugin/analysis/MXAnalysisViewState.h"
 #include "plugin/analysis/MXOrthoRulerWindowController.h"
 #include "plugin/analysis/MXRulerWindowController.h"

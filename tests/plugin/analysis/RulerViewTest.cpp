@@ -24,6 +24,7 @@
 #include "platform/BoxedValues.h"
 #include "platform/Log.h"
 #include "plugin/analysis/AnalysisActors.h"
+#include "plugin/analysis/AnalysisTools.h"
 #include "plugin/analysis/MXAnalysisViewState.h"
 #include "plugin/analysis/MXOrthoRulerWindowController.h"
 #include "plugin/analysis/MXRulerWindowController.h"

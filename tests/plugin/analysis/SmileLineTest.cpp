@@ -19,6 +19,7 @@
 #include "host/surface/SRView.h"
 #include "platform/BoxedValues.h"
 #include "platform/UndoManager.h"
+#include "plugin/analysis/AnalysisTools.h"
 #include "plugin/analysis/SRViewMXArticulator.h"
 #include "plugin/analysis/RulerEditing.h"
 #include "plugin/analysis/SRViewMXRuler.h"

@@ -26,6 +26,8 @@
 #include "platform/Events.h"
 #include "platform/AtomicFile.h"
 #include "platform/KeyedArchive.h"
+#include "plugin/guide/GuideModes.h"
+#include "plugin/guide/GuideTools.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXUndoManager.h"

@@ -16,6 +16,8 @@
 #include "platform/Log.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/GuideActors.h"
+#include "plugin/guide/GuideModes.h"
+#include "plugin/guide/GuideTools.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/models/ModelsJaw.h"
 #include "plugin/plan/MXDrillGuide.h"

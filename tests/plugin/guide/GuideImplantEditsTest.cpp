@@ -34,6 +34,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuideBuild.h"
+#include "plugin/guide/GuideModes.h"
 #include "plugin/guide/GuidePreview.h"
 #include "plugin/guide/GuideSettingsWindow.h"
 #include "plugin/plan/MXDrillGuide.h"

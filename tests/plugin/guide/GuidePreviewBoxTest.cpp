@@ -17,6 +17,7 @@
 #include "tests/support/plugin/PluginFixture.h"
 #include "host/surface/SRView.h"
 #include "tests/support/TestSupport.h"
+#include "plugin/guide/GuideModes.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/GuideActors.h"

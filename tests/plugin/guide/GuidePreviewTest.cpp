@@ -29,6 +29,7 @@
 #include "platform/NotificationCenter.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/GuideActors.h"
+#include "plugin/guide/GuideModes.h"
 #include "plugin/guide/GuidePreview.h"
 #include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/MXGuideViewState.h"

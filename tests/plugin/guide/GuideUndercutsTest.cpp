@@ -23,6 +23,7 @@
 #include "tests/support/plugin/PluginFixture.h"
 #include "host/surface/SRView.h"
 #include "platform/Log.h"
+#include "plugin/guide/GuideModes.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/GuidePreview.h"

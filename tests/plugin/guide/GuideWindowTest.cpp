@@ -35,6 +35,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXNumberField.h"
 #include "plugin/guide/GuideBuild.h"
+#include "plugin/guide/GuideModes.h"
 #include "plugin/guide/GuidePreview.h"
 #include "plugin/guide/GuideSettingsWindow.h"
 #include "plugin/guide/GuideSurfaceVolume.h"
@@ -491,6 +492,34 @@ TEST_F(GuideWindow, ACommaDecimalTypedInAGermanLocaleReachesTheGuideAsTyped) {
         EXPECT_NEAR(row.value(), row.expected, 1e-5);
         EXPECT_EQ(mxtest::responder().shown().size(), alerts);
     }
+}
+
+// A node offset typed with a decimal comma stays in its field as typed; an edit of another of the
+// node's fields then writes it with the value it shows (0.5, not 0), and the same text typed again
+// is no change and no undo step.
+TEST_F(GuideWindow, ACommaDecimalNodeOffsetStaysWhenAnotherNodeFieldIsEdited) {
+    struct RestoreLocale {
+        QLocale previous;
+        ~RestoreLocale() { QLocale::setDefault(previous); }
+    } restore{QLocale()};
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    guide->indexOfSelectedNode = 1;
+    guide->drillGuideElements.at(1)->axialOffset = 0.0f;
+    guide->drillGuideElements.at(1)->vestOffset = 2.0f;
+    guide->drillGuideElements.at(1)->lingOffset = -1.0f;
+    window->configure();
+    panelfx::type(w<QLineEdit>("pointVestOffsetTextField"), QStringLiteral("0,5"));
+    std::shared_ptr<MXDrillGuide> current = SRViewMXDrillGuide(view).getDrillGuide();
+    EXPECT_FLOAT_EQ(current->drillGuideElements.at(1)->vestOffset, 0.5f);
+    const size_t steps = undoSteps();
+    panelfx::type(w<QLineEdit>("pointVestOffsetTextField"), QStringLiteral("0,5"));
+    EXPECT_EQ(undoSteps(), steps);
+    panelfx::type(w<QLineEdit>("pointLingOffsetTextField"), QStringLiteral("-1,25"));
+    current = SRViewMXDrillGuide(view).getDrillGuide();
+    EXPECT_FLOAT_EQ(current->drillGuideElements.at(1)->lingOffset, -1.25f);
+    EXPECT_FLOAT_EQ(current->drillGuideElements.at(1)->vestOffset, 0.5f);
+    EXPECT_FLOAT_EQ(current->drillGuideElements.at(1)->axialOffset, 0.0f);
+    EXPECT_EQ(undoSteps(), steps + 1);
 }
 
 // A value typed with many digits reaches the guide, the node and the sleeve as typed (to the

@@ -17,6 +17,7 @@
 #include "tests/support/plugin/ImplantFixture.h"
 #include "host/surface/SRView.h"
 #include "plugin/guide/GuideActors.h"
+#include "plugin/guide/GuideModes.h"
 #include "plugin/guide/GuidePreview.h"
 #include "plugin/implant/MXImplantDisplay.h"
 #include "plugin/plan/MXDrillGuide.h"

@@ -31,6 +31,7 @@
 #include "plugin/models/ModelsImport.h"
 #include "plugin/models/ModelsLocks.h"
 #include "plugin/services/MXModelServices.h"
+#include "plugin/teeth/TeethTools.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/SRControllerMXAdd.h"

@@ -22,6 +22,7 @@
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/TeethArch.h"
+#include "plugin/teeth/TeethTools.h"
 #include "plugin/view3d/MX3DPointTool.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/MXSRViewActors.h"

@@ -20,6 +20,7 @@
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/core/MXConstants.h"
+#include "plugin/teeth/TeethTools.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/teeth/SRViewMXTooth.h"

@@ -28,6 +28,7 @@
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/TeethSelection.h"
+#include "plugin/teeth/TeethTools.h"
 #include "plugin/view3d/MXSRActorHandlers.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/SRControllerMXAdd.h"

@@ -41,6 +41,7 @@
 #include "plugin/teeth/TeethDeletion.h"
 #include "plugin/teeth/TeethSelection.h"
 #include "plugin/teeth/TeethToolModes.h"
+#include "plugin/teeth/TeethTools.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRControllerMXAdd.h"

@@ -11,6 +11,7 @@
 
 #include "tests/support/plugin/SRViewFixture.h"
 #include "host/surface/SRView.h"
+#include "plugin/guide/GuideModes.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/guide/GuideActors.h"
 #include "plugin/plan/MXDrillGuide.h"

@@ -15,6 +15,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "plugin/analysis/SRViewMXSmileLine.h"
+#include "plugin/guide/GuideModes.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/guide/GuideQueries.h"
 #include "plugin/guide/SRViewMXGlassBall.h"

@@ -12,10 +12,15 @@
 #include "TestSupport.h"
 #include "host/widgets/ButtonMatrix.h"
 #include "host/surface/SRView.h"
+#include "plugin/analysis/AnalysisTools.h"
+#include "plugin/guide/GuideModes.h"
+#include "plugin/guide/GuideTools.h"
 #include "plugin/models/MXModelsViewState.h"
+#include "plugin/teeth/TeethTools.h"
 #include "plugin/view3d/Camera.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/OpacityPresets.h"
+#include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -178,6 +183,62 @@ TEST(SRControllerMXAdd, ModeTagsSetTheMatchingPairAndTheViewMode) {
         EXPECT_EQ(matching.lastIcpMode, 4) << "tag " << c.tag;
         EXPECT_EQ(SRViewMXAdd(view).mx_getMode(), MXSRModeNone) << "tag " << c.tag;
     }
+}
+
+// Every feature registers its own tool numbers and mode button tags, each once: the numbers in
+// use are the features' and keep their values, the occlusal points alone go through the host's 3D
+// point tool, and a second registration of a number or tag in use is refused and changes nothing.
+TEST(SRControllerMXAdd, EachToolNumberAndModeTagIsRegisteredOnce) {
+    const struct {
+        long tool;
+        long number;
+        bool hostPointTool;
+    } tools[] = {{MXSRToolRuler, 100, false},     {MXSRToolTooth, 101, false},         {MXSRToolDrillGuide, 102, false},
+                 {MXSRToolGlassBall, 103, false}, {MXSRToolSmileLine, 104, false},     {MXSRToolOcclusalPoint, 105, true},
+                 {MXSRToolTeethPath, 106, false}, {MXSRToolOrthodonticRuler, 107, false}};
+    view3d::Tools::Scope keepTools;
+    for (const auto& t : tools) {
+        SCOPED_TRACE(t.number);
+        EXPECT_EQ(t.tool, t.number);
+        const view3d::ToolHandlers* registered = view3d::Tools::find(t.tool);
+        ASSERT_NE(registered, nullptr);
+        EXPECT_EQ(registered->hostPointTool, t.hostPointTool);
+        const bool hadSelected = bool(registered->selected), hadPick = bool(registered->pick);
+        view3d::ToolHandlers other;
+        other.selected = [](SRView*) {};
+        other.hostPointTool = !t.hostPointTool;
+        EXPECT_FALSE(view3d::Tools::add(t.tool, other));
+        EXPECT_EQ(bool(view3d::Tools::find(t.tool)->selected), hadSelected);
+        EXPECT_EQ(bool(view3d::Tools::find(t.tool)->pick), hadPick);
+        EXPECT_EQ(view3d::Tools::find(t.tool)->hostPointTool, t.hostPointTool);
+    }
+    EXPECT_EQ(view3d::Tools::find(108), nullptr);
+    view3d::ToolHandlers fresh;
+    fresh.deleteKey = [](SRView*) {};
+    EXPECT_FALSE(view3d::Tools::add(108, {}));
+    EXPECT_TRUE(view3d::Tools::add(108, fresh));
+    EXPECT_FALSE(view3d::Tools::add(108, fresh));
+    EXPECT_NE(view3d::Tools::find(108), nullptr);
+
+    // Mode tags: the models' matching pairs (1, 2), the guide's design modes (3, 20).
+    for (const int tag : {1, 2, 3, 20}) EXPECT_FALSE(SRControllerMXAdd::addModeAction(tag, [](SRView*) {})) << tag;
+    EXPECT_EQ(guide::kModeButtons[0].tag, 3);
+    EXPECT_EQ(guide::kModeButtons[0].mode, MXSRModeToothSupportedDrillGuide);
+    EXPECT_EQ(guide::kModeButtons[1].tag, 20);
+    EXPECT_EQ(guide::kModeButtons[1].mode, MXSRModeBoneSupportedDrillGuide);
+    EXPECT_EQ(MXSRModeToothSupportedDrillGuide, 1);
+    EXPECT_EQ(MXSRModeBoneSupportedDrillGuide, 2);
+    int runs = 0;
+    EXPECT_FALSE(SRControllerMXAdd::addModeAction(21, {}));
+    EXPECT_TRUE(SRControllerMXAdd::addModeAction(21, [&runs](SRView*) { ++runs; }));
+    EXPECT_FALSE(SRControllerMXAdd::addModeAction(21, [&runs](SRView*) { runs += 10; }));
+    auto controller = mxtest::blockController();
+    SRControllerMXAdd add(controller.get());
+    Matrix modes({21});
+    add.mx_setMode(modes.select(21));
+    SRControllerMXAdd::removeModeAction(21);
+    add.mx_setMode(modes.select(21));
+    EXPECT_EQ(runs, 1);
 }
 
 TEST(SRControllerMXAdd, ToolNumbers) {

@@ -12,6 +12,7 @@
 #include "tests/support/plugin/ModelMeshes.h"
 #include "tests/support/plugin/PluginFixture.h"
 #include "tests/support/TestSupport.h"
+#include "plugin/guide/GuideModes.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/GuideBuild.h"
