@@ -407,12 +407,16 @@ TEST_F(GuideWindow, TypedValuesOutsideTheirRangeAreRefusedAndTheValueStays) {
             ASSERT_TRUE(field->isEnabled());
             // The limits are taken.
             for (const bool upper : {false, true}) {
+                // A value taken may start a preview that offers other spacings: the range is read
+                // once that work has ended, as the window reads it when the next value is typed.
+                ASSERT_TRUE(mxtest::clock().waitForWorkers());
                 const MXNumberRange range = row.range();
                 const double limit = upper ? range.maximum : range.minimum;
                 SCOPED_TRACE(limit);
                 panelfx::type(field, QString::number(limit));
                 EXPECT_NEAR(row.value(), row.kept ? row.kept(limit) : limit, 1e-5);
             }
+            ASSERT_TRUE(mxtest::clock().waitForWorkers());
             const MXNumberRange range = row.range();
             const QString message = QStringLiteral("%1 takes a number from %2 to %3.")
                                         .arg(QString::fromLatin1(row.caption), MXNumberField::limitText(range.minimum),
