@@ -141,6 +141,25 @@ struct RegionVolume {
     double size = 0.0;  // the largest extent of its bounds
 };
 
+// The signed volume a polygon's fan of triangles spans with a centre (divergence theorem, one
+// cell's share): positive when the polygon turns away from the centre.
+double cellVolumeAbout(vtkPolyData* mesh, vtkIdType cell, vtkIdList* ids, const double centre[3]) {
+    mesh->GetCellPoints(cell, ids);
+    if (ids->GetNumberOfIds() < 3) return 0.0;
+    double volume = 0.0;
+    double p[3][3];
+    mesh->GetPoint(ids->GetId(0), p[0]);
+    for (vtkIdType k = 1; k + 1 < ids->GetNumberOfIds(); ++k) {
+        mesh->GetPoint(ids->GetId(k), p[1]);
+        mesh->GetPoint(ids->GetId(k + 1), p[2]);
+        double q[3][3];
+        for (int v = 0; v < 3; ++v)
+            for (int a = 0; a < 3; ++a) q[v][a] = p[v][a] - centre[a];
+        volume += vtkMath::Determinant3x3(q[0], q[1], q[2]) / 6.0;
+    }
+    return volume;
+}
+
 std::vector<RegionVolume> regionVolumes(vtkPolyData* mesh, const std::vector<vtkIdType>& region, vtkIdType regions) {
     const size_t count = static_cast<size_t>(regions);
     std::vector<std::array<double, 3>> mean(count, {0, 0, 0});
@@ -172,18 +191,7 @@ std::vector<RegionVolume> regionVolumes(vtkPolyData* mesh, const std::vector<vtk
     for (vtkIdType cell = 0; cell < vtkIdType(region.size()); ++cell) {
         if (region[size_t(cell)] < 0) continue;
         const size_t r = size_t(region[size_t(cell)]);
-        mesh->GetCellPoints(cell, ids);
-        if (ids->GetNumberOfIds() < 3) continue;
-        double p[3][3];
-        mesh->GetPoint(ids->GetId(0), p[0]);
-        for (vtkIdType k = 1; k + 1 < ids->GetNumberOfIds(); ++k) {
-            mesh->GetPoint(ids->GetId(k), p[1]);
-            mesh->GetPoint(ids->GetId(k + 1), p[2]);
-            double q[3][3];
-            for (int v = 0; v < 3; ++v)
-                for (int a = 0; a < 3; ++a) q[v][a] = p[v][a] - mean[r][size_t(a)];
-            out[r].volume += vtkMath::Determinant3x3(q[0], q[1], q[2]) / 6.0;
-        }
+        out[r].volume += cellVolumeAbout(mesh, cell, ids, mean[r].data());
     }
     return out;
 }
@@ -303,18 +311,7 @@ double BuildPipeline::enclosedVolume(vtkPolyData* mesh) {
     double volume = 0.0;
     vtkNew<vtkIdList> ids;
     for (vtkIdType cell = 0; cell < mesh->GetNumberOfCells(); ++cell) {
-        mesh->GetCellPoints(cell, ids);
-        if (ids->GetNumberOfIds() < 3) continue;
-        double p[3][3];
-        mesh->GetPoint(ids->GetId(0), p[0]);
-        for (vtkIdType k = 1; k + 1 < ids->GetNumberOfIds(); ++k) {
-            mesh->GetPoint(ids->GetId(k), p[1]);
-            mesh->GetPoint(ids->GetId(k + 1), p[2]);
-            double q[3][3];
-            for (int v = 0; v < 3; ++v)
-                for (int a = 0; a < 3; ++a) q[v][a] = p[v][a] - c[a];
-            volume += vtkMath::Determinant3x3(q[0], q[1], q[2]) / 6.0;
-        }
+        volume += cellVolumeAbout(mesh, cell, ids, c);
     }
     return volume;
 }
