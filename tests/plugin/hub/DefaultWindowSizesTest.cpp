@@ -403,6 +403,8 @@ protected:
         ASSERT_TRUE(shown(window));
         // Widgets a refill replaced go as the application's event loop would let them.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Layouts a refill asked for are done as the event loop would do them before the next paint.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         Cuts cuts{QString::fromLatin1(name)};
         cuts.window(window);
         EXPECT_TRUE(cuts.problems().isEmpty()) << cuts.problems().join(QLatin1Char('\n')).toStdString();
