@@ -78,6 +78,20 @@ bool beginsWith(const std::string& text, const char* prefix) { return text.rfind
 // The marker's content for this process.
 std::string markerContent() { return std::string(FileReplacement::MarkerText) + "\nprocess " + std::to_string(::getpid()) + "\n"; }
 
+// Reads or writes `size` bytes with `transfer(offset)` (one read or write call from that offset), going
+// on after a call a signal interrupted; answers how many bytes moved (fewer at an error or the file's end).
+template <typename Transfer>
+std::size_t moveAll(std::size_t size, Transfer transfer) {
+    std::size_t moved = 0;
+    while (moved < size) {
+        const ssize_t n = transfer(moved);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        moved += std::size_t(n);
+    }
+    return moved;
+}
+
 // The content of a regular file of an open folder (not a link), up to `limit` bytes; false when it is
 // no such file or is larger.
 bool readSmallFile(int folderFd, const char* name, std::size_t limit, std::string& content) {
@@ -87,14 +101,8 @@ bool readSmallFile(int folderFd, const char* name, std::size_t limit, std::strin
     bool read = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && std::size_t(info.st_size) <= limit;
     if (read) {
         content.assign(std::size_t(info.st_size), '\0');
-        std::size_t got = 0;
-        while (got < content.size()) {
-            const ssize_t n = ::read(fd, content.data() + got, content.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += std::size_t(n);
-        }
-        read = got == content.size();
+        read = moveAll(content.size(), [&](std::size_t at) { return ::read(fd, content.data() + at, content.size() - at); }) ==
+               content.size();
     }
     ::close(fd);
     return read;
@@ -193,13 +201,8 @@ bool writeMarker(const std::string& folder, std::string& error) {
         return false;
     }
     const std::string content = markerContent();
-    std::size_t written = 0;
-    while (written < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        written += std::size_t(n);
-    }
+    const std::size_t written =
+        moveAll(content.size(), [&](std::size_t at) { return ::write(fd, content.data() + at, content.size() - at); });
     if (written != content.size()) error = systemError();
     ::close(fd);
     return written == content.size();
