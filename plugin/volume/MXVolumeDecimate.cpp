@@ -439,7 +439,8 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::decimateClosedSurface(vtkPolyData*
     mesh->SetPolys(polys);
     outPD->Squeeze();
     if (dropped > 0)
-        platform::log(format("Decimation: %lld triangles of back-to-back pairs dropped", static_cast<long long>(dropped)));
+        platform::log(
+            format("Decimation: %lld triangles of back-to-back pairs dropped", static_cast<long long>(dropped)));
     platform::log(format("Polydata numberOfPoints after decimate : %lld (%d slabs)", static_cast<long long>(kept),
                          slabs));
     return mesh;

@@ -2,9 +2,10 @@
 // count gives a closed manifold surface of the same genus, within the point budget, of about the
 // serial result's volume; a single slab gives exactly the serial decimation's result; the slab
 // seams are joined by point identity, not by coordinates; small surfaces and small reductions take
-// the serial way. The box-blurred extractor meshes a large surface from every second voxel, its
-// points on the fine surface, within a fraction of a voxel of the fine surface's decimation; a
-// surface that folds sharply is decimated once and stays closed.
+// the serial way; the back-to-back triangle pairs the decimation folds into fins are dropped, so
+// that the result is 2-manifold by coordinates. The box-blurred extractor meshes a large surface
+// from every second voxel, its points on the fine surface, within a fraction of a voxel of the fine
+// surface's decimation; a surface that folds sharply is decimated once and stays closed.
 #include <gtest/gtest.h>
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
@@ -245,7 +246,8 @@ vtkSmartPointer<vtkPolyData> twoBlobs() {
         for (int j = 0; j < n; ++j)
             for (int i = 0; i < n; ++i) {
                 double v = 0;
-                for (const double cx : {11.0, 13.0}) v += std::exp(-(std::pow(i - cx, 2) + std::pow(j - 12.0, 2) + std::pow(k - 12.0, 2)) / 25.0);
+                for (const double cx : {11.0, 13.0})
+                    v += std::exp(-(std::pow(i - cx, 2) + std::pow(j - 12.0, 2) + std::pow(k - 12.0, 2)) / 25.0);
                 values[(k * n + j) * n + i] = float(v);
             }
     vtkNew<vtkFlyingEdges3D> iso;
