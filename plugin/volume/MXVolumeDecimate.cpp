@@ -11,7 +11,16 @@
 // of the input, and the slabs are joined by the input's point ids (never by coordinates, so that
 // distinct points that happen to coincide stay distinct). The result's points are in the input's
 // order and its triangles slab after slab; with a single slab it is the serial decimation's result.
+//
+// vtkDecimatePro, its topology preserved, still folds a few triangles of a large closed surface into
+// back-to-back pairs: two triangles on the same three points, turned opposite ways, standing as a
+// fin on an edge of the surface, which four triangles then use (the exported surface is then no
+// longer 2-manifold there). Such a pair encloses nothing and is no part of the surface: both its
+// triangles are dropped from the result, whichever way it was decimated, and so is the fin's tip
+// when nothing else uses it. Each edge of the pair loses two of its triangles, so a closed surface
+// stays closed.
 #include <vtkCellArray.h>
+#include <vtkCellData.h>
 #include <vtkDecimatePro.h>
 #include <vtkIdTypeArray.h>
 #include <vtkNew.h>
@@ -23,6 +32,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/Log.h"
@@ -37,6 +47,117 @@ namespace {
 using volume_detail::format;
 
 constexpr const char* kOriginalIds = "MXDecimateOriginalIds";
+
+// The triangles (corner(t, k): point k of triangle t, of `count`) that belong to a back-to-back
+// pair: on the same three points as another, turned the other way. Pairs are matched within each
+// set of triangles on the same points, as many as the less common turn has. One flag per triangle
+// (1: dropped); `dropped` is their number.
+template <class Corner>
+std::vector<uint8_t> backToBackPairs(int64_t count, const Corner& corner, int64_t& dropped) {
+    struct Key {
+        vtkIdType p[3];  // the points, in increasing order
+        int64_t triangle;
+        bool turned;  // the other way round than p[0] p[1] p[2]
+    };
+    std::vector<Key> keys(static_cast<size_t>(count));
+    for (int64_t t = 0; t < count; ++t) {
+        vtkIdType c[3] = {corner(t, 0), corner(t, 1), corner(t, 2)};
+        // Rotated so that the smallest id comes first (a rotation keeps the turn).
+        const int first = c[0] < c[1] ? (c[0] < c[2] ? 0 : 2) : (c[1] < c[2] ? 1 : 2);
+        const vtkIdType a = c[first], b = c[(first + 1) % 3], d = c[(first + 2) % 3];
+        Key& key = keys[size_t(t)];
+        key.p[0] = a;
+        key.p[1] = std::min(b, d);
+        key.p[2] = std::max(b, d);
+        key.triangle = t;
+        key.turned = b > d;
+    }
+    std::sort(keys.begin(), keys.end(), [](const Key& x, const Key& y) {
+        if (x.p[0] != y.p[0]) return x.p[0] < y.p[0];
+        if (x.p[1] != y.p[1]) return x.p[1] < y.p[1];
+        if (x.p[2] != y.p[2]) return x.p[2] < y.p[2];
+        return x.triangle < y.triangle;
+    });
+    std::vector<uint8_t> flags(static_cast<size_t>(count), 0);
+    dropped = 0;
+    for (size_t from = 0; from < keys.size();) {
+        size_t to = from + 1;
+        while (to < keys.size() && keys[to].p[0] == keys[from].p[0] && keys[to].p[1] == keys[from].p[1] &&
+               keys[to].p[2] == keys[from].p[2])
+            ++to;
+        if (to - from > 1) {
+            std::vector<int64_t> way[2];
+            for (size_t k = from; k < to; ++k) way[keys[k].turned ? 1 : 0].push_back(keys[k].triangle);
+            const size_t pairs = std::min(way[0].size(), way[1].size());
+            for (size_t k = 0; k < pairs; ++k) {
+                flags[size_t(way[0][k])] = flags[size_t(way[1][k])] = 1;
+                dropped += 2;
+            }
+        }
+        from = to;
+    }
+    return flags;
+}
+
+// The mesh without its back-to-back triangle pairs, nor the points only they used (the kept points
+// in their order, with their data; the kept triangles in theirs, with their data); the mesh itself
+// when it has none, or when it holds anything but triangles.
+vtkSmartPointer<vtkPolyData> withoutBackToBackPairs(vtkSmartPointer<vtkPolyData> mesh) {
+    if (!mesh || mesh->GetNumberOfPoints() == 0) return mesh;
+    vtkCellArray* polys = mesh->GetPolys();
+    const vtkIdType cells = mesh->GetNumberOfCells();
+    if (!polys || polys->GetNumberOfCells() != cells || cells == 0 || polys->IsHomogeneous() != 3) return mesh;
+    vtkNew<vtkIdList> cell;
+    std::vector<vtkIdType> corners(size_t(3 * cells));
+    for (vtkIdType c = 0; c < cells; ++c) {
+        polys->GetCellAtId(c, cell);
+        for (vtkIdType k = 0; k < 3; ++k) corners[size_t(3 * c + k)] = cell->GetId(k);
+    }
+    int64_t dropped = 0;
+    const std::vector<uint8_t> flags =
+        backToBackPairs(cells, [&corners](int64_t t, int k) { return corners[size_t(3 * t + k)]; }, dropped);
+    if (dropped == 0) return mesh;
+    const vtkIdType n = mesh->GetNumberOfPoints();
+    std::vector<vtkIdType> newId(size_t(n), -1);
+    for (vtkIdType c = 0; c < cells; ++c)
+        if (!flags[size_t(c)])
+            for (vtkIdType k = 0; k < 3; ++k) newId[size_t(corners[size_t(3 * c + k)])] = 0;
+    vtkIdType kept = 0;
+    for (vtkIdType& id : newId)
+        if (id == 0) id = kept++;
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    vtkNew<vtkPoints> points;
+    points->SetDataType(mesh->GetPoints()->GetDataType());
+    points->SetNumberOfPoints(kept);
+    vtkPointData* inPD = mesh->GetPointData();
+    vtkPointData* outPD = out->GetPointData();
+    outPD->CopyAllocate(inPD, kept);
+    double p[3];
+    for (vtkIdType id = 0; id < n; ++id) {
+        const vtkIdType to = newId[size_t(id)];
+        if (to < 0) continue;
+        mesh->GetPoint(id, p);
+        points->SetPoint(to, p);
+        outPD->CopyData(inPD, id, to);
+    }
+    vtkNew<vtkCellArray> keptPolys;
+    keptPolys->AllocateExact(cells - dropped, 3 * (cells - dropped));
+    vtkCellData* inCD = mesh->GetCellData();
+    vtkCellData* outCD = out->GetCellData();
+    outCD->CopyAllocate(inCD, cells - dropped);
+    for (vtkIdType c = 0; c < cells; ++c) {
+        if (flags[size_t(c)]) continue;
+        const vtkIdType tri[3] = {newId[size_t(corners[size_t(3 * c)])], newId[size_t(corners[size_t(3 * c + 1)])],
+                                  newId[size_t(corners[size_t(3 * c + 2)])]};
+        outCD->CopyData(inCD, c, keptPolys->InsertNextCell(3, tri));
+    }
+    out->SetPoints(points);
+    out->SetPolys(keptPolys);
+    outPD->Squeeze();
+    outCD->Squeeze();
+    platform::log(format("Decimation: %lld triangles of back-to-back pairs dropped", static_cast<long long>(dropped)));
+    return out;
+}
 
 // One slab's decimated triangles, with their corners as the input's point ids.
 struct SlabResult {
@@ -130,7 +251,7 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::decimateClosedSurface(vtkPolyData*
     if (slabs <= 0) slabs = n < kParallelDecimationMinPoints ? 1 : std::clamp(volumeThreadCount(), 1, 8);
     // Small surfaces (automatic count), and anything but a triangle mesh, go the serial way.
     if (((slabCount <= 0 && slabs == 1) || !trianglesOnly) && !pointData)
-        return polyDataDecimatePolyDataToMaxNumberOfPoints(polyData, maxNumberOfPoints, true);
+        return withoutBackToBackPairs(polyDataDecimatePolyDataToMaxNumberOfPoints(polyData, maxNumberOfPoints, true));
     if (!trianglesOnly) return nullptr;
     double reduction = 1.0 - double(maxNumberOfPoints) / double(n);
     if (!(reduction > 0)) reduction = 0;
@@ -249,7 +370,9 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::decimateClosedSurface(vtkPolyData*
     for (const SlabResult& r : results)
         if (!r.ok) {
             platform::logError("Slab decimation failed: decimating the whole surface at once");
-            return pointData ? nullptr : polyDataDecimatePolyDataToMaxNumberOfPoints(polyData, maxNumberOfPoints, true);
+            return pointData ? nullptr
+                             : withoutBackToBackPairs(
+                                   polyDataDecimatePolyDataToMaxNumberOfPoints(polyData, maxNumberOfPoints, true));
         }
     vtkPolyData* dataSource = polyData;
     if (pointData) {
@@ -257,10 +380,29 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::decimateClosedSurface(vtkPolyData*
         if (!dataSource || dataSource->GetNumberOfPoints() != n) return nullptr;
     }
 
-    // The kept points, in the input's order, and the slabs' triangles on them.
+    // The slabs' triangles in turn, and those of back-to-back pairs among them.
+    std::vector<std::pair<int, size_t>> triangleAt;  // (slab, first corner) of each triangle
+    for (int s = 0; s < slabs; ++s)
+        for (size_t i = 0; i + 2 < results[size_t(s)].corners.size(); i += 3) triangleAt.emplace_back(s, i);
+    int64_t dropped = 0;
+    const std::vector<uint8_t> pairs = backToBackPairs(
+        int64_t(triangleAt.size()),
+        [&](int64_t t, int k) {
+            return results[size_t(triangleAt[size_t(t)].first)].corners[triangleAt[size_t(t)].second + size_t(k)];
+        },
+        dropped);
+    triangleAt.clear();
+    triangleAt.shrink_to_fit();
+
+    // The kept points, in the input's order, and the slabs' kept triangles on them.
     std::vector<vtkIdType> newId(size_t(n), -1);
-    for (const SlabResult& r : results)
-        for (const vtkIdType id : r.corners) newId[size_t(id)] = 0;
+    {
+        size_t t = 0;
+        for (const SlabResult& r : results)
+            for (size_t i = 0; i + 2 < r.corners.size(); i += 3, ++t)
+                if (!pairs[t])
+                    for (size_t k = 0; k < 3; ++k) newId[size_t(r.corners[i + k])] = 0;
+    }
     vtkIdType kept = 0;
     for (vtkIdType& id : newId)
         if (id == 0) id = kept++;
@@ -279,19 +421,26 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::decimateClosedSurface(vtkPolyData*
         points->SetPoint(to, p);
         outPD->CopyData(inPD, id, to);
     }
-    vtkIdType triangles = 0;
+    vtkIdType triangles = -vtkIdType(dropped);
     for (const SlabResult& r : results) triangles += vtkIdType(r.corners.size() / 3);
     vtkNew<vtkCellArray> polys;
     polys->AllocateExact(triangles, triangles * 3);
-    for (const SlabResult& r : results)
-        for (size_t i = 0; i + 2 < r.corners.size(); i += 3) {
-            const vtkIdType tri[3] = {newId[size_t(r.corners[i])], newId[size_t(r.corners[i + 1])],
-                                      newId[size_t(r.corners[i + 2])]};
-            polys->InsertNextCell(3, tri);
-        }
+    {
+        size_t t = 0;
+        for (const SlabResult& r : results)
+            for (size_t i = 0; i + 2 < r.corners.size(); i += 3, ++t) {
+                if (pairs[t]) continue;
+                const vtkIdType tri[3] = {newId[size_t(r.corners[i])], newId[size_t(r.corners[i + 1])],
+                                          newId[size_t(r.corners[i + 2])]};
+                polys->InsertNextCell(3, tri);
+            }
+    }
     mesh->SetPoints(points);
     mesh->SetPolys(polys);
     outPD->Squeeze();
+    if (dropped > 0)
+        platform::log(
+            format("Decimation: %lld triangles of back-to-back pairs dropped", static_cast<long long>(dropped)));
     platform::log(format("Polydata numberOfPoints after decimate : %lld (%d slabs)", static_cast<long long>(kept),
                          slabs));
     return mesh;

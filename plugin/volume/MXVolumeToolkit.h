@@ -177,8 +177,10 @@ public:
     static vtkSmartPointer<vtkPolyData> polyDataDecimateDrillGuide(vtkPolyData* polyData);
     // The same decimation of a closed triangle surface (an iso-surface), in slabs along its longest
     // axis decimated on their own threads and joined along identical seams: closed and manifold when
-    // the input is, within the same point budget. slabCount 0 picks the count (one slab, the serial
-    // decimation, below kParallelDecimationMinPoints points); a single slab gives the serial result.
+    // the input is, within the same point budget. The back-to-back triangle pairs the decimation
+    // folds (fins standing on an edge) are dropped, whatever the slab count. slabCount 0 picks the
+    // count (one slab, the serial decimation, below kParallelDecimationMinPoints points); a single
+    // slab gives the serial result.
     static vtkSmartPointer<vtkPolyData> polyDataDecimateClosedSurface(vtkPolyData* polyData, int maxNumberOfPoints,
                                                                       int slabCount = 0);
     // The guide budget of polyDataDecimateDrillGuide for a closed surface, decimated in slabs.

@@ -5,7 +5,9 @@
 // 8 GB). The guide must be one closed part; each hole, measured by a cylinder fitted to its wall,
 // must lie on the planned axis with the sleeve's bore; no guide vertex may lie inside the scanned
 // surface, no scan vertex inside the guide, the guide keeps its clearance of 0.1 mm from the scan
-// within a tenth of the grid spacing, and each sleeve's wall is guide material.
+// within a tenth of the grid spacing, and each sleeve's wall is guide material. Full-arch guides (the
+// window's defaults in both jaws, and six implants under a thick guide) must be one closed
+// 2-manifold part, read by coordinates as their STL is.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -430,6 +432,47 @@ TEST_P(GuideAccuracyFullArch, TheDefaultGuideIsOneClosedManifoldPart) {
     for (vtkIdType i = 0; i < scene.scan->GetNumberOfPoints(); ++i)
         if (rim.distance(scene.scan->GetPoint(i)) > 1e-6 && enclosed->IsInside(i)) ++insideCount;
     EXPECT_EQ(insideCount, 0);
+}
+
+// A full-arch guide over six implants, one in each of six gaps of the lower jaw (46, 44, 42, 32,
+// 34, 36; the other eight teeth bear it), 4 mm thick with its band 8 mm down the crowns, at the
+// automatic resolution of a machine of 8 GB: a surface of millions of points decimated in slabs,
+// where the decimation folds a few triangles into fins (back-to-back pairs on an edge). Read by
+// coordinates, as its STL is, the guide must be one closed 2-manifold part.
+TEST(GuideAccuracySixImplants, TheFullArchGuideIsOneClosedManifoldPart) {
+    mxtest::PhantomGuideRequest request;
+    request.missingTeeth = std::vector<int>{46, 44, 42, 32, 34, 36};
+    for (const int tooth : {46, 44, 42, 32, 34, 36}) request.implants.push_back({tooth, 0.0});
+    request.nodes = 12;
+    request.distanceFromCollar = 3.5;
+    request.axialOffset = 8.0f;
+    request.thickness = 4.0f;
+    MXVolumeContext ctx = context();
+    mxtest::PhantomGuide scene = mxtest::makePhantomGuide(request, ctx);
+    ASSERT_TRUE(scene.guide);
+    ASSERT_TRUE(scene.surfaceVolume);
+    scene.guide->autoResolution = true;
+    BuildSnapshot snapshot = mxtest::phantomSnapshot(scene);
+    {
+        // The resolution the guide information gives for the bounds the build plans.
+        MXVolumeContext sizing = ctx;
+        double bounds[6];
+        BuildPipeline::guideBounds(snapshot, snapshot.makeArch(sizing), bounds);
+        mx::guide::Info::updateForBounds(*scene.guide, bounds, mx::guide::UndercutOptions{true, 0, 0}, sizing);
+    }
+    snapshot.resolution = scene.guide->resolution;
+    snapshot.autoResolution = true;
+    BuildPipeline pipeline(ctx);
+    const BuildResult result = pipeline.run(snapshot);
+    ASSERT_EQ(result.failure, BuildFailure::None) << result.reason;
+    ASSERT_TRUE(result.mesh);
+    EXPECT_EQ(BuildPipeline::countParts(result.mesh), 1);
+    vtkNew<vtkStaticCleanPolyData> merged;
+    merged->SetInputData(result.mesh);
+    merged->Update();
+    EXPECT_EQ(mxtest::boundaryEdgeCount(merged->GetOutput()), 0);
+    EXPECT_EQ(nonManifoldEdges(merged->GetOutput()), 0);
+    EXPECT_EQ(mxtest::shells(merged->GetOutput()), 1);
 }
 
 }  // namespace guideaccuracy_test

@@ -2,14 +2,17 @@
 // count gives a closed manifold surface of the same genus, within the point budget, of about the
 // serial result's volume; a single slab gives exactly the serial decimation's result; the slab
 // seams are joined by point identity, not by coordinates; small surfaces and small reductions take
-// the serial way. The box-blurred extractor meshes a large surface from every second voxel, its
-// points on the fine surface, within a fraction of a voxel of the fine surface's decimation; a
-// surface that folds sharply is decimated once and stays closed.
+// the serial way; the back-to-back triangle pairs the decimation folds into fins are dropped, so
+// that the result is 2-manifold by coordinates. The box-blurred extractor meshes a large surface
+// from every second voxel, its points on the fine surface, within a fraction of a voxel of the fine
+// surface's decimation; a surface that folds sharply is decimated once and stays closed.
 #include <gtest/gtest.h>
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
 #include <vtkDataArray.h>
+#include <vtkFeatureEdges.h>
 #include <vtkFlyingEdges3D.h>
+#include <vtkImageData.h>
 #include <vtkImageImport.h>
 #include <vtkMassProperties.h>
 #include <vtkMath.h>
@@ -19,6 +22,7 @@
 #include <vtkPolyData.h>
 #include <vtkPolyDataNormals.h>
 #include <vtkSphereSource.h>
+#include <vtkStaticCleanPolyData.h>
 
 #include <algorithm>
 #include <cmath>
@@ -225,6 +229,77 @@ TEST_F(DecimateTest, SeamsAreJoinedByPointIdentityNotByCoordinates) {
     const double serialPoints = double(
         MXVolumeToolkit::polyDataDecimatePolyDataToMaxNumberOfPoints(twice, int(n / 2), true)->GetNumberOfPoints());
     EXPECT_LE(double(mesh->GetNumberOfPoints()), 1.02 * serialPoints);
+}
+
+// Two overlapping smooth blobs, exp(-r^2 / 25) about (11, 12, 12) and (13, 12, 12) on a 24^3 grid
+// of 1 mm, meshed at 0.7: one closed surface of the sphere's genus. Decimated to half its points with
+// its topology kept, vtkDecimatePro leaves back-to-back triangle pairs on it (two triangles on the
+// same three points, turned opposite ways): a fin standing on one edge, which four triangles then
+// use.
+vtkSmartPointer<vtkPolyData> twoBlobs() {
+    constexpr int n = 24;
+    vtkNew<vtkImageData> image;
+    image->SetDimensions(n, n, n);
+    image->AllocateScalars(VTK_FLOAT, 1);
+    auto* values = static_cast<float*>(image->GetScalarPointer());
+    for (int k = 0; k < n; ++k)
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                double v = 0;
+                for (const double cx : {11.0, 13.0})
+                    v += std::exp(-(std::pow(i - cx, 2) + std::pow(j - 12.0, 2) + std::pow(k - 12.0, 2)) / 25.0);
+                values[(k * n + j) * n + i] = float(v);
+            }
+    vtkNew<vtkFlyingEdges3D> iso;
+    iso->SetInputData(image);
+    iso->SetValue(0, 0.7);
+    iso->Update();
+    vtkSmartPointer<vtkPolyData> mesh = iso->GetOutput();
+    return mesh;
+}
+
+// Edges used by more than two triangles once points at the same place are one point, as an exported
+// STL is read.
+vtkIdType edgesOfMoreThanTwoTriangles(vtkPolyData* mesh) {
+    vtkNew<vtkStaticCleanPolyData> merged;
+    merged->SetInputData(mesh);
+    vtkNew<vtkFeatureEdges> edges;
+    edges->SetInputConnection(merged->GetOutputPort());
+    edges->BoundaryEdgesOff();
+    edges->FeatureEdgesOff();
+    edges->ManifoldEdgesOff();
+    edges->NonManifoldEdgesOn();
+    edges->Update();
+    return edges->GetOutput()->GetNumberOfCells();
+}
+
+TEST(DecimateFinTest, TheDecimatedClosedSurfaceIsTwoManifoldAndEnclosesWhatItDid) {
+    platform::LogCapture log;
+    vtkSmartPointer<vtkPolyData> surface = twoBlobs();
+    ASSERT_EQ(openEdges(surface), 0);
+    ASSERT_EQ(edgesOfMoreThanTwoTriangles(surface), 0);
+    ASSERT_EQ(eulerCharacteristic(surface), 2);
+    const double volume = meshVolume(surface);
+    const int budget = int(surface->GetNumberOfPoints() / 2);
+    // The serial way (automatic count on a small surface), a single slab (the same result) and
+    // several slabs.
+    vtkSmartPointer<vtkPolyData> serial;
+    for (const int slabs : {0, 1, 2, 3}) {
+        SCOPED_TRACE("slabs " + std::to_string(slabs));
+        vtkSmartPointer<vtkPolyData> mesh = MXVolumeToolkit::polyDataDecimateClosedSurface(surface, budget, slabs);
+        ASSERT_TRUE(mesh);
+        ASSERT_LT(mesh->GetNumberOfPoints(), surface->GetNumberOfPoints());
+        EXPECT_EQ(edgesOfMoreThanTwoTriangles(mesh), 0);
+        EXPECT_EQ(openEdges(mesh), 0);
+        EXPECT_EQ(mxtest::boundaryEdgeCount(mesh), 0);
+        // One closed surface without a handle, and no point left over where a fin stood.
+        EXPECT_EQ(eulerCharacteristic(mesh), 2);
+        EXPECT_EQ(unusedPoints(mesh), 0);
+        EXPECT_EQ(mxtest::shells(mesh), 1);
+        EXPECT_NEAR(meshVolume(mesh), volume, 0.03 * volume);
+        if (slabs == 0) serial = mesh;
+        if (slabs == 1) expectSameMesh(mesh, serial);
+    }
 }
 
 }  // namespace decimate_test
