@@ -20,8 +20,9 @@
 #include <QWidget>
 
 #include "host/database/BrowserController.h"
+#include "host/plugins/HostInfo.h"
 #include "host/cpr/CPRController.h"
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/cpr/CPRStraightenedView.h"
 #include "host/database/DatabaseIndex.h"
 #include "host/database/DatabaseWindow.h"
@@ -138,7 +139,7 @@ bool HostApplication::start() {
         replacedResponder_ = platform::Dialogs::responder();
         platform::Dialogs::setResponder(unattended_.get());
     }
-    if (!options_.databaseFolder.isEmpty()) BrowserController::setDatabaseFolderOption(options_.databaseFolder);
+    if (!options_.databaseFolder.isEmpty()) HostInfo::setDatabaseFolderOption(options_.databaseFolder);
     ViewerController::registerHostDefaults();
     BrowserController* browser = BrowserController::currentBrowser();
     platform::log(QStringLiteral("Database folder : %1").arg(browser->databaseFolder()));

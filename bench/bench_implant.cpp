@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "host/cpr/CPRController.h"
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/cpr/CPRTransverseView.h"
 #include "host/database/BrowserController.h"
 #include "host/plugins/HostNotifications.h"

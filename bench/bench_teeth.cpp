@@ -26,7 +26,7 @@
 #include <memory>
 #include <vector>
 
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/surface/SRController.h"
 #include "host/surface/SRView.h"
 #include "platform/Alerts.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "platform/BoxedValues.h"
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/teeth/logic/ToothArchCurve.h"

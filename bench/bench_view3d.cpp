@@ -40,7 +40,7 @@
 #include <vector>
 
 #include "host/cpr/CPRController.h"
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/database/BrowserController.h"
 #include "host/plugins/PluginManager.h"
 #include "host/surface/SRController.h"

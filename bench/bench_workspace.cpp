@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "host/cpr/CPRController.h"
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/cpr/CPRMPRDCMView.h"
 #include "host/cpr/CPRTransverseView.h"
 #include "host/imaging/CPRGenerator.h"

@@ -509,9 +509,11 @@ endfunction()
 # Links a program (a test of a feature's logic) with the objects of the folder targets named and of
 # every folder target they link, directly or through others: the object libraries of plugin/ are
 # linked directly (an object library's objects join only a program that links it directly), the
-# host's folders through the host library that holds them, the other folder libraries as they are.
-# Such a program never links the plug-in library too (mx_check_folder_programs): each object would
-# then be twice in the process, static state included.
+# host's folders through the host library that holds them (MX_HOST_LIBRARY: hostcore below the
+# windows, host for the windows), the other folder libraries as they are. Such a program never
+# links the plug-in library too (mx_check_folder_programs): each object would then be twice in the
+# process, static state included. A program of widget-free folder targets (a feature's logic) links
+# no library of the host's windows either (checked there too).
 function(mx_link_folders program)
   set(pending ${ARGN})
   set(seen)
@@ -527,7 +529,8 @@ function(mx_link_folders program)
       message(FATAL_ERROR "mx_link_folders(${program}): ${target} is not a folder target")
     endif()
     if(folder MATCHES "^host/")
-      list(APPEND libraries host)
+      get_target_property(library ${target} MX_HOST_LIBRARY)
+      list(APPEND libraries ${library})
       continue()
     endif()
     list(APPEND libraries ${target})
@@ -542,13 +545,24 @@ function(mx_link_folders program)
   list(REMOVE_DUPLICATES libraries)
   target_link_libraries(${program} PRIVATE ${libraries})
   set_property(GLOBAL APPEND PROPERTY MX_FOLDER_PROGRAMS ${program})
+  set(widgets_free TRUE)
+  foreach(target ${ARGN})
+    get_target_property(target_widgets_free ${target} MX_WIDGETS_FREE)
+    get_target_property(target_qt_free ${target} MX_QT_FREE)
+    if(NOT target_widgets_free AND NOT target_qt_free)
+      set(widgets_free FALSE)
+    endif()
+  endforeach()
+  set_target_properties(${program} PROPERTIES MX_WIDGETS_FREE_PROGRAM ${widgets_free})
 endfunction()
 
 # Fails the configuration when a program linked with folder objects (mx_link_folders) also links
-# the plug-in library, directly or through the libraries it links. Call once, after every folder.
+# the plug-in library, or when a program of widget-free folder targets links the library of the
+# host's windows (host), directly or through the libraries it links. Call once, after every folder.
 function(mx_check_folder_programs)
   get_property(programs GLOBAL PROPERTY MX_FOLDER_PROGRAMS)
   foreach(program ${programs})
+    get_target_property(widgets_free ${program} MX_WIDGETS_FREE_PROGRAM)
     mx_linked_targets(pending ${program})
     set(seen)
     while(pending)
@@ -559,6 +573,9 @@ function(mx_check_folder_programs)
       list(APPEND seen ${target})
       if(target STREQUAL "Maxillon")
         message(FATAL_ERROR "${program} links the objects of folder targets and the plug-in library Maxillon that holds them too")
+      endif()
+      if(widgets_free AND target STREQUAL "host")
+        message(FATAL_ERROR "${program} links widget-free folder targets and the library of the host's windows (host)")
       endif()
       get_target_property(imported ${target} IMPORTED)
       if(imported)

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "host/cpr/CPRController.h"
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "platform/Hooks.h"
 
 CPRMPRDCMView::CPRMPRDCMView(QWidget* parent)

@@ -4,7 +4,7 @@
 #include <QResizeEvent>
 
 #include "host/cpr/CPRController.h"
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/cpr/CPRPictureMirror.h"
 
 CPRStraightenedView::CPRStraightenedView(QWidget* parent)

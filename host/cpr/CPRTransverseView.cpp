@@ -5,7 +5,7 @@
 #include <QShowEvent>
 
 #include "host/cpr/CPRController.h"
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/cpr/CPRPictureMirror.h"
 
 CPRTransverseView::CPRTransverseView(int sectionType, QWidget* parent)

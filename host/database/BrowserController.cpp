@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "host/database/DatabaseWindow.h"
+#include "host/plugins/HostInfo.h"
 #include "platform/Dispatch.h"
 #include "platform/Hooks.h"
 #include "platform/QtLog.h"
@@ -20,10 +21,7 @@
 namespace {
 
 std::mutex gCurrentMutex;
-QString gFolderOption;                 // guarded by gCurrentMutex
 QPointer<BrowserController> gCurrent;  // guarded by gCurrentMutex
-
-QString cleanFolder(const QString& folder) { return QDir::cleanPath(QFileInfo(folder).absoluteFilePath()); }
 
 const int kReportMetaType = qRegisterMetaType<DatabaseImportReport>("DatabaseImportReport");
 
@@ -32,29 +30,8 @@ const int kReportMetaType = qRegisterMetaType<DatabaseImportReport>("DatabaseImp
 QString BrowserController::indexFileName() { return DatabaseIndex::fileName(); }
 QString BrowserController::imagesFolderName() { return QStringLiteral("DATABASE"); }
 
-QString BrowserController::defaultDatabaseFolder() {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.local/share/Maxillon");
-    return cleanFolder(base + QStringLiteral("/Database"));
-}
-
-void BrowserController::setDatabaseFolderOption(const QString& folder) {
-    std::lock_guard<std::mutex> lock(gCurrentMutex);
-    gFolderOption = folder.isEmpty() ? QString() : cleanFolder(folder);
-}
-
-QString BrowserController::databaseFolderSetting() {
-    {
-        std::lock_guard<std::mutex> lock(gCurrentMutex);
-        if (!gFolderOption.isEmpty()) return gFolderOption;
-    }
-    const QString fromEnvironment = qEnvironmentVariable("MX_DATABASE_DIR");
-    if (!fromEnvironment.isEmpty()) return cleanFolder(fromEnvironment);
-    return defaultDatabaseFolder();
-}
-
 BrowserController* BrowserController::currentBrowser() {
-    const QString folder = databaseFolderSetting();
+    const QString folder = HostInfo::databaseFolderSetting();
     BrowserController* browser = nullptr;
     {
         std::lock_guard<std::mutex> lock(gCurrentMutex);
@@ -89,7 +66,7 @@ BrowserController* BrowserController::currentBrowser() {
 }
 
 BrowserController::BrowserController(const QString& databaseFolder, QObject* parent)
-    : QObject(parent), folder_(cleanFolder(databaseFolder)), cancel_(std::make_shared<std::atomic<bool>>(false)) {
+    : QObject(parent), folder_(HostInfo::cleanFolder(databaseFolder)), cancel_(std::make_shared<std::atomic<bool>>(false)) {
     (void)kReportMetaType;
     platform::UserDefaults::standard().registerDefaults(
         {{QStringLiteral("COPYDATABASE"), true}, {QStringLiteral("COPYDATABASEMODE"), 0}});

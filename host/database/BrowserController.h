@@ -2,9 +2,9 @@
 // The host's database browser: the database folder, its index of studies and series, importing
 // files into it, and the database window.
 //
-// The database folder is, in order of precedence, the folder given on the command line
-// (setDatabaseFolderOption), the environment variable MX_DATABASE_DIR, or "Database" in the
-// user's application data folder. It holds:
+// The database folder is the one the host's settings name (HostInfo::databaseFolderSetting: the
+// folder given on the command line, the environment variable MX_DATABASE_DIR, or "Database" in the
+// user's application data folder). It holds:
 //   Database.sqlite   the index (DatabaseIndex)
 //   DATABASE/         the copies of imported files, one folder per study
 // and it is also the documents folder (documentsDirectory) under which the plug-in keeps its
@@ -64,12 +64,6 @@ public:
     // new folder is opened at its next use.
     static BrowserController* currentBrowser();
 
-    // The folder given on the command line (empty: none); takes precedence over the environment.
-    static void setDatabaseFolderOption(const QString& folder);
-    // The database folder the settings name now (option, MX_DATABASE_DIR, default).
-    static QString databaseFolderSetting();
-    // "Database" in the user's application data folder.
-    static QString defaultDatabaseFolder();
 
     // A browser on `databaseFolder` (created when missing). Main thread.
     explicit BrowserController(const QString& databaseFolder, QObject* parent = nullptr);

@@ -109,7 +109,7 @@ public:
 
     // ---- Region statistics ----
     // Mean, total, standard deviation, minimum and maximum of the values of the pixels `region`
-    // covers on this image (a ROI: coverage as in host/view2d/RegionCoverage.h), written through
+    // covers on this image (a ROI: coverage as in host/records/RegionCoverage.h), written through
     // the pointers that are not null; the fifth output is the maximum. All five are 0 when the
     // region covers no pixel, the image has no pixels or `region` is null.
     void computeROI(const ImageRegion* region, float* mean, float* total, float* dev, float* min, float* max) const;

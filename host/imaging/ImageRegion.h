@@ -1,7 +1,7 @@
 #pragma once
 // A region of an image as the image measures it (DCMPix::computeROI, computeRegionStatistics):
 // the pixels it covers. The regions drawn on the views (ROI) are image regions; the rules of
-// their coverage are in host/view2d/RegionCoverage.h.
+// their coverage are in host/records/RegionCoverage.h.
 #include <cstddef>
 #include <vector>
 

@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "host/plugins/PluginManager.h"
-#include "host/view2d/Viewer2D.h"
+#include "host/records/Viewer2D.h"
 #include "host/widgets/ButtonMatrix.h"
 #include "platform/Hooks.h"
 #include "platform/NotificationCenter.h"

@@ -55,8 +55,8 @@
 #include "host/plugins/HostNotifications.h"
 #include "host/surface/SRView.h"
 #include "host/surface/SRWindowDelegate.h"
-#include "host/view2d/ROI.h"
-#include "host/view2d/Viewer2D.h"
+#include "host/records/ROI.h"
+#include "host/records/Viewer2D.h"
 #include "host/widgets/Toolbar.h"
 
 class ButtonMatrix;

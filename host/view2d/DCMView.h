@@ -66,7 +66,7 @@
 
 #include "host/imaging/DCMPix.h"
 #include "host/imaging/N3Geometry.h"
-#include "host/view2d/ROI.h"
+#include "host/records/ROI.h"
 #include "platform/Events.h"
 
 class QPainter;

@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "host/plugins/PluginManager.h"
-#include "host/view2d/Viewer2D.h"
+#include "host/records/Viewer2D.h"
 #include "platform/Hooks.h"
 
 QObject* DCMView::eventViewer() const {

@@ -9,7 +9,7 @@
 
 #include "host/plugins/HostNotifications.h"
 #include "host/view2d/ROIWindow.h"
-#include "host/view2d/Viewer2D.h"
+#include "host/records/Viewer2D.h"
 #include "platform/NotificationCenter.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <algorithm>
 
 #include "host/plugins/HostNotifications.h"
-#include "host/view2d/Viewer2D.h"
+#include "host/records/Viewer2D.h"
 
 ROIWindow::ROIWindow(ROIPtr roi, Viewer2D* viewer, QWidget* parent)
     : QWidget(parent, Qt::Window), roi_(std::move(roi)), viewer_(viewer) {

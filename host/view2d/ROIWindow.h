@@ -18,8 +18,8 @@
 #include <QString>
 #include <QWidget>
 
-#include "host/view2d/ROI.h"
-#include "host/view2d/Viewer2D.h"
+#include "host/records/ROI.h"
+#include "host/records/Viewer2D.h"
 #include "platform/NotificationCenter.h"
 
 class QCheckBox;

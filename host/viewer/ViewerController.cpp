@@ -22,7 +22,7 @@
 #include <unordered_map>
 
 #include "host/cpr/CPRController.h"
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/database/BrowserController.h"
 #include "host/imaging/N3Geometry.h"
 #include "host/plugins/HostNotifications.h"

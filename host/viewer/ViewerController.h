@@ -4,7 +4,7 @@
 // viewer's data: the slice list (pixList), the file records parallel to it (fileList), the pixel
 // block of the whole series, and one region list per image (roiList).
 // The views, region windows and the curved-reformation and 3D windows opened from the viewer know
-// it as their Viewer2D (host/view2d/Viewer2D.h).
+// it as their Viewer2D (host/records/Viewer2D.h).
 //
 // A viewer made with the default constructor is bare: no window, no images. It still makes
 // regions and points (newROI, newPoint) with 1 mm spacings and origin (0, 0), and every other
@@ -46,9 +46,9 @@
 #include "host/dicom/DicomImageFile.h"
 #include "host/dicom/DicomSeriesReader.h"
 #include "host/imaging/DCMPix.h"
-#include "host/view2d/MyPoint.h"
-#include "host/view2d/ROI.h"
-#include "host/view2d/Viewer2D.h"
+#include "host/records/MyPoint.h"
+#include "host/records/ROI.h"
+#include "host/records/Viewer2D.h"
 
 class CPRController;
 class SRController;
@@ -106,10 +106,10 @@ public:
     // it), placed over this viewer's window; it belongs to this viewer. Null without images.
     SRController* openSRViewer();
     // The image view (null for a bare viewer).
-    DCMView* imageView() const;
+    DCMView* imageView() const override;
 
     // ---- Series ----
-    std::shared_ptr<DCMPixList> pixList() const { return pixList_; }
+    std::shared_ptr<DCMPixList> pixList() const override { return pixList_; }
     std::shared_ptr<DCMPixList> pixList(long frame) const;
     const FileList& fileList() const { return fileList_; }
     // The file records of movie frame `frame` (this viewer has one frame, 0; other frames have none).
@@ -119,9 +119,9 @@ public:
     std::vector<ROIList>& roiList() override { return *roiLists_; }
     // Number of movie frames: 1 with images, 0 for a bare viewer.
     long maxMovieIndex() const;
-    long getNumberOfImages() const;
+    long getNumberOfImages() const override;
     long imageIndex() const;
-    void setImageIndex(long index);
+    void setImageIndex(long index) override;
     // Replaces the series: slices, file records (parallel to the slices) and the pixel block they
     // use; the viewer keeps them from now on. Region lists follow their images (by file record:
     // the first new image of a record takes the regions of the old image of that record; images
@@ -144,24 +144,24 @@ public:
     // Selects the region (mode 2; a region in mode 3 stays in 3) on the current image, with
     // `deselectingOther` setting the other regions of the image to mode 0, and posts
     // OsirixROISelectedNotification.
-    void selectROI(const ROIPtr& roi, bool deselectingOther);
+    void selectROI(const ROIPtr& roi, bool deselectingOther) override;
     // The host's delete command: removes the region from its image and posts
     // OsirixROIRemovedFromArrayNotification (object: the region).
     void deleteROI(const ROIPtr& roi);
     // Removes every region named `name` from every image; posts nothing.
-    void roiIntDeleteAllROIsWithSameName(const QString& name);
+    void roiIntDeleteAllROIsWithSameName(const QString& name) override;
     // Builds the volume of the selected region (see the top of this file) and answers it in cm3
     // (0 when no region is selected). With `senderTag` 1 the interpolated outlines are also added
     // to the images between (closed polygons of the same name and colour), so the viewer shows the
     // volume's outline on every image it crosses.
-    double roiVolume(long senderTag);
+    double roiVolume(long senderTag) override;
     // Burns (revert false) or reverts (revert true) the region's voxels (see the top of this
     // file). `scope` must be 0 (this region) and `outside` false (the voxels inside); the single
     // movie frame makes `allMovieFrames` change nothing. False (with a log line) when nothing
     // could be done: another scope, outside, a region of no image of this viewer, nothing to
     // revert.
     bool roiSetPixels(const ROIPtr& roi, long scope, bool allMovieFrames, bool outside, float minValue, float maxValue,
-                      float newValue, bool revert);
+                      float newValue, bool revert) override;
     // Writes the regions of movie frame `frame` (see the top of this file); false (logged) when the
     // frame does not exist, the series has no unique file name or the file cannot be written.
     bool saveROI(long frame);

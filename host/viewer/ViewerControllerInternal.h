@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/view2d/ROI.h"
+#include "host/records/ROI.h"
 #include "host/viewer/ViewerController.h"
 
 struct ViewerController::VolumeState {

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "host/view2d/DCMView.h"
-#include "host/view2d/RegionCoverage.h"
+#include "host/records/RegionCoverage.h"
 #include "host/viewer/ViewerController.h"
 #include "host/viewer/ViewerControllerInternal.h"
 #include "platform/QtLog.h"

@@ -5,7 +5,7 @@
 #include <QFileInfo>
 
 #include "plugin/core/MXFeedbackReporter.h"
-#include "host/database/BrowserController.h"
+#include "host/plugins/HostInfo.h"
 #include "platform/AtomicFile.h"
 #include "platform/QtLog.h"
 
@@ -19,10 +19,7 @@ QString MXCrashFlags::folderName() { return QStringLiteral("MAXILLON"); }
 
 MXCrashFlags::MXCrashFlags(const QString& documentsDirectory) : documentsDirectory_(documentsDirectory) {}
 
-MXCrashFlags MXCrashFlags::forCurrentBrowser() {
-    BrowserController* browser = BrowserController::currentBrowser();
-    return MXCrashFlags(browser ? browser->documentsDirectory() : QString());
-}
+MXCrashFlags MXCrashFlags::forCurrentBrowser() { return MXCrashFlags(HostInfo::documentsDirectory()); }
 
 QString MXCrashFlags::documentDirectory() const {
     if (documentsDirectory_.isEmpty())

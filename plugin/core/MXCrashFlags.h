@@ -49,7 +49,7 @@ public:
     // Flags under `documentsDirectory` (empty: no folder; every flag reads as no crash and every
     // write fails).
     explicit MXCrashFlags(const QString& documentsDirectory);
-    // Flags under the documents folder of the host's current database browser.
+    // Flags under the host's documents folder (its database folder, HostInfo::documentsDirectory).
     static MXCrashFlags forCurrentBrowser();
 
     QString documentsDirectory() const { return documentsDirectory_; }

@@ -27,9 +27,9 @@
 #include <functional>
 #include <memory>
 
-#include "host/view2d/MyPoint.h"
+#include "host/records/MyPoint.h"
 #include "host/imaging/N3Geometry.h"
-#include "host/view2d/ROI.h"
+#include "host/records/ROI.h"
 #include "platform/Events.h"
 
 class CPRTransverseView;

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "host/cpr/CPRController.h"
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/cpr/CPRStraightenedView.h"
 #include "platform/Alerts.h"
 #include "platform/QtLog.h"

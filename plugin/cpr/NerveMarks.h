@@ -11,8 +11,8 @@
 #include <QPointF>
 #include <QString>
 
-#include "host/view2d/MyPoint.h"
-#include "host/view2d/ROI.h"
+#include "host/records/MyPoint.h"
+#include "host/records/ROI.h"
 #include "platform/BoxedValues.h"
 #include "plugin/plan/MX3DPoint.h"
 

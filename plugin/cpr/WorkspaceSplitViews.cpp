@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "host/cpr/CPRClusterView.h"
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/cpr/CPRMPRDCMView.h"
 #include "host/cpr/CPRTransverseView.h"
 #include "host/cpr/CPRView.h"

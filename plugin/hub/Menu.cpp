@@ -21,7 +21,7 @@
 #include <QSet>
 
 #include "host/cpr/CPRController.h"
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/cpr/CPRMPRDCMView.h"
 #include "host/surface/SRController.h"
 #include "host/surface/SRView.h"

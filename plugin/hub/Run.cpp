@@ -25,7 +25,7 @@
 #include <cmath>
 #include "host/database/BrowserController.h"
 #include "host/cpr/CPRController.h"
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/cpr/CPRView.h"
 #include "host/cpr/CPRStraightenedView.h"
 #include "host/plugins/HostInfo.h"

@@ -15,14 +15,14 @@
 #include <vtkRenderWindow.h>
 
 #include "host/cpr/CPRController.h"
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/cpr/CPRStraightenedView.h"
 #include "host/cpr/CPRTransverseView.h"
 #include "host/cpr/CPRView.h"
 #include "host/imaging/DCMPix.h"
 #include "host/surface/SRController.h"
 #include "host/surface/SRView.h"
-#include "host/view2d/MyPoint.h"
+#include "host/records/MyPoint.h"
 #include "platform/Dispatch.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXLog.h"

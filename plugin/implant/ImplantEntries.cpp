@@ -9,7 +9,7 @@
 
 #include "host/cpr/CPRController.h"
 #include "host/cpr/CPRTransverseView.h"
-#include "host/view2d/MyPoint.h"
+#include "host/records/MyPoint.h"
 #include "host/view2d/ROIWindow.h"
 #include "platform/Alerts.h"
 #include "platform/Dispatch.h"

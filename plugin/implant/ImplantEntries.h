@@ -13,7 +13,7 @@
 #include <optional>
 #include <utility>
 
-#include "host/view2d/ROI.h"
+#include "host/records/ROI.h"
 #include "platform/BoxedValues.h"
 
 class QWidget;

@@ -31,8 +31,8 @@
 #include <memory>
 #include <span>
 
-#include "host/view2d/MyPoint.h"
-#include "host/view2d/ROI.h"
+#include "host/records/MyPoint.h"
+#include "host/records/ROI.h"
 #include "plugin/implant/logic/Outline.h"
 
 class CPRTransverseView;

@@ -16,7 +16,7 @@
 // Made on the spot on the run's state; keeps no state of its own. Main thread only.
 #include <QString>
 
-#include "host/view2d/ROI.h"
+#include "host/records/ROI.h"
 
 class DCMPix;
 

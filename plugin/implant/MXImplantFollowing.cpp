@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "host/cpr/CPRController.h"
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/cpr/CPRStraightenedView.h"
 #include "host/imaging/DCMPix.h"
 #include "plugin/core/MXUserDefaults.h"

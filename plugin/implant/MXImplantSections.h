@@ -20,8 +20,8 @@
 #include <optional>
 #include <utility>
 
-#include "host/view2d/MyPoint.h"
-#include "host/view2d/ROI.h"
+#include "host/records/MyPoint.h"
+#include "host/records/ROI.h"
 #include "platform/BoxedValues.h"
 #include "plugin/implant/logic/Sections.h"
 #include "plugin/plan/TransverseViewData.h"

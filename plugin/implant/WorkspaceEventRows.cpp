@@ -14,7 +14,7 @@
 
 #include "host/cpr/CPRStraightenedView.h"
 #include "host/cpr/CPRTransverseView.h"
-#include "host/view2d/ROI.h"
+#include "host/records/ROI.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/implant/ImplantEntries.h"
 #include "plugin/implant/ImplantUndo.h"

@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "host/view2d/ROI.h"
+#include "host/records/ROI.h"
 #include "platform/KeyedArchive.h"
 #include "plugin/core/MXConstants.h"  // MXROICommentCPRViewImplantTitle, the mark's comment prefix
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <optional>
 
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "plugin/plan/MXPlanValues.h"
 
 namespace mx {

@@ -13,8 +13,8 @@
 #include <optional>
 #include <vector>
 
-#include "host/view2d/ROI.h"
-#include "host/view2d/Viewer2D.h"
+#include "host/records/ROI.h"
+#include "host/records/Viewer2D.h"
 
 namespace mx {
 

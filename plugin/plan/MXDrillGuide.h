@@ -71,7 +71,7 @@
 
 #include <memory>
 
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "platform/KeyedArchive.h"
 #include "plugin/core/MXNumberField.h"
 #include "plugin/plan/MXDrillGuideElement.h"

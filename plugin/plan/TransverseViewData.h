@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "host/imaging/RGBColor.h"
-#include "host/view2d/ROI.h"
+#include "host/records/ROI.h"
 #include "platform/BoxedValues.h"
 #include "platform/KeyedArchive.h"
 #include "plugin/plan/MXDrillSleeve.h"

@@ -9,7 +9,7 @@
 // Main thread only.
 #include <QString>
 
-#include "host/view2d/MyPoint.h"
+#include "host/records/MyPoint.h"
 
 class CPRTransverseView;
 class DCMPix;

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "host/view2d/ROI.h"
+#include "host/records/ROI.h"
 #include "plugin/plan/CPRViewData.h"
 
 class CPRCurvedPath;

@@ -1,6 +1,6 @@
 #include "plugin/teeth/SRViewMXToothPath.h"
 
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/surface/SRView.h"
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/teeth/MXTeethViewState.h"

@@ -4,7 +4,7 @@
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
 
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/surface/SRController.h"
 #include "host/surface/SRView.h"
 #include "platform/UndoManager.h"

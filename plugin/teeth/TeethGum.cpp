@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/surface/SRView.h"
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/services/MXGuideServices.h"

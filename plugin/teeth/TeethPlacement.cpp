@@ -7,7 +7,7 @@
 #include <vtkProperty.h>
 #include <vtkSmartPointer.h>
 
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/surface/SRView.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXAlert.h"

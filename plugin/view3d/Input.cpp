@@ -13,7 +13,7 @@
 
 #include "host/surface/SRController.h"
 #include "host/surface/SRView.h"
-#include "host/view2d/Viewer2D.h"
+#include "host/records/Viewer2D.h"
 #include "platform/Alerts.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"

@@ -15,7 +15,7 @@
 #include <vtkPolyData.h>
 #include <vtkStripper.h>
 
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/view2d/DCMView.h"
 #include "platform/Dispatch.h"
 #include "platform/QtLog.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "host/cpr/CPRController.h"
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/services/MXCprServices.h"
 #include "plugin/services/MXRunServices.h"

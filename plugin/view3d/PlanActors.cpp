@@ -25,7 +25,7 @@
 #include <vtkSphereSource.h>
 #include <vtkTubeFilter.h>
 
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/surface/SRView.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXLog.h"

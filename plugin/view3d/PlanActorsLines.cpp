@@ -29,7 +29,7 @@
 #include <vtkTubeFilter.h>
 #include <vtkTupleInterpolator.h>
 
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/surface/SRView.h"
 #include "platform/BoxedValues.h"
 #include "platform/QtLog.h"

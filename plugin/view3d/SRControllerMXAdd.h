@@ -16,7 +16,7 @@
 
 #include <functional>
 
-#include "host/view2d/ROI.h"
+#include "host/records/ROI.h"
 #include "platform/NotificationCenter.h"
 
 class ButtonMatrix;

@@ -15,7 +15,7 @@
 #include <vtkStripper.h>
 #include <vtkTransform.h>
 
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/surface/SRView.h"
 #include "platform/Dispatch.h"
 #include "platform/QtLog.h"

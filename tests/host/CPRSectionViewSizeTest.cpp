@@ -14,11 +14,11 @@
 #include "ViewerFixtures.h"
 #include "tests/support/host/CPRWindowFixture.h"
 #include "host/cpr/CPRController.h"
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/cpr/CPRMPRDCMView.h"
 #include "host/cpr/CPRTransverseView.h"
-#include "host/view2d/MyPoint.h"
-#include "host/view2d/ROI.h"
+#include "host/records/MyPoint.h"
+#include "host/records/ROI.h"
 #include "host/widgets/SplitView.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "tests/support/host/CPRWindowFixture.h"
 #include "host/cpr/CPRClusterView.h"
 #include "host/cpr/CPRController.h"
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/cpr/CPRMPRDCMView.h"
 #include "host/cpr/CPRStraightenedView.h"
 #include "host/cpr/CPRTransverseView.h"

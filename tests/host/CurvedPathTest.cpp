@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "platform/Hooks.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"

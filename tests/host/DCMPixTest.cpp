@@ -7,7 +7,7 @@
 #include <string>
 
 #include "host/imaging/DCMPix.h"
-#include "host/view2d/ROI.h"
+#include "host/records/ROI.h"
 #include "tests/support/TestMath.h"
 
 namespace {

@@ -20,6 +20,7 @@
 #include "HostFixtures.h"
 #include "TestSupport.h"
 #include "host/database/BrowserController.h"
+#include "host/plugins/HostInfo.h"
 #include "host/database/DatabaseIndex.h"
 #include "host/database/DatabaseWindow.h"
 #include "platform/Dispatch.h"
@@ -355,17 +356,17 @@ TEST(Database, FolderFollowsTheOptionThenTheEnvironment) {
     ASSERT_EQ(allStudies(browser).size(), 1u);
 
     const QString option = homePath(QStringLiteral("from-command-line"));
-    BrowserController::setDatabaseFolderOption(option);
+    HostInfo::setDatabaseFolderOption(option);
     EXPECT_EQ(BrowserController::currentBrowser(), browser);  // the same browser, on the other folder
     EXPECT_EQ(browser->databaseFolder(), option);
     EXPECT_EQ(browser->documentsDirectory(), option);
     EXPECT_TRUE(QFileInfo(option).isDir());
     EXPECT_TRUE(allStudies(browser).empty());
 
-    BrowserController::setDatabaseFolderOption(QString());
+    HostInfo::setDatabaseFolderOption(QString());
     EXPECT_EQ(BrowserController::currentBrowser()->databaseFolder(), QDir::cleanPath(mxtest::databaseDir()));
     EXPECT_EQ(allStudies(browser).size(), 1u);
-    EXPECT_TRUE(BrowserController::defaultDatabaseFolder().endsWith(QStringLiteral("/Database")));
+    EXPECT_TRUE(HostInfo::defaultDatabaseFolder().endsWith(QStringLiteral("/Database")));
 }
 
 TEST(Database, MovingToAnotherFolderDropsTheImportsOfTheOldOne) {
@@ -377,9 +378,9 @@ TEST(Database, MovingToAnotherFolderDropsTheImportsOfTheOldOne) {
     browser->addFilesAndFolderToDatabase({source});  // runs on a worker now
     browser->addFilesAndFolderToDatabase({source});  // waits for the first
     const QString other = homePath(QStringLiteral("other"));
-    BrowserController::setDatabaseFolderOption(other);
+    HostInfo::setDatabaseFolderOption(other);
     ASSERT_EQ(BrowserController::currentBrowser()->databaseFolder(), other);
-    BrowserController::setDatabaseFolderOption(QString());
+    HostInfo::setDatabaseFolderOption(QString());
     EXPECT_FALSE(browser->isImporting());
     ASSERT_TRUE(mxtest::clock().waitForWorkers());
     mxtest::clock().drain();

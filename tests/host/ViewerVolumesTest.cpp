@@ -10,7 +10,7 @@
 #include "ViewerFixtures.h"
 #include "host/plugins/HostNotifications.h"
 #include "host/view2d/DCMView.h"
-#include "host/view2d/RegionCoverage.h"
+#include "host/records/RegionCoverage.h"
 #include "host/viewer/ViewerController.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"

@@ -10,7 +10,7 @@
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/cpr/CPRTransverseView.h"
 #include "host/imaging/DCMPix.h"
 

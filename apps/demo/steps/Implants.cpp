@@ -4,7 +4,7 @@
 #include "apps/demo/steps/Demo.h"
 #include "apps/demo/steps/Geometry.h"
 #include "apps/demo/steps/Mouse.h"
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/cpr/CPRTransverseView.h"
 #include "host/surface/SRController.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"

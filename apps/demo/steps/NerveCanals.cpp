@@ -6,7 +6,7 @@
 
 #include "apps/demo/steps/Demo.h"
 #include "apps/demo/steps/Geometry.h"
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/cpr/CPRTransverseView.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/services/MXCprServices.h"

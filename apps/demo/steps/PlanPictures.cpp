@@ -15,7 +15,7 @@
 #include "apps/demo/steps/Demo.h"
 #include "apps/demo/steps/Geometry.h"
 #include "apps/demo/steps/Pictures.h"
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/cpr/CPRTransverseView.h"
 #include "host/imaging/DCMPix.h"
 #include "host/surface/SRView.h"

@@ -8,10 +8,11 @@
 
 #include "apps/demo/steps/Demo.h"
 #include "host/cpr/CPRController.h"
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/cpr/CPRMPRDCMView.h"
 #include "host/cpr/CPRTransverseView.h"
 #include "host/database/BrowserController.h"
+#include "host/plugins/HostInfo.h"
 #include "host/dicom/DicomSeriesReader.h"
 #include "host/plugins/PluginManager.h"
 #include "host/viewer/ViewerController.h"
@@ -47,7 +48,7 @@ bool automaticCurve(Demo& demo) {
 
 void prepareHost(Demo& demo) {
     platform::Dialogs::setResponder(&demo.answers);
-    BrowserController::setDatabaseFolderOption(demo.options.database);
+    HostInfo::setDatabaseFolderOption(demo.options.database);
     ViewerController::registerHostDefaults();
 }
 

@@ -19,7 +19,7 @@
 #include "apps/demo/steps/Demo.h"
 #include "apps/demo/steps/Geometry.h"
 #include "apps/demo/steps/Pictures.h"
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/surface/SRView.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/models/SRViewMXModels.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <deque>
 
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "plugin/core/MXGeometry.h"
 #include "plugin/cpr/logic/CPRCurvedPathMXAdd.h"
 

@@ -1,6 +1,6 @@
 #include "plugin/cpr/logic/AutoCurveRun.h"
 
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/imaging/DCMPix.h"
 #include "host/imaging/N3Geometry.h"
 #include "plugin/cpr/logic/CPRCurvedPathMXAdd.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <functional>
 
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/imaging/N3BezierPath.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXGeometry.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "platform/QtLog.h"
 
 namespace mx::cpr::CurveShift {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "host/viewer/ViewerController.h"
+#include "host/records/Viewer2D.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
 
@@ -42,7 +42,7 @@ std::optional<DrillVolumes::SlicePoint> slicePoint(const DCMPixList& slices, con
 
 // An oval of `name` centred on the point's pixel, of semi-axes `size`, turned by `degrees`, added to
 // the region list of its slice.
-ROIPtr addOval(ViewerController& viewer, const DrillVolumes::SlicePoint& at, const QSizeF& size, double degrees, const QString& name) {
+ROIPtr addOval(Viewer2D& viewer, const DrillVolumes::SlicePoint& at, const QSizeF& size, double degrees, const QString& name) {
     const std::shared_ptr<DCMPix> pix = (*viewer.pixList())[size_t(at.slice)];
     auto oval = std::make_shared<ROI>(long(ROITypeOval), pix->pixelSpacingX(), pix->pixelSpacingY(), originCorrectedAccordingToOrientation(*pix));
     oval->setName(name);
@@ -55,7 +55,7 @@ ROIPtr addOval(ViewerController& viewer, const DrillVolumes::SlicePoint& at, con
 }
 
 // Shows the region's image in the viewer and selects the region alone.
-void showAndSelect(ViewerController& viewer, const ROIPtr& region) {
+void showAndSelect(Viewer2D& viewer, const ROIPtr& region) {
     long index = 0;
     for (long i = 0; i < viewer.getNumberOfImages(); ++i) {
         const ROIList& list = viewer.roiList()[size_t(i)];
@@ -169,7 +169,7 @@ std::optional<DrillVolumes::Shape> DrillVolumes::shape(const Request& request, c
     return shape;
 }
 
-ROIPtr DrillVolumes::outline(ViewerController& viewer, const Shape& shape, const QString& key, const TransverseViewDataDic& records,
+ROIPtr DrillVolumes::outline(Viewer2D& viewer, const Shape& shape, const QString& key, const TransverseViewDataDic& records,
                              MXBurnedVolumes& burned) {
     const QString name = QString::fromLatin1(MPRVolumeROIPrefix) + key;
     addOval(viewer, shape.outer, shape.semiAxes, shape.degrees, name);
@@ -182,7 +182,7 @@ ROIPtr DrillVolumes::outline(ViewerController& viewer, const Shape& shape, const
     return volume;
 }
 
-void DrillVolumes::burn(ViewerController& viewer, const Shape& shape, const ROIPtr& volume, const QString& key, float pixelValue) {
+void DrillVolumes::burn(Viewer2D& viewer, const Shape& shape, const ROIPtr& volume, const QString& key, float pixelValue) {
     showAndSelect(viewer, volume);
     viewer.roiVolume(1);
     viewer.roiSetPixels(volume, 0, false, false, kValueWindowMin, kValueWindowMax, pixelValue, false);
@@ -201,7 +201,7 @@ void DrillVolumes::burn(ViewerController& viewer, const Shape& shape, const ROIP
 std::optional<MXBurnedVolume> DrillVolumes::revert(const QString& key, MXBurnedVolumes& burned, const TransverseViewDataDic& records) {
     std::optional<MXBurnedVolume> volume = burned.take(key);
     if (!volume) return std::nullopt;
-    if (auto* viewer = qobject_cast<ViewerController*>(volume->viewer.data())) {
+    if (Viewer2D* viewer = volume->viewer.data()) {
         volume->region->setROIMode(ROIModeSelected);
         viewer->roiSetPixels(volume->region, 0, false, false, 0.0f, 0.0f, 0.0f, true);
         viewer->roiIntDeleteAllROIsWithSameName(QString::fromLatin1(MPRVolumeROIPrefix) + volume->key);

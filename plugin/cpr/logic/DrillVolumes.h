@@ -25,12 +25,12 @@
 
 #include "host/imaging/DCMPix.h"
 #include "host/imaging/N3Geometry.h"
-#include "host/view2d/MyPoint.h"
-#include "host/view2d/ROI.h"
+#include "host/records/MyPoint.h"
+#include "host/records/ROI.h"
 #include "plugin/plan/MXBurnedVolumes.h"
 #include "plugin/plan/TransverseViewData.h"
 
-class ViewerController;
+class Viewer2D;
 
 namespace mx::cpr {
 
@@ -87,12 +87,12 @@ public:
     // Adds the volume's ovals to the viewer's region lists and records the volume region (the
     // apex's oval) in the record of `key` (when there is one) and in the burned list. Answers the
     // volume region.
-    static ROIPtr outline(ViewerController& viewer, const Shape& shape, const QString& key, const TransverseViewDataDic& records,
+    static ROIPtr outline(Viewer2D& viewer, const Shape& shape, const QString& key, const TransverseViewDataDic& records,
                           MXBurnedVolumes& burned);
     // Builds the volume of the region `outline` answered and burns `pixelValue` into its voxels
     // (those between the value window only); then outlines the guide tube, when asked, and builds
     // its volume without burning it.
-    static void burn(ViewerController& viewer, const Shape& shape, const ROIPtr& volume, const QString& key, float pixelValue);
+    static void burn(Viewer2D& viewer, const Shape& shape, const ROIPtr& volume, const QString& key, float pixelValue);
 
     // Puts back the voxels of the volume of `key` (when its viewer is still open) and removes its
     // regions of both names from that viewer; the volume leaves the burned list and the records

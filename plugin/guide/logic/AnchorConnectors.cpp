@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/imaging/N3BezierPath.h"
 #include "plugin/core/MXGeometry.h"
 #include "plugin/cpr/logic/CPRCurvedPathMXAdd.h"

@@ -6,7 +6,7 @@
 // One value per process, unprotected: main thread only.
 #include <QString>
 
-#include "host/view2d/ROI.h"
+#include "host/records/ROI.h"
 
 namespace mx {
 

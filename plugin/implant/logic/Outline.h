@@ -9,8 +9,8 @@
 // Pure functions of their arguments. Main thread only (the regions and images are the host's).
 #include <span>
 
-#include "host/view2d/MyPoint.h"
-#include "host/view2d/ROI.h"
+#include "host/records/MyPoint.h"
+#include "host/records/ROI.h"
 
 class DCMPix;
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXGeometry.h"
 #include "plugin/cpr/logic/CPRCurvedPathMXAdd.h"

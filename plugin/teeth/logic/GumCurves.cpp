@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/imaging/N3BezierPath.h"
 #include "plugin/cpr/logic/CPRCurvedPathMXAdd.h"
 

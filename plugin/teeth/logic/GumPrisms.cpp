@@ -20,7 +20,7 @@
 #include <vtkSmoothPolyDataFilter.h>
 #include <vtkTriangleFilter.h>
 
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/imaging/N3BezierPath.h"
 #include "host/imaging/N3Geometry.h"
 #include "plugin/models/logic/CellChain.h"

@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/imaging/N3BezierPath.h"
 #include "platform/BoxedValues.h"
 #include "platform/QtLog.h"

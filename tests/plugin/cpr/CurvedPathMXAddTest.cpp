@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "platform/Log.h"
 #include "plugin/cpr/logic/CPRCurvedPathMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"

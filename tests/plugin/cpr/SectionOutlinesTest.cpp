@@ -5,7 +5,7 @@
 
 #include "tests/support/plugin/ImplantFixture.h"
 #include "host/cpr/CPRTransverseView.h"
-#include "host/view2d/ROI.h"
+#include "host/records/ROI.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/cpr/SectionOutlines.h"
 #include "plugin/services/MXCprServices.h"

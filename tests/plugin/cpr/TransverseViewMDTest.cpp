@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "host/cpr/CPRController.h"
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/cpr/CPRClusterView.h"
 #include "host/cpr/CPRTransverseView.h"
 #include "host/imaging/DCMPix.h"
-#include "host/view2d/MyPoint.h"
-#include "host/view2d/ROI.h"
+#include "host/records/MyPoint.h"
+#include "host/records/ROI.h"
 #include "platform/Hooks.h"
 #include "platform/Log.h"
 #include "plugin/cpr/logic/CPRCurvedPathMXAdd.h"

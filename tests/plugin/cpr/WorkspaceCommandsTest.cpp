@@ -8,7 +8,7 @@
 #include <cmath>
 #include <string>
 
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/cpr/CPRMPRDCMView.h"
 #include "host/cpr/CPRVRView.h"
 #include "host/imaging/DCMPix.h"

@@ -13,7 +13,7 @@
 #include <cmath>
 #include <vector>
 
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/plugins/HostNotifications.h"
 #include "platform/NotificationCenter.h"
 #include "plugin/core/MXConstants.h"

@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-#include "host/view2d/MyPoint.h"
+#include "host/records/MyPoint.h"
 #include "plugin/cpr/CPRControllerSplitView.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
 #include "plugin/cpr/CurveMove.h"

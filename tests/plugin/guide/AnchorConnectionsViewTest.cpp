@@ -16,7 +16,7 @@
 #include <vtkProperty.h>
 #include <vtkRenderer.h>
 
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/surface/SRView.h"
 #include "plugin/guide/logic/AnchorConnectors.h"
 #include "plugin/plan/MX3DTeeth.h"

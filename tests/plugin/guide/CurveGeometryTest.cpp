@@ -15,7 +15,7 @@
 #include <cmath>
 #include <vector>
 
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/imaging/N3BezierPath.h"
 #include "platform/BoxedValues.h"
 #include "plugin/view3d/PlanActors.h"

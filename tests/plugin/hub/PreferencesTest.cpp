@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "host/view2d/ROI.h"
+#include "host/records/ROI.h"
 #include "platform/KeyedArchive.h"
 #include "platform/UserDefaults.h"
 #include "plugin/hub/MXPreferences.h"

@@ -4,7 +4,7 @@
 #include "tests/support/plugin/PluginFixture.h"
 #include "host/cpr/CPRStraightenedView.h"
 #include "host/cpr/CPRView.h"
-#include "host/view2d/MyPoint.h"
+#include "host/records/MyPoint.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "plugin/plan/MXDrillGuide.h"

@@ -7,7 +7,7 @@
 
 #include <limits>
 
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "platform/KeyedArchive.h"
 #include "plugin/plan/MX3DTeeth.h"
 

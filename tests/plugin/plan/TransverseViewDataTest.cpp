@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "host/view2d/ROI.h"
+#include "host/records/ROI.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"

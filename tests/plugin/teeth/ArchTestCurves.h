@@ -14,7 +14,7 @@
 
 #include "tests/support/plugin/SRViewFixture.h"
 #include "tests/plugin/teeth/logic/ArchCurves.h"
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/imaging/N3Geometry.h"
 #include "host/surface/SRController.h"
 #include "plugin/plan/MX3DTeeth.h"

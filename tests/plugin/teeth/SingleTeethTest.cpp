@@ -20,7 +20,7 @@
 #include <vtkProperty.h>
 
 #include "host/cpr/CPRController.h"
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "platform/Log.h"
 #include "platform/UndoManager.h"
 #include "host/surface/SRController.h"

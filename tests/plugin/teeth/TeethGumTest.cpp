@@ -25,7 +25,7 @@
 
 #include "ArchTestCurves.h"
 #include "TestSupport.h"
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/surface/SRView.h"
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/hub/MaxillonPluginFilter.h"

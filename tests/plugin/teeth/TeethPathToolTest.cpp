@@ -13,7 +13,7 @@
 
 #include "ArchTestCurves.h"
 #include "TestSupport.h"
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/surface/SRView.h"
 #include "platform/BoxedValues.h"
 #include "platform/Log.h"

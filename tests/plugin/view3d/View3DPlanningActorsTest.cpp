@@ -18,7 +18,7 @@
 #include "host/cpr/CPRTransverseView.h"
 #include "host/imaging/DCMPix.h"
 #include "host/surface/SRView.h"
-#include "host/view2d/ROI.h"
+#include "host/records/ROI.h"
 #include "platform/Log.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"

@@ -2,7 +2,7 @@
 
 #include "host/imaging/DCMPix.h"
 #include "host/viewer/ViewerController.h"
-#include "host/view2d/ROI.h"
+#include "host/records/ROI.h"
 #include "plugin/core/MXConstants.h"
 
 namespace implantfx {

@@ -14,7 +14,7 @@
 
 #include "host/database/BrowserController.h"
 #include "host/cpr/CPRController.h"
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/plugins/PluginManager.h"
 #include "host/surface/SRController.h"
 #include "host/viewer/ViewerController.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "platform/BoxedValues.h"
 #include "plugin/analysis/logic/OrthodonticArch.h"
 #include "plugin/core/MXGeometry.h"

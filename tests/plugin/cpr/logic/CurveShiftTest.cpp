@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "platform/Log.h"
 #include "plugin/cpr/logic/CurveShift.h"
 

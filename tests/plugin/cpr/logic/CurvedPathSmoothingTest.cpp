@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/imaging/N3BezierPath.h"
 #include "plugin/cpr/logic/CPRCurvedPathMXAdd.h"
 #include "tests/support/host/VectorChecks.h"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "plugin/guide/logic/AnchorConnectors.h"
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/plan/MXDrillSleeve.h"

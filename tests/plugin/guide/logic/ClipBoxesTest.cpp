@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "plugin/guide/logic/ClipBoxes.h"
 #include "plugin/models/logic/CellChain.h"
 #include "plugin/plan/MXDrillGuide.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/imaging/N3Geometry.h"
 #include "plugin/teeth/logic/TeethShapes.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "platform/Log.h"
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/teeth/logic/ArchLayout.h"

@@ -25,7 +25,7 @@
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/imaging/N3Geometry.h"
 #include "plugin/cpr/logic/CPRCurvedPathMXAdd.h"
 #include "plugin/models/logic/CellChain.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/teeth/logic/RecordEditor.h"

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 #include "host/imaging/N3BezierPath.h"
 #include "platform/BoxedValues.h"
 #include "platform/Log.h"

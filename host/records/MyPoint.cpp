@@ -1,4 +1,4 @@
-#include "host/view2d/MyPoint.h"
+#include "host/records/MyPoint.h"
 
 #include <cmath>
 

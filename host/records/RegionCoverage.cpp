@@ -1,11 +1,11 @@
-#include "host/view2d/RegionCoverage.h"
+#include "host/records/RegionCoverage.h"
 
 #include <QPointF>
 
 #include <algorithm>
 #include <cmath>
 
-#include "host/view2d/ROI.h"
+#include "host/records/ROI.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/cpr/CPRCurvedPath.h"
+#include "host/records/CPRCurvedPath.h"
 
 #include <QVariantList>
 

@@ -1,4 +1,4 @@
-#include "host/view2d/ROI.h"
+#include "host/records/ROI.h"
 
 #include <QHash>
 
@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "host/imaging/DCMPix.h"
-#include "host/view2d/RegionCoverage.h"
+#include "host/records/RegionCoverage.h"
 #include "platform/NotificationCenter.h"
 
 namespace {

@@ -38,7 +38,7 @@
 #include "host/imaging/ImageRegion.h"
 #include "host/imaging/RGBColor.h"
 #include "host/plugins/HostNotifications.h"  // OsirixROIChangeNotification
-#include "host/view2d/MyPoint.h"
+#include "host/records/MyPoint.h"
 #include "platform/KeyedArchive.h"
 
 class DCMPix;
