@@ -9,7 +9,8 @@ endfunction()
 # Precompiles the headers once for every test program of a kind (see mx_add_gtest). The header is
 # built by a small program, mx_pch_<kind>, with the usage requirements of the kind, so that the
 # flags of the test programs match it; the test programs reuse it. Kinds: free (the Qt-free
-# programs: GoogleTest), qt (the programs on the Qt harness: GoogleTest and Qt).
+# programs: GoogleTest), qt (the programs on the Qt harness: GoogleTest and Qt), gui (the programs
+# on the harness without widgets: the tests of a feature's logic).
 function(mx_add_test_pch)
   cmake_parse_arguments(P "" "KIND" "HEADERS" ${ARGN})
   set(usage mx_pch_${P_KIND}_usage)
@@ -18,6 +19,8 @@ function(mx_add_test_pch)
     target_link_libraries(${usage} INTERFACE GTest::gtest)
   elseif(P_KIND STREQUAL "qt")
     target_link_libraries(${usage} INTERFACE mx_testmain)
+  elseif(P_KIND STREQUAL "gui")
+    target_link_libraries(${usage} INTERFACE mx_testmain_gui)
   else()
     message(FATAL_ERROR "mx_add_test_pch: unknown kind ${P_KIND}")
   endif()
@@ -38,17 +41,20 @@ function(mx_test_code_flags target)
   target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0>)
 endfunction()
 
-# mx_add_test_program(<exe> SOURCES <files...> [LIBS <libs...>] [QT_FREE] [PCH <kind>|NONE])
+# mx_add_test_program(<exe> SOURCES <files...> [LIBS <libs...>] [QT_FREE|WIDGETS_FREE] [PCH <kind>|NONE])
 # Builds the test program <exe> (in <build>/tests). Test programs use the shared harness
 # (QApplication, virtual clock, scripted alerts, temporary home, config and database folders);
+# WIDGETS_FREE programs (the tests of a feature's logic) the same harness on a QGuiApplication;
 # QT_FREE programs use GoogleTest's plain main instead. Every program reuses the precompiled
-# header of its kind (see mx_add_test_pch): free for QT_FREE programs, qt for the others; PCH NONE
-# for a program whose flags differ from its kind's.
+# header of its kind (see mx_add_test_pch): free for QT_FREE programs, gui for WIDGETS_FREE ones,
+# qt for the others; PCH NONE for a program whose flags differ from its kind's.
 function(mx_add_test_program exe)
-  cmake_parse_arguments(T "QT_FREE" "PCH" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "QT_FREE;WIDGETS_FREE" "PCH" "SOURCES;LIBS" ${ARGN})
   if(NOT T_PCH)
     if(T_QT_FREE)
       set(T_PCH free)
+    elseif(T_WIDGETS_FREE)
+      set(T_PCH gui)
     else()
       set(T_PCH qt)
     endif()
@@ -56,6 +62,8 @@ function(mx_add_test_program exe)
   add_executable(${exe} ${T_SOURCES})
   if(T_QT_FREE)
     target_link_libraries(${exe} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock ${T_LIBS})
+  elseif(T_WIDGETS_FREE)
+    target_link_libraries(${exe} PRIVATE mx_testmain_gui GTest::gmock ${T_LIBS})
   else()
     target_link_libraries(${exe} PRIVATE mx_testmain GTest::gmock ${T_LIBS})
   endif()
@@ -124,7 +132,7 @@ endfunction()
 # few hundred of its own): a batch parses them once for all its files.
 set(MX_TEST_UNITY_BATCH 8 CACHE STRING "Test files per translation unit of a test folder's program")
 
-# mx_add_test_folder(PREFIX <prefix> LABEL <label> [QT_FREE] [LIBS <libs...>])
+# mx_add_test_folder(PREFIX <prefix> LABEL <label> [QT_FREE|WIDGETS_FREE] [LIBS <libs...>])
 # One test program per test folder, test_<prefix>, built from every <Topic>Test.cpp file of the
 # calling folder as a unity build (MX_TEST_UNITY_BATCH files per translation unit), with the
 # libraries given; and one ctest entry per file, <prefix>_<topic> under the label, which runs the
@@ -138,17 +146,19 @@ set(MX_TEST_UNITY_BATCH 8 CACHE STRING "Test files per translation unit of a tes
 # Files of one batch share a translation unit: names at namespace scope, anonymous namespaces
 # included, must differ between the files of a folder (shared helpers belong in tests/support).
 function(mx_add_test_folder)
-  cmake_parse_arguments(F "QT_FREE" "PREFIX;LABEL" "LIBS" ${ARGN})
+  cmake_parse_arguments(F "QT_FREE;WIDGETS_FREE" "PREFIX;LABEL" "LIBS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   if(NOT tests)
     return()
   endif()
-  set(qt_free)
+  set(kind)
   if(F_QT_FREE)
-    set(qt_free QT_FREE)
+    set(kind QT_FREE)
+  elseif(F_WIDGETS_FREE)
+    set(kind WIDGETS_FREE)
   endif()
   set(exe test_${F_PREFIX})
-  mx_add_test_program(${exe} ${qt_free} SOURCES ${tests} LIBS ${F_LIBS})
+  mx_add_test_program(${exe} ${kind} SOURCES ${tests} LIBS ${F_LIBS})
   # The folder's own headers (its fixtures) compile on their own with what the program links.
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(headers)
@@ -556,13 +566,77 @@ function(mx_link_folders program)
   set_target_properties(${program} PROPERTIES MX_WIDGETS_FREE_PROGRAM ${widgets_free})
 endfunction()
 
+# mx_widget_link(<out> <target>)
+# The chain of links by which <target> reaches a widget (empty when it reaches none): the library of
+# the host's windows (host) or a folder target it holds (MX_HOST_LIBRARY host), or Qt Widgets itself,
+# directly or through any library it links (imported ones included, such as VTK's Qt widget). The
+# walk does not enter the platform layer, which every folder stands on and whose alerts and events
+# are Qt Widgets': above it, nothing may bring a widget (the tests of a feature's logic run on the
+# harness's main without widgets, mx_testmain_gui).
+function(mx_widget_link out target)
+  # The chain that reached each target, by the target's name made an identifier (chain_<name>).
+  set(pending ${target})
+  set(seen)
+  string(MAKE_C_IDENTIFIER ${target} key)
+  set(chain_${key} ${target})
+  while(pending)
+    list(POP_FRONT pending current)
+    if(current IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    string(MAKE_C_IDENTIFIER ${current} current_key)
+    set(widget FALSE)
+    if(current STREQUAL "host" OR current STREQUAL "Qt5::Widgets")
+      set(widget TRUE)
+    else()
+      get_target_property(library ${current} MX_HOST_LIBRARY)
+      if(library STREQUAL "host")
+        set(widget TRUE)
+      endif()
+    endif()
+    if(widget)
+      string(REPLACE ";" " -> " chain "${chain_${current_key}}")
+      set(${out} "${chain}" PARENT_SCOPE)
+      return()
+    endif()
+    if(current STREQUAL "platform")
+      continue()
+    endif()
+    get_target_property(type ${current} TYPE)
+    get_target_property(imported ${current} IMPORTED)
+    set(links)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY" AND NOT imported)
+      get_target_property(links ${current} LINK_LIBRARIES)
+    endif()
+    get_target_property(interface_links ${current} INTERFACE_LINK_LIBRARIES)
+    foreach(link ${links} ${interface_links})
+      if(link MATCHES "^\\$<LINK_ONLY:([^<>$]+)>$")
+        set(link ${CMAKE_MATCH_1})
+      endif()
+      if(TARGET ${link})
+        get_target_property(aliased ${link} ALIASED_TARGET)
+        if(aliased)
+          set(link ${aliased})
+        endif()
+        string(MAKE_C_IDENTIFIER ${link} link_key)
+        if(NOT DEFINED chain_${link_key})
+          set(chain_${link_key} ${chain_${current_key}} ${link})
+        endif()
+        list(APPEND pending ${link})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} "" PARENT_SCOPE)
+endfunction()
+
 # Fails the configuration when a program linked with folder objects (mx_link_folders) also links
-# the plug-in library, or when a program of widget-free folder targets links the library of the
-# host's windows (host), directly or through the libraries it links. Call once, after every folder.
+# the plug-in library, directly or through the libraries it links; and when a widget-free folder
+# target (a feature's logic) or a program of widget-free folder targets (the tests of a feature's
+# logic) reaches a widget (mx_widget_link). Call once, after every folder.
 function(mx_check_folder_programs)
   get_property(programs GLOBAL PROPERTY MX_FOLDER_PROGRAMS)
   foreach(program ${programs})
-    get_target_property(widgets_free ${program} MX_WIDGETS_FREE_PROGRAM)
     mx_linked_targets(pending ${program})
     set(seen)
     while(pending)
@@ -574,9 +648,6 @@ function(mx_check_folder_programs)
       if(target STREQUAL "Maxillon")
         message(FATAL_ERROR "${program} links the objects of folder targets and the plug-in library Maxillon that holds them too")
       endif()
-      if(widgets_free AND target STREQUAL "host")
-        message(FATAL_ERROR "${program} links widget-free folder targets and the library of the host's windows (host)")
-      endif()
       get_target_property(imported ${target} IMPORTED)
       if(imported)
         continue()
@@ -584,6 +655,23 @@ function(mx_check_folder_programs)
       mx_linked_targets(links ${target})
       list(APPEND pending ${links})
     endwhile()
+    get_target_property(widgets_free ${program} MX_WIDGETS_FREE_PROGRAM)
+    if(widgets_free)
+      mx_widget_link(chain ${program})
+      if(chain)
+        message(FATAL_ERROR "${program} tests widget-free folder targets but links a widget: ${chain}")
+      endif()
+    endif()
+  endforeach()
+  get_property(targets GLOBAL PROPERTY MX_STRUCTURE_TARGETS)
+  foreach(target ${targets})
+    get_target_property(widgets_free ${target} MX_WIDGETS_FREE)
+    if(widgets_free)
+      mx_widget_link(chain ${target})
+      if(chain)
+        message(FATAL_ERROR "${target} is widget-free but links a widget: ${chain}")
+      endif()
+    endif()
   endforeach()
 endfunction()
 

@@ -1,8 +1,6 @@
 #include "plugin/core/MXNumberField.h"
 
-#include <QLineEdit>
 #include <QLocale>
-#include <QSignalBlocker>
 
 #include <algorithm>
 #include <cmath>
@@ -44,14 +42,6 @@ bool MXNumberField::isWithin(double value, MXNumberRange range) {
 
 QString MXNumberField::limitText(double limit) {
     return platform::formatNumber(limit + 0.0, QStringLiteral("#0.###"), platform::NumberLocale::User);
-}
-
-void MXNumberField::writeBack(QLineEdit* field, double value) {
-    if (!field) return;
-    bool ok = false;
-    if (field->text().trimmed().toDouble(&ok) == value && ok) return;
-    const QSignalBlocker block(field);
-    field->setText(QString::number(value + 0.0, 'g', 17));
 }
 
 MXNumberField::Taken MXNumberField::take(const QString& text, const QString& fieldName, MXNumberRange range, double lastGood) {

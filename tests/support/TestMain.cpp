@@ -1,9 +1,15 @@
 // Shared main of the Qt test programs: one QApplication (offscreen unless a program asks for a
 // real display with MX_TEST_DISPLAY=1), and around every test the harness of TestSupport.h:
-// temporary folders, the virtual clock, the scripted dialog responder and the URL recorder.
+// temporary folders, the virtual clock, the scripted dialog responder and the URL recorder. The
+// tests of a feature's logic, which link no widget, build it with MX_TEST_GUI_APPLICATION: a
+// QGuiApplication instead (mx_testmain_gui).
 #include <gtest/gtest.h>
 
+#if defined(MX_TEST_GUI_APPLICATION)
+#include <QGuiApplication>
+#else
 #include <QApplication>
+#endif
 #include <QDir>
 #include <QTemporaryDir>
 #include <memory>
@@ -72,7 +78,11 @@ int main(int argc, char** argv) {
 #endif
     if (qEnvironmentVariableIntValue("MX_TEST_DISPLAY") == 0 && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#if defined(MX_TEST_GUI_APPLICATION)
+    QGuiApplication app(argc, argv);
+#else
     QApplication app(argc, argv);
+#endif
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new TestHarness);
     return RUN_ALL_TESTS();
