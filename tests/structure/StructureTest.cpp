@@ -1255,4 +1255,38 @@ TEST_F(Tree, HeadersAreIncludedOnce) {
     EXPECT_TRUE(missing.empty()) << missing.size() << " header(s) without #pragma once:\n" << joined(missing);
 }
 
+// The build's widget check (mx_widget_link, cmake/MxHelpers.cmake), which fails the configuration on a
+// feature's logic folder target or a program of its tests that reaches a widget, on the fixture
+// targets of tests/structure/CMakeLists.txt: the chain by which each reaches one. None for the
+// objects of the folders below the windows, a feature's logic, the test main without widgets and VTK
+// without its Qt widget (Qt Widgets reach them only through the platform layer); the first link
+// that brings one otherwise, through objects-only links, plug-in folders and imported libraries.
+TEST(WidgetCheck, NamesTheChainToAWidgetAboveThePlatformLayer) {
+    const char* binary = std::getenv("MX_BINARY_DIR");
+    ASSERT_NE(binary, nullptr) << "MX_BINARY_DIR is not set";
+    std::ifstream in(fs::path(binary) / "structure/fixture-widgets.txt");
+    ASSERT_TRUE(in) << "the build wrote no structure/fixture-widgets.txt";
+    std::map<std::string, std::string> found;
+    for (std::string line; std::getline(in, line);) {
+        const auto colon = line.find(':');
+        ASSERT_NE(colon, std::string::npos) << line;
+        std::string chain = line.substr(colon + 1);
+        if (!chain.empty() && chain.front() == ' ') chain.erase(0, 1);
+        found[line.substr(0, colon)] = chain;
+    }
+    const std::string f = "mx_widget_fixture_";
+    const std::map<std::string, std::string> expected = {
+        {f + "records", ""},
+        {f + "teeth_logic", ""},
+        {f + "logic_program", ""},
+        {f + "teeth_windows", f + "teeth_windows -> mx_teeth -> host_surface"},
+        {f + "windows_library", f + "windows_library -> host"},
+        {f + "window_folder", f + "window_folder -> host_view2d"},
+        {f + "core_widgets", f + "core_widgets -> mx_core_widgets -> Qt5::Widgets"},
+        {f + "qt_main", f + "qt_main -> mx_testmain -> Qt5::Widgets"},
+        {f + "vtk_widget", f + "vtk_widget -> VTK::GUISupportQt -> Qt5::Widgets"},
+    };
+    EXPECT_EQ(found, expected);
+}
+
 }  // namespace
