@@ -523,7 +523,7 @@ endfunction()
 # windows, host for the windows), the other folder libraries as they are. Such a program never
 # links the plug-in library too (mx_check_folder_programs): each object would then be twice in the
 # process, static state included. A program of widget-free folder targets (a feature's logic) links
-# no library of the host's windows either (checked there too).
+# no widget either: neither the library of the host's windows nor Qt Widgets (checked there too).
 function(mx_link_folders program)
   set(pending ${ARGN})
   set(seen)
