@@ -139,6 +139,35 @@ TEST_F(NumberField, ATakenValueGoesBackIntoItsFieldWithEveryDigit) {
     }
 }
 
+// The write-back leaves a field whose text "." reads as the value as it is (blanks included), and
+// writes any other text over with the value, without a signal.
+TEST_F(NumberField, AWriteBackRewritesOnlyATextThatDoesNotReadTheValue) {
+    const struct {
+        QLocale locale;
+        const char* text;
+        double value;
+        const char* shown;
+    } cases[] = {
+        {QLocale(QLocale::German, QLocale::Germany), "4.1234567", 4.1234567, "4.1234567"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), " 2.5 ", 2.5, " 2.5 "},
+        {QLocale(QLocale::German, QLocale::Germany), "2,5", 2.5, "2.5"},
+        {QLocale(QLocale::German, QLocale::Germany), "4,1234567", 4.1234567, "4.1234567000000002"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "30.0000001", 30.0, "30"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "", 12.0, "12"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        QLocale::setDefault(c.locale);
+        QLineEdit field;
+        field.setText(QString::fromLatin1(c.text));
+        int changes = 0;
+        QObject::connect(&field, &QLineEdit::textChanged, [&changes] { ++changes; });
+        MXNumberField::writeBack(&field, c.value);
+        EXPECT_EQ(field.text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(changes, 0);
+    }
+}
+
 // The field loses its focus to the alert and ends its editing a second time while the alert is up:
 // that second end is refused without a second alert.
 TEST_F(NumberField, ASecondEndOfEditingWhileTheAlertIsUpShowsNoSecondAlert) {
