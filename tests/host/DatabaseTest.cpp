@@ -369,6 +369,36 @@ TEST(Database, FolderFollowsTheOptionThenTheEnvironment) {
     EXPECT_TRUE(HostInfo::defaultDatabaseFolder().endsWith(QStringLiteral("/Database")));
 }
 
+// The host's folder setting as the plug-in reads it (its documents folder), with no browser made:
+// the option, else the environment, each cleaned to an absolute path without ".", "..", doubled or
+// trailing separators; the documents folder is made when missing.
+TEST(Database, TheFolderSettingIsCleanedAndTheDocumentsFolderMadeWithoutABrowser) {
+    const QByteArray harnessFolder = qgetenv("MX_DATABASE_DIR");
+    const struct {
+        const char* option;       // relative to home; null: none
+        const char* environment;  // relative to home; null: the harness's
+        const char* setting;      // relative to home
+    } cases[] = {
+        {"a/../from-option/", "from-environment", "from-option"},
+        {"doubled//./option", nullptr, "doubled/option"},
+        {nullptr, "b/../from-environment/", "from-environment"},
+        {nullptr, "nested//./environment", "nested/environment"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        HostInfo::setDatabaseFolderOption(c.option ? homePath(QString::fromLatin1(c.option)) : QString());
+        qputenv("MX_DATABASE_DIR", c.environment ? homePath(QString::fromLatin1(c.environment)).toLocal8Bit() : harnessFolder);
+        const QString expected = homePath(QString::fromLatin1(c.setting));
+        EXPECT_EQ(HostInfo::databaseFolderSetting(), expected);
+        EXPECT_FALSE(QFileInfo::exists(expected));
+        EXPECT_EQ(HostInfo::documentsDirectory(), expected);
+        EXPECT_TRUE(QFileInfo(expected).isDir());
+    }
+    HostInfo::setDatabaseFolderOption(QString());
+    qputenv("MX_DATABASE_DIR", harnessFolder);
+    EXPECT_EQ(HostInfo::databaseFolderSetting(), QDir::cleanPath(mxtest::databaseDir()));
+}
+
 TEST(Database, MovingToAnotherFolderDropsTheImportsOfTheOldOne) {
     const QString source = writeSampleStudy(homePath(QStringLiteral("incoming")));
     BrowserController* browser = BrowserController::currentBrowser();
