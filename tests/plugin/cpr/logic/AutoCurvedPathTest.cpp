@@ -557,7 +557,7 @@ TEST(AutoCurvedPathSearch, RealScanAnatomy) {
             ADD_FAILURE() << "no curve (outcome " << int(result.outcome) << ")";
             continue;
         }
-        if (v.fan) EXPECT_EQ(result.topFanChosen, *v.fan == Fan::Top);
+        if (v.fan) { EXPECT_EQ(result.topFanChosen, *v.fan == Fan::Top); }
         // Every node on the arch: within half the bone's width of its centre line.
         std::vector<double> s(result.nodes.size());
         for (size_t i = 0; i < result.nodes.size(); ++i) {
