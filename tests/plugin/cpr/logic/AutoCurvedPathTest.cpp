@@ -277,7 +277,7 @@ struct Variant {
     double scale = 1.0;              // a smaller arch
     double noiseSigma = 0;           // HU
     bool metal = false;              // a metal crown 13 mm in front of the origin
-    std::optional<MXAutoCurveOutcome> expected;  // unset: a curve is expected
+    std::optional<MXAutoCurveOutcome> expected = std::nullopt;  // unset: a curve is expected
 };
 
 const mx::phantom::Geometry& geometryOf(mx::phantom::Jaw jaw) {
