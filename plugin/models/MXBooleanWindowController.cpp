@@ -32,7 +32,9 @@ namespace mx {
 
 namespace {
 
-QString tr(const char* english) { return MXLocalization::localizedString(QString::fromLatin1(english)); }
+// The window's texts come from the plug-in's string table (inside the controller an unqualified tr
+// would be QObject::tr, which reads no table of ours).
+QString localized(const char* english) { return MXLocalization::localizedString(QString::fromLatin1(english)); }
 
 int tagOf(const QAbstractButton* button) { return button ? button->property("tag").toInt() : -1; }
 
@@ -65,7 +67,7 @@ MXBooleanWindowController::MXBooleanWindowController(SRView* srView, MXBooleanOp
     window_->setObjectName(QStringLiteral("MXBooleanWindowController"));
     // A tool window floating above the 3D window.
     window_->setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
-    window_->setWindowTitle(tr("Boolean Operation"));
+    window_->setWindowTitle(localized("Boolean Operation"));
     build();
     window_->installEventFilter(this);
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
@@ -84,7 +86,7 @@ MXBooleanWindowController::~MXBooleanWindowController() {
 void MXBooleanWindowController::build() {
     QWidget* w = window_.get();
     auto radio = [w](const char* title, int tag, const char* name) {
-        auto* button = new QRadioButton(tr(title), w);
+        auto* button = new QRadioButton(localized(title), w);
         button->setProperty("tag", tag);
         button->setObjectName(QString::fromLatin1(name));
         return button;
@@ -106,19 +108,19 @@ void MXBooleanWindowController::build() {
     radioDifference_ = radio("Difference (A - B)", MXBooleanOperation::Difference, "radioDifference");
     radioDifferenceReverse_ = radio("Difference (B - A)", MXBooleanOperation::ReverseDifference, "radioDifferenceReverse");
     radioIntersection_ = radio("Intersection (A and B)", MXBooleanOperation::Intersection, "radioIntersection");
-    addObject1Button_ = push(tr("Add..."), "addObject1Button");
-    deleteObject1Button_ = push(tr("Delete"), "deleteObject1Button");
-    addObject2Button_ = push(tr("Add..."), "addObject2Button");
-    deleteObject2Button_ = push(tr("Delete"), "deleteObject2Button");
-    deleteButton3_ = push(tr("Delete"), "deleteButton3");
+    addObject1Button_ = push(localized("Add..."), "addObject1Button");
+    deleteObject1Button_ = push(localized("Delete"), "deleteObject1Button");
+    addObject2Button_ = push(localized("Add..."), "addObject2Button");
+    deleteObject2Button_ = push(localized("Delete"), "deleteObject2Button");
+    deleteButton3_ = push(localized("Delete"), "deleteButton3");
     opacity1Button_ = push(QString(), "opacity1Button");
     opacity2Button_ = push(QString(), "opacity2Button");
     opacity3Button_ = push(QString(), "opacity3Button");
     imageSourceEye_ = push(QString(), "imageSourceEye");
     imageSourceEyeSlash_ = push(QString(), "imageSourceEyeSlash");
-    generateButton_ = push(tr("Generate"), "generateButton");
-    cancelButton_ = push(tr("Cancel"), "cancelButton");
-    exportButton_ = push(tr("Export..."), "exportButton");
+    generateButton_ = push(localized("Generate"), "generateButton");
+    cancelButton_ = push(localized("Cancel"), "cancelButton");
+    exportButton_ = push(localized("Export..."), "exportButton");
     imageSourceEye_->setIcon(eyeIcon(false));
     imageSourceEyeSlash_->setIcon(eyeIcon(true));
     imageSourceEye_->hide();
@@ -169,19 +171,19 @@ void MXBooleanWindowController::build() {
         return box;
     };
     auto* objects = new QHBoxLayout;
-    objects->addWidget(objectBox(tr("Object A"), {radio1StudyModel_, radio1WaxUpModel_, radio1Antagonist_, radio1Other_}, opacity1Button_,
+    objects->addWidget(objectBox(localized("Object A"), {radio1StudyModel_, radio1WaxUpModel_, radio1Antagonist_, radio1Other_}, opacity1Button_,
                                  addObject1Button_, deleteObject1Button_));
-    objects->addWidget(objectBox(tr("Object B"), {radio2StudyModel_, radio2WaxUpModel_, radio2Antagonist_, radio2Other_}, opacity2Button_,
+    objects->addWidget(objectBox(localized("Object B"), {radio2StudyModel_, radio2WaxUpModel_, radio2Antagonist_, radio2Other_}, opacity2Button_,
                                  addObject2Button_, deleteObject2Button_));
     layout->addLayout(objects);
-    auto* operation = new QGroupBox(tr("Operation"), w);
+    auto* operation = new QGroupBox(localized("Operation"), w);
     auto* operationLayout = new QGridLayout(operation);
     operationLayout->addWidget(radioUnion_, 0, 0);
     operationLayout->addWidget(radioDifference_, 0, 1);
     operationLayout->addWidget(radioIntersection_, 1, 0);
     operationLayout->addWidget(radioDifferenceReverse_, 1, 1);
     layout->addWidget(operation);
-    auto* result = new QGroupBox(tr("Result C"), w);
+    auto* result = new QGroupBox(localized("Result C"), w);
     auto* resultLayout = new QHBoxLayout(result);
     resultLayout->addWidget(opacity3Button_);
     resultLayout->addStretch(1);

@@ -217,7 +217,7 @@ TEST_F(CPRMprPlanes, WheelAndKeysMoveTheViewsPlaneSliceBySlice) {
             // The other planes stay.
             const std::vector<double> after = positions();
             for (size_t i = 0; i < 3; ++i)
-                if (i != indexOf(o)) EXPECT_EQ(after[i], before[i]);
+                if (i != indexOf(o)) { EXPECT_EQ(after[i], before[i]); }
         }
     }
 }
@@ -385,7 +385,7 @@ TEST_F(CPRMprPlanes, DraggingALineMovesItsPlane) {
                 EXPECT_EQ(controller->mprPlanePosition(view->orientation()), before[indexOf(view->orientation())]);
                 // The plane's own view shows it there.
                 for (CPRMPRDCMView* shown : views())
-                    if (shown->orientation() == line.plane) EXPECT_NEAR(shownPosition(shown), expected, 1e-6);
+                    if (shown->orientation() == line.plane) { EXPECT_NEAR(shownPosition(shown), expected, 1e-6); }
             }
         }
     }

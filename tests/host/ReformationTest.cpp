@@ -821,7 +821,7 @@ TEST(ReformationTest, EveryRowOfASectionIsTheLineOfItsFrame) {
                     outside += line[size_t(x)] == generator.volume().outsideValue() ? 1 : 0;
                 }
             }
-            if (height > 100) EXPECT_GT(outside, 0) << "the tall section reaches beyond the volume";
+            if (height > 100) { EXPECT_GT(outside, 0) << "the tall section reaches beyond the volume"; }
         }
     }
 }

@@ -606,7 +606,7 @@ TEST(PhantomVariants, ThePatientOriginLiesWhereAsked) {
         // The jaw keeps its place in the field.
         EXPECT_NEAR(v.geometry.frontCentre.x - v.origin.x, centred.geometry.frontCentre.x - centred.origin.x, 1e-6);
         EXPECT_NEAR(v.geometry.frontCentre.y - v.origin.y, centred.geometry.frontCentre.y - centred.origin.y, 1e-6);
-        if (c.origin != Origin::FieldCentre || c.shiftX != 0) EXPECT_NE(v.studyUid, centred.studyUid);
+        if (c.origin != Origin::FieldCentre || c.shiftX != 0) { EXPECT_NE(v.studyUid, centred.studyUid); }
     }
 }
 

@@ -42,7 +42,7 @@ bool isTemplateSlice(const std::string& name) {
 }  // namespace
 
 std::string sliceFileName(int index) {
-    char name[16];
+    char name[24];  // room for any int, so no number is cut short
     std::snprintf(name, sizeof name, "IM%04d.dcm", index + 1);
     return name;
 }

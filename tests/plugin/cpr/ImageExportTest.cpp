@@ -221,7 +221,7 @@ TEST_F(ImageExportRun, EachFileShowsItsOwnSection) {
         ASSERT_EQ(file.size(), pictures[i].size());
         const double own = difference(file, pictures[i]);
         for (size_t j = 0; j < 3; ++j)
-            if (j != i) EXPECT_LT(2.0 * own, difference(file, pictures[j])) << "section " << positions[j];
+            if (j != i) { EXPECT_LT(2.0 * own, difference(file, pictures[j])) << "section " << positions[j]; }
     }
 }
 

@@ -262,10 +262,10 @@ TEST(SliceIntervalRebuild, EveryNewSliceComesFromTheNearestSliceByPosition) {
         QString failure;
         ASSERT_TRUE(ViewerControllerMXAdd::resample(*s.slices, s.files, out, files, data, &failure)) << failure.toStdString();
         ASSERT_GE(out->size(), 2u);
-        if (c.count > 0) EXPECT_EQ(long(out->size()), c.count);
+        if (c.count > 0) { EXPECT_EQ(long(out->size()), c.count); }
         const double z0 = (*out)[0]->originZ();
         const double step = (*out)[1]->originZ() - z0;
-        if (c.step > 0) EXPECT_NEAR(step, c.step, 1e-9);
+        if (c.step > 0) { EXPECT_NEAR(step, c.step, 1e-9); }
         // The extent is kept: the last new slice lies within half a step of the last source slice.
         EXPECT_NEAR(out->back()->originZ(), c.zs.back(), step / 2.0 + 1e-9);
         EXPECT_NEAR(z0, c.zs.front(), c.maxError + 1e-9);
@@ -310,7 +310,7 @@ TEST(SliceIntervalRebuild, ThePixelsMayTakeHalfOfTheMemoryAndNoMore) {
         QString failure;
         EXPECT_EQ(ViewerControllerMXAdd::resample(*s.slices, s.files, out, files, data, &failure), c.accepted);
         EXPECT_EQ(out->size(), c.accepted ? 6u : 0u);
-        if (!c.accepted) EXPECT_TRUE(failure.contains(QStringLiteral("more than half of this computer's memory"))) << failure.toStdString();
+        if (!c.accepted) { EXPECT_TRUE(failure.contains(QStringLiteral("more than half of this computer's memory"))) << failure.toStdString(); }
     }
 }
 

@@ -429,7 +429,7 @@ TEST_F(GuideBuildView, WithoutNodesTheBuildAsksFirstAndBuildsFromTheModelOnConti
         vtkPolyData* mesh = built();
         EXPECT_EQ(mesh != nullptr, c.builds);
         EXPECT_EQ(guide->renderMode, c.builds ? 0 : 1);
-        if (mesh) EXPECT_EQ(openOrNonManifoldEdges(mesh), 0);
+        if (mesh) { EXPECT_EQ(openOrNonManifoldEdges(mesh), 0); }
     }
 }
 

@@ -129,7 +129,7 @@ TEST_F(GuideWindow, TheRefreshEnablesTheButtonsByRenderModeAndElements) {
             EXPECT_EQ(on(node), c.nodes) << at << " " << node;
         EXPECT_EQ(w<QComboBox>("pointPopUp")->count(), c.elements) << at;
         EXPECT_EQ(w<QLineEdit>("numberOf3DPointsTextField")->text(), QString::number(guide->point3DPositionArray.size())) << at;
-        if (c.elements == 0) EXPECT_EQ(w<QLineEdit>("pointAxOffsetTextField")->text(), QStringLiteral("0")) << at;
+        if (c.elements == 0) { EXPECT_EQ(w<QLineEdit>("pointAxOffsetTextField")->text(), QStringLiteral("0")) << at; }
     }
 }
 
@@ -301,7 +301,7 @@ TEST_F(GuideWindow, EachFieldReachesItsSetterWithItsUndoStep) {
         type(c.field, c.text);
         EXPECT_NEAR(c.value(), c.expected, 1e-6) << c.field;
         ASSERT_EQ(undoSteps(), before + (c.undo ? 1 : 0)) << c.field;
-        if (c.undo) EXPECT_EQ(filter->undoManager()->registrations().back().action, QStringLiteral("registerUndoDrillGuideChange")) << c.field;
+        if (c.undo) { EXPECT_EQ(filter->undoManager()->registrations().back().action, QStringLiteral("registerUndoDrillGuideChange")) << c.field; }
     }
     EXPECT_FALSE(guide->autoResolution);
 }

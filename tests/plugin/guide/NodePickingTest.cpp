@@ -275,7 +275,7 @@ TEST(NodePicking, MissingGuideSurfaceOrModelStopTheirPick) {
         } else {
             EXPECT_TRUE(lines.empty());
         }
-        if (port.guideHeld) EXPECT_EQ(port.guideHeld->nodeCount(), 0);
+        if (port.guideHeld) { EXPECT_EQ(port.guideHeld->nodeCount(), 0); }
         EXPECT_FALSE(port.undo.canUndo());
     }
 }

@@ -657,8 +657,10 @@ TEST_F(ApplicationMenu, CommandsWithThe3DWindowReachTheirServicesWithTheirArgume
         // the slot stays empty), an export its save panel.
         {"_importSTL1", [&] { EXPECT_EQ(mx::SRViewMXModels(view).importedActorAtIndex(mx::MXImportedActorWaxUp), nullptr); }, nullptr, "open"},
         {"_importBiteModel", [&] { EXPECT_EQ(mx::SRViewMXModels(view).importedActorAtIndex(mx::MXImportedActorBite), nullptr); }, nullptr, "open"},
-        // Clipping starts with its window (closed again: the clipping is cancelled).
+        // Clipping starts with its window (closed again: the clipping is cancelled); the plan holds
+        // no saved plane pose, and the log says so.
         {"_clipIsoSurface", [&] {
+             logged(*log, "Maxillon : *** No Clipping Plane Position saved");
              mx::MXClipPlaneWindowController* window = mx::SRViewMXClipping(view).clipPlaneWindowController();
              ASSERT_NE(window, nullptr);
              EXPECT_TRUE(window->isVisible());
@@ -711,6 +713,8 @@ TEST_F(ApplicationMenu, CommandsWithThe3DWindowReachTheirServicesWithTheirArgume
             mxtest::expectAlert().press(dialog);
         filter->menu().performMenuItem(a);
         c.check();
+        // Each command reaches a service of its own, none a placeholder.
+        EXPECT_FALSE(capture.contains("not available yet"));
     }
 
     // The wax-up difference without the models: the notice, nothing computed.

@@ -322,7 +322,7 @@ TEST_F(BlankStudy, TheWindowOffersAddForValidEntriesAndWaitsForItsStudy) {
         EXPECT_EQ(add->isEnabled(), e.enabled);
         // The window says what keeps Add off once both names are typed.
         EXPECT_EQ(problem->isVisibleTo(window.window()), e.problem != nullptr);
-        if (e.problem) EXPECT_TRUE(problem->text().contains(QString::fromLatin1(e.problem))) << problem->text().toStdString();
+        if (e.problem) { EXPECT_TRUE(problem->text().contains(QString::fromLatin1(e.problem))) << problem->text().toStdString(); }
     }
     first->setText(QStringLiteral("Jane"));
     last->setText(QStringLiteral("Doe"));

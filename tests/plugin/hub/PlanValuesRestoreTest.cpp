@@ -109,7 +109,7 @@ void expectLiveObjectsWithinTheirRanges(SRView* view, const std::string& trace) 
     EXPECT_TRUE(radius > 0.0 && radius <= 10.0) << radius;
     mx::SRViewMXRuler rulers(view);
     for (mx::MXRuler* ruler : {rulers.getRuler0(), rulers.getRuler1(), rulers.getRuler2()})
-        if (ruler) EXPECT_TRUE(pointsIn(ruler->point3DPositionArray()));
+        if (ruler) { EXPECT_TRUE(pointsIn(ruler->point3DPositionArray())); }
     if (const auto arch = mx::SRViewMXTooth(view).get3DTeeth()) {
         for (double v : {arch->xOffset, arch->yOffset, arch->zOffset, arch->midOffset, arch->xTilt, arch->yTilt, arch->size,
                          arch->smoothZCoefficient, arch->interProximalOffset, arch->speeOffset, arch->interIncisalZLevel,
@@ -141,8 +141,9 @@ void expectLiveObjectsWithinTheirRanges(SRView* view, const std::string& trace) 
             EXPECT_TRUE(within(e->lingOffset, R::sideOffset)) << e->lingOffset;
         }
     }
-    if (mx::MXArticulator* articulator = mx::SRViewMXArticulator(view).getArticulator())
+    if (mx::MXArticulator* articulator = mx::SRViewMXArticulator(view).getArticulator()) {
         for (const QVariant& v : articulator->getArticulatorProperties()) EXPECT_TRUE(std::isfinite(v.toDouble()));
+    }
 }
 
 class PlanValuesRestore : public pluginfx::PlanRunTest {
@@ -436,7 +437,7 @@ void expectRecordWithinItsRanges(const mx::TransverseViewData& r, const std::str
         EXPECT_TRUE(std::abs(v) <= R::kMaxConnectorOffset) << v;
     for (const platform::Point2D& p : r.parentROIRelativePoints())
         EXPECT_TRUE(std::abs(p.x) <= R::kMaxAxisCoordinate && std::abs(p.y) <= R::kMaxAxisCoordinate) << p.x << " " << p.y;
-    if (r.drillSleeve()) EXPECT_TRUE(r.drillSleeve()->implantLength() >= 0.0 && r.drillSleeve()->implantLength() <= 10.0 * R::kMaxImplantLength);
+    if (r.drillSleeve()) { EXPECT_TRUE(r.drillSleeve()->implantLength() >= 0.0 && r.drillSleeve()->implantLength() <= 10.0 * R::kMaxImplantLength); }
 }
 
 class SectionValuesRestore : public pluginfx::PlanRunTest {

@@ -155,7 +155,7 @@ TEST(ImplantAxis, TurningToAnAngleKeepsThePlatformTheLengthAndTheJaw) {
             EXPECT_EQ(line->points()[0]->point(), QPointF(100, 100));
             EXPECT_NEAR(line->Length(line->points()[0]->point(), line->points()[1]->point()), length, 1e-9);
             EXPECT_NEAR(MXImplant::BLAngleWithParentROI(*line), angle, 1e-3);
-            if (std::fabs(angle) < 89.0f) EXPECT_EQ(MXImplant::isParentROIMaxillary(*line), maxillary);
+            if (std::fabs(angle) < 89.0f) { EXPECT_EQ(MXImplant::isParentROIMaxillary(*line), maxillary); }
         }
     }
 }

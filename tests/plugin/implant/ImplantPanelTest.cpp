@@ -429,9 +429,9 @@ TEST_F(ImplantPanel, EveryValueThePanelOffersIsOneARestoredRecordMayHold) {
         EXPECT_GE(shown()->muDiameter(), R::kMinMuDiameter) << button;
         EXPECT_LE(shown()->muDiameter(), R::kMaxMuDiameter) << button;
     }
-    for (const std::string& diameter : {"3.5", "6.0"}) {
+    for (const char* diameter : {"3.5", "6.0"}) {
         SCOPED_TRACE(diameter);
-        ASSERT_TRUE(choose(c<QComboBox>("muDiameterPopUpButton"), diameter.c_str()));
+        ASSERT_TRUE(choose(c<QComboBox>("muDiameterPopUpButton"), diameter));
         for (double v : entries("tcmuDiameterPopUpButton")) {
             EXPECT_GE(v, R::kMinTcmuDiameter);
             EXPECT_LE(v, R::kMaxTcmuDiameter);

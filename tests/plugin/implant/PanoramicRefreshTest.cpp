@@ -103,7 +103,7 @@ TEST_F(PanoramicRefresh, TheSectionOnShowKeepsItsKeyAndRecord) {
             const mx::TransverseViewDataPtr before = filter->transverseViewData();
             ASSERT_EQ(before, scene.currentRecord < 0 ? nullptr : record(key));
             const bool axisShown = axisOnView() != nullptr;
-            if (scene.currentRecord < 0) ASSERT_FALSE(axisShown);
+            if (scene.currentRecord < 0) { ASSERT_FALSE(axisShown); }
 
             trigger.refresh();
             mxtest::clock().drain();

@@ -6,11 +6,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 
 #include <vtkAppendPolyData.h>
 #include <vtkCamera.h>
@@ -32,8 +34,10 @@
 #include "platform/Log.h"
 #include "host/surface/SRController.h"
 #include "host/surface/SRView.h"
+#include "platform/Bundle.h"
 #include "platform/NotificationCenter.h"
 #include "plugin/core/MXConstants.h"
+#include "plugin/core/MXLocalization.h"
 #include "plugin/models/logic/MXBooleanOperation.h"
 #include "plugin/models/MXBooleanWindowController.h"
 #include "plugin/models/logic/MXModelBoolean.h"
@@ -144,6 +148,54 @@ TEST_F(BooleanWindow, ConfigureFollowsTheSlotsAndTheChoice) {
         EXPECT_FALSE(window.deleteButton3()->isEnabled());
         EXPECT_FALSE(window.exportButton()->isEnabled());
         EXPECT_FALSE(window.cancelButton()->isEnabled());
+    }
+}
+
+// The window's texts come from the chosen language's table; a text the table lacks stays English,
+// and with no language chosen every text is English.
+TEST_F(BooleanWindow, TextsComeFromTheChosenLanguage) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("fr.lproj")));
+    QFile table(dir.path() + QStringLiteral("/fr.lproj/Localizable.strings"));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write("\"Boolean Operation\" = \"Op\\U00e9ration bool\\U00e9enne\";\n\"Working Model\" = \"Mod\\U00e8le de travail\";\n"
+                "\"Generate\" = \"G\\U00e9n\\U00e9rer\";\n\"Object A\" = \"Objet A\";\n");
+    table.close();
+    platform::Bundle bundle(dir.path());
+    MXLocalization::setPluginBundle(&bundle);
+    struct Reset {
+        ~Reset() {
+            MXLocalization::releaseLanguage();
+            MXLocalization::setPluginBundle(nullptr);
+        }
+    } reset;
+    struct Case {
+        const char* language;  // nullptr: none chosen
+        QString title, workingModel, generate, objectA;
+    };
+    const Case cases[] = {
+        {"fr", QString::fromUtf8("Op\u00e9ration bool\u00e9enne"), QString::fromUtf8("Mod\u00e8le de travail"), QString::fromUtf8("G\u00e9n\u00e9rer"),
+         QStringLiteral("Objet A")},
+        {nullptr, QStringLiteral("Boolean Operation"), QStringLiteral("Working Model"), QStringLiteral("Generate"), QStringLiteral("Object A")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language ? c.language : "none");
+        if (c.language)
+            MXLocalization::setLanguage(QString::fromLatin1(c.language));
+        else
+            MXLocalization::releaseLanguage();
+        MXBooleanOperation op;
+        MXBooleanWindowController window(view, &op);
+        EXPECT_EQ(window.window()->windowTitle(), c.title);
+        EXPECT_EQ(window.radio1StudyModel()->text(), c.workingModel);
+        EXPECT_EQ(window.radio2StudyModel()->text(), c.workingModel);
+        EXPECT_EQ(window.generateButton()->text(), c.generate);
+        EXPECT_EQ(window.cancelButton()->text(), QStringLiteral("Cancel"));  // not in the table
+        QStringList boxes;
+        for (const QGroupBox* box : window.window()->findChildren<QGroupBox*>()) boxes << box->title();
+        EXPECT_TRUE(boxes.contains(c.objectA)) << boxes.join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(boxes.contains(QStringLiteral("Object B"))) << boxes.join(QStringLiteral(", ")).toStdString();
     }
 }
 

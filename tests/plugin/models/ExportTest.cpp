@@ -138,7 +138,7 @@ TEST(ModelExport, MarkerFileHoldsTheSpheresInOrderThenTheGuidesModel) {
         state.actors = std::make_unique<MXSRViewActors>();
         models::Export models(view);
         ASSERT_TRUE(mxtest::putModel(view, slot, mxtest::boxMesh(50, 60, 0, 4, 0, 4)));
-        if (slot == MXImportedActorWaxUp) ASSERT_TRUE(mxtest::putModel(view, MXImportedActorAntagonist, mxtest::boxMesh(80, 90, 0, 4, 0, 4)));
+        if (slot == MXImportedActorWaxUp) { ASSERT_TRUE(mxtest::putModel(view, MXImportedActorAntagonist, mxtest::boxMesh(80, 90, 0, 4, 0, 4))); }
         SRViewMXPolydata(view).actorFromOsirixForDictionary(state.actors->actorDictionary, QString::fromLatin1(MXSRDrillGuideActor),
                                                             mxtest::boxMesh(0, 4, 0, 4, 0, 4));
         const double markers[2][3] = {{1, 2, 3}, {20, 5, 6}};

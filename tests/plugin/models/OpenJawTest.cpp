@@ -247,7 +247,7 @@ TEST_F(OpenJaw, DraggingTheWorkingModelLeavesTheAntagonistAtRest) {
         MXArticulatorWindowController* window = moveJaw(c.maxillary, c.opening, c.protrusion, c.laterotrusion);
         ASSERT_NE(window, nullptr);
         expectShownOpen("opened");
-        if (c.opening == kTenDegrees) EXPECT_NEAR(std::fabs(model()->getOrientation().x), 10.03, 0.01);
+        if (c.opening == kTenDegrees) { EXPECT_NEAR(std::fabs(model()->getOrientation().x), 10.03, 0.01); }
 
         vtkSmartPointer<vtkTransform> move = drag(actor(mx::MXImportedActorStudyModel), 7.0, {0.2, 0.3, 1.0}, {2.5, -1.5, 0.75});
         // A locked antagonist went along with the working model from its rest; a free one stayed.

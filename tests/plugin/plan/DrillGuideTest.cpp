@@ -203,8 +203,8 @@ TEST(DrillGuide, SettersClampAndReachEveryElement) {
         row.set(g, row.in);
         EXPECT_EQ(row.get(g), row.out);
         for (const auto& e : g.drillGuideElements) {
-            if (QLatin1String(row.name) == QLatin1String("thickness")) EXPECT_EQ(e->thickness, row.out);
-            if (QLatin1String(row.name) == QLatin1String("width")) EXPECT_EQ(e->width, row.out);
+            if (QLatin1String(row.name) == QLatin1String("thickness")) { EXPECT_EQ(e->thickness, row.out); }
+            if (QLatin1String(row.name) == QLatin1String("width")) { EXPECT_EQ(e->width, row.out); }
         }
     }
 }

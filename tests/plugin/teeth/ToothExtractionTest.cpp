@@ -440,8 +440,9 @@ TEST_F(ToothExtraction, ARefusedResultOrCopyLeavesEverythingAsItWas) {
         SCOPED_TRACE(c.name);
         const bool waxUpPresent = c.waxUpPresent;
         putSlab();
-        if (waxUpPresent)
+        if (waxUpPresent) {
             ASSERT_TRUE(mxtest::putModel(view, mx::MXImportedActorWaxUp, mxtest::boxMesh(-40, 40, -15, 15, 20, 25)));
+        }
         vtkActor* waxUp = models().importedActorAtIndex(view, mx::MXImportedActorWaxUp);
         vtkActor* tooth = add("168", 0);
         finish();
@@ -542,7 +543,7 @@ TEST_F(ToothExtraction, OccupiedWaxUpSlotNeedsABackupOrASecondAnswer) {
         EXPECT_EQ(models().importedActorAtIndex(view, mx::MXImportedActorWaxUp), waxUp);
         EXPECT_EQ(models().importedActorAtIndex(view, mx::MXImportedActorStudyModel) == original, !c.extracted);
         EXPECT_EQ(mx::teeth::actorsOf(view)->toothActors.size(), c.extracted ? 0 : 1);
-        if (c.choosePath) EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral(".stl")));
+        if (c.choosePath) { EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral(".stl"))); }
     }
 }
 

@@ -175,9 +175,10 @@ TEST(Registries, PlanFileEntriesRefuseAKeyOrAnOrderTaken) {
         const int refusedBefore = int(Registrations::refused().size());
         EXPECT_EQ(PlanArchiveEntries::add(c.second), !c.taken);
         EXPECT_EQ(Registrations::refused().size(), refusedBefore + (c.taken ? 1 : 0));
-        if (c.taken)
+        if (c.taken) {
             EXPECT_TRUE(Registrations::refused().last().endsWith(c.second.key + QStringLiteral(" refused, MXTestFirstKey has it")))
                 << Registrations::refused().last().toStdString();
+        }
         // The first stays as it was.
         ASSERT_NE(PlanArchiveEntries::find(QStringLiteral("MXTestFirstKey")), nullptr);
         EXPECT_EQ(PlanArchiveEntries::find(QStringLiteral("MXTestFirstKey"))->writeOrder, 9970);

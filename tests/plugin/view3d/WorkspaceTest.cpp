@@ -623,8 +623,8 @@ TEST_F(Workspace, ModeStateMachine) {
         }
         // A matching request drops the target left from earlier; the target of the CT surface is the
         // teeth surface in world coordinates.
-        if (c.request == MXSRModeICP) EXPECT_NE(fakes.models.target(), staleTarget);
-        if (c.request == MXSRModeICP && !(c.mode == MXSRModeICP && c.icp == 0)) EXPECT_FALSE(fakes.models.target());
+        if (c.request == MXSRModeICP) { EXPECT_NE(fakes.models.target(), staleTarget); }
+        if (c.request == MXSRModeICP && !(c.mode == MXSRModeICP && c.icp == 0)) { EXPECT_FALSE(fakes.models.target()); }
         if (c.mode == MXSRModeICP && c.icp == 0 && c.from != MXSRModeICP) {
             ASSERT_TRUE(fakes.models.target());
             double expected[6], actual[6];
@@ -709,7 +709,7 @@ TEST_F(Workspace, EnteringTheOtherGuideTypeDropsTheUndercutFreeModel) {
         add.mx_setMode(c.second);
         ASSERT_EQ(add.mx_getMode(), c.second);
         EXPECT_EQ(named.value(undercutModel) == nullptr, c.dropped);
-        if (c.second == bone) EXPECT_DOUBLE_EQ(view3d::SurfaceOpacity(view).getIso1SurfaceOpacity(), 0.0);
+        if (c.second == bone) { EXPECT_DOUBLE_EQ(view3d::SurfaceOpacity(view).getIso1SurfaceOpacity(), 0.0); }
         add.mx_setMode(MXSRModeNone);
         named.remove(undercutModel);
     }

@@ -50,7 +50,7 @@ TEST(ArticulatorEditor, EachValueReachesItsOwnFieldAndNoOther) {
         EXPECT_EQ((articulator.*c.field)(), c.value);
         EXPECT_EQ(ArticulatorEditor::value(articulator, c.which), c.value);
         for (const ArticulatorValue other : kAll)
-            if (other != c.which) EXPECT_EQ(ArticulatorEditor::value(articulator, other), ArticulatorEditor::value(before, other)) << int(other);
+            if (other != c.which) { EXPECT_EQ(ArticulatorEditor::value(articulator, other), ArticulatorEditor::value(before, other)) << int(other); }
     }
 }
 

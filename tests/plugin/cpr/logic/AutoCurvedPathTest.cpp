@@ -277,7 +277,7 @@ struct Variant {
     double scale = 1.0;              // a smaller arch
     double noiseSigma = 0;           // HU
     bool metal = false;              // a metal crown 13 mm in front of the origin
-    std::optional<MXAutoCurveOutcome> expected;  // unset: a curve is expected
+    std::optional<MXAutoCurveOutcome> expected = std::nullopt;  // unset: a curve is expected
 };
 
 const mx::phantom::Geometry& geometryOf(mx::phantom::Jaw jaw) {
@@ -557,7 +557,7 @@ TEST(AutoCurvedPathSearch, RealScanAnatomy) {
             ADD_FAILURE() << "no curve (outcome " << int(result.outcome) << ")";
             continue;
         }
-        if (v.fan) EXPECT_EQ(result.topFanChosen, *v.fan == Fan::Top);
+        if (v.fan) { EXPECT_EQ(result.topFanChosen, *v.fan == Fan::Top); }
         // Every node on the arch: within half the bone's width of its centre line.
         std::vector<double> s(result.nodes.size());
         for (size_t i = 0; i < result.nodes.size(); ++i) {

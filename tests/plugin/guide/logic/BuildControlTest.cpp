@@ -282,7 +282,7 @@ TEST_F(BuildControlMachine, ABuildWhoseWorkThrowsEndsAsFailed) {
         EXPECT_EQ(control->state(), State::Idle);
         EXPECT_EQ(events, c.expected);
         EXPECT_EQ(shownGuide, nullptr);
-        if (!c.cancelFirst) EXPECT_EQ(failures, std::vector<mx::guide::BuildFailure>{mx::guide::BuildFailure::Error});
+        if (!c.cancelFirst) { EXPECT_EQ(failures, std::vector<mx::guide::BuildFailure>{mx::guide::BuildFailure::Error}); }
     }
     // The next build runs as usual.
     events.clear();

@@ -445,7 +445,7 @@ TEST_F(BuildPipelineTest, TheDrillClearanceRunsFifteenMillimetresAboveTheSleeve)
             const double h = top + above;  // along the axis, from the collar
             const double on[3] = {c[0] - h * t[0], c[1] - h * t[1], c[2] - h * t[2]};
             EXPECT_FALSE(inside(r.mesh, on[0], on[1], on[2])) << on[0] << " " << on[1] << " " << on[2];
-            if (above < 10.0) EXPECT_TRUE(inside(r.mesh, on[0] + beside * along[0], on[1] + beside * along[1], on[2]));
+            if (above < 10.0) { EXPECT_TRUE(inside(r.mesh, on[0] + beside * along[0], on[1] + beside * along[1], on[2])); }
         }
         // Beyond the clearance's end the guide closes over the axis again.
         const double h = top + 16.5;

@@ -354,7 +354,7 @@ TEST_F(CalibrationGuideLogic, EachHoleHasItsOwnDiameterInOrder) {
         EXPECT_NEAR(holesFound[i].x, table[i].x, 0.02);
         EXPECT_NEAR(holesFound[i].y, depth / 2, 0.02);
         EXPECT_NEAR(holesFound[i].diameter, table[i].diameter, 0.01);
-        if (i > 0) EXPECT_NEAR(holesFound[i].diameter - holesFound[i - 1].diameter, 0.025, 0.005);
+        if (i > 0) { EXPECT_NEAR(holesFound[i].diameter - holesFound[i - 1].diameter, 0.025, 0.005); }
     }
 }
 

@@ -115,7 +115,7 @@ TEST_F(GuideClearanceBand, MarksAndCapsByTheDistanceToTheSurface) {
                         // Inside near the surface: nothing of the guide.
                         const double depth = std::min({p[0] - box[0], box[1] - p[0], p[1] - box[2], box[3] - p[1],
                                                        p[2] - box[4], box[5] - p[2]});
-                        if (depth < 2 * kH) EXPECT_EQ(capped[n], 0.0f) << p[0] << " " << p[1] << " " << p[2];
+                        if (depth < 2 * kH) { EXPECT_EQ(capped[n], 0.0f) << p[0] << " " << p[1] << " " << p[2]; }
                         continue;
                     }
                     const double d = distance(p);
@@ -178,12 +178,12 @@ TEST_F(GuideClearanceBand, NoCapComesFromTheClearedSurface) {
         for (int k = 0; k < g.dim(2); ++k) {
             const double z = g.centre(2, k);
             const size_t n = size_t(g.index(ci, cj, k));
-            if (removing && z > 0.0 && z < box[5]) EXPECT_EQ(capped[n], 2000.0f) << z;  // cleared inside
-            if (z > box[5] - 0.15 && z < box[5]) EXPECT_EQ(capped[n] == 0.0f, !removing) << z;  // under the old top
-            if (z > box[5] && z < box[5] + 0.15) EXPECT_EQ(capped[n] == 2000.0f, removing) << z;  // over the old top
-            if (z < -0.5 && z > box[4] + 0.4) EXPECT_EQ(capped[n], 2000.0f) << z;  // deep inside: never capped
-            if (z < 0.0 && z > -0.15) EXPECT_EQ(capped[n] == 0.0f, removing) << z;  // along the cut
-            if (z < box[4] && z > box[4] - 0.05) EXPECT_LT(capped[n], 1000.0f) << z;  // under the box: kept
+            if (removing && z > 0.0 && z < box[5]) { EXPECT_EQ(capped[n], 2000.0f) << z; }  // cleared inside
+            if (z > box[5] - 0.15 && z < box[5]) { EXPECT_EQ(capped[n] == 0.0f, !removing) << z; }  // under the old top
+            if (z > box[5] && z < box[5] + 0.15) { EXPECT_EQ(capped[n] == 2000.0f, removing) << z; }  // over the old top
+            if (z < -0.5 && z > box[4] + 0.4) { EXPECT_EQ(capped[n], 2000.0f) << z; }  // deep inside: never capped
+            if (z < 0.0 && z > -0.15) { EXPECT_EQ(capped[n] == 0.0f, removing) << z; }  // along the cut
+            if (z < box[4] && z > box[4] - 0.05) { EXPECT_LT(capped[n], 1000.0f) << z; }  // under the box: kept
         }
         // Beside the box's side below the cut the caps stay; above it they are gone with it.
         const int beside = int(std::floor((box[1] + 0.05 - bounds[0]) / kH));
@@ -192,8 +192,8 @@ TEST_F(GuideClearanceBand, NoCapComesFromTheClearedSurface) {
         for (int k = 0; k < g.dim(2); ++k) {
             const double z = g.centre(2, k);
             const size_t n = size_t(g.index(beside, cj, k));
-            if (z < -0.3 && z > box[4] + 0.3) EXPECT_LT(capped[n], 1000.0f) << z;
-            if (z > 0.3 && z < box[5] - 0.3) EXPECT_EQ(capped[n] == 2000.0f, removing) << z;
+            if (z < -0.3 && z > box[4] + 0.3) { EXPECT_LT(capped[n], 1000.0f) << z; }
+            if (z > 0.3 && z < box[5] - 0.3) { EXPECT_EQ(capped[n] == 2000.0f, removing) << z; }
         }
     }
 }

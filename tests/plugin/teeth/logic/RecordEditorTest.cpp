@@ -45,7 +45,7 @@ TEST(ToothRecordEditor, ResetsTakeTheirSnapshotBeforeTheChangeAndOnlyOnAnArchWit
         RecordEditor edit(arch, [&] { seen.push_back(c.position ? arch->xTilt : arch->speeOffset); });
         c.position ? edit.resetPosition(c.snapshot) : edit.resetShape(c.snapshot);
         ASSERT_EQ(int(seen.size()), c.snapshots);
-        if (c.snapshots) EXPECT_EQ(seen[0], c.position ? 4.0 : 1.0);
+        if (c.snapshots) { EXPECT_EQ(seen[0], c.position ? 4.0 : 1.0); }
         const double position[] = {arch->xOffset, arch->yOffset, arch->zOffset, arch->xTilt, arch->yTilt, arch->interProximalOffset, arch->midOffset, arch->smoothZCoefficient};
         const double shape[] = {arch->speeOffset, arch->interIncisalZLevel, arch->incisorsVersionAngleLevel, arch->postTeethVersionAngleLevel};
         for (double v : position) EXPECT_EQ(v == 0.0, c.position);
