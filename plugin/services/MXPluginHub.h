@@ -45,7 +45,6 @@ class SRView;
 
 namespace mx {
 
-class MXArticulator;
 class MXDrillGuide;
 class MXImplantInfoWindowController;
 class MXRunServices;
@@ -91,8 +90,6 @@ public:
     SRView* getSRView() const;
     MXCatalogueDyn* catalogue() const { return state_.host.catalogue.get(); }
     MXUndoManager* undoManager() const { return state_.host.undoManager.get(); }
-    MXArticulator* articulator() const { return state_.host.articulator; }
-    void setArticulator(MXArticulator* articulator) { state_.host.articulator = articulator; }
 
     // ---- Containers of the run ----------------------------------------------------------------
     TransverseViewDataDic& transverseViewDataDic() { return state_.records.transverseViewDataDic; }
