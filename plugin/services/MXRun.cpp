@@ -24,6 +24,21 @@ TransverseViewDataDic* MXRun::sectionRecords() {
     return hub ? &hub->transverseViewDataDic() : nullptr;
 }
 
+QString MXRun::currentSectionKey() {
+    MXPluginHub* hub = MXPluginHub::plugin();
+    return hub ? hub->ftspKey() : QString();
+}
+
+QString MXRun::selectedSectionKey() {
+    MXPluginHub* hub = MXPluginHub::plugin();
+    return hub ? hub->selectedFtspKey() : QString();
+}
+
+MXBurnedVolumes* MXRun::burnedVolumes() {
+    MXPluginHub* hub = MXPluginHub::plugin();
+    return hub ? &hub->burnedVolumes() : nullptr;
+}
+
 QVariantMap* MXRun::modelsDictionary() {
     MXPluginHub* hub = MXPluginHub::plugin();
     return hub ? &hub->modelsDictionary() : nullptr;

@@ -20,6 +20,7 @@ class ViewerController;
 
 namespace mx {
 
+class MXBurnedVolumes;
 class MXCatalogueDyn;
 class MXPluginHub;
 class MXRunServices;
@@ -42,6 +43,12 @@ public:
     static MXUndoManager* undoManager();
     // The run's section records by section key (empty outside a run).
     static TransverseViewDataDic* sectionRecords();
+    // The key of the run's current section, and of the section whose implant the implant panel
+    // selected (empty outside a run).
+    static QString currentSectionKey();
+    static QString selectedSectionKey();
+    // The drill and hole volumes burned into the run's series (empty outside a run).
+    static MXBurnedVolumes* burnedVolumes();
     // The run's model files by slot, as the plan stores them (empty outside a run).
     static QVariantMap* modelsDictionary();
     // The run's saved pose of the clipping plane, as the plan stores it (empty outside a run).
