@@ -20,6 +20,7 @@
 #include "plugin/cpr/WorkspaceTools.h"
 #include "plugin/cpr/WorkspaceViewHooks.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 
 namespace mx {
 
@@ -101,7 +102,7 @@ void CPRControllerMXAdd::configure() {
 
 bool CPRControllerMXAdd::windowShouldClose(QObject* sender) {
     (void)sender;
-    if (!MXPluginHub::isPluginON() || closingDirectly_) return true;
+    if (!MXRun::isOn() || closingDirectly_) return true;
     CPRController* controller = controller_.data();
     QMainWindow* window = controller ? controller->window() : nullptr;
     if (!window || !qobject_cast<CPRTransverseView*>(window->focusWidget())) return true;

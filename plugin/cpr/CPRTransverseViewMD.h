@@ -140,6 +140,8 @@ public:
     // outside the series.
     bool drillVolumeROI();
     bool holeVolumeROI();
+    // A drill or hole volume is being built (from the wait window's showing to the views' refresh).
+    static bool isComputingVolume();
     // Puts back the voxels of the current section's volume and removes its regions.
     void eraseVolumeROI();
     bool ROIVolumeForDrillWidthInMm(float widthInMm, float lengthOutsideInCm, float pixelValue, bool addTube);

@@ -24,6 +24,7 @@
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXImplantServices.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 #include "plugin/services/MXRunServices.h"
 
 namespace mx {
@@ -105,7 +106,7 @@ void CPRTransverseViewMD::rightMouseDownHandle(const platform::Event& event) {
     if (hub && !MXRunServices::of(*hub).isCurvedPathAPlaneCurve()) return;
     gLastMenuPoint = view_->ConvertFromNSView2GL(view_->convertPoint(event.locationInWindow(), nullptr));
     auto* menu = new QMenu(QStringLiteral("Contextual Menu"));
-    const bool running = MXPluginHub::isPluginON() && hub;
+    const bool running = MXRun::isOn() && hub;
     const bool middle = view_->sectionType() == CPRTransverseView::Middle;
     const ROIPtr hit = view_->clickInROI(gLastMenuPoint);
     if (hit && running && middle) {

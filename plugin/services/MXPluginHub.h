@@ -138,8 +138,6 @@ public:
     // ---- Flags --------------------------------------------------------------------------------
     bool isClosing() const { return state_.flags.isClosing; }
     bool isRestoringTVD() const { return state_.flags.isRestoringTVD; }
-    bool ROIVolumeIsComputing() const { return state_.flags.ROIVolumeIsComputing; }
-    void setROIVolumeIsComputing(bool flag) { state_.flags.ROIVolumeIsComputing = flag; }
     bool topTransverseViewDidDrag() const { return state_.flags.topTransverseViewDidDrag; }
     void setTopTransverseViewDidDrag(bool flag) { state_.flags.topTransverseViewDidDrag = flag; }
     bool middleTransverseViewDidDrag() const { return state_.flags.middleTransverseViewDidDrag; }

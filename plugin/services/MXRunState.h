@@ -85,7 +85,6 @@ struct MXRunFlags {
     bool isOsiriX = true;
     bool isClosing = false;
     bool isRestoringTVD = false;
-    bool ROIVolumeIsComputing = false;
     bool topTransverseViewDidDrag = false, middleTransverseViewDidDrag = false, bottomTransverseViewDidDrag = false;
     bool shouldRestoreCurvedPath = false;
     bool nerveRadiusIsDragged = false;
