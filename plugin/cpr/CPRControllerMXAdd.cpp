@@ -38,14 +38,15 @@ constexpr int kDroppedToolTag = 32;
 
 }  // namespace
 
-CPRControllerMXAdd::CPRControllerMXAdd(CPRController* controller)
+CPRControllerMXAdd::CPRControllerMXAdd(CPRController* controller, MXPluginHub* hub)
     : controller_(controller),
+      hub_(hub ? hub : MXPluginHub::plugin()),
       tools_(std::make_unique<cpr::Tools>(*this)),
       toolbar_(std::make_unique<cpr::PluginToolbar>(controller)),
       splitViews_(std::make_unique<cpr::SplitViews>(*this)),
       commands_(std::make_unique<cpr::Commands>(*this)),
       autoCurve_(std::make_unique<cpr::AutoCurve>(*this)),
-      hooks_(std::make_unique<cpr::ViewHooks>(controller)) {
+      hooks_(std::make_unique<cpr::ViewHooks>(controller, hub_)) {
     if (controller) registry().insert(controller, this);
 }
 
