@@ -42,6 +42,8 @@ class Event;
 
 namespace mx {
 
+class MXPluginHub;
+
 class CPRTransverseViewMD {
 public:
     explicit CPRTransverseViewMD(CPRTransverseView* view);
@@ -161,6 +163,8 @@ private:
     };
     Frame frameAt(float tsp) const;
     ROIPtr firstNerveRegion(const QString& side) const;
+    // The principal class of the run whose workspace shows the view (null outside a workspace).
+    MXPluginHub* hub() const;
 
     CPRTransverseView* view_;
 };

@@ -59,7 +59,7 @@ bool CPRTransverseViewMD::holeVolumeROI() {
 }
 
 bool CPRTransverseViewMD::ROIVolumeForDrillWidthInMm(float widthInMm, float lengthOutsideInCm, float pixelValue, bool addTube) {
-    MXPluginHub* hub = MXPluginHub::plugin();
+    MXPluginHub* hub = this->hub();
     MXImplantServices* implant = MXImplantServices::shared();
     // Always the run's own series, whichever viewer is in front.
     ViewerController* viewer = hub ? hub->viewerController : nullptr;
@@ -95,7 +95,7 @@ bool CPRTransverseViewMD::ROIVolumeForDrillWidthInMm(float widthInMm, float leng
 }
 
 void CPRTransverseViewMD::eraseVolumeROI() {
-    MXPluginHub* hub = MXPluginHub::plugin();
+    MXPluginHub* hub = this->hub();
     if (!hub) return;
     WaitRendering wait(MXLocalization::localizedStringForKey(QStringLiteral("SPLASH_DELETING_VOLUME"), QStringLiteral("Deleting volume...")));
     wait.showWindow(view_->window());
