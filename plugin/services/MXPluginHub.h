@@ -129,7 +129,6 @@ public:
     void setTransverseViewOriginX(float x) { state_.section.transverseViewOriginX = x; }
 
     // ---- Flags --------------------------------------------------------------------------------
-    bool isClosing() const { return state_.flags.isClosing; }
     bool isRestoringTVD() const { return state_.flags.isRestoringTVD; }
     bool topTransverseViewDidDrag() const { return state_.flags.topTransverseViewDidDrag; }
     void setTopTransverseViewDidDrag(bool flag) { state_.flags.topTransverseViewDidDrag = flag; }
