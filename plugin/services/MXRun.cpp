@@ -5,6 +5,17 @@
 
 namespace mx {
 
+namespace {
+
+// What `read` answers of the principal class, or "none" (a value-initialised T) without one.
+template <typename T, typename Read>
+T ofHub(Read read) {
+    MXPluginHub* hub = MXPluginHub::plugin();
+    return hub ? read(*hub) : T();
+}
+
+}  // namespace
+
 bool MXRun::isOn() { return MXPluginHub::isPluginON(); }
 
 MXPluginHub* MXRun::running() { return MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr; }
@@ -14,59 +25,32 @@ MXRunServices* MXRun::runningServices() {
     return hub ? &hub->runServices() : nullptr;
 }
 
-MXUndoManager* MXRun::undoManager() {
-    MXPluginHub* hub = MXPluginHub::plugin();
-    return hub ? hub->undoManager() : nullptr;
-}
+MXUndoManager* MXRun::undoManager() { return ofHub<MXUndoManager*>([](MXPluginHub& hub) { return hub.undoManager(); }); }
 
 TransverseViewDataDic* MXRun::sectionRecords() {
-    MXPluginHub* hub = MXPluginHub::plugin();
-    return hub ? &hub->transverseViewDataDic() : nullptr;
+    return ofHub<TransverseViewDataDic*>([](MXPluginHub& hub) { return &hub.transverseViewDataDic(); });
 }
 
-QString MXRun::currentSectionKey() {
-    MXPluginHub* hub = MXPluginHub::plugin();
-    return hub ? hub->ftspKey() : QString();
-}
+QString MXRun::currentSectionKey() { return ofHub<QString>([](MXPluginHub& hub) { return hub.ftspKey(); }); }
 
-QString MXRun::selectedSectionKey() {
-    MXPluginHub* hub = MXPluginHub::plugin();
-    return hub ? hub->selectedFtspKey() : QString();
-}
+QString MXRun::selectedSectionKey() { return ofHub<QString>([](MXPluginHub& hub) { return hub.selectedFtspKey(); }); }
 
-MXBurnedVolumes* MXRun::burnedVolumes() {
-    MXPluginHub* hub = MXPluginHub::plugin();
-    return hub ? &hub->burnedVolumes() : nullptr;
-}
+MXBurnedVolumes* MXRun::burnedVolumes() { return ofHub<MXBurnedVolumes*>([](MXPluginHub& hub) { return &hub.burnedVolumes(); }); }
 
-QVariantMap* MXRun::modelsDictionary() {
-    MXPluginHub* hub = MXPluginHub::plugin();
-    return hub ? &hub->modelsDictionary() : nullptr;
-}
+QVariantMap* MXRun::modelsDictionary() { return ofHub<QVariantMap*>([](MXPluginHub& hub) { return &hub.modelsDictionary(); }); }
 
 QVariantList* MXRun::clippingPlanePositions() {
-    MXPluginHub* hub = MXPluginHub::plugin();
-    return hub ? &hub->clippingPlanePositionArray() : nullptr;
+    return ofHub<QVariantList*>([](MXPluginHub& hub) { return &hub.clippingPlanePositionArray(); });
 }
 
-MXCatalogueDyn* MXRun::catalogue() {
-    MXPluginHub* hub = MXPluginHub::plugin();
-    return hub ? hub->catalogue() : nullptr;
-}
+MXCatalogueDyn* MXRun::catalogue() { return ofHub<MXCatalogueDyn*>([](MXPluginHub& hub) { return hub.catalogue(); }); }
 
 CPRCurvedPath* MXRun::transverseViewCurvedPath() {
-    MXPluginHub* hub = MXPluginHub::plugin();
-    return hub ? hub->transverseViewCurvedPath() : nullptr;
+    return ofHub<CPRCurvedPath*>([](MXPluginHub& hub) { return hub.transverseViewCurvedPath(); });
 }
 
-SRView* MXRun::view3D() {
-    MXPluginHub* hub = MXPluginHub::plugin();
-    return hub ? hub->getSRView() : nullptr;
-}
+SRView* MXRun::view3D() { return ofHub<SRView*>([](MXPluginHub& hub) { return hub.getSRView(); }); }
 
-ViewerController* MXRun::viewer() {
-    MXPluginHub* hub = MXPluginHub::plugin();
-    return hub ? hub->viewerController : nullptr;
-}
+ViewerController* MXRun::viewer() { return ofHub<ViewerController*>([](MXPluginHub& hub) { return hub.viewerController; }); }
 
 }  // namespace mx

@@ -43,11 +43,11 @@ public:
     static MXUndoManager* undoManager();
     // The run's section records by section key (empty outside a run).
     static TransverseViewDataDic* sectionRecords();
-    // The key of the run's current section, and of the section whose implant the implant panel
-    // selected (empty outside a run).
+    // The key of the run's current section (empty outside a run), and of the section whose implant
+    // the implant panel selected.
     static QString currentSectionKey();
     static QString selectedSectionKey();
-    // The drill and hole volumes burned into the run's series (empty outside a run).
+    // The drill and hole volumes burned into the run's series.
     static MXBurnedVolumes* burnedVolumes();
     // The run's model files by slot, as the plan stores them (empty outside a run).
     static QVariantMap* modelsDictionary();
