@@ -10,7 +10,6 @@
 #include "plugin/plan/MXPlanValues.h"
 #include "plugin/plan/MXRuler.h"
 #include "plugin/services/MXPlanArchiveEntries.h"
-#include "plugin/services/MXPluginHub.h"
 
 namespace mx::analysis {
 
@@ -57,21 +56,20 @@ void registerEntries() {
     // values are read (and checked) even when there is none.
     PlanArchiveEntries::add({QStringLiteral("MXArticulatorKey"), 150, 130,
                              [](SRView*) -> std::optional<QVariant> {
-                                 MXPluginHub* hub = MXPluginHub::plugin();
-                                 if (MXArticulator* articulator = hub ? hub->articulator() : nullptr)
+                                 if (MXArticulator* articulator = SRViewMXArticulator::runArticulator())
                                      return QVariant(articulator->getArticulatorProperties());
                                  return std::nullopt;
                              },
                              [](SRView* view, const ArchiveReader& reader) {
                                  const auto properties = reader.list(QStringLiteral("MXArticulatorKey"));
-                                 MXPluginHub* hub = MXPluginHub::plugin();
-                                 if (!properties || !hub || !hub->articulator()) return;
+                                 MXArticulator* articulator = SRViewMXArticulator::runArticulator();
+                                 if (!properties || !articulator) return;
                                  // A list the articulator refuses changes nothing, the antagonist included.
-                                 if (!hub->articulator()->setArticulatorPropertiesWithArray(*properties)) {
+                                 if (!articulator->setArticulatorPropertiesWithArray(*properties)) {
                                      reader.noteValue(QStringLiteral("the articulator"), QStringLiteral("its values are no jaw's (left out)"));
                                      return;
                                  }
-                                 if (view && hub->articulator() == SRViewMXArticulator(view).getArticulator()) {
+                                 if (view && articulator == SRViewMXArticulator(view).getArticulator()) {
                                      if (MXArticulatorWindowController* window = SRViewMXArticulator(view).articulatorWindowController())
                                          window->configure();
                                      SRViewMXArticulator(view).applyJawMovements();

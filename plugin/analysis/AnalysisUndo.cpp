@@ -7,15 +7,14 @@
 #include "plugin/analysis/RulerSet.h"
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/plan/MXRuler.h"
-#include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 
 namespace mx::analysis {
 
 namespace {
 
 SRView* runView() {
-    MXPluginHub* hub = MXPluginHub::plugin();
-    return hub ? hub->getSRView() : nullptr;
+    return MXRun::view3D();
 }
 
 // The current ruler's points (what a registration keeps).

@@ -7,7 +7,7 @@
 #include "plugin/analysis/RulerEditing.h"
 #include "plugin/analysis/SRViewMXSmileLine.h"
 #include "plugin/plan/MXRuler.h"
-#include "plugin/services/MXPluginHub.h"
+#include "plugin/analysis/SRViewMXArticulator.h"
 #include "plugin/view3d/MX3DPointTool.h"
 
 namespace mx {
@@ -22,9 +22,7 @@ MXAnalysisViewState::MXAnalysisViewState(SRView* view) : view(view), smileLineTo
 }
 
 MXAnalysisViewState::~MXAnalysisViewState() {
-    if (articulatorGivenToPlugin)
-        if (MXPluginHub* hub = MXPluginHub::plugin())
-            if (hub->articulator() == articulator.get()) hub->setArticulator(nullptr);
+    if (isRunArticulator) SRViewMXArticulator::viewArticulatorWillEnd(articulator.get());
 }
 
 void MXAnalysisViewState::deleteAllActors() {

@@ -48,10 +48,10 @@ struct MXAnalysisViewState : MXSRViewFeatureState {
     int currentRulerIndex = 0;
     // The next opening of the ruler panel shows the plain ruler panel.
     bool forceOpenRuler = false;
-    // The articulator of the window (none until it is loaded) and whether the principal class was
-    // given a reference to it.
+    // The articulator of the window (none until it is loaded) and whether it was made the run's
+    // articulator (SRViewMXArticulator::runArticulator).
     std::unique_ptr<MXArticulator> articulator;
-    bool articulatorGivenToPlugin = false;
+    bool isRunArticulator = false;
     // The actors of rulers 0, 1 and 2.
     std::array<MXRulerActorLists, 3> rulerActors;
     // The ruler window (made at its first opening, kept until the view goes) and the host tool

@@ -6,7 +6,7 @@
 #include "plugin/analysis/MXAnalysisViewState.h"
 #include "plugin/analysis/RulerDrawing.h"
 #include "plugin/plan/MXRuler.h"
-#include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 
 namespace mx::analysis {
@@ -16,8 +16,7 @@ namespace {
 MXAnalysisViewState& stateOf(SRView* view) { return MXSRViewPlanState::forView(view).feature<MXAnalysisViewState>(); }
 
 MXUndoManager* undoManager() {
-    MXPluginHub* hub = MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr;
-    return hub ? hub->undoManager() : nullptr;
+    return MXRun::isOn() ? MXRun::undoManager() : nullptr;
 }
 
 }  // namespace

@@ -17,7 +17,6 @@
 #include "plugin/analysis/MXArticulatorWindowController.h"
 #include "plugin/plan/MXArticulator.h"
 #include "plugin/services/MXModelServices.h"
-#include "plugin/services/MXPluginHub.h"
 #include "plugin/view3d/MX3DPointTool.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
@@ -29,6 +28,10 @@ namespace {
 MXAnalysisViewState& stateOf(SRView* view) { return MXSRViewPlanState::forView(view).feature<MXAnalysisViewState>(); }
 MXArticulatorViewState& articulatorStateOf(SRView* view) { return MXSRViewPlanState::forView(view).feature<MXArticulatorViewState>(); }
 
+// The run's articulator: the one the last 3D view to load its articulator made (null once that view
+// went).
+MXArticulator* gRunArticulator = nullptr;
+
 constexpr double kCyan[3] = {0.0, 1.0, 1.0};
 constexpr double kYellow[3] = {1.0, 1.0, 0.0};
 
@@ -37,6 +40,12 @@ constexpr double kYellow[3] = {1.0, 1.0, 0.0};
 SRViewMXArticulator::SRViewMXArticulator(SRView* view) : view_(view) { Q_ASSERT(view); }
 
 MXArticulator* SRViewMXArticulator::getArticulator() const { return stateOf(view_).articulator.get(); }
+
+MXArticulator* SRViewMXArticulator::runArticulator() { return gRunArticulator; }
+
+void SRViewMXArticulator::viewArticulatorWillEnd(const MXArticulator* articulator) {
+    if (gRunArticulator == articulator) gRunArticulator = nullptr;
+}
 
 MX3DPointTool* SRViewMXArticulator::occlusalPointTool() const { return articulatorStateOf(view_).pointTool.get(); }
 
@@ -49,10 +58,8 @@ bool SRViewMXArticulator::isAddingOcclusalPoints() const { return articulatorSta
 void SRViewMXArticulator::loadMXArticulator() {
     MXAnalysisViewState& s = stateOf(view_);
     if (!s.articulator) s.articulator = std::make_unique<MXArticulator>();
-    if (MXPluginHub* hub = MXPluginHub::plugin()) {
-        hub->setArticulator(s.articulator.get());
-        s.articulatorGivenToPlugin = true;
-    }
+    gRunArticulator = s.articulator.get();
+    s.isRunArticulator = true;
     MXArticulatorViewState& a = articulatorStateOf(view_);
     a.actors.clear();
     a.isAddingOcclusalPoint = false;

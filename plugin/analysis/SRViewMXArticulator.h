@@ -23,10 +23,14 @@ public:
 
     // The view's articulator, null until loadMXArticulator.
     MXArticulator* getArticulator() const;
-    // Makes the view's articulator (once) with its start values and gives the running principal
-    // class a reference to it (MaxillonPluginFilter::setArticulator); the reference is taken back
-    // when the view goes. No window, no picking.
+    // Makes the view's articulator (once) with its start values and makes it the run's articulator
+    // (runArticulator) until the view goes. No window, no picking.
     void loadMXArticulator();
+    // The run's articulator, which the plan saves and restores: the one of the last view that
+    // loaded its articulator, null once that view went.
+    static MXArticulator* runArticulator();
+    // The view's state ends with `articulator`: it stops being the run's articulator.
+    static void viewArticulatorWillEnd(const MXArticulator* articulator);
     // The menu's articulator: the point tool accepts points, the articulator takes the working
     // model's jaw (asking while it is undefined), the window (made once per 3D window) shows at
     // window level 25, and the actors are drawn.

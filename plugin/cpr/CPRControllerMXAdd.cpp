@@ -20,6 +20,7 @@
 #include "plugin/cpr/WorkspaceTools.h"
 #include "plugin/cpr/WorkspaceViewHooks.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 
 namespace mx {
 
@@ -37,14 +38,15 @@ constexpr int kDroppedToolTag = 32;
 
 }  // namespace
 
-CPRControllerMXAdd::CPRControllerMXAdd(CPRController* controller)
+CPRControllerMXAdd::CPRControllerMXAdd(CPRController* controller, MXPluginHub* hub)
     : controller_(controller),
+      hub_(hub ? hub : MXPluginHub::plugin()),
       tools_(std::make_unique<cpr::Tools>(*this)),
       toolbar_(std::make_unique<cpr::PluginToolbar>(controller)),
       splitViews_(std::make_unique<cpr::SplitViews>(*this)),
       commands_(std::make_unique<cpr::Commands>(*this)),
       autoCurve_(std::make_unique<cpr::AutoCurve>(*this)),
-      hooks_(std::make_unique<cpr::ViewHooks>(controller)) {
+      hooks_(std::make_unique<cpr::ViewHooks>(controller, hub_)) {
     if (controller) registry().insert(controller, this);
 }
 
@@ -101,7 +103,7 @@ void CPRControllerMXAdd::configure() {
 
 bool CPRControllerMXAdd::windowShouldClose(QObject* sender) {
     (void)sender;
-    if (!MXPluginHub::isPluginON() || closingDirectly_) return true;
+    if (!MXRun::isOn() || closingDirectly_) return true;
     CPRController* controller = controller_.data();
     QMainWindow* window = controller ? controller->window() : nullptr;
     if (!window || !qobject_cast<CPRTransverseView*>(window->focusWidget())) return true;

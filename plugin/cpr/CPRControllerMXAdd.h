@@ -1,7 +1,7 @@
 #pragma once
 // The plug-in's extensions of the host's curved-reformation window (CPRController), which turn it
 // into the planning workspace. One instance per planning run, made by the principal class for the
-// run's controller; other parts of the plug-in find it with forController. It does the window's
+// run's controller (the roles reach the run through the principal class it is given); other parts of the plug-in find it with forController. It does the window's
 // set-up and close itself; the rest is done by the roles it holds: cpr::Tools (the plug-in tool and
 // the host tool of the views), cpr::PluginToolbar (the plug-in toolbar), cpr::SplitViews (the pane
 // arrangement with its layouts and frame zoom), cpr::Commands (the view and curve commands),
@@ -38,6 +38,8 @@ class Tools;
 class ViewHooks;
 }  // namespace cpr
 
+class MXPluginHub;
+
 // The preference that holds the plug-in version whose default toolbar was last applied.
 inline constexpr char MXNewFeatureImplantToolbarItemPreference[] = "MPRNewFeatureImplantToolbarItem";
 // The identifier (and saved configuration name) of the plug-in toolbar.
@@ -45,7 +47,9 @@ inline constexpr char MXToolbarIdentifier[] = "Maxillon Toolbar Id";
 
 class CPRControllerMXAdd {
 public:
-    explicit CPRControllerMXAdd(CPRController* controller);
+    // `hub`: the principal class of the run; without one (a window set up outside a run), the
+    // registered principal class, if any.
+    explicit CPRControllerMXAdd(CPRController* controller, MXPluginHub* hub = nullptr);
     ~CPRControllerMXAdd();
     CPRControllerMXAdd(const CPRControllerMXAdd&) = delete;
     CPRControllerMXAdd& operator=(const CPRControllerMXAdd&) = delete;
@@ -54,6 +58,8 @@ public:
     static CPRControllerMXAdd* forController(const CPRController* controller);
 
     CPRController* controller() const { return controller_.data(); }
+    // The principal class of the run the workspace belongs to (null without one).
+    MXPluginHub* hub() const { return hub_; }
 
     // Prepares the freshly opened window: resets the shared state (the plug-in tool, the toolbar
     // and its delegate stay), shows the cross lines, sets the tool tips of the host tools, mends
@@ -78,6 +84,7 @@ public:
 
 private:
     QPointer<CPRController> controller_;
+    MXPluginHub* hub_;
 
     std::unique_ptr<cpr::Tools> tools_;
     std::unique_ptr<cpr::PluginToolbar> toolbar_;

@@ -14,6 +14,7 @@
 #include "plugin/cpr/SectionOutlines.h"
 #include "plugin/services/MXCprServices.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 #include "plugin/services/MXView3DServices.h"
 
 namespace mx {
@@ -31,11 +32,12 @@ public:
         CPRTransverseViewMD(view).computeBLAngle(blAngle, mdAngle, fromDICOMPoint, toDICOMPoint, tsp);
     }
     bool hasBurnedVolumeForKey(const QString& key) const override {
-        MXPluginHub* hub = MXPluginHub::plugin();
-        return hub && hub->burnedVolumes().contains(key);
+        const MXBurnedVolumes* burned = MXRun::burnedVolumes();
+        return burned && burned->contains(key);
     }
     void revertBurnedVolumeForKey(const QString& key) const override { CPRTransverseViewMD::revertBurnedVolume(key); }
     void eraseBurnedVolume(CPRTransverseView* view) const override { CPRTransverseViewMD(view).eraseVolumeROI(); }
+    bool isComputingBurnedVolume() const override { return CPRTransverseViewMD::isComputingVolume(); }
 
     // The workspace window's state is its extensions' (none: a host tool, no zoom).
     int currentMXTool(MXPluginHub& hub) const override {

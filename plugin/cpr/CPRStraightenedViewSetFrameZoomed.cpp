@@ -9,6 +9,7 @@
 #include "host/cpr/CPRTransverseView.h"
 #include "host/cpr/CPRView.h"
 #include "plugin/core/MXLocalization.h"
+#include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/services/MXPluginHub.h"
 
 namespace mx {
@@ -60,7 +61,8 @@ void CPRStraightenedViewSetFrameZoomed::cprViewYFlip() {
     if (controller->cprView && controller->cprView->reformationView()) controller->cprView->reformationView()->flipVertical(nullptr);
     for (CPRTransverseView* view : {controller->topTransverseView, controller->middleTransverseView, controller->bottomTransverseView})
         if (view) view->flipVertical(nullptr);
-    if (MXPluginHub* filter = MXPluginHub::plugin()) filter->setYFlipped(!filter->YFlipped());
+    const CPRControllerMXAdd* extensions = CPRControllerMXAdd::forController(controller);
+    if (MXPluginHub* filter = extensions ? extensions->hub() : nullptr) filter->setYFlipped(!filter->YFlipped());
 }
 
 }  // namespace mx

@@ -2,7 +2,7 @@
 // The flip menu of the workspace's panoramic view (the host's CPRStraightenedView): a right click
 // offers "Flip View Horizontal" (mirrors the panoramic picture left to right) and "Flip View
 // Vertical" (turns the panoramic picture and the three transverse sections upside down and toggles
-// the running filter's YFlipped).
+// the YFlipped of the run the workspace belongs to).
 //
 // Made on the spot on the view: CPRStraightenedViewSetFrameZoomed(view).rightMouseDownHandle(e).
 // Main thread only.

@@ -12,6 +12,7 @@
 #include "host/imaging/DCMPix.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXLog.h"
+#include "plugin/cpr/CPRControllerMXAdd.h"
 
 namespace mx {
 
@@ -238,6 +239,11 @@ void CPRTransverseViewMD::mx_setDefaultScale() {
 }
 
 void CPRTransverseViewMD::resetZoomLevel() { zoomLevel = 0; }
+
+MXPluginHub* CPRTransverseViewMD::hub() const {
+    const CPRControllerMXAdd* extensions = CPRControllerMXAdd::forController(view_->windowController());
+    return extensions ? extensions->hub() : nullptr;
+}
 
 void CPRTransverseViewMD::resetZoom() {
     QWidget* parent = view_->parentWidget();

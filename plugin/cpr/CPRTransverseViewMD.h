@@ -42,6 +42,8 @@ class Event;
 
 namespace mx {
 
+class MXPluginHub;
+
 class CPRTransverseViewMD {
 public:
     explicit CPRTransverseViewMD(CPRTransverseView* view);
@@ -140,6 +142,8 @@ public:
     // outside the series.
     bool drillVolumeROI();
     bool holeVolumeROI();
+    // A drill or hole volume is being built (from the wait window's showing to the views' refresh).
+    static bool isComputingVolume();
     // Puts back the voxels of the current section's volume and removes its regions.
     void eraseVolumeROI();
     bool ROIVolumeForDrillWidthInMm(float widthInMm, float lengthOutsideInCm, float pixelValue, bool addTube);
@@ -159,6 +163,8 @@ private:
     };
     Frame frameAt(float tsp) const;
     ROIPtr firstNerveRegion(const QString& side) const;
+    // The principal class of the run whose workspace shows the view (null outside a workspace).
+    MXPluginHub* hub() const;
 
     CPRTransverseView* view_;
 };

@@ -24,6 +24,7 @@
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXImplantServices.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 #include "plugin/services/MXRunServices.h"
 
 namespace mx {
@@ -101,11 +102,11 @@ ROIPtr CPRTransverseViewMD::selectedRegion() {
 
 void CPRTransverseViewMD::rightMouseDownHandle(const platform::Event& event) {
     view_->setFocus(Qt::MouseFocusReason);
-    MXPluginHub* hub = MXPluginHub::plugin();
+    MXPluginHub* hub = this->hub();
     if (hub && !MXRunServices::of(*hub).isCurvedPathAPlaneCurve()) return;
     gLastMenuPoint = view_->ConvertFromNSView2GL(view_->convertPoint(event.locationInWindow(), nullptr));
     auto* menu = new QMenu(QStringLiteral("Contextual Menu"));
-    const bool running = MXPluginHub::isPluginON() && hub;
+    const bool running = MXRun::isOn() && hub;
     const bool middle = view_->sectionType() == CPRTransverseView::Middle;
     const ROIPtr hit = view_->clickInROI(gLastMenuPoint);
     if (hit && running && middle) {
@@ -166,7 +167,7 @@ void CPRTransverseViewMD::backspaceKeyDownHandle(const platform::Event& event) {
     view_->setFocus(Qt::OtherFocusReason);
     gLastMenuPoint = view_->ConvertFromNSView2GL(view_->convertPoint(event.locationInWindow(), nullptr));
     auto* menu = new QMenu(QStringLiteral("Contextual Menu"));
-    MXPluginHub* hub = MXPluginHub::plugin();
+    MXPluginHub* hub = this->hub();
     const auto leftCount = hub ? hub->nervePointDicLeft().size() : 0;
     const auto rightCount = hub ? hub->nervePointDicRight().size() : 0;
     if (containsLeftNervePoint()) {
@@ -190,23 +191,23 @@ void CPRTransverseViewMD::showImplantInformationPanel() {
 }
 
 void CPRTransverseViewMD::addNervePointLeft() {
-    if (MXPluginHub* hub = MXPluginHub::plugin()) cpr::NerveMarks(*hub).addPoint(true, MyPoint(gLastMenuPoint));
+    if (MXPluginHub* hub = this->hub()) cpr::NerveMarks(*hub).addPoint(true, MyPoint(gLastMenuPoint));
 }
 void CPRTransverseViewMD::addNervePointRight() {
-    if (MXPluginHub* hub = MXPluginHub::plugin()) cpr::NerveMarks(*hub).addPoint(false, MyPoint(gLastMenuPoint));
+    if (MXPluginHub* hub = this->hub()) cpr::NerveMarks(*hub).addPoint(false, MyPoint(gLastMenuPoint));
 }
 void CPRTransverseViewMD::removeNervePoint() {
-    if (MXPluginHub* hub = MXPluginHub::plugin()) cpr::NerveMarks(*hub).removePoint();
+    if (MXPluginHub* hub = this->hub()) cpr::NerveMarks(*hub).removePoint();
 }
 void CPRTransverseViewMD::deleteNerveLeft() {
-    if (MXPluginHub* hub = MXPluginHub::plugin()) cpr::NerveMarks(*hub).deleteCanal(true);
+    if (MXPluginHub* hub = this->hub()) cpr::NerveMarks(*hub).deleteCanal(true);
 }
 void CPRTransverseViewMD::deleteNerveRight() {
-    if (MXPluginHub* hub = MXPluginHub::plugin()) cpr::NerveMarks(*hub).deleteCanal(false);
+    if (MXPluginHub* hub = this->hub()) cpr::NerveMarks(*hub).deleteCanal(false);
 }
 
 void CPRTransverseViewMD::flipParentROI() {
-    if (MXPluginHub* hub = MXPluginHub::plugin()) MXImplantServices::shared()->flip(*hub);
+    if (MXPluginHub* hub = this->hub()) MXImplantServices::shared()->flip(*hub);
 }
 
 void CPRTransverseViewMD::tMesureToImplant() {
@@ -233,7 +234,7 @@ void CPRTransverseViewMD::launchInfo() {
 }
 
 void CPRTransverseViewMD::launchImplantNumber() {
-    MXPluginHub* hub = MXPluginHub::plugin();
+    MXPluginHub* hub = this->hub();
     if (!hub) return;
     // The numbers of the implants marked on the panoramic view of the run's viewer.
     QStringList numbers;

@@ -20,28 +20,33 @@
 #include "plugin/cpr/logic/DrillVolumes.h"
 #include "plugin/services/MXImplantServices.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 
 namespace mx {
 
 using cpr::DrillVolumes;
 
+namespace {
+bool gComputingVolume = false;
+}  // namespace
+
+bool CPRTransverseViewMD::isComputingVolume() { return gComputingVolume; }
+
 bool CPRTransverseViewMD::drillVolumeROI() {
-    MXPluginHub* hub = MXPluginHub::plugin();
-    if (hub) hub->setROIVolumeIsComputing(true);
+    gComputingVolume = true;
     WaitRendering wait(MXLocalization::localizedStringForKey(QStringLiteral("SPLASH_COMPUTING_DRILL_VOLUME"),
                                                              QStringLiteral("Computing drill Volume...")));
     wait.showWindow(view_->window());
     const bool built = ROIVolumeForDrillWidthInMm(DrillVolumes::kDrillWidthInMm, DrillVolumes::kDrillLengthOutsideInCm, DrillVolumes::kBurnedValue, true);
     wait.close();
     refreshViews();
-    if (hub) hub->setROIVolumeIsComputing(false);
+    gComputingVolume = false;
     return built;
 }
 
 bool CPRTransverseViewMD::holeVolumeROI() {
-    MXPluginHub* hub = MXPluginHub::plugin();
     MXImplantServices* implant = MXImplantServices::shared();
-    if (hub) hub->setROIVolumeIsComputing(true);
+    gComputingVolume = true;
     WaitRendering wait(MXLocalization::localizedStringForKey(QStringLiteral("SPLASH_COMPUTING_HOLE_VOLUME"),
                                                              QStringLiteral("Computing hole Volume...")));
     wait.showWindow(view_->window());
@@ -49,12 +54,12 @@ bool CPRTransverseViewMD::holeVolumeROI() {
     const bool built = ROIVolumeForDrillWidthInMm(width, 0.0f, DrillVolumes::kBurnedValue, false);
     wait.close();
     refreshViews();
-    if (hub) hub->setROIVolumeIsComputing(false);
+    gComputingVolume = false;
     return built;
 }
 
 bool CPRTransverseViewMD::ROIVolumeForDrillWidthInMm(float widthInMm, float lengthOutsideInCm, float pixelValue, bool addTube) {
-    MXPluginHub* hub = MXPluginHub::plugin();
+    MXPluginHub* hub = this->hub();
     MXImplantServices* implant = MXImplantServices::shared();
     // Always the run's own series, whichever viewer is in front.
     ViewerController* viewer = hub ? hub->viewerController : nullptr;
@@ -90,7 +95,7 @@ bool CPRTransverseViewMD::ROIVolumeForDrillWidthInMm(float widthInMm, float leng
 }
 
 void CPRTransverseViewMD::eraseVolumeROI() {
-    MXPluginHub* hub = MXPluginHub::plugin();
+    MXPluginHub* hub = this->hub();
     if (!hub) return;
     WaitRendering wait(MXLocalization::localizedStringForKey(QStringLiteral("SPLASH_DELETING_VOLUME"), QStringLiteral("Deleting volume...")));
     wait.showWindow(view_->window());
@@ -101,9 +106,10 @@ void CPRTransverseViewMD::eraseVolumeROI() {
 }
 
 bool CPRTransverseViewMD::revertBurnedVolume(const QString& key) {
-    MXPluginHub* hub = MXPluginHub::plugin();
-    if (!hub) return false;
-    const std::optional<MXBurnedVolume> volume = DrillVolumes::revert(key, hub->burnedVolumes(), hub->transverseViewDataDic());
+    MXBurnedVolumes* burned = MXRun::burnedVolumes();
+    TransverseViewDataDic* records = MXRun::sectionRecords();
+    if (!burned || !records) return false;
+    const std::optional<MXBurnedVolume> volume = DrillVolumes::revert(key, *burned, *records);
     if (!volume) return false;
     // The current implant forgets the volume region too.
     if (MXImplantServices* implant = MXImplantServices::shared(); implant && implant->currentROIVolume() == volume->region)
@@ -112,9 +118,10 @@ bool CPRTransverseViewMD::revertBurnedVolume(const QString& key) {
 }
 
 void CPRTransverseViewMD::revertAllBurnedVolumes() {
-    MXPluginHub* hub = MXPluginHub::plugin();
-    if (!hub) return;
-    for (const MXBurnedVolume& volume : DrillVolumes::revertAll(hub->burnedVolumes(), hub->transverseViewDataDic()))
+    MXBurnedVolumes* burned = MXRun::burnedVolumes();
+    TransverseViewDataDic* records = MXRun::sectionRecords();
+    if (!burned || !records) return;
+    for (const MXBurnedVolume& volume : DrillVolumes::revertAll(*burned, *records))
         if (MXImplantServices* implant = MXImplantServices::shared(); implant && implant->currentROIVolume() == volume.region)
             implant->setCurrentROIVolume(nullptr);
 }
@@ -122,7 +129,7 @@ void CPRTransverseViewMD::revertAllBurnedVolumes() {
 void CPRTransverseViewMD::refreshViews() {
     // The host samples the series' own voxels: its images are simply computed again.
     if (CPRController* controller = view_->windowController()) controller->updateImages();
-    if (MXPluginHub* hub = MXPluginHub::plugin(); hub && hub->viewerController) hub->viewerController->needsDisplayUpdate();
+    if (ViewerController* viewer = MXRun::viewer()) viewer->needsDisplayUpdate();
     view_->setNeedsDisplay(true);
 }
 

@@ -21,6 +21,7 @@
 #include "plugin/cpr/logic/ImageExportPlan.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 
 namespace mx {
 
@@ -178,7 +179,7 @@ void ImageExport::moveTo(double position) {
 void ImageExport::loadTransverseViewImage() {
     // A closed workspace ends the run: no view of it is used any more.
     if (stopped_) return;
-    if (!transverseView_ || !cprView_ || !controller_ || !MXPluginHub::isPluginON()) {
+    if (!transverseView_ || !cprView_ || !controller_ || !MXRun::isOn()) {
         stop();
         return;
     }

@@ -3,6 +3,7 @@
 #include "platform/QtLog.h"
 #include "plugin/cpr/ImageExport.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 
 namespace mx::cpr {
 
@@ -20,7 +21,7 @@ void ImageExportHolder::launch(MXPluginHub& hub) {
         platform::logError(QStringLiteral("Error : Image Export not nil"));
         return;
     }
-    if (!MXPluginHub::isPluginON() || !hub.cprController()) return;
+    if (!MXRun::isOn() || !hub.cprController()) return;
     running() = std::make_shared<ImageExport>(&hub);
     running()->start();
 }

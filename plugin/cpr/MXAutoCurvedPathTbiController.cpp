@@ -8,7 +8,7 @@
 
 namespace mx {
 
-MXAutoCurvedPathTbiController::MXAutoCurvedPathTbiController() { load(); }
+MXAutoCurvedPathTbiController::MXAutoCurvedPathTbiController(MXPluginHub* hub) : hub_(hub) { load(); }
 
 MXAutoCurvedPathTbiController::~MXAutoCurvedPathTbiController() {
     QObject::disconnect(connection_);
@@ -30,8 +30,7 @@ QWidget* MXAutoCurvedPathTbiController::view() {
 }
 
 void MXAutoCurvedPathTbiController::computeAutoCurvedPath() {
-    MXPluginHub* filter = MXPluginHub::plugin();
-    if (CPRControllerMXAdd* extensions = filter ? CPRControllerMXAdd::forController(filter->cprController()) : nullptr)
+    if (CPRControllerMXAdd* extensions = hub_ ? CPRControllerMXAdd::forController(hub_->cprController()) : nullptr)
         extensions->autoCurve().computeCurvedPath();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The automatic-curve button of the workspace's toolbar (item "MXAutoCurvedPath"), loaded from the
-// layout "MXAutoCurvedPathTbiController": it asks the running window's extensions to compute the
+// layout "MXAutoCurvedPathTbiController": it asks the extensions of the run's window to compute the
 // arch curve (computeCurvedPath).
 //
 // The controller keeps its view; when the view went with its toolbar item, view() loads a new one.
@@ -11,9 +11,12 @@
 
 namespace mx {
 
+class MXPluginHub;
+
 class MXAutoCurvedPathTbiController {
 public:
-    MXAutoCurvedPathTbiController();
+    // `hub`: the principal class whose run's window the button works on.
+    explicit MXAutoCurvedPathTbiController(MXPluginHub* hub);
     ~MXAutoCurvedPathTbiController();
     MXAutoCurvedPathTbiController(const MXAutoCurvedPathTbiController&) = delete;
     MXAutoCurvedPathTbiController& operator=(const MXAutoCurvedPathTbiController&) = delete;
@@ -26,6 +29,7 @@ public:
 private:
     void load();
 
+    MXPluginHub* hub_;
     QPointer<QWidget> view_;
     QPointer<QAbstractButton> button_;
     QMetaObject::Connection connection_;

@@ -15,7 +15,7 @@
 
 namespace mx {
 
-MXCPRBarTools::MXCPRBarTools() : plugin_(MXPluginHub::plugin()) { load(); }
+MXCPRBarTools::MXCPRBarTools(MXPluginHub* hub) : plugin_(hub) { load(); }
 
 MXCPRBarTools::~MXCPRBarTools() {
     if (matrix_) matrix_->setAction(nullptr);

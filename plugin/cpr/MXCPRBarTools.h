@@ -26,8 +26,8 @@ class MXPluginHub;
 
 class MXCPRBarTools {
 public:
-    // Loads the layout; keeps the running filter.
-    MXCPRBarTools();
+    // Loads the layout; keeps `hub`, the principal class whose run's window the tools work on.
+    explicit MXCPRBarTools(MXPluginHub* hub);
     ~MXCPRBarTools();
     MXCPRBarTools(const MXCPRBarTools&) = delete;
     MXCPRBarTools& operator=(const MXCPRBarTools&) = delete;

@@ -14,7 +14,7 @@
 
 namespace mx {
 
-MXCPRViewContainerController::MXCPRViewContainerController() {
+MXCPRViewContainerController::MXCPRViewContainerController(MXPluginHub* hub) : hub_(hub) {
     auto* view = new MXCPRViewContainerView;
     view->setObjectName(QStringLiteral("MXCPRViewContainerView"));
     containerView_ = view;
@@ -34,8 +34,6 @@ MXCPRViewContainerController::~MXCPRViewContainerController() {
         if (!view->parent()) delete view;
     }
 }
-
-MXPluginHub* MXCPRViewContainerController::plugin() { return MXPluginHub::plugin(); }
 
 void MXCPRViewContainerController::awakeFromNib() {
     MXCPRViewContainerView* view = containerView_.data();

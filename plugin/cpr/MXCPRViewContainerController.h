@@ -24,8 +24,9 @@ class MXPluginHub;
 
 class MXCPRViewContainerController {
 public:
-    // Loads the layout into a new container view.
-    MXCPRViewContainerController();
+    // Loads the layout into a new container view; `hub` is the principal class whose run's curve
+    // the slider moves.
+    explicit MXCPRViewContainerController(MXPluginHub* hub);
     ~MXCPRViewContainerController();
     MXCPRViewContainerController(const MXCPRViewContainerController&) = delete;
     MXCPRViewContainerController& operator=(const MXCPRViewContainerController&) = delete;
@@ -35,8 +36,8 @@ public:
     MXCPRViewContainerView* containerView() const { return containerView_.data(); }
     QWidget* cprViewContainerView() const { return cprViewContainerView_.data(); }
     QSlider* slider() const { return slider_.data(); }
-    // The running filter.
-    static MXPluginHub* plugin();
+    // The principal class given at the making (null: the slider moves nothing).
+    MXPluginHub* plugin() const { return hub_; }
 
     // The slider's value as a relative height.
     double sliderValue() const;
@@ -61,6 +62,7 @@ public:
 private:
     void setSliderWidth(int width);
 
+    MXPluginHub* hub_;
     QPointer<MXCPRViewContainerView> containerView_;
     QPointer<QWidget> cprViewContainerView_;
     QPointer<QSlider> slider_;

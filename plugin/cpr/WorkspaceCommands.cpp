@@ -162,7 +162,7 @@ void Commands::mx_deleteCurvedPath() {
 void Commands::invertCurvedPath() {
     CPRController* controller = controller_.data();
     if (!controller) return;
-    MXPluginHub* filter = MXPluginHub::plugin();
+    MXPluginHub* filter = extensions_.hub();
     CPRStraightenedView* panoramic = controller->cprView ? controller->cprView->reformationView() : nullptr;
     const bool regions = panoramic && !panoramic->curRoiList().empty();
     if (filter && (!filter->transverseViewDataDic().isEmpty() || regions)) {
@@ -192,7 +192,7 @@ void Commands::tiltCurvedPath(float angle) {
     CPRController* controller = controller_.data();
     CPRCurvedPath* curve = controller ? controller->curvedPath() : nullptr;
     if (!curve) return;
-    MXPluginHub* filter = MXPluginHub::plugin();
+    MXPluginHub* filter = extensions_.hub();
     if (filter && MXRunServices::of(*filter).containsObjects()) {
         cpr::CurveEditGuard(*filter, &extensions_).ask();
         return;

@@ -57,7 +57,7 @@ N3AffineTransform transformAtDepthOf(CPRMPRDCMView* view, N3Vector node) {
 
 }  // namespace
 
-ViewHooks::ViewHooks(CPRController* controller) : controller_(controller) {}
+ViewHooks::ViewHooks(CPRController* controller, MXPluginHub* hub) : controller_(controller), hub_(hub) {}
 
 void ViewHooks::reset() {
     cprControllerForBlock_.clear();
@@ -114,11 +114,12 @@ void ViewHooks::hookMprViewsMouseEvents() {
             if (CPRControllerMXAdd* x = extensions(); x && transverse) x->splitViews().frameZoomForTransverseView(transverse.data());
         });
     };
-    const auto dragReport = [](DCMView*, EventArgument& event) {
+    MXPluginHub* hub = hub_;
+    const auto dragReport = [hub](DCMView*, EventArgument& event) {
         if (!event) return;
         const QPointF location = event->locationInWindow();
-        platform::Dispatch::mainAsync([location] {
-            if (MXPluginHub* filter = MXPluginHub::plugin()) cpr::NerveMarks(*filter).transverseDragged(location);
+        platform::Dispatch::mainAsync([hub, location] {
+            if (hub) cpr::NerveMarks(*hub).transverseDragged(location);
         });
     };
     for (CPRTransverseView* view : {controller->topTransverseView, controller->middleTransverseView, controller->bottomTransverseView}) {
@@ -146,11 +147,10 @@ void ViewHooks::hookMprViewsMouseEvents() {
     // declined curve edit, repeats the last node).
     keep(Hooks::before<CPRCurvedPath, CPRCurvedPath::AddNodeSignature>(
              "CPRCurvedPath", "addNode:transform:",
-             [target](CPRCurvedPath* curve, platform::Point2D& point, N3AffineTransform& transform) {
+             [target, hub](CPRCurvedPath* curve, platform::Point2D& point, N3AffineTransform& transform) {
                  if (!target || curve != target->curvedPath() || curve->nodeCount() == 0 || !target->mprView2) return;
                  const N3Vector last = curve->nodes().back();
-                 MXPluginHub* filter = MXPluginHub::plugin();
-                 if (filter && filter->shouldRestoreCurvedPath()) {
+                 if (hub && hub->shouldRestoreCurvedPath()) {
                      point = platform::Point2D{last.x, last.y};
                      transform = N3AffineTransformConcat(N3AffineTransformMakeTranslation(0.0, 0.0, last.z), N3AffineTransformIdentity());
                      return;
@@ -177,13 +177,10 @@ void ViewHooks::hookMprViewsMouseEvents() {
         const auto didDrag = o.didDrag;
         const auto setDidDrag = o.setDidDrag;
         keep(Hooks::before<void(float, float)>(static_cast<DCMView*>(o.view), "DCMView", "setOriginX:Y:",
-                                               [didDrag, setDidDrag](DCMView*, float& x, float&) {
-                                                   MXPluginHub* filter = MXPluginHub::plugin();
-                                                   if (!filter || x != 0.0f || !(filter->*didDrag)()) return;
-                                                   x = filter->transverseViewOriginX();
-                                                   platform::Dispatch::mainAsync([setDidDrag] {
-                                                       if (MXPluginHub* f = MXPluginHub::plugin()) (f->*setDidDrag)(false);
-                                                   });
+                                               [didDrag, setDidDrag, hub](DCMView*, float& x, float&) {
+                                                   if (!hub || x != 0.0f || !(hub->*didDrag)()) return;
+                                                   x = hub->transverseViewOriginX();
+                                                   platform::Dispatch::mainAsync([setDidDrag, hub] { (hub->*setDidDrag)(false); });
                                                }),
              o.missing);
     }

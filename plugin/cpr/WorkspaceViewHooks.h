@@ -16,11 +16,15 @@
 
 namespace mx {
 
+class MXPluginHub;
+
 namespace cpr {
 
 class ViewHooks {
 public:
-    explicit ViewHooks(CPRController* controller);
+    // `hub`: the principal class of the run, which the drags, the curve's new nodes and the
+    // transverse views' origins consult (null: none is consulted).
+    ViewHooks(CPRController* controller, MXPluginHub* hub);
 
     // The state of a new run: no hooks, no controller for the hooks' blocks.
     void reset();
@@ -34,6 +38,7 @@ public:
 
 private:
     QPointer<CPRController> controller_;
+    MXPluginHub* hub_;
 
     QPointer<CPRController> cprControllerForBlock_;
     std::vector<platform::HookToken> aspectArray_;

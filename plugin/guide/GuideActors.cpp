@@ -29,7 +29,7 @@
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
-#include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 #include "plugin/view3d/MXSRImplantActorHooks.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -241,9 +241,9 @@ void Actors::selectNode() {
 
 void Actors::renderSleeveOutline(const QString& key) {
     ActorSet* a = set();
-    MXPluginHub* h = MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr;
-    if (!a || !h) return;
-    const TransverseViewDataPtr record = h->transverseViewDataDic().value(key);
+    TransverseViewDataDic* records = MXRun::isOn() ? MXRun::sectionRecords() : nullptr;
+    if (!a || !records) return;
+    const TransverseViewDataPtr record = records->value(key);
     if (!record || !record->drillSleeve()) return;
     vtkActor* actor = a->sleeveOutlineActors.value(key).Get();
     if (!actor) {
@@ -385,8 +385,6 @@ void Actors::boundsIntersection(double result[6], const double patientBounds[6],
 
 namespace {
 
-MXPluginHub* hub() { return MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr; }
-
 // What the guide was last told of each implant: where it stands, its size and system, whether the
 // guide holds it, and its sleeve as it stands now. A build started before any of it changed no
 // longer describes the plan.
@@ -431,13 +429,13 @@ bool allowsRender(SRView* view) {
 void willRender(SRView* view, const QString& key, const double p0[3], const double p1[3]) {
     std::shared_ptr<MXDrillGuide> guide = guideOf(view);
     if (!guide) guide = SRViewMXDrillGuide(view).createDrillGuide();
-    MXPluginHub* h = hub();
-    const TransverseViewDataPtr record = h ? h->transverseViewDataDic().value(key) : nullptr;
+    TransverseViewDataDic* records = MXRun::isOn() ? MXRun::sectionRecords() : nullptr;
+    const TransverseViewDataPtr record = records ? records->value(key) : nullptr;
     if (!record) return;
     const float width = record->implantWidth();
     const float length = record->implantLength() * 10.0f;
     const qint64 id = record->implantId();
-    MXCatalogueDyn* catalogue = h->catalogue();
+    MXCatalogueDyn* catalogue = MXRun::catalogue();
     const MXDrillSleevePtr& sleeve = record->drillSleeve();
     if (record->containsImplant() && sleeve && catalogue) {
         sleeve->setImplantLength(length);

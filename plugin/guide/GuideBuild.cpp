@@ -47,7 +47,6 @@
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
-#include "plugin/services/MXPluginHub.h"
 #include "plugin/services/MXRunServices.h"
 #include "plugin/services/MXTeethServices.h"
 #include "plugin/view3d/Alerts.h"

@@ -15,7 +15,7 @@
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXModelServices.h"
-#include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/Picking.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -55,7 +55,7 @@ bool ViewPickingPort::isOnActor(vtkActor* actor, const double p[3]) {
 bool ViewPickingPort::allowsBuiltDrillGuideDeletion() { return SRViewMXDrillGuide(view_).allowsBuiltDrillGuideDeletion(); }
 
 void ViewPickingPort::registerUndoDrillGuideChange() {
-    if (MXPluginHub* hub = MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr) Undo::registerDrillGuideChange(hub->undoManager());
+    if (MXRun::isOn()) Undo::registerDrillGuideChange(MXRun::undoManager());
 }
 
 void ViewPickingPort::setDrillGuideActorOpacity(double opacity) { view3d::Opacity::set(view_, QStringLiteral("guide"), opacity); }

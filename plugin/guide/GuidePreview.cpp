@@ -29,7 +29,6 @@
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
-#include "plugin/services/MXPluginHub.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"

@@ -7,7 +7,7 @@
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
-#include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 
@@ -48,8 +48,8 @@ bool Queries::isMaxillary(SRView* view) {
 }
 
 TransverseViewDataDic Queries::records() {
-    MXPluginHub* hub = MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr;
-    return hub ? hub->transverseViewDataDic() : TransverseViewDataDic();
+    TransverseViewDataDic* records = MXRun::isOn() ? MXRun::sectionRecords() : nullptr;
+    return records ? *records : TransverseViewDataDic();
 }
 
 }  // namespace mx::guide

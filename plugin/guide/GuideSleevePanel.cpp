@@ -18,7 +18,7 @@
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/plan/TransverseViewData.h"
-#include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 
 namespace mx::guide {
 
@@ -29,7 +29,8 @@ QString number(double value) { return QString::number(value, 'g', 6); }
 // The tooth number shown for an implant without one (the implant module's null number).
 const QString kImplantNumberNull = QStringLiteral("--");
 
-MXPluginHub* hub() { return MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr; }
+// The run's section records while a run is on (null otherwise).
+TransverseViewDataDic* runRecords() { return MXRun::isOn() ? MXRun::sectionRecords() : nullptr; }
 
 }  // namespace
 
@@ -311,7 +312,8 @@ void SleevePanel::configure(const QStringList& sortedKeys, int selectedIndex) {
         const QSignalBlocker blocker(d.popUp);
         d.popUp->clear();
     }
-    MXPluginHub* h = hub();
+    TransverseViewDataDic* records = runRecords();
+    MXCatalogueDyn* catalogue = records ? MXRun::catalogue() : nullptr;
     d.noImplant = sortedKeys.isEmpty() || selectedIndex < 0 || selectedIndex >= sortedKeys.size();
     d.selected = nullptr;
     TransverseViewDataPtr selectedRecord;
@@ -319,9 +321,8 @@ void SleevePanel::configure(const QStringList& sortedKeys, int selectedIndex) {
     if (!d.noImplant) {
         QStringList titles;
         for (int i = 0; i < sortedKeys.size(); ++i) {
-            const TransverseViewDataPtr record = h ? h->transverseViewDataDic().value(sortedKeys[i]) : nullptr;
-            const QString label = record && h->catalogue() ? h->catalogue()->stringForImplantId(record->implantId())
-                                                           : QString();
+            const TransverseViewDataPtr record = records ? records->value(sortedKeys[i]) : nullptr;
+            const QString label = record && catalogue ? catalogue->stringForImplantId(record->implantId()) : QString();
             QString implantNumber = record ? record->implantNumber() : QString();
             if (implantNumber.isEmpty()) implantNumber = kImplantNumberNull;
             titles << SleevePanelRules::popUpTitle(i + 1, label, implantNumber);
@@ -329,7 +330,7 @@ void SleevePanel::configure(const QStringList& sortedKeys, int selectedIndex) {
         const QSignalBlocker blocker(d.popUp);
         d.popUp->addItems(titles);
         d.popUp->setCurrentIndex(selectedIndex);
-        selectedRecord = h ? h->transverseViewDataDic().value(sortedKeys[selectedIndex]) : nullptr;
+        selectedRecord = records ? records->value(sortedKeys[selectedIndex]) : nullptr;
         d.selected = selectedRecord ? selectedRecord->drillSleeve() : nullptr;
     }
 

@@ -9,7 +9,7 @@
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/guide/SRViewMXGlassBall.h"
 #include "plugin/plan/MXDrillGuide.h"
-#include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 #include "plugin/services/MXRunServices.h"
 
 namespace mx::guide {
@@ -17,8 +17,7 @@ namespace mx::guide {
 namespace {
 
 SRView* runView() {
-    MXPluginHub* hub = MXPluginHub::plugin();
-    return hub ? hub->getSRView() : nullptr;
+    return MXRun::view3D();
 }
 
 std::shared_ptr<MXDrillGuide> drillGuideCopy() {
@@ -46,7 +45,6 @@ void registerKinds() {
     UndoKind guide;
     guide.snapshot = [](const std::any&) -> std::optional<std::any> { return std::any(drillGuideCopy()); };
     guide.restore = [](const std::any& snapshot, const std::any&) {
-        if (!MXPluginHub::plugin()) return;
         std::shared_ptr<MXDrillGuide> saved = std::any_cast<std::shared_ptr<MXDrillGuide>>(snapshot);
         if (!saved) return;
         if (SRView* view = runView()) SRViewMXDrillGuide(view).setDrillGuide(std::move(saved));

@@ -13,7 +13,7 @@
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/guide/logic/GuidePanels.h"
 #include "plugin/plan/TransverseViewData.h"
-#include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 
 namespace mx {
 
@@ -93,8 +93,8 @@ void MXFitFactorPopoverViewController::sliderMessage(bool released) {
 void MXFitFactorPopoverViewController::applyToAll() {
     // Every planned implant's sleeve, those the guide leaves out too.
     QList<MXDrillSleevePtr> sleeves;
-    if (MXPluginHub::isPluginON()) {
-        for (const TransverseViewDataPtr& record : MXPluginHub::plugin()->transverseViewDataDic()) {
+    if (TransverseViewDataDic* records = MXRun::isOn() ? MXRun::sectionRecords() : nullptr) {
+        for (const TransverseViewDataPtr& record : *records) {
             if (record && record->containsImplant() && record->drillSleeve()) sleeves.append(record->drillSleeve());
         }
     }

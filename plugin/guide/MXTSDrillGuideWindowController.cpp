@@ -51,6 +51,7 @@
 #include "plugin/services/MXImplantServices.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 #include "plugin/services/MXRunServices.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/Queries.h"
@@ -836,7 +837,7 @@ bool MXTSDrillGuideWindowController::fieldValueDidChange(const QLineEdit* field,
 }
 
 void MXTSDrillGuideWindowController::registerUndoDrillGuideChange() {
-    if (MXPluginHub* hub = MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr) guide::Undo::registerDrillGuideChange(hub->undoManager());
+    if (MXRun::isOn()) guide::Undo::registerDrillGuideChange(MXRun::undoManager());
 }
 
 SettingsEdits MXTSDrillGuideWindowController::settingsEdits(MXDrillGuide& guide) {

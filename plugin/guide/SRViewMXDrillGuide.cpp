@@ -25,7 +25,7 @@
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
-#include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "host/surface/SRView.h"
@@ -48,8 +48,8 @@ public:
     bool isRenderedDrillGuide(SRView* view) const override { return SRViewMXDrillGuide(view).isRenderedDrillGuide(); }
     void setFitFactorOfEverySleeve(SRView* view, float fitFactor) override {
         QList<MXDrillSleevePtr> sleeves;
-        if (MXPluginHub* hub = MXPluginHub::plugin())
-            for (const TransverseViewDataPtr& record : std::as_const(hub->transverseViewDataDic()))
+        if (TransverseViewDataDic* records = MXRun::sectionRecords())
+            for (const TransverseViewDataPtr& record : std::as_const(*records))
                 if (record && record->drillSleeve()) sleeves.append(record->drillSleeve());
         guide::setFitFactor(sleeves, fitFactor);
         SRViewMXDrillGuide(view).generateDrillGuideForPreview(true);

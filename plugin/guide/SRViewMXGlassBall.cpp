@@ -14,7 +14,7 @@
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/services/MXGuideServices.h"
-#include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/Picking.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -84,7 +84,7 @@ bool confirmDeleteAllMarkers() {
 }
 
 void registerUndoMarkersChange() {
-    if (MXPluginHub* hub = MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr) guide::Undo::registerMarkersChange(hub->undoManager());
+    if (MXRun::isOn()) guide::Undo::registerMarkersChange(MXRun::undoManager());
 }
 
 }  // namespace

@@ -97,6 +97,19 @@ public:
     // The curved-reformation window's extensions of the run (null outside a run).
     CPRControllerMXAdd* cprExtensions() const { return run_.cprExtensions(); }
 
+    // ---- Run state only the hub's roles use --------------------------------------------------------
+    // Binds the middle transverse view and the panoramic pane (at the first draw of the former).
+    void bindPlanningViews(CPRTransverseView* transverseView, CPRView* cprView) {
+        state_.host.transverseView = transverseView;
+        state_.host.cprView = cprView;
+    }
+    // The run's records exist (from the workspace's build to the stop).
+    bool containersExist() const { return state_.records.containersExist; }
+    // The arch position (0, 1 or 2) whose plan is open.
+    qint64 currentCurvedPathPosition() const { return state_.section.currentCurvedPathPosition; }
+    // The 3D window opens after the first curve edit (the run started without a curve).
+    bool shouldOpenSRViewAfterCurvedPathEdit() const { return state_.flags.shouldOpenSRViewAfterCurvedPathEdit; }
+
     // ---- Roles of the run --------------------------------------------------------------------------
     // Version checks, update check and usage ping for the running version.
     hub::Updates updates() const { return hub::Updates(pluginVersion_); }

@@ -162,7 +162,7 @@ void hub::Run::configurePlugin() {
         return;
     }
     // The window's own set-up: tools, split views, toolbars.
-    cprExtensions_ = std::make_unique<CPRControllerMXAdd>(controller);
+    cprExtensions_ = std::make_unique<CPRControllerMXAdd>(controller, &filter_);
     cprExtensions_->configure();
     cprExtensions_->splitViews().reorderSplitViews();
     cprExtensions_->toolbar().swapToolbars();

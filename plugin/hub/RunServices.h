@@ -19,6 +19,8 @@ public:
     RunServices(const RunServices&) = delete;
     RunServices& operator=(const RunServices&) = delete;
 
+    bool isClosing() const override { return state_.flags.isClosing; }
+
     // ---- Plan archive and arch positions (hub::PlanArchive, hub::ArchPositions) ----
     bool archivePluginObjects() override;
     void archivePluginObjectsAfterDelay() override;

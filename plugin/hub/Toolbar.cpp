@@ -126,12 +126,12 @@ QAction* hub::Toolbar::cprToolbarItem(const QString& identifier) {
         return viewItem(label, label, curvedPathToolbarItemViewController_->view());
     }
     if (identifier == QLatin1String("MXAutoCurvedPath")) {
-        if (!autoCurvedPathTbiController_) autoCurvedPathTbiController_ = std::make_unique<MXAutoCurvedPathTbiController>();
+        if (!autoCurvedPathTbiController_) autoCurvedPathTbiController_ = std::make_unique<MXAutoCurvedPathTbiController>(&filter_);
         const QString label = LK(QStringLiteral("AUTO_CURVED_PATH_TITLE_SHORT"), QStringLiteral("Auto Curve"));
         return viewItem(label, label, autoCurvedPathTbiController_->view());
     }
     if (identifier == QLatin1String("MXCPRTools")) {
-        if (!mxCprBarToolsController_) mxCprBarToolsController_ = std::make_unique<MXCPRBarTools>();
+        if (!mxCprBarToolsController_) mxCprBarToolsController_ = std::make_unique<MXCPRBarTools>(&filter_);
         const QString label = hub::L(QStringLiteral("2D Tools"));
         return viewItem(label, label, mxCprBarToolsController_->view());
     }

@@ -55,7 +55,7 @@ void Entries::saveAxis(const ROIPtr& roi) {
 }
 
 bool Entries::drillVolumeQuestion() {
-    if (hub_.ROIVolumeIsComputing()) return true;
+    if (MXCprServices* cpr = MXCprServices::shared(); cpr && cpr->isComputingBurnedVolume()) return true;
     if (MXAlert::alertWithLocalizedTitle(QStringLiteral("Drill Volume"), QStringLiteral("Implant editing will delete Drill Volume. Continue ?"),
                                           QStringLiteral("No"), QStringLiteral("Yes")) != platform::AlertSecondButton)
         return false;

@@ -12,7 +12,7 @@
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/implant/logic/RecordEditor.h"
 #include "plugin/plan/TransverseViewData.h"
-#include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 
 namespace mx {
 
@@ -78,9 +78,8 @@ void ImplantNumberWindowController::applyNumber(const QString& number) {
     // The current section's implant carries the number: its label, mark and the panel show it (no
     // undo snapshot).
     static TransverseViewDataDic none;
-    MXPluginHub* hub = MXPluginHub::plugin();
-    implant::RecordEditor(hub ? hub->transverseViewDataDic() : none, hub ? hub->catalogue() : nullptr, {})
-        .setCurrentImplantNumber(hub ? hub->ftspKey() : QString(), number);
+    TransverseViewDataDic* records = MXRun::sectionRecords();
+    implant::RecordEditor(records ? *records : none, MXRun::catalogue(), {}).setCurrentImplantNumber(MXRun::currentSectionKey(), number);
 }
 
 void ImplantNumberWindowController::setImplantNumber() {

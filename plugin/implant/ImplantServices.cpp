@@ -15,6 +15,7 @@
 #include "plugin/implant/MXImplantMarks.h"
 #include "plugin/services/MXImplantServices.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 #include "plugin/services/MXRunServices.h"
 
 namespace mx {
@@ -24,7 +25,7 @@ namespace {
 class ImplantServices final : public MXImplantServices {
 public:
     void registerUndoImplantFromSender(const void* sender) const override {
-        if (MXPluginHub* hub = MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr) implant::Undo::registerFromSender(hub->undoManager(), sender);
+        if (MXRun::isOn()) implant::Undo::registerFromSender(MXRun::undoManager(), sender);
     }
     float currentImplantWidth() const override { return implant::CurrentImplant::width(); }
     float currentImplantLength() const override { return implant::CurrentImplant::length(); }

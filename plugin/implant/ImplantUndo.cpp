@@ -10,7 +10,7 @@
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXGuideServices.h"
-#include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 #include "plugin/services/MXRunServices.h"
 
 namespace mx::implant {
@@ -30,11 +30,10 @@ struct Snapshot {
 
 Snapshot currentImplants() {
     Snapshot snapshot;
-    MXPluginHub* hub = MXPluginHub::plugin();
-    if (!hub) return snapshot;
-    const TransverseViewDataDic& records = hub->transverseViewDataDic();
-    for (auto it = records.cbegin(); it != records.cend(); ++it) snapshot.records.insert(it.key(), it.value() ? it.value()->copy() : nullptr);
-    SRView* view = hub->getSRView();
+    const TransverseViewDataDic* records = MXRun::sectionRecords();
+    if (!records) return snapshot;
+    for (auto it = records->cbegin(); it != records->cend(); ++it) snapshot.records.insert(it.key(), it.value() ? it.value()->copy() : nullptr);
+    SRView* view = MXRun::view3D();
     MXGuideServices* guides = MXGuideServices::shared();
     if (view && guides)
         if (const std::shared_ptr<MXDrillGuide> guide = guides->getDrillGuide(view)) snapshot.guide = guide->copy();
@@ -45,16 +44,16 @@ void registerKind() {
     UndoKind kind;
     kind.snapshot = [](const std::any&) -> std::optional<std::any> { return std::any(currentImplants()); };
     kind.restore = [](const std::any& snapshot, const std::any& context) {
-        MXPluginHub* hub = MXPluginHub::plugin();
-        if (!hub) return;
+        MXRunServices* run = MXRunServices::shared();
+        if (!run) return;
         const Snapshot& saved = std::any_cast<const Snapshot&>(snapshot);
         // Removing the implant actors drops the 3D view's guide when no implant is left; a
         // snapshot without a guide leaves the guide that is live now.
-        SRView* view = hub->getSRView();
+        SRView* view = MXRun::view3D();
         MXGuideServices* guides = MXGuideServices::shared();
         std::shared_ptr<MXDrillGuide> guide = saved.guide;
         if (!guide && view && guides) guide = guides->getDrillGuide(view);
-        MXRunServices::of(*hub).restoreTVDWithTVD(saved.records, std::any_cast<const Context&>(context).key);
+        run->restoreTVDWithTVD(saved.records, std::any_cast<const Context&>(context).key);
         if (guide && view && guides) guides->setDrillGuide(view, std::move(guide));
     };
     kind.actionName = [](const std::any& context) {
@@ -67,8 +66,7 @@ void registerKind() {
 [[maybe_unused]] const bool registered = (registerKind(), true);
 
 QString selectedKey() {
-    MXPluginHub* hub = MXPluginHub::plugin();
-    return hub ? hub->selectedFtspKey() : QString();
+    return MXRun::selectedSectionKey();
 }
 
 }  // namespace

@@ -13,12 +13,12 @@
 #include "plugin/implant/logic/Outline.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/plan/TransverseViewData.h"
-#include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 
 namespace mx {
 
 const MXCatalogueDyn& MXImplant::catalogue() {
-    if (MXPluginHub* hub = MXPluginHub::plugin(); hub && hub->catalogue()) return *hub->catalogue();
+    if (const MXCatalogueDyn* catalogue = MXRun::catalogue()) return *catalogue;
     static const MXCatalogueDyn shared;
     return shared;
 }

@@ -18,6 +18,7 @@
 #include "plugin/services/MXCprServices.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRunServices.h"
 #include "plugin/services/MXView3DServices.h"
 
 namespace mx {
@@ -40,7 +41,7 @@ void attach(const ROIPtr& roi, CPRTransverseView* view) {
 // ---- Redisplay -------------------------------------------------------------------------------------
 
 void MXImplantDisplay::loadROIfromDIC() {
-    if (hub_.isClosing()) return;
+    if (MXRunServices::of(hub_).isClosing()) return;
     CPRTransverseView* view = hub_.transverseView();
     if (!view) return;
     ROIList& regions = view->curRoiList();

@@ -17,6 +17,7 @@
 #include "plugin/implant/MXImplantFollowing.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRunServices.h"
 #include "plugin/services/MXCprServices.h"
 
 namespace mx {
@@ -272,7 +273,7 @@ void MXImplantMarks::displayMarkInCprView() {
 // ---- Refresh ------------------------------------------------------------------------------------------------
 
 void MXImplantMarks::cprViewRoiRefresh() {
-    if (hub_.isClosing()) return;
+    if (MXRunServices::of(hub_).isClosing()) return;
     if (MXCprServices::shared()->transverseViewIsZooming(hub_)) {
         MXCprServices::shared()->setTransverseViewIsZooming(hub_, false);
         return;

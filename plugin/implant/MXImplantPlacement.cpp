@@ -22,6 +22,7 @@
 #include "plugin/implant/logic/Selection.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 #include "plugin/services/MXView3DServices.h"
 #include "plugin/services/MXCprServices.h"
 #include "plugin/services/MXRunServices.h"
@@ -42,7 +43,7 @@ bool regionInspectorIsKey() {
 }  // namespace
 
 void MXImplantPlacement::roiSelected(const ROIPtr& roi) {
-    if (!MXPluginHub::isPluginON() || !roi) return;
+    if (!MXRun::isOn() || !roi) return;
     CPRController* controller = hub_.cprController();
     CPRTransverseView* transverse = hub_.transverseView();
     if (!controller || !transverse) return;

@@ -21,7 +21,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/models/SRViewMXMatching.h"
-#include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 #include "plugin/view3d/OpacityPresets.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/services/MXCprServices.h"
@@ -32,8 +32,6 @@ namespace mx {
 namespace {
 
 QString L(const QString& english) { return MXLocalization::localizedString(english); }
-
-MXPluginHub* hub() { return MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr; }
 
 double valueOf(const QSlider* slider) { return slider ? slider->value() / MXSRICPWindowController::kSliderScale : 0.0; }
 
@@ -215,7 +213,7 @@ void MXSRICPWindowController::close() {
 void MXSRICPWindowController::windowWillClose() {
     if (closing_) return;
     closing_ = true;
-    if (MXPluginHub* h = hub()) MXCprServices::shared()->deleteTransverseViewICPModelOutline(*h);
+    if (MXPluginHub* h = MXRun::running()) MXCprServices::shared()->deleteTransverseViewICPModelOutline(*h);
     SRViewMXMatching(view_).removeAllICP3DPoints();
     isoSurface3DPointsCounter_ = 0;
     importedObject3DPointsCounter_ = 0;
@@ -240,7 +238,7 @@ void MXSRICPWindowController::match2() {
     isoSurface3DPointsCounter_ = matching.targetLandmarkCount();
     importedObject3DPointsCounter_ = matching.sourceLandmarkCount();
     configure();
-    if (MXPluginHub* h = hub()) MXCprServices::shared()->displayTransverseViewICPModelUniqueOutline(*h);
+    if (MXPluginHub* h = MXRun::running()) MXCprServices::shared()->displayTransverseViewICPModelUniqueOutline(*h);
 }
 
 void MXSRICPWindowController::reset() {
@@ -254,13 +252,13 @@ void MXSRICPWindowController::resetSliders() {
     view3d::SectionCuts(view_).deleteTransverseViewICPOutline();
     SRViewMXMatching(view_).translateImportedActorWithX(0.0, 0.0, 0.0);
     SRViewMXMatching(view_).rotateImportedActorWithX(0.0, 0.0, 0.0);
-    if (MXPluginHub* h = hub()) MXCprServices::shared()->displayTransverseViewICPModelUniqueOutline(*h);
+    if (MXPluginHub* h = MXRun::running()) MXCprServices::shared()->displayTransverseViewICPModelUniqueOutline(*h);
     resetTransformationSliders();
     view3d::SectionCuts(view_).loadOutlineAfterDelayForModelAtIndex(MXImportedActorWaxUp);
 }
 
 void MXSRICPWindowController::cancel() {
-    if (MXPluginHub* h = hub()) MXCprServices::shared()->deleteTransverseViewICPModelOutline(*h);
+    if (MXPluginHub* h = MXRun::running()) MXCprServices::shared()->deleteTransverseViewICPModelOutline(*h);
     close();
 }
 

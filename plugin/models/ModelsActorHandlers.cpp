@@ -18,7 +18,7 @@
 #include "plugin/models/ModelsSelection.h"
 #include "plugin/models/SRViewMXClipping.h"
 #include "plugin/models/SRViewMXModels.h"
-#include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 #include "plugin/view3d/MXSRActorHandlers.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -138,7 +138,7 @@ bool modelMoved(SRView* view, vtkProp* prop) {
     // The followers' outlines are those of the models as the view shows them.
     for (int follower : followers) view3d::SectionCuts(view).loadOutlineForModelAtIndex(follower);
     studyModelDidDrag(view);
-    if (MXPluginHub* h = MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr) MXCprServices::shared()->displayTransverseViewICPModelUniqueOutline(*h);
+    if (MXPluginHub* h = MXRun::running()) MXCprServices::shared()->displayTransverseViewICPModelUniqueOutline(*h);
     return false;
 }
 

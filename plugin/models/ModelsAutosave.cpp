@@ -13,15 +13,13 @@
 #include "plugin/models/ModelsFiles.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/models/logic/MXModelFiles.h"
-#include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 #include "plugin/services/MXRunServices.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 
 namespace mx::models {
 
 namespace {
-
-MXPluginHub* runningHub() { return MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr; }
 
 }  // namespace
 
@@ -56,7 +54,7 @@ void Autosave::savePluginObjects() {
     platform::Dispatch::globalAsync(
         [control, view, snapshots = std::move(snapshots)] {
             if (!control->cancelled)
-                if (MXPluginHub* hub = runningHub()) MXRunServices::of(*hub).archivePluginObjects();
+                if (MXRunServices* run = MXRun::runningServices()) run->archivePluginObjects();
             MXModelFiles::writeSnapshots(snapshots, *control, true);
             platform::log(QStringLiteral("End autosave"));
             control->running = false;
@@ -66,8 +64,8 @@ void Autosave::savePluginObjects() {
                 if (!view || control->cancelled) return;
                 SRViewMXModels models(view);
                 if (models.state().autosave != control || models.state().replacedModelFiles.isEmpty()) return;
-                MXPluginHub* hub = runningHub();
-                if (hub && MXRunServices::of(*hub).archivePluginObjects()) Files(view).removeReplacedModelFiles();
+                MXRunServices* run = MXRun::runningServices();
+                if (run && run->archivePluginObjects()) Files(view).removeReplacedModelFiles();
             });
         },
         platform::QueuePriority::High);

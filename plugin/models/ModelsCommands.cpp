@@ -21,7 +21,6 @@
 #include "plugin/models/ModelsPlacement.h"
 #include "plugin/models/logic/MXModelSlots.h"
 #include "plugin/services/MXCommands.h"
-#include "plugin/services/MXPluginHub.h"
 #include "plugin/view3d/Queries.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/services/MXRunServices.h"

@@ -44,8 +44,9 @@
 #include "plugin/models/logic/MXMeshExportCheck.h"
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/services/MXGuideServices.h"
-#include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 #include "plugin/view3d/Alerts.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
@@ -361,16 +362,16 @@ namespace {
 // The drill report's text for the plan, naming the files it belongs to (none: no file named); empty
 // text without a plan or without an implant.
 QString drillReportText(SRView* view, const MXDrillReport::NamedFiles& files) {
-    MXPluginHub* hub = MXPluginHub::plugin();
-    if (!hub || !MXDrillReport::holdsImplant(hub->transverseViewDataDic())) return QString();
-    const MXCatalogueDyn* catalogue = hub->catalogue();
+    const TransverseViewDataDic* records = MXRun::sectionRecords();
+    if (!records || !MXDrillReport::holdsImplant(*records)) return QString();
+    const MXCatalogueDyn* catalogue = MXRun::catalogue();
     const auto systemLabel = [catalogue](qint64 implantId) {
         return catalogue ? catalogue->stringForImplantId(implantId) : QString();
     };
     // The study's name is a DICOM person name: its components ("Last^First^Middle") read with blanks.
     QString patient = view->controller() ? view->controller()->currentStudy().name : QString();
     patient = patient.split(QLatin1Char('^'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
-    return MXDrillReport::text(hub->transverseViewDataDic(), systemLabel, patient, QDateTime::currentDateTime(), files);
+    return MXDrillReport::text(*records, systemLabel, patient, QDateTime::currentDateTime(), files);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/services/MXAnalysisServices.h"
-#include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 #include "plugin/services/MXRunServices.h"
@@ -41,12 +41,9 @@ namespace mx::models {
 
 namespace {
 
-MXPluginHub* runningHub() { return MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr; }
-
 // The model dictionary of the planning run (null without one).
 QVariantMap* modelsDictionary() {
-    MXPluginHub* hub = runningHub();
-    return hub ? &hub->modelsDictionary() : nullptr;
+    return MXRun::isOn() ? MXRun::modelsDictionary() : nullptr;
 }
 
 }  // namespace
@@ -202,8 +199,8 @@ bool Files::storeNewModelFiles() {
             dictionary->insert(key, file.replacedFile);
     }
     // 2. The plan naming them.
-    MXPluginHub* hub = runningHub();
-    const bool planWritten = hub && MXRunServices::of(*hub).archivePluginObjects();
+    MXRunServices* run = MXRun::runningServices();
+    const bool planWritten = run && run->archivePluginObjects();
     // 3. The files they replace, once no stored plan names them.
     if (!planWritten) {
         for (const QString& file : replaced)

@@ -32,7 +32,7 @@
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
-#include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 #include "plugin/services/MXTeethServices.h"
 #include "plugin/view3d/Picking.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -51,8 +51,6 @@
 namespace mx::models {
 
 namespace {
-
-MXPluginHub* runningHub() { return MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr; }
 
 void alertOpenSTL(const char* message) {
     SRViewMXAdd::alertWithLocalizedTitle(QStringLiteral("Open STL File - Error"), QString::fromLatin1(message));
@@ -84,11 +82,11 @@ private:
 Import::Import(SRView* view) : view_(view) { Q_ASSERT(view); }
 
 void Import::importSTLForImportedActorAtIndex(int index) {
-    MXPluginHub* hub = runningHub();
-    if (hub && !MXRunServices::of(*hub).isCurvedPathAPlaneCurve()) return;
+    MXRunServices* run = MXRun::runningServices();
+    if (run && !run->isCurvedPathAPlaneCurve()) return;
     if (SRViewMXModels(view_).importedActorAtIndex(index) && !allowsChangeForImportedActorAtIndex(index)) return;
     importSTLFileIntoSlot(index, false);
-    if (hub) MXRunServices::of(*hub).configureMenuItems();
+    if (run) run->configureMenuItems();
 }
 
 void Import::importSTLForImportedActorAtIndex(int index, bool resetPosition) {
@@ -96,7 +94,7 @@ void Import::importSTLForImportedActorAtIndex(int index, bool resetPosition) {
         (!allowsChangeForImportedActorAtIndex(index) || !deleteImportedActorAtIndex(index, true)))
         return;
     importSTLFileIntoSlot(index, resetPosition);
-    if (MXPluginHub* hub = runningHub()) MXRunServices::of(*hub).configureMenuItems();
+    if (MXRunServices* run = MXRun::runningServices()) run->configureMenuItems();
     if (MXGuideServices* guides = MXGuideServices::shared()) guides->updateDrillGuideWindowController(view_);
 }
 
@@ -290,7 +288,7 @@ bool Import::allowsChangeForImportedActorAtIndex(int index) {
         allowed = view3d::SharedAlerts::ask(QStringLiteral("drillGuideDeletion"), view_);  // the guide's question
         if (allowed) {
             guides->deleteDrillGuideActors(view_);
-            if (MXPluginHub* hub = runningHub()) MXRunServices::of(*hub).resetUndoManager();
+            if (MXRunServices* run = MXRun::runningServices()) run->resetUndoManager();
         }
         view3d::Input(add.view()).keyAKeyUp();
     }
@@ -326,7 +324,7 @@ void Import::removeModelAtIndex(int index, bool removeFile) {
     Meshes(view_).setSlot(index, nullptr);
     if (index < 4) view3d::SectionCuts(add.view()).deleteOutlineForModelAtIndex(index);
     if (removeFile) Files(view_).removeFileForImportedActorAtIndex(index);
-    if (MXPluginHub* hub = runningHub()) MXRunServices::of(*hub).configureMenuItems();
+    if (MXRunServices* run = MXRun::runningServices()) run->configureMenuItems();
     add.shouldUpdateDisplayWindowController();
     if (index == guideSlot && guides) guides->deleteSurfacesVolumeData(view_);
     platform::log(QStringLiteral("End Imported 3D Object deletion"));

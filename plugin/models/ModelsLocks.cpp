@@ -6,7 +6,7 @@
 #include "host/surface/SRView.h"
 #include "plugin/models/ModelsAlerts.h"
 #include "plugin/models/SRViewMXModels.h"
-#include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 #include "plugin/services/MXRunServices.h"
 
 namespace mx::models {
@@ -19,7 +19,7 @@ void Locks::lockModelAtIndex(int index, bool lock) {
         actor->SetDragable(!lock);
         if (!lock) actor->PickableOn();
     }
-    if (MXRunServices* run = MXPluginHub::isPluginON() ? MXRunServices::shared() : nullptr) run->configureMenuItems();
+    if (MXRunServices* run = MXRun::runningServices()) run->configureMenuItems();
 }
 
 bool Locks::isLockedModelAtIndex(int index) const {

@@ -20,7 +20,7 @@
 #include "plugin/models/SRViewMXMatching.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/services/MXGuideServices.h"
-#include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 #include "plugin/view3d/Alerts.h"
 #include "plugin/view3d/MXSRModes.h"
 #include "plugin/view3d/OpacityPresets.h"
@@ -142,8 +142,7 @@ void enterMatching(SRView* view) {
     view3d::OpacityPresets(view).saveCurrentActorsOpacity();
     view3d::OpacityPresets(view).setOpacityPresetForICPMode(icpMode);
     MatchingWindow(view).show();
-    if (MXPluginHub::isPluginON())
-        if (MXPluginHub* h = MXPluginHub::plugin()) MXCprServices::shared()->displayTransverseViewICPModelUniqueOutline(*h);
+    if (MXPluginHub* h = MXRun::running()) MXCprServices::shared()->displayTransverseViewICPModelUniqueOutline(*h);
     if (SRController* controller = view->controller()) SRControllerMXAdd(controller).mx_selectToolsMatrixCellWithTag(SRTool3DPoint);
     add.shouldUpdateDisplayWindowController();
     view3d::Input(view).keyAKeyUp();

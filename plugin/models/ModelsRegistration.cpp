@@ -10,7 +10,7 @@
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/ModelsModes.h"
 #include "plugin/models/SRViewMXModels.h"
-#include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/Queries.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
@@ -31,8 +31,8 @@ void applySlotOpacity(SRView* view, int slot, double opacity) {
     actor->GetProperty()->SetOpacity(opacity);
     SRViewMXAdd(view).shouldUpdateDisplayWindowController();
     // The model's outline on the transverse view follows its opacity (none while it is hidden).
-    if (slot <= 3 && MXPluginHub::isPluginON())
-        if (MXPluginHub* h = MXPluginHub::plugin()) MXCprServices::shared()->displayTransverseViewOutlineForModelAtIndex(*h, slot);
+    if (slot <= 3)
+        if (MXPluginHub* h = MXRun::running()) MXCprServices::shared()->displayTransverseViewOutlineForModelAtIndex(*h, slot);
     view->setNeedsDisplay(true);
 }
 

@@ -30,7 +30,7 @@
 #include "plugin/models/logic/MXPlaneClipper.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
-#include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 #include "plugin/view3d/Alerts.h"
 #include "plugin/view3d/Camera.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
@@ -71,16 +71,13 @@ constexpr double kPreviewColour[3] = {1.0, 1.0, 0.7};
 constexpr double kOfferMinimumHeight = 30.0;
 constexpr int kSavedPoseCount = 8;
 
-MXPluginHub* runningHub() { return MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr; }
-
 // The principal class's saved pose (null without a running planning).
 QVariantList* savedPose() {
-    MXPluginHub* hub = runningHub();
-    return hub ? &hub->clippingPlanePositionArray() : nullptr;
+    return MXRun::isOn() ? MXRun::clippingPlanePositions() : nullptr;
 }
 
 void refreshMenu() {
-    if (MXPluginHub* hub = runningHub()) MXRunServices::of(*hub).configureMenuItems();
+    if (MXRunServices* run = MXRun::runningServices()) run->configureMenuItems();
 }
 
 // The slab: a 100 x 100 mm square in the world xy plane through `c`, extruded 0.5 mm along z.

@@ -44,6 +44,8 @@ public:
     // Puts back the burned volume of the current section with the "Deleting volume..." wait window
     // on `view`'s window, tells that the implants changed and redraws the views.
     virtual void eraseBurnedVolume(CPRTransverseView* view) const = 0;
+    // A drill or hole volume is being built (an implant edit it makes asks no question).
+    virtual bool isComputingBurnedVolume() const = 0;
 
     // ---- The workspace window ---------------------------------------------------------------------
     // The plug-in tool in use: 1000 a host tool, 1001 implant, 1002 and 1003 the nerve points

@@ -45,7 +45,6 @@ class SRView;
 
 namespace mx {
 
-class MXArticulator;
 class MXDrillGuide;
 class MXImplantInfoWindowController;
 class MXRunServices;
@@ -75,11 +74,6 @@ public:
     QMainWindow* window() const { return state_.host.window.data(); }
     CPRView* cprView() const { return state_.host.cprView.data(); }
     CPRTransverseView* transverseView() const { return state_.host.transverseView.data(); }
-    // Binds the middle transverse view and the panoramic pane (at the first draw of the former).
-    void bindPlanningViews(CPRTransverseView* transverseView, CPRView* cprView) {
-        state_.host.transverseView = transverseView;
-        state_.host.cprView = cprView;
-    }
     // The panoramic (straightened) view: the bound pane's, else the CPR controller's; null without one.
     CPRStraightenedView* panoramicView() const;
     // The CPR controller's arch curve (always the controller's current one; null without a run).
@@ -91,8 +85,6 @@ public:
     SRView* getSRView() const;
     MXCatalogueDyn* catalogue() const { return state_.host.catalogue.get(); }
     MXUndoManager* undoManager() const { return state_.host.undoManager.get(); }
-    MXArticulator* articulator() const { return state_.host.articulator; }
-    void setArticulator(MXArticulator* articulator) { state_.host.articulator = articulator; }
 
     // ---- Containers of the run ----------------------------------------------------------------
     TransverseViewDataDic& transverseViewDataDic() { return state_.records.transverseViewDataDic; }
@@ -114,7 +106,6 @@ public:
     QStringList& implantCprViewKeysToDelete() { return state_.records.implantCprViewKeysToDelete; }
     // The drill and hole volumes burned into the run's series.
     MXBurnedVolumes& burnedVolumes() { return state_.records.burnedVolumes; }
-    bool containersExist() const { return state_.records.containersExist; }
 
     // ---- Selection and view state -------------------------------------------------------------
     float ftsp() const { return state_.section.ftsp; }
@@ -128,7 +119,6 @@ public:
     int nextMeasureCount() { return ++state_.section.measureCount; }
     void setTransverseSectionPosition(float position) { state_.section.transverseSectionPosition = position; }
     float transverseSectionPosition() const { return state_.section.transverseSectionPosition; }
-    qint64 currentCurvedPathPosition() const { return state_.section.currentCurvedPathPosition; }
     QString selectedFtspKey() const { return state_.section.selectedFtspKey; }
     void setSelectedFtspKey(const QString& key) { state_.section.selectedFtspKey = key; }
     qint64 indexOfSelectedImplant() const { return state_.section.indexOfSelectedImplant; }
@@ -139,10 +129,7 @@ public:
     void setTransverseViewOriginX(float x) { state_.section.transverseViewOriginX = x; }
 
     // ---- Flags --------------------------------------------------------------------------------
-    bool isClosing() const { return state_.flags.isClosing; }
     bool isRestoringTVD() const { return state_.flags.isRestoringTVD; }
-    bool ROIVolumeIsComputing() const { return state_.flags.ROIVolumeIsComputing; }
-    void setROIVolumeIsComputing(bool flag) { state_.flags.ROIVolumeIsComputing = flag; }
     bool topTransverseViewDidDrag() const { return state_.flags.topTransverseViewDidDrag; }
     void setTopTransverseViewDidDrag(bool flag) { state_.flags.topTransverseViewDidDrag = flag; }
     bool middleTransverseViewDidDrag() const { return state_.flags.middleTransverseViewDidDrag; }
@@ -151,7 +138,6 @@ public:
     void setBottomTransverseViewDidDrag(bool flag) { state_.flags.bottomTransverseViewDidDrag = flag; }
     bool shouldRestoreCurvedPath() const { return state_.flags.shouldRestoreCurvedPath; }
     void setShouldRestoreCurvedPath(bool flag) { state_.flags.shouldRestoreCurvedPath = flag; }
-    bool shouldOpenSRViewAfterCurvedPathEdit() const { return state_.flags.shouldOpenSRViewAfterCurvedPathEdit; }
     bool nerveRadiusIsDragged() const { return state_.flags.nerveRadiusIsDragged; }
     void setNerveRadiusIsDragged(bool flag) { state_.flags.nerveRadiusIsDragged = flag; }
     bool curvedPathIsMovingOnZAxis() const { return state_.flags.curvedPathIsMovingOnZAxis; }

@@ -22,6 +22,10 @@ public:
     // The running principal class's (null when there is none, see MXPluginHub::plugin).
     static MXRunServices* shared();
 
+    // The run is stopping: its workspace window closes (from the start of the stop until the next
+    // run starts).
+    virtual bool isClosing() const = 0;
+
     // ---- The plan's archive ---------------------------------------------------------------------
     // Writes the plan of the current arch position (any thread; a background call writes a snapshot
     // taken on the main thread). True when the objects file was written.

@@ -32,8 +32,6 @@
 
 namespace mx {
 
-class MXArticulator;
-
 // The host's windows and the run's own objects (null outside a run).
 struct MXRunHostObjects {
     // The curved-reformation window (the workspace) and its window.
@@ -46,7 +44,6 @@ struct MXRunHostObjects {
     QPointer<SRController> srController;
     std::unique_ptr<MXCatalogueDyn> catalogue;
     std::unique_ptr<MXUndoManager> undoManager;
-    MXArticulator* articulator = nullptr;
 };
 
 // The plan's records of the run.
@@ -88,7 +85,6 @@ struct MXRunFlags {
     bool isOsiriX = true;
     bool isClosing = false;
     bool isRestoringTVD = false;
-    bool ROIVolumeIsComputing = false;
     bool topTransverseViewDidDrag = false, middleTransverseViewDidDrag = false, bottomTransverseViewDidDrag = false;
     bool shouldRestoreCurvedPath = false;
     bool nerveRadiusIsDragged = false;

@@ -16,7 +16,7 @@
 #include "plugin/core/MXLocalization.h"
 #include "plugin/core/MXUndoShortcut.h"
 #include "plugin/plan/MX3DTeeth.h"
-#include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 #include "plugin/services/MXRunServices.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
@@ -40,8 +40,7 @@ QString L(const char* english) { return MXLocalization::localizedString(QString:
 
 // The arch's undo snapshot, which the record edits take before they change the arch.
 void snapshotArch() {
-    MXPluginHub* hub = MXPluginHub::plugin();
-    teeth::Undo::registerArchChange(hub ? hub->undoManager() : nullptr);
+    teeth::Undo::registerArchChange(MXRun::undoManager());
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "plugin/core/MXAlert.h"
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/plan/MX3DTeeth.h"
-#include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 #include "plugin/teeth/MXTeethViewState.h"
 #include "plugin/teeth/MXToothWindowController.h"
 #include "plugin/teeth/SRViewMXTooth.h"
@@ -71,7 +71,7 @@ void teeth::Arch::buildTeethCurvedPathWithPoints(const QVariantList& points, boo
     const std::shared_ptr<MX3DTeeth> teeth = SRViewMXTooth(view_).get3DTeeth();
     if (!teeth) return;
     if (registerUndo)
-        if (MXPluginHub* hub = MXPluginHub::plugin(); hub && MXPluginHub::isPluginON()) teeth::Undo::registerArchChange(hub->undoManager());
+        if (MXRun::isOn()) teeth::Undo::registerArchChange(MXRun::undoManager());
     teeth::Deletion(view_).deleteAllToothActorsAndRegisterUndo(false);
     const bool maxillary = teeth->isMaxillary;
     teeth->curvedPath.reset();
@@ -174,10 +174,10 @@ void teeth::Arch::deleteToothPath() {
     // which lay the arch out as it was; redo installs the points (none), then the reset record
     // without points, which leaves no arch teeth.
     SRViewMXToothPath(view_).deleteTeethPathPoints();
-    if (MXPluginHub* hub = MXPluginHub::plugin(); hub && MXPluginHub::isPluginON() && hub->undoManager()) {
-        teeth::Undo::registerArchChange(hub->undoManager());
+    if (MXUndoManager* undo = MXRun::isOn() ? MXRun::undoManager() : nullptr) {
+        teeth::Undo::registerArchChange(undo);
         // The step is the points' in the Edit menu, as the deletion is undone by their return.
-        hub->undoManager()->undoManager()->setActionName(QStringLiteral("3D Point Change"));
+        undo->undoManager()->setActionName(QStringLiteral("3D Point Change"));
     }
     if (teeth) teeth->reset();
     teeth::Deletion(view_).deleteAllToothActorsAndRegisterUndo(false);

@@ -13,7 +13,7 @@
 #include "plugin/core/MXAlert.h"
 #include "plugin/core/MXGeometry.h"
 #include "plugin/cpr/logic/CPRCurvedPathMXAdd.h"
-#include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 #include "plugin/teeth/MXTeethViewState.h"
 #include "plugin/teeth/MXToothWindowController.h"
 #include "plugin/teeth/SRViewMXTooth.h"
@@ -33,8 +33,7 @@ namespace {
 
 // The angle (degrees) a placed tooth is turned about z.
 double placementAngle(const double point[3], bool maxillary) {
-    MXPluginHub* hub = MXPluginHub::plugin();
-    CPRCurvedPath* curve = hub ? hub->transverseViewCurvedPath() : nullptr;
+    CPRCurvedPath* curve = MXRun::transverseViewCurvedPath();
     if (!curve || curve->nodes().size() < 2) return maxillary ? 0.0 : 180.0;
     const double r = CPRCurvedPathMXAdd(curve).closestRelativePositionFromPoint(N3Vector{point[0], point[1], point[2]}, 0.05);
     const N3Vector t = curve->bezierPath().tangentAtRelativePosition(r);

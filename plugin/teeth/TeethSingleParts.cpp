@@ -12,7 +12,7 @@
 #include "host/surface/SRView.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/services/MXModelServices.h"
-#include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 #include "plugin/teeth/MXTeethViewState.h"
 #include "plugin/teeth/PluginShapes.h"
 #include "plugin/teeth/TeethUndo.h"
@@ -26,8 +26,7 @@ namespace mx::teeth::single {
 MXTeethViewState& stateOf(SRView* view) { return MXSRViewPlanState::forView(view).feature<MXTeethViewState>(); }
 
 void registerToothChange() {
-    MXPluginHub* hub = MXPluginHub::plugin();
-    teeth::Undo::registerToothChange(hub ? hub->undoManager() : nullptr);
+    teeth::Undo::registerToothChange(MXRun::undoManager());
 }
 
 void refreshPanel(SRView* view) { SRViewMXAdd(view).shouldUpdateDisplayWindowController(); }

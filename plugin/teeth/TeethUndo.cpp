@@ -10,7 +10,7 @@
 
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/plan/MX3DTeeth.h"
-#include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
@@ -24,8 +24,7 @@ namespace mx::teeth {
 namespace {
 
 SRView* runView() {
-    MXPluginHub* hub = MXPluginHub::plugin();
-    return hub ? hub->getSRView() : nullptr;
+    return MXRun::view3D();
 }
 
 // The arch: its record, the teeth-path points and the scale of new teeth (the scale the arch's

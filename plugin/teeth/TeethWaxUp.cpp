@@ -18,7 +18,7 @@
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXImplantServices.h"
 #include "plugin/services/MXModelServices.h"
-#include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 #include "plugin/teeth/MXToothExport.h"
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/TeethAlerts.h"
@@ -66,10 +66,10 @@ std::vector<teeth::WaxUpConnector> connectorMeshes(const MXSRViewActors& actors)
 // The implants of the current arch's sections; sections without an implant are passed over.
 std::vector<teeth::WaxUpImplant> implantAxes() {
     std::vector<teeth::WaxUpImplant> implants;
-    MXPluginHub* hub = MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr;
+    MXPluginHub* hub = MXRun::running();
     MXImplantServices* services = MXImplantServices::shared();
     if (!hub || !services) return implants;
-    const TransverseViewDataDic records = hub->transverseViewDataDic();
+    const TransverseViewDataDic records = *MXRun::sectionRecords();
     for (auto it = records.cbegin(); it != records.cend(); ++it) {
         if (!it.value()) continue;
         teeth::WaxUpImplant implant;

@@ -18,7 +18,7 @@
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXGuideServices.h"
-#include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 #include "plugin/teeth/MXToothWindowController.h"
 #include "plugin/teeth/TeethGum.h"
 #include "plugin/teeth/ToothWindowControls.h"
@@ -90,8 +90,7 @@ void fillPopUp(QComboBox* popUp, const QStringList& titles, quint64 index) {
 }
 
 TransverseViewDataDic* sectionRecords() {
-    MXPluginHub* hub = MXPluginHub::plugin();
-    return hub ? &hub->transverseViewDataDic() : nullptr;
+    return MXRun::sectionRecords();
 }
 
 }  // namespace

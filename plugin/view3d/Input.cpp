@@ -61,13 +61,13 @@ void Input::keyDown(const std::optional<platform::Event>& event) {
         return;
     }
     if (characters == QLatin1String("z") || characters == QLatin1String("Z")) {
-        MXPluginHub* h = hub();
+        MXRunServices* run = MXRun::runningServices();
         switch (undoShortcutForEvent(*event)) {
         case 1:
-            if (h) MXRunServices::of(*h).undo();
+            if (run) run->undo();
             break;
         case 2:
-            if (h) MXRunServices::of(*h).redo();
+            if (run) run->redo();
             break;
         default: break;
         }

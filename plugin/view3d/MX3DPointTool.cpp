@@ -13,7 +13,7 @@
 #include "host/surface/SRView.h"
 #include "platform/BoxedValues.h"
 #include "plugin/core/MXUndoManager.h"
-#include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/Picking.h"
 
@@ -63,8 +63,8 @@ MX3DPointTool::~MX3DPointTool() = default;
 
 void MX3DPointTool::registerUndoStep() {
     // The list as it stands goes to the run's undo manager ("3D Point Change").
-    if (MXPluginHub* hub = MXPluginHub::plugin(); hub && MXPluginHub::isPluginON())
-        if (MXUndoManager* undo = hub->undoManager()) undo->registerUndo(pointToolUndoKind(), {QStringLiteral("registerUndo3DPointToolChangeForSender"), QString()}, PointToolUndoContext{this, QPointer<SRView>(srView())});
+    if (MXRun::isOn())
+        if (MXUndoManager* undo = MXRun::undoManager()) undo->registerUndo(pointToolUndoKind(), {QStringLiteral("registerUndo3DPointToolChangeForSender"), QString()}, PointToolUndoContext{this, QPointer<SRView>(srView())});
 }
 
 void MX3DPointTool::restorePoint3DPositionArrayWithArray(const QVariantList& points) {

@@ -9,6 +9,7 @@
 #include "host/records/CPRCurvedPath.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/services/MXCprServices.h"
+#include "plugin/services/MXRun.h"
 #include "plugin/services/MXRunServices.h"
 
 namespace mx {
@@ -40,7 +41,7 @@ MXSRViewContainerController::MXSRViewContainerController(QWidget* parent) : QWid
     connect(slider_, &QSlider::sliderReleased, this, [this] { sliderAction(true); });
 
     // The section of the running planning run.
-    MXPluginHub* hub = plugin();
+    MXPluginHub* hub = MXRun::running();
     observed_ = hub ? hub->cprController() : nullptr;
     if (observed_)
         observation_ = observed_->observe(kSectionKeyPath, [this](const platform::KeyValueChange&) { observeValueForKeyPath(); }, this);
@@ -50,8 +51,6 @@ MXSRViewContainerController::MXSRViewContainerController(QWidget* parent) : QWid
 MXSRViewContainerController::~MXSRViewContainerController() {
     if (observed_) observation_.remove();
 }
-
-MXPluginHub* MXSRViewContainerController::plugin() { return MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr; }
 
 float MXSRViewContainerController::sliderValue() const { return float(slider_->value()) / float(kSliderSteps); }
 
@@ -63,7 +62,7 @@ void MXSRViewContainerController::setSliderValue(float position) {
 }
 
 void MXSRViewContainerController::sliderAction(bool mouseUp) {
-    MXPluginHub* hub = plugin();
+    MXPluginHub* hub = MXRun::running();
     if (!hub) return;
     MXRunServices::of(*hub).moveTransverseSection(sliderValue());
     if (mouseUp) MXCprServices::shared()->displayTransverseViewICPModelUniqueOutline(*hub);

@@ -3,8 +3,8 @@
 // the area that receives the 3D view (containerView) and, below it, the transverse-section slider.
 //
 // The slider covers the section positions 0 to 1 along the arch curve. Moving it moves the section
-// (MXPluginHub::moveTransverseSection); releasing it also shows the matching outline on the
-// transverse views (MXPluginHub::displayTransverseViewICPModelUniqueOutline). The slider follows
+// (MXRunServices::moveTransverseSection); releasing it also shows the matching outline on the
+// transverse views (MXCprServices::displayTransverseViewICPModelUniqueOutline). The slider follows
 // the section: it observes the section position of the running planning run's curve
 // ("self.curvedPath.transverseSectionPosition" of its CPR controller) from its making to its end.
 //
@@ -22,8 +22,6 @@ class QSlider;
 
 namespace mx {
 
-class MXPluginHub;
-
 class MXSRViewContainerController : public QWidget {
 public:
     // Steps of the slider between the positions 0 and 1.
@@ -31,9 +29,6 @@ public:
 
     explicit MXSRViewContainerController(QWidget* parent = nullptr);
     ~MXSRViewContainerController() override;
-
-    // The running principal class (null outside a run).
-    static MXPluginHub* plugin();
 
     QWidget* containerView() const { return containerView_; }
     QSlider* slider() const { return slider_; }

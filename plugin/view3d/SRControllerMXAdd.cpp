@@ -259,7 +259,7 @@ void SRControllerMXAdd::mx_miniTool(ButtonMatrix* sender) {
     switch (sender->selectedTag()) {
     case 1: view3d::DisplayPanel(view).show(); break;
     case 2:
-        if (MXPluginHub* h = hub()) MXRunServices::of(*h).toogleImplantInformationPanel();
+        if (MXRunServices* run = MXRun::runningServices()) run->toogleImplantInformationPanel();
         break;
     default:
         // The features' buttons.

@@ -30,6 +30,7 @@
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXAddInternal.h"
 #include "plugin/services/MXImplantServices.h"
+#include "plugin/services/MXRunServices.h"
 #include "plugin/services/MXView3DServices.h"
 
 namespace mx {
@@ -250,7 +251,7 @@ bool SRControllerMXAdd::windowShouldClose() {
     SRView* view = controller_->view();
     // A planning run that stops, or the application that quits, closes the window without asking.
     const bool terminating = view && MXSRViewPlanState::forView(view).applicationIsTerminating;
-    if (h && !h->isClosing() && !terminating && MXUserDefaults::askForClosingSRView()) {
+    if (h && !MXRunServices::of(*h).isClosing() && !terminating && MXUserDefaults::askForClosingSRView()) {
         platform::AlertSpec spec;
         spec.messageText = QStringLiteral("Maxillon");
         spec.informativeText = L(QStringLiteral("Are you sure you want to close the Surface Rendering Window?"));

@@ -80,7 +80,7 @@ void registerStartSteps() {
                         [](SRView* view) { view3d::OpacityPresets(view).setOpacityPresetDefault(); });
     // 6. The 3D side of the saved plan.
     WorkspaceSteps::add(Phase::Start, 60, QStringLiteral("saved plan"), [](SRView*) {
-        if (MXPluginHub* h = hub()) MXRunServices::of(*h).unarchiveSRViewPluginObjectsForCurrentCurvedPathPosition();
+        if (MXRunServices* run = MXRun::runningServices()) run->unarchiveSRViewPluginObjectsForCurrentCurvedPathPosition();
     });
     // 8, 9. No preset chosen, then the default opacities again.
     WorkspaceSteps::add(Phase::Start, 80, QStringLiteral("no preset"),
@@ -95,7 +95,7 @@ void registerStartSteps() {
     });
     // 11. The plug-in menu.
     WorkspaceSteps::add(Phase::Start, 110, QStringLiteral("menu"), [](SRView*) {
-        if (MXPluginHub* h = hub()) MXRunServices::of(*h).configureMenuItems();
+        if (MXRunServices* run = MXRun::runningServices()) run->configureMenuItems();
     });
     // 13. Announced.
     WorkspaceSteps::add(Phase::Start, 130, QStringLiteral("announced"), [](SRView* view) {
@@ -119,7 +119,7 @@ void registerEndSteps() {
     using view3d::WorkspaceSteps;
     // The hub keeps the 3D side of the plan before anything of it is released.
     WorkspaceSteps::add(Phase::End, 0, QStringLiteral("plan kept"), [](SRView*) {
-        if (MXPluginHub* h = hub()) MXRunServices::of(*h).srViewWillClose();
+        if (MXRunServices* run = MXRun::runningServices()) run->srViewWillClose();
     });
     // 2. Closing: queries answer false (running builds stop at their next check: step 3).
     WorkspaceSteps::add(Phase::End, 20, QStringLiteral("closing"), [](SRView* view) { MXSRViewPlanState::forView(view).windowIsClosing = true; });
@@ -168,7 +168,7 @@ void registerEndSteps() {
         savingWindow().reset();
     });
     WorkspaceSteps::add(Phase::End, 250, QStringLiteral("menu"), [](SRView*) {
-        if (MXPluginHub* h = hub()) MXRunServices::of(*h).configureMenuItems();
+        if (MXRunServices* run = MXRun::runningServices()) run->configureMenuItems();
     });
     WorkspaceSteps::add(Phase::End, 260, QStringLiteral("announced"), [](SRView* view) {
         platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXSRViewDidCloseNotification),

@@ -7,12 +7,13 @@
 #include "plugin/core/MXLocalization.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRun.h"
 
 namespace mx::view3d {
 
 inline MXModelServices* models() { return MXModelServices::shared(); }
 // The principal class while a planning run is active (null otherwise).
-inline MXPluginHub* hub() { return MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr; }
+inline MXPluginHub* hub() { return MXRun::running(); }
 
 // A user text through the string table (the English text is its own key).
 inline QString L(const QString& english) { return MXLocalization::localizedString(english); }

@@ -174,8 +174,8 @@ void SectionCuts::loadOutlineForModelAtIndex(int slot) {
         if (built->deletionRequested()) {
             built->clearDeletionRequest();
             SectionCuts(view).deleteOutlineForModelAtIndex(slot);
-        } else if (MXPluginHub* plugin = hub()) {
-            MXRunServices::of(*plugin).configureMenuItems();
+        } else if (MXRunServices* run = MXRun::runningServices()) {
+            run->configureMenuItems();
         }
     });
 }

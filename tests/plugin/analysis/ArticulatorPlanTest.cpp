@@ -37,7 +37,7 @@ TEST_F(ArticulatorPlan, StoredValuesMoveTheAntagonistOrChangeNothing) {
     mx::models::Jaw(view).setIsMaxillary(false);
     ASSERT_TRUE(mxtest::putModel(view, 2));
     mx::SRViewMXArticulator articulator(view);
-    ASSERT_EQ(filter->articulator(), articulator.getArticulator());
+    ASSERT_EQ(mx::SRViewMXArticulator::runArticulator(), articulator.getArticulator());
     articulator.startMXArticulator();
     mxtest::clock().drain();
     mx::MXArticulatorWindowController* window = articulator.articulatorWindowController();

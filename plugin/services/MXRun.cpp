@@ -1,0 +1,56 @@
+#include "plugin/services/MXRun.h"
+
+#include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXRunServices.h"
+
+namespace mx {
+
+namespace {
+
+// What `read` answers of the principal class, or "none" (a value-initialised T) without one.
+template <typename T, typename Read>
+T ofHub(Read read) {
+    MXPluginHub* hub = MXPluginHub::plugin();
+    return hub ? read(*hub) : T();
+}
+
+}  // namespace
+
+bool MXRun::isOn() { return MXPluginHub::isPluginON(); }
+
+MXPluginHub* MXRun::running() { return MXPluginHub::isPluginON() ? MXPluginHub::plugin() : nullptr; }
+
+MXRunServices* MXRun::runningServices() {
+    MXPluginHub* hub = running();
+    return hub ? &hub->runServices() : nullptr;
+}
+
+MXUndoManager* MXRun::undoManager() { return ofHub<MXUndoManager*>([](MXPluginHub& hub) { return hub.undoManager(); }); }
+
+TransverseViewDataDic* MXRun::sectionRecords() {
+    return ofHub<TransverseViewDataDic*>([](MXPluginHub& hub) { return &hub.transverseViewDataDic(); });
+}
+
+QString MXRun::currentSectionKey() { return ofHub<QString>([](MXPluginHub& hub) { return hub.ftspKey(); }); }
+
+QString MXRun::selectedSectionKey() { return ofHub<QString>([](MXPluginHub& hub) { return hub.selectedFtspKey(); }); }
+
+MXBurnedVolumes* MXRun::burnedVolumes() { return ofHub<MXBurnedVolumes*>([](MXPluginHub& hub) { return &hub.burnedVolumes(); }); }
+
+QVariantMap* MXRun::modelsDictionary() { return ofHub<QVariantMap*>([](MXPluginHub& hub) { return &hub.modelsDictionary(); }); }
+
+QVariantList* MXRun::clippingPlanePositions() {
+    return ofHub<QVariantList*>([](MXPluginHub& hub) { return &hub.clippingPlanePositionArray(); });
+}
+
+MXCatalogueDyn* MXRun::catalogue() { return ofHub<MXCatalogueDyn*>([](MXPluginHub& hub) { return hub.catalogue(); }); }
+
+CPRCurvedPath* MXRun::transverseViewCurvedPath() {
+    return ofHub<CPRCurvedPath*>([](MXPluginHub& hub) { return hub.transverseViewCurvedPath(); });
+}
+
+SRView* MXRun::view3D() { return ofHub<SRView*>([](MXPluginHub& hub) { return hub.getSRView(); }); }
+
+ViewerController* MXRun::viewer() { return ofHub<ViewerController*>([](MXPluginHub& hub) { return hub.viewerController; }); }
+
+}  // namespace mx
