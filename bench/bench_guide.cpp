@@ -443,17 +443,6 @@ bool resetResidentHighWater() {
     return std::fclose(refs) == 0 && written;
 }
 
-vtkIdType nonManifoldEdges(vtkPolyData* mesh) {
-    auto edges = vtkSmartPointer<vtkFeatureEdges>::New();
-    edges->SetInputData(mesh);
-    edges->BoundaryEdgesOff();
-    edges->FeatureEdgesOff();
-    edges->ManifoldEdgesOff();
-    edges->NonManifoldEdgesOn();
-    edges->Update();
-    return edges->GetOutput()->GetNumberOfCells();
-}
-
 void BM_FullBuild(benchmark::State& state) {
     FullArch& f = fullArch();
     platform::LogCapture log;
@@ -501,7 +490,7 @@ void BM_FullBuild(benchmark::State& state) {
         merged->SetInputData(result.mesh);
         merged->Update();
         state.counters["open_edges"] = double(mxtest::openEdges(merged->GetOutput()));
-        state.counters["non_manifold_edges"] = double(nonManifoldEdges(merged->GetOutput()));
+        state.counters["non_manifold_edges"] = double(mxtest::nonManifoldEdges(merged->GetOutput()));
         state.counters["shells"] = double(mxtest::shells(merged->GetOutput()));
     }
 }
@@ -572,7 +561,7 @@ void BM_FullBuildVtkBoolean(benchmark::State& state) {
     state.counters["seconds"] = seconds;
     state.counters["points"] = double(result ? result->GetNumberOfPoints() : 0);
     state.counters["open_edges"] = double(result ? mxtest::boundaryEdgeCount(result) : -1);
-    state.counters["non_manifold_edges"] = double(result ? nonManifoldEdges(result) : -1);
+    state.counters["non_manifold_edges"] = double(result ? mxtest::nonManifoldEdges(result) : -1);
 }
 BENCHMARK(BM_FullBuildVtkBoolean)->Unit(benchmark::kSecond)->Iterations(1);
 

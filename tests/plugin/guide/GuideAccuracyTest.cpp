@@ -73,15 +73,16 @@ bool inside(vtkPolyData* mesh, const double p[3]) {
     return select->IsInside(0) != 0;
 }
 
-vtkIdType nonManifoldEdges(vtkPolyData* mesh) {
-    vtkNew<vtkFeatureEdges> edges;
-    edges->SetInputData(mesh);
-    edges->BoundaryEdgesOff();
-    edges->FeatureEdgesOff();
-    edges->ManifoldEdgesOff();
-    edges->NonManifoldEdgesOn();
-    edges->Update();
-    return edges->GetOutput()->GetNumberOfCells();
+// A guide as its STL is read (coincident points merged; the normals split the mesh along its sharp
+// edges): one part, no open edge, no edge of more than two triangles, one shell.
+void expectOneClosedManifoldPart(vtkPolyData* mesh) {
+    EXPECT_EQ(BuildPipeline::countParts(mesh), 1);
+    vtkNew<vtkStaticCleanPolyData> merged;
+    merged->SetInputData(mesh);
+    merged->Update();
+    EXPECT_EQ(mxtest::openEdges(merged->GetOutput()), 0);
+    EXPECT_EQ(mxtest::nonManifoldEdges(merged->GetOutput()), 0);
+    EXPECT_EQ(mxtest::shells(merged->GetOutput()), 1);
 }
 
 // The point at `up` mm above the collar along the sleeve's axis, moved `side` mm across it.
@@ -236,13 +237,7 @@ TEST_P(GuideAccuracy, TheGuideIsOneClosedPartAtTheCheckedSpacing) {
     EXPECT_GT(spacing_, scene_->guide->defaultResolution());
     EXPECT_LE(spacing_, scene_->guide->minResolution());
     EXPECT_DOUBLE_EQ(result_->spacing[2], spacing_);
-    EXPECT_EQ(mxtest::boundaryEdgeCount(mesh), 0);
-    // The normals split the mesh along its sharp edges: shells and edges of the merged surface.
-    vtkNew<vtkStaticCleanPolyData> merged;
-    merged->SetInputData(mesh);
-    merged->Update();
-    EXPECT_EQ(nonManifoldEdges(merged->GetOutput()), 0);
-    EXPECT_EQ(mxtest::shells(merged->GetOutput()), 1);
+    expectOneClosedManifoldPart(mesh);
 }
 
 TEST_P(GuideAccuracy, EveryHoleLiesOnItsPlannedAxisWithTheSleevesBore) {
@@ -405,13 +400,7 @@ TEST_P(GuideAccuracyFullArch, TheDefaultGuideIsOneClosedManifoldPart) {
     const BuildResult result = pipeline.run(snapshot);
     ASSERT_EQ(result.failure, BuildFailure::None) << result.reason;
     ASSERT_TRUE(result.mesh);
-    EXPECT_EQ(BuildPipeline::countParts(result.mesh), 1);
-    vtkNew<vtkStaticCleanPolyData> merged;
-    merged->SetInputData(result.mesh);
-    merged->Update();
-    EXPECT_EQ(mxtest::boundaryEdgeCount(merged->GetOutput()), 0);
-    EXPECT_EQ(nonManifoldEdges(merged->GetOutput()), 0);
-    EXPECT_EQ(mxtest::shells(merged->GetOutput()), 1);
+    expectOneClosedManifoldPart(result.mesh);
     // Every sleeve's wall is guide material, joined to the rest.
     for (const mx::guide::BuildSleeve& entry : snapshot.sleeves) {
         const MXDrillSleeve& sleeve = *entry.sleeve;
@@ -466,13 +455,7 @@ TEST(GuideAccuracySixImplants, TheFullArchGuideIsOneClosedManifoldPart) {
     const BuildResult result = pipeline.run(snapshot);
     ASSERT_EQ(result.failure, BuildFailure::None) << result.reason;
     ASSERT_TRUE(result.mesh);
-    EXPECT_EQ(BuildPipeline::countParts(result.mesh), 1);
-    vtkNew<vtkStaticCleanPolyData> merged;
-    merged->SetInputData(result.mesh);
-    merged->Update();
-    EXPECT_EQ(mxtest::boundaryEdgeCount(merged->GetOutput()), 0);
-    EXPECT_EQ(nonManifoldEdges(merged->GetOutput()), 0);
-    EXPECT_EQ(mxtest::shells(merged->GetOutput()), 1);
+    expectOneClosedManifoldPart(result.mesh);
 }
 
 }  // namespace guideaccuracy_test

@@ -258,26 +258,11 @@ vtkSmartPointer<vtkPolyData> twoBlobs() {
     return mesh;
 }
 
-// Edges used by more than two triangles once points at the same place are one point, as an exported
-// STL is read.
-vtkIdType edgesOfMoreThanTwoTriangles(vtkPolyData* mesh) {
-    vtkNew<vtkStaticCleanPolyData> merged;
-    merged->SetInputData(mesh);
-    vtkNew<vtkFeatureEdges> edges;
-    edges->SetInputConnection(merged->GetOutputPort());
-    edges->BoundaryEdgesOff();
-    edges->FeatureEdgesOff();
-    edges->ManifoldEdgesOff();
-    edges->NonManifoldEdgesOn();
-    edges->Update();
-    return edges->GetOutput()->GetNumberOfCells();
-}
-
 TEST(DecimateFinTest, TheDecimatedClosedSurfaceIsTwoManifoldAndEnclosesWhatItDid) {
     platform::LogCapture log;
     vtkSmartPointer<vtkPolyData> surface = twoBlobs();
     ASSERT_EQ(openEdges(surface), 0);
-    ASSERT_EQ(edgesOfMoreThanTwoTriangles(surface), 0);
+    ASSERT_EQ(mxtest::nonManifoldEdges(surface), 0);
     ASSERT_EQ(eulerCharacteristic(surface), 2);
     const double volume = meshVolume(surface);
     const int budget = int(surface->GetNumberOfPoints() / 2);
@@ -289,7 +274,7 @@ TEST(DecimateFinTest, TheDecimatedClosedSurfaceIsTwoManifoldAndEnclosesWhatItDid
         vtkSmartPointer<vtkPolyData> mesh = MXVolumeToolkit::polyDataDecimateClosedSurface(surface, budget, slabs);
         ASSERT_TRUE(mesh);
         ASSERT_LT(mesh->GetNumberOfPoints(), surface->GetNumberOfPoints());
-        EXPECT_EQ(edgesOfMoreThanTwoTriangles(mesh), 0);
+        EXPECT_EQ(mxtest::nonManifoldEdges(mesh), 0);
         EXPECT_EQ(openEdges(mesh), 0);
         EXPECT_EQ(mxtest::boundaryEdgeCount(mesh), 0);
         // One closed surface without a handle, and no point left over where a fin stood.

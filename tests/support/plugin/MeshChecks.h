@@ -77,6 +77,21 @@ inline vtkIdType boundaryEdgeCount(vtkPolyData* mesh) {
     return openEdges(clean->GetOutput());
 }
 
+// Edges used by more than two polygons once coincident points are merged, as an exported STL is read:
+// a 2-manifold surface has none.
+inline vtkIdType nonManifoldEdges(vtkPolyData* mesh) {
+    vtkNew<vtkStaticCleanPolyData> merged;
+    merged->SetInputData(mesh);
+    vtkNew<vtkFeatureEdges> edges;
+    edges->SetInputConnection(merged->GetOutputPort());
+    edges->BoundaryEdgesOff();
+    edges->FeatureEdgesOff();
+    edges->ManifoldEdgesOff();
+    edges->NonManifoldEdgesOn();
+    edges->Update();
+    return edges->GetOutput()->GetNumberOfCells();
+}
+
 // Connected pieces of a mesh.
 inline int shells(vtkPolyData* mesh) {
     vtkNew<vtkPolyDataConnectivityFilter> connectivity;

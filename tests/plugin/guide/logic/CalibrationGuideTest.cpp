@@ -224,20 +224,6 @@ double closestPointDistance(vtkPolyData* mesh, const double c[3]) {
     return best;
 }
 
-vtkIdType nonManifoldEdges(vtkPolyData* mesh) {
-    vtkNew<vtkStaticCleanPolyData> clean;
-    clean->SetInputData(mesh);
-    clean->Update();
-    vtkNew<vtkFeatureEdges> edges;
-    edges->SetInputData(clean->GetOutput());
-    edges->BoundaryEdgesOff();
-    edges->FeatureEdgesOff();
-    edges->ManifoldEdgesOff();
-    edges->NonManifoldEdgesOn();
-    edges->Update();
-    return edges->GetOutput()->GetNumberOfCells();
-}
-
 TEST_F(CalibrationGuideLogic, BuiltBlockFollowsTheTableAtACoarseGrid) {
     constexpr double s = 0.1;
     const double spacing[3] = {s, s, s};
@@ -275,7 +261,7 @@ TEST_F(CalibrationGuideLogic, BuiltBlockFollowsTheTableAtACoarseGrid) {
 
     // One closed part.
     EXPECT_EQ(mxtest::boundaryEdgeCount(mesh), 0);
-    EXPECT_EQ(nonManifoldEdges(mesh), 0);
+    EXPECT_EQ(mxtest::nonManifoldEdges(mesh), 0);
     EXPECT_EQ(mxtest::shells(mesh), 1);
 
     EXPECT_EQ(built.texts.innerDiameter, QStringLiteral("5.00"));
