@@ -9,6 +9,7 @@
 #include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/cpr/WorkspaceSplitViews.h"
 #include "plugin/cpr/WorkspaceTools.h"
+#include "plugin/cpr/WorkspaceViewHooks.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
 #include "plugin/cpr/NerveMarks.h"
 #include "plugin/cpr/SectionOutlines.h"
@@ -51,6 +52,10 @@ public:
     void setTransverseViewIsZooming(MXPluginHub& hub, bool flag) const override {
         if (CPRControllerMXAdd* extensions = CPRControllerMXAdd::forController(hub.cprController()))
             extensions->splitViews().setTransverseViewIsZooming(flag);
+    }
+    bool curvedPathIsMovingOnZAxis(MXPluginHub& hub) const override {
+        CPRControllerMXAdd* extensions = CPRControllerMXAdd::forController(hub.cprController());
+        return extensions && extensions->hooks().curvedPathIsMovingOnZAxis();
     }
 
     void drawDynamicNervePoint(MXPluginHub& hub) const override { cpr::NerveMarks(hub).drawCurrentSection(); }

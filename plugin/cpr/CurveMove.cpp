@@ -34,7 +34,7 @@ void CurveMove::moveBy(float dz) {
     CPRCurvedPath* curve = controller ? controller->curvedPath() : nullptr;
     if (!curve || curve->nodeCount() < 2 || !std::isfinite(dz) || std::abs(dz) < 0.01f) return;
     MXGlobals::curvedPathIsDragging = true;
-    hub_.setCurvedPathIsMovingOnZAxis(true);
+    if (extensions_) extensions_->hooks().setCurvedPathIsMovingOnZAxis(true);
     moveNodes(curve, dz);
 
     CPRTransverseView* middle = controller->middleTransverseView;
@@ -54,7 +54,7 @@ void CurveMove::moveBy(float dz) {
         CurveShift::moveRecords(hub_.transverseViewDataDic(), double(dz) / spacingY,
                                 [this](const ROIPtr& axis) { return MXImplantServices::shared()->relativePointsForRoi(hub_, axis); });
     moveNervePoints(dz);
-    hub_.setCurvedPathIsMovingOnZAxis(false);
+    if (extensions_) extensions_->hooks().setCurvedPathIsMovingOnZAxis(false);
     MXImplantServices::shared()->cprViewRoiRefresh(hub_);
 }
 

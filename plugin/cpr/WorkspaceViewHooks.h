@@ -35,6 +35,10 @@ public:
     void removeHooks();
     const std::vector<platform::HookToken>& hookTokens() const { return aspectArray_; }
     CPRController* cprControllerForBlock() const { return cprControllerForBlock_.data(); }
+    // The whole curve is being moved up or down with the plan (cpr::CurveMove): the section changes
+    // and region removals this causes are the move's, not the user's.
+    bool curvedPathIsMovingOnZAxis() const { return curvedPathIsMovingOnZAxis_; }
+    void setCurvedPathIsMovingOnZAxis(bool flag) { curvedPathIsMovingOnZAxis_ = flag; }
 
 private:
     QPointer<CPRController> controller_;
@@ -44,6 +48,7 @@ private:
     std::vector<platform::HookToken> aspectArray_;
     bool aspectArrayExists_ = false;
     platform::HookToken nodeMoveAspect_;
+    bool curvedPathIsMovingOnZAxis_ = false;
 };
 
 }  // namespace cpr

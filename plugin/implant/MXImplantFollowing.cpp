@@ -53,7 +53,7 @@ void MXImplantFollowing::transverseSectionPositionDidChange() {
     const QString previousKey = hub_.ftspKey();
     sections.ftsp();
     if (hub_.ftspKey() == previousKey) return;
-    if (hub_.curvedPathIsMovingOnZAxis()) return;
+    if (MXCprServices* cpr = MXCprServices::shared(); cpr && cpr->curvedPathIsMovingOnZAxis(hub_)) return;
     loadCurrentSection();
 }
 

@@ -126,7 +126,8 @@ void MXImplantPlacement::osirixROIChangeNotificationObserver(const ROIPtr& roi) 
 
 void MXImplantPlacement::roiRemovedFromArray(const ROIPtr& roi) {
     CPRTransverseView* transverse = hub_.transverseView();
-    if (hub_.isRoiRefreshing() || hub_.curvedPathIsMovingOnZAxis() || !transverse) return;
+    if (hub_.isRoiRefreshing() || !transverse) return;
+    if (MXCprServices* cpr = MXCprServices::shared(); cpr && cpr->curvedPathIsMovingOnZAxis(hub_)) return;
     // The user removed a region of the middle transverse view (it has the focus, or the region
     // says it was there).
     QWidget* window = transverse->window();

@@ -54,6 +54,9 @@ public:
     // The transverse zoom flag: a zoom of the transverse views is under way.
     virtual bool transverseViewIsZooming(MXPluginHub& hub) const = 0;
     virtual void setTransverseViewIsZooming(MXPluginHub& hub, bool flag) const = 0;
+    // The arch curve is being moved up or down with the plan (the section changes and region
+    // removals this causes are the move's).
+    virtual bool curvedPathIsMovingOnZAxis(MXPluginHub& hub) const = 0;
 
     // ---- Nerve canals -------------------------------------------------------------------------------
     // The current section's nerve points on the middle transverse view; the canals on the panoramic view.

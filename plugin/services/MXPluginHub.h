@@ -140,8 +140,6 @@ public:
     void setShouldRestoreCurvedPath(bool flag) { state_.flags.shouldRestoreCurvedPath = flag; }
     bool nerveRadiusIsDragged() const { return state_.flags.nerveRadiusIsDragged; }
     void setNerveRadiusIsDragged(bool flag) { state_.flags.nerveRadiusIsDragged = flag; }
-    bool curvedPathIsMovingOnZAxis() const { return state_.flags.curvedPathIsMovingOnZAxis; }
-    void setCurvedPathIsMovingOnZAxis(bool flag) { state_.flags.curvedPathIsMovingOnZAxis = flag; }
     // The panoramic marks are being rebuilt (the region-removed handler ignores the host's removals).
     bool isRoiRefreshing() const { return state_.flags.isRoiRefreshing; }
     void setIsRoiRefreshing(bool flag) { state_.flags.isRoiRefreshing = flag; }

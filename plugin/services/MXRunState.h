@@ -91,7 +91,6 @@ struct MXRunFlags {
     bool shouldOpenSRViewAfterCurvedPathEdit = false;
     // The clipped surfaces are still to be checked at the 3D window's first set-up of the run.
     bool checkClippedIsoSurface = false;
-    bool curvedPathIsMovingOnZAxis = false;
     // The panoramic marks are being rebuilt.
     bool isRoiRefreshing = false;
 };

@@ -8,6 +8,7 @@
 
 #include "plugin/cpr/WorkspaceCommands.h"
 #include "plugin/cpr/WorkspaceSplitViews.h"
+#include "plugin/cpr/WorkspaceViewHooks.h"
 #include "tests/support/plugin/ImplantFixture.h"
 #include "tests/support/plugin/PanelDriving.h"
 #include "host/cpr/CPRMPRDCMView.h"
@@ -76,7 +77,7 @@ TEST_F(CurveMove, ImplantAxesStayInPatientSpaceAndNervePointsFollow) {
         const platform::Point2D nerveBefore = filter->nervePointDicLeft().value(nerveKey);
         mx::cpr::CurveMove(*filter, filter->cprExtensions()).moveBy(dz);
         EXPECT_TRUE(mx::MXGlobals::curvedPathIsDragging);
-        EXPECT_FALSE(filter->curvedPathIsMovingOnZAxis());
+        EXPECT_FALSE(filter->cprExtensions()->hooks().curvedPathIsMovingOnZAxis());
         double worst = 0.0;
         for (int i = 0; i < 2; ++i) {
             double after[6];
