@@ -9,6 +9,7 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/WorkspaceViewHooks.h"
 #include "plugin/cpr/WorkspaceCommands.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXPluginHub.h"
@@ -31,7 +32,7 @@ void CurveEditGuard::ask() {
     spec.buttons = QStringList{LK(QStringLiteral("NO"), QStringLiteral("No")), LK(QStringLiteral("YES"), QStringLiteral("Yes"))};
     const int response = platform::Alert::runModal(spec).response;
     if (response == platform::AlertFirstButton) {
-        hub_.setShouldRestoreCurvedPath(true);
+        if (extensions_) extensions_->hooks().setShouldRestoreCurvedPath(true);
     } else if (response == platform::AlertSecondButton) {
         MXGlobals::needEditCurvedPath = true;
         MXGlobals::previousCPRCurvedPath.reset();

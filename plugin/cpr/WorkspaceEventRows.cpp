@@ -15,6 +15,7 @@
 #include "host/cpr/CPRMPRDCMView.h"
 #include "host/records/MyPoint.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/WorkspaceViewHooks.h"
 #include "plugin/cpr/WorkspaceCommands.h"
 #include "plugin/cpr/CPRControllerSplitView.h"
 #include "plugin/cpr/CPRStraightenedViewSetFrameZoomed.h"
@@ -104,8 +105,8 @@ EventAnswer sectionOutline(EventContext& c) {
 
 // The curve tool's release after a refused edit puts the previous curve back.
 EventAnswer curveRestore(EventContext& c) {
-    if (c.transverse->currentTool() == CPRCurvedPathTool && c.hub.shouldRestoreCurvedPath()) {
-        c.hub.setShouldRestoreCurvedPath(false);
+    if (c.transverse->currentTool() == CPRCurvedPathTool && c.extensions && c.extensions->hooks().shouldRestoreCurvedPath()) {
+        c.extensions->hooks().setShouldRestoreCurvedPath(false);
         CurveEditGuard(c.hub, c.extensions).restorePreviousCurve();
     }
     return EventAnswer::NotMine;
@@ -138,10 +139,13 @@ EventAnswer dragEnd(EventContext& c) {
         CPRTransverseView* middle = c.controller ? c.controller->middleTransverseView : c.transverse;
         const QPointF origin = middle->origin();
         const float d = float(origin.y() * middle->pixelSpacingY());
-        hub.setTopTransverseViewDidDrag(true);
-        hub.setMiddleTransverseViewDidDrag(true);
-        hub.setBottomTransverseViewDidDrag(true);
-        hub.setTransverseViewOriginX(float(origin.x()));
+        if (c.extensions) {
+            ViewHooks& hooks = c.extensions->hooks();
+            hooks.setTopTransverseViewDidDrag(true);
+            hooks.setMiddleTransverseViewDidDrag(true);
+            hooks.setBottomTransverseViewDidDrag(true);
+            hooks.setTransverseViewOriginX(float(origin.x()));
+        }
         CurveMove(hub, c.extensions).moveBy(-d);
         if (c.extensions) c.extensions->commands().configureCPRViewSlider();
         MXGlobals::transverseViewIsDragging = false;

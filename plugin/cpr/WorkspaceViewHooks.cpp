@@ -147,10 +147,10 @@ void ViewHooks::hookMprViewsMouseEvents() {
     // declined curve edit, repeats the last node).
     keep(Hooks::before<CPRCurvedPath, CPRCurvedPath::AddNodeSignature>(
              "CPRCurvedPath", "addNode:transform:",
-             [target, hub](CPRCurvedPath* curve, platform::Point2D& point, N3AffineTransform& transform) {
+             [target, hub, drag = drag_](CPRCurvedPath* curve, platform::Point2D& point, N3AffineTransform& transform) {
                  if (!target || curve != target->curvedPath() || curve->nodeCount() == 0 || !target->mprView2) return;
                  const N3Vector last = curve->nodes().back();
-                 if (hub && hub->shouldRestoreCurvedPath()) {
+                 if (hub && drag->shouldRestoreCurvedPath) {
                      point = platform::Point2D{last.x, last.y};
                      transform = N3AffineTransformConcat(N3AffineTransformMakeTranslation(0.0, 0.0, last.z), N3AffineTransformIdentity());
                      return;
@@ -163,24 +163,19 @@ void ViewHooks::hookMprViewsMouseEvents() {
     const struct {
         CPRTransverseView* view;
         const char* missing;
-        bool (MXPluginHub::*didDrag)() const;
-        void (MXPluginHub::*setDidDrag)(bool);
+        bool DragState::*didDrag;
     } origins[] = {
-        {controller->topTransverseView, "CPRController Hook - aspect 9 is nil", &MXPluginHub::topTransverseViewDidDrag,
-         &MXPluginHub::setTopTransverseViewDidDrag},
-        {controller->middleTransverseView, "CPRController Hook - aspect 10 is nil", &MXPluginHub::middleTransverseViewDidDrag,
-         &MXPluginHub::setMiddleTransverseViewDidDrag},
-        {controller->bottomTransverseView, "CPRController Hook - aspect 11 is nil", &MXPluginHub::bottomTransverseViewDidDrag,
-         &MXPluginHub::setBottomTransverseViewDidDrag},
+        {controller->topTransverseView, "CPRController Hook - aspect 9 is nil", &DragState::topDidDrag},
+        {controller->middleTransverseView, "CPRController Hook - aspect 10 is nil", &DragState::middleDidDrag},
+        {controller->bottomTransverseView, "CPRController Hook - aspect 11 is nil", &DragState::bottomDidDrag},
     };
     for (const auto& o : origins) {
         const auto didDrag = o.didDrag;
-        const auto setDidDrag = o.setDidDrag;
         keep(Hooks::before<void(float, float)>(static_cast<DCMView*>(o.view), "DCMView", "setOriginX:Y:",
-                                               [didDrag, setDidDrag, hub](DCMView*, float& x, float&) {
-                                                   if (!hub || x != 0.0f || !(hub->*didDrag)()) return;
-                                                   x = hub->transverseViewOriginX();
-                                                   platform::Dispatch::mainAsync([setDidDrag, hub] { (hub->*setDidDrag)(false); });
+                                               [didDrag, hub, drag = drag_](DCMView*, float& x, float&) {
+                                                   if (!hub || x != 0.0f || !((*drag).*didDrag)) return;
+                                                   x = drag->originX;
+                                                   platform::Dispatch::mainAsync([didDrag, drag] { (*drag).*didDrag = false; });
                                                }),
              o.missing);
     }

@@ -9,6 +9,7 @@
 // Main thread only.
 #include <QPointer>
 
+#include <memory>
 #include <vector>
 
 #include "host/cpr/CPRController.h"
@@ -40,6 +41,21 @@ public:
     bool curvedPathIsMovingOnZAxis() const { return curvedPathIsMovingOnZAxis_; }
     void setCurvedPathIsMovingOnZAxis(bool flag) { curvedPathIsMovingOnZAxis_ = flag; }
 
+    // A vertical pan of the transverse views ended (the workspace's drag end sets them with the
+    // pan's horizontal origin): each view's next reset of its origin to 0 keeps that origin, once.
+    bool topTransverseViewDidDrag() const { return drag_->topDidDrag; }
+    void setTopTransverseViewDidDrag(bool flag) { drag_->topDidDrag = flag; }
+    bool middleTransverseViewDidDrag() const { return drag_->middleDidDrag; }
+    void setMiddleTransverseViewDidDrag(bool flag) { drag_->middleDidDrag = flag; }
+    bool bottomTransverseViewDidDrag() const { return drag_->bottomDidDrag; }
+    void setBottomTransverseViewDidDrag(bool flag) { drag_->bottomDidDrag = flag; }
+    float transverseViewOriginX() const { return drag_->originX; }
+    void setTransverseViewOriginX(float x) { drag_->originX = x; }
+    // The user declined a curve edit (cpr::CurveEditGuard): the next node added repeats the last
+    // one and the curve tool's next click puts the previous curve back.
+    bool shouldRestoreCurvedPath() const { return drag_->shouldRestoreCurvedPath; }
+    void setShouldRestoreCurvedPath(bool flag) { drag_->shouldRestoreCurvedPath = flag; }
+
 private:
     QPointer<CPRController> controller_;
     MXPluginHub* hub_;
@@ -49,6 +65,13 @@ private:
     bool aspectArrayExists_ = false;
     platform::HookToken nodeMoveAspect_;
     bool curvedPathIsMovingOnZAxis_ = false;
+    // Shared with the hooks' blocks (a block queued on the main queue may outlive this object).
+    struct DragState {
+        bool topDidDrag = false, middleDidDrag = false, bottomDidDrag = false;
+        float originX = 0.0f;
+        bool shouldRestoreCurvedPath = false;
+    };
+    std::shared_ptr<DragState> drag_ = std::make_shared<DragState>();
 };
 
 }  // namespace cpr

@@ -125,19 +125,9 @@ public:
     void setIndexOfSelectedImplant(qint64 index) { state_.section.indexOfSelectedImplant = index; }
     bool YFlipped() const { return state_.section.YFlipped; }
     void setYFlipped(bool flag) { state_.section.YFlipped = flag; }
-    float transverseViewOriginX() const { return state_.section.transverseViewOriginX; }
-    void setTransverseViewOriginX(float x) { state_.section.transverseViewOriginX = x; }
 
     // ---- Flags --------------------------------------------------------------------------------
     bool isRestoringTVD() const { return state_.flags.isRestoringTVD; }
-    bool topTransverseViewDidDrag() const { return state_.flags.topTransverseViewDidDrag; }
-    void setTopTransverseViewDidDrag(bool flag) { state_.flags.topTransverseViewDidDrag = flag; }
-    bool middleTransverseViewDidDrag() const { return state_.flags.middleTransverseViewDidDrag; }
-    void setMiddleTransverseViewDidDrag(bool flag) { state_.flags.middleTransverseViewDidDrag = flag; }
-    bool bottomTransverseViewDidDrag() const { return state_.flags.bottomTransverseViewDidDrag; }
-    void setBottomTransverseViewDidDrag(bool flag) { state_.flags.bottomTransverseViewDidDrag = flag; }
-    bool shouldRestoreCurvedPath() const { return state_.flags.shouldRestoreCurvedPath; }
-    void setShouldRestoreCurvedPath(bool flag) { state_.flags.shouldRestoreCurvedPath = flag; }
     bool nerveRadiusIsDragged() const { return state_.flags.nerveRadiusIsDragged; }
     void setNerveRadiusIsDragged(bool flag) { state_.flags.nerveRadiusIsDragged = flag; }
     // The panoramic marks are being rebuilt (the region-removed handler ignores the host's removals).

@@ -74,7 +74,6 @@ struct MXRunSection {
     qint64 indexOfSelectedImplant = 0;
     // The panoramic view is upside down (its own left-right flip is the view's).
     bool YFlipped = false;
-    float transverseViewOriginX = 0.0f;
     // The number of the last point mark of the panoramic view.
     int measureCount = 0;
 };
@@ -85,8 +84,6 @@ struct MXRunFlags {
     bool isOsiriX = true;
     bool isClosing = false;
     bool isRestoringTVD = false;
-    bool topTransverseViewDidDrag = false, middleTransverseViewDidDrag = false, bottomTransverseViewDidDrag = false;
-    bool shouldRestoreCurvedPath = false;
     bool nerveRadiusIsDragged = false;
     bool shouldOpenSRViewAfterCurvedPathEdit = false;
     // The clipped surfaces are still to be checked at the 3D window's first set-up of the run.

@@ -185,7 +185,7 @@ TEST_F(CurveMove, TheEditWarningRevertsBurnedVolumesBeforeTheDataGoes) {
         .buttons({QStringLiteral("No"), QStringLiteral("Yes")})
         .press(QStringLiteral("No"));
     mx::cpr::CurveEditGuard(*filter, filter->cprExtensions()).ask();
-    EXPECT_TRUE(filter->shouldRestoreCurvedPath());
+    EXPECT_TRUE(filter->cprExtensions()->hooks().shouldRestoreCurvedPath());
     EXPECT_FALSE(filter->transverseViewDataDic().isEmpty());
 
     // "Yes": the voxels are back, then the plan is gone.

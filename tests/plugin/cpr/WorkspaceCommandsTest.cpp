@@ -19,6 +19,7 @@
 #include "plugin/cpr/CPRStraightenedViewSetFrameZoomed.h"
 #include "plugin/cpr/WorkspaceCommands.h"
 #include "plugin/cpr/WorkspaceTools.h"
+#include "plugin/cpr/WorkspaceViewHooks.h"
 #include "tests/support/plugin/WorkspaceFixture.h"
 
 namespace {
@@ -199,8 +200,8 @@ TEST_F(WorkspaceCommands, TiltingAPlanWithObjectsOnlyAsksTheCurveEditingQuestion
     const std::vector<N3Vector> before = pathNodes();
     mxtest::expectAlert().message(QStringLiteral("Curved Path Editing")).press(1000);  // No
     extensions()->commands().tiltDownCurvedPath();
-    EXPECT_TRUE(filter->shouldRestoreCurvedPath());
-    filter->setShouldRestoreCurvedPath(false);
+    EXPECT_TRUE(filter->cprExtensions()->hooks().shouldRestoreCurvedPath());
+    filter->cprExtensions()->hooks().setShouldRestoreCurvedPath(false);
     EXPECT_EQ(largestDistance(pathNodes(), before), 0.0);
 }
 

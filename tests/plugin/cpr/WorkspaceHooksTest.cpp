@@ -151,12 +151,12 @@ TEST_F(WorkspaceHooks, ATransverseViewKeepsItsPannedOriginOnce) {
         std::function<bool()> flag;
     };
     const Case cases[] = {
-        {controller()->topTransverseView, [&](bool f) { filter->setTopTransverseViewDidDrag(f); }, [&] { return filter->topTransverseViewDidDrag(); }},
-        {controller()->middleTransverseView, [&](bool f) { filter->setMiddleTransverseViewDidDrag(f); }, [&] { return filter->middleTransverseViewDidDrag(); }},
-        {controller()->bottomTransverseView, [&](bool f) { filter->setBottomTransverseViewDidDrag(f); }, [&] { return filter->bottomTransverseViewDidDrag(); }},
+        {controller()->topTransverseView, [&](bool f) { filter->cprExtensions()->hooks().setTopTransverseViewDidDrag(f); }, [&] { return filter->cprExtensions()->hooks().topTransverseViewDidDrag(); }},
+        {controller()->middleTransverseView, [&](bool f) { filter->cprExtensions()->hooks().setMiddleTransverseViewDidDrag(f); }, [&] { return filter->cprExtensions()->hooks().middleTransverseViewDidDrag(); }},
+        {controller()->bottomTransverseView, [&](bool f) { filter->cprExtensions()->hooks().setBottomTransverseViewDidDrag(f); }, [&] { return filter->cprExtensions()->hooks().bottomTransverseViewDidDrag(); }},
     };
     for (const Case& k : cases) {
-        filter->setTransverseViewOriginX(12.5f);
+        filter->cprExtensions()->hooks().setTransverseViewOriginX(12.5f);
         k.setFlag(true);
         k.view->setOriginX(0.0f, 3.0f);
         EXPECT_FLOAT_EQ(float(k.view->origin().x()), 12.5f);
@@ -226,10 +226,10 @@ TEST_F(WorkspaceHooks, AddedNodesKeepTheDepthOfTheLastNodeOnThisWindowsCurveOnly
     EXPECT_NEAR(added.x, plain.x, 1e-9);
     EXPECT_NEAR(added.y, plain.y, 1e-9);
 
-    filter->setShouldRestoreCurvedPath(true);
+    filter->cprExtensions()->hooks().setShouldRestoreCurvedPath(true);
     addNodeAtCentre(c);
     EXPECT_LT(N3VectorDistance(c->curvedPath()->nodes().back(), added), 1e-9);
-    filter->setShouldRestoreCurvedPath(false);
+    filter->cprExtensions()->hooks().setShouldRestoreCurvedPath(false);
 
     CPRController other(pluginfx::phantom().series.pixList, pluginfx::phantom().series.volumeData);
     other.setCurvedPath(CPRCurvedPath(pluginfx::archNodes(3)));

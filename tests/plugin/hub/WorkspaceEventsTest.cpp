@@ -22,6 +22,7 @@
 #include "plugin/cpr/ImageExport.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/WorkspaceViewHooks.h"
 #include "plugin/cpr/NerveMarks.h"
 #include "plugin/cpr/logic/NerveCanals.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
@@ -359,8 +360,8 @@ TEST_F(WorkspaceEvents, LeftPressesTable) {
          },
          true,
          [&] {
-             const bool declined = filter->shouldRestoreCurvedPath();
-             filter->setShouldRestoreCurvedPath(false);
+             const bool declined = filter->cprExtensions()->hooks().shouldRestoreCurvedPath();
+             filter->cprExtensions()->hooks().setShouldRestoreCurvedPath(false);
              return declined;
          }},
         {"a double click with the curve tool too",
@@ -371,8 +372,8 @@ TEST_F(WorkspaceEvents, LeftPressesTable) {
          },
          true,
          [&] {
-             const bool declined = filter->shouldRestoreCurvedPath();
-             filter->setShouldRestoreCurvedPath(false);
+             const bool declined = filter->cprExtensions()->hooks().shouldRestoreCurvedPath();
+             filter->cprExtensions()->hooks().setShouldRestoreCurvedPath(false);
              return declined;
          }},
         {"the nerve tool on the panoramic view adds a point there, then the guard swallows the click",
@@ -459,8 +460,8 @@ TEST_F(WorkspaceEvents, ReleasesTable) {
     // The curve moved down by the pan's height.
     EXPECT_NEAR(controller()->curvedPath()->nodes().front().z - heightBefore, -4.0 * controller()->middleTransverseView->pixelSpacingY(), 1e-3);
     EXPECT_FALSE(mx::MXGlobals::transverseViewIsDragging);
-    EXPECT_TRUE(filter->topTransverseViewDidDrag() && filter->middleTransverseViewDidDrag() && filter->bottomTransverseViewDidDrag());
-    EXPECT_FLOAT_EQ(filter->transverseViewOriginX(), 7.0f);
+    EXPECT_TRUE(filter->cprExtensions()->hooks().topTransverseViewDidDrag() && filter->cprExtensions()->hooks().middleTransverseViewDidDrag() && filter->cprExtensions()->hooks().bottomTransverseViewDidDrag());
+    EXPECT_FLOAT_EQ(filter->cprExtensions()->hooks().transverseViewOriginX(), 7.0f);
     // The zoom tool over regions: the interpolated nerve point is redrawn, and the host gets nothing.
     mx::TransverseViewDataPtr record = placeImplant();
     filter->nervePointDicLeft().insert(filter->ftspKey(), platform::Point2D{1.0, 2.0});  // a nerve point to redraw
