@@ -15,7 +15,9 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXAlert.h"
 #include "plugin/core/MXConstants.h"
+#include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
+#include "plugin/cpr/WorkspaceTools.h"
 #include "plugin/cpr/logic/NerveCanals.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXPluginHub.h"
@@ -387,7 +389,9 @@ void NerveMarks::transverseDragged(QPointF location) {
 void NerveMarks::dragTo(QPointF location) {
     CPRTransverseView* transverse = hub_.transverseView();
     if (!transverse) return;
-    if (!MXGlobals::nervePointIsDragged && !hub_.nerveRadiusIsDragged()) return;
+    const CPRControllerMXAdd* extensions = CPRControllerMXAdd::forController(hub_.cprController());
+    const bool radiusIsDragged = extensions && extensions->tools().nerveRadiusIsDragged();
+    if (!MXGlobals::nervePointIsDragged && !radiusIsDragged) return;
     // The nerve point of the current section, from the side that holds one.
     const QString key = hub_.ftspKey();
     const bool left = hub_.nervePointDicLeft().contains(key);

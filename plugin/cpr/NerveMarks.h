@@ -72,7 +72,7 @@ public:
     ROIPtr pointRegionForKey(const QString& key) const;
 
     // A left-button drag on the middle transverse view at a point of its window, while the current
-    // section's point (MXGlobals::nervePointIsDragged) or circle (the hub's nerveRadiusIsDragged) is
+    // section's point (MXGlobals::nervePointIsDragged) or circle (the workspace tools' nerveRadiusIsDragged) is
     // dragged: the point moves, or the circle's radius follows the pointer.
     void dragTo(QPointF location);
     // A left-button drag on a transverse view, at a point of its window (reported by the views'

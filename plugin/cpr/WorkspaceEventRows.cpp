@@ -15,6 +15,7 @@
 #include "host/cpr/CPRMPRDCMView.h"
 #include "host/records/MyPoint.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/WorkspaceTools.h"
 #include "plugin/cpr/WorkspaceViewHooks.h"
 #include "plugin/cpr/WorkspaceCommands.h"
 #include "plugin/cpr/CPRControllerSplitView.h"
@@ -152,7 +153,7 @@ EventAnswer dragEnd(EventContext& c) {
     }
     MXGlobals::curvedPathIsDragging = false;
     MXGlobals::nervePointIsDragged = false;
-    hub.setNerveRadiusIsDragged(false);
+    if (c.extensions) c.extensions->tools().setNerveRadiusIsDragged(false);
     return EventAnswer::NotMine;
 }
 
@@ -226,7 +227,7 @@ EventAnswer nerveDragStart(EventContext& c) {
         region->setSelectable(false);
         if (hit == region) {
             DCMViewMXAdd(transverse).mx_setCurrentMouseEventTool(5);
-            c.hub.setNerveRadiusIsDragged(true);
+            if (c.extensions) c.extensions->tools().setNerveRadiusIsDragged(true);
             return EventAnswer::Consumed;
         }
     }

@@ -23,6 +23,10 @@ public:
     // puts every view of the window on host tool 5 once the plug-in toolbar has its delegate.
     void setMXTool(int tool);
     int currentMXTool() const { return currentMXTool_; }
+    // A press on a nerve circle of the middle transverse view started a drag of its radius (until
+    // the release).
+    bool nerveRadiusIsDragged() const { return nerveRadiusIsDragged_; }
+    void setNerveRadiusIsDragged(bool flag) { nerveRadiusIsDragged_ = flag; }
     // The host tool of the seven views and of the MPR views' renderers, without the controller's
     // setToolIndex (so the plug-in tool stays).
     void mx_setToolIndex(int tool);
@@ -37,6 +41,7 @@ private:
     CPRControllerMXAdd& extensions_;
     QPointer<CPRController> controller_;
     int currentMXTool_ = 1000;
+    bool nerveRadiusIsDragged_ = false;
 };
 
 }  // namespace cpr

@@ -238,7 +238,6 @@ void hub::Run::configurePlugin() {
     MXGlobals::needCPRViewRrefresh = false;
     MXGlobals::curvedPathIsDragging = false;
     MXGlobals::transverseViewIsDragging = false;
-    state_.flags.nerveRadiusIsDragged = false;
     // The application menu.
     log(QStringLiteral("AddMenu"));
     filter_.menu().addMenu();

@@ -128,8 +128,6 @@ public:
 
     // ---- Flags --------------------------------------------------------------------------------
     bool isRestoringTVD() const { return state_.flags.isRestoringTVD; }
-    bool nerveRadiusIsDragged() const { return state_.flags.nerveRadiusIsDragged; }
-    void setNerveRadiusIsDragged(bool flag) { state_.flags.nerveRadiusIsDragged = flag; }
     // The panoramic marks are being rebuilt (the region-removed handler ignores the host's removals).
     bool isRoiRefreshing() const { return state_.flags.isRoiRefreshing; }
     void setIsRoiRefreshing(bool flag) { state_.flags.isRoiRefreshing = flag; }

@@ -84,7 +84,6 @@ struct MXRunFlags {
     bool isOsiriX = true;
     bool isClosing = false;
     bool isRestoringTVD = false;
-    bool nerveRadiusIsDragged = false;
     bool shouldOpenSRViewAfterCurvedPathEdit = false;
     // The clipped surfaces are still to be checked at the 3D window's first set-up of the run.
     bool checkClippedIsoSurface = false;

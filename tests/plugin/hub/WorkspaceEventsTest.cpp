@@ -616,7 +616,7 @@ TEST_F(WorkspaceEvents, DraggingTheNerveCircleFarAwayGivesTheLargestRadius) {
     // A press on the circle (away from the point) starts the radius drag.
     const QPointF onCircle = centre + QPointF(2.5 / transverse()->pixelSpacingX(), 0);
     EXPECT_TRUE(handle(mouse(EventType::LeftMouseDown, transverse(), onCircle)));
-    ASSERT_TRUE(filter->nerveRadiusIsDragged());
+    ASSERT_TRUE(filter->cprExtensions()->tools().nerveRadiusIsDragged());
     EXPECT_FALSE(mx::MXGlobals::nervePointIsDragged);
     const Event far = mouse(EventType::LeftMouseDragged, transverse(), centre + QPointF(500, 300));
     mx::cpr::NerveMarks(*filter).transverseDragged(far.locationInWindow());
@@ -626,7 +626,7 @@ TEST_F(WorkspaceEvents, DraggingTheNerveCircleFarAwayGivesTheLargestRadius) {
     EXPECT_NEAR(filter->nerveRadiusDic().value(key), 3.0f, 1e-4);
     // The release ends the drag.
     handle(mouse(EventType::LeftMouseUp, transverse(), centre));
-    EXPECT_FALSE(filter->nerveRadiusIsDragged());
+    EXPECT_FALSE(filter->cprExtensions()->tools().nerveRadiusIsDragged());
 }
 
 TEST_F(WorkspaceEvents, APressOnTheNervePointStartsItsDragAndTheDragMovesIt) {
