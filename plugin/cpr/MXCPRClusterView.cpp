@@ -8,7 +8,9 @@
 
 namespace mx {
 
-MXCPRClusterView::MXCPRClusterView(const QRect& frame, QWidget* parent) : CPRClusterView(parent) { setGeometry(frame); }
+MXCPRClusterView::MXCPRClusterView(const QRect& frame, MXPluginHub* hub, QWidget* parent) : CPRClusterView(parent), hub_(hub) {
+    setGeometry(frame);
+}
 
 MXCPRClusterView::~MXCPRClusterView() = default;
 
@@ -62,8 +64,7 @@ void MXCPRClusterView::updateClusterViewFrames() {
 }
 
 QWidget* MXCPRClusterView::mainView() const {
-    MXPluginHub* filter = MXPluginHub::plugin();
-    return filter ? static_cast<QWidget*>(filter->cprView()) : nullptr;
+    return hub_ ? static_cast<QWidget*>(hub_->cprView()) : nullptr;
 }
 
 }  // namespace mx

@@ -21,9 +21,12 @@ class QWidget;
 
 namespace mx {
 
+class MXPluginHub;
+
 class MXCPRClusterView : public CPRClusterView {
 public:
-    explicit MXCPRClusterView(const QRect& frame, QWidget* parent = nullptr);
+    // `hub`: the principal class of the run whose panoramic view is the cluster's main view (null: none).
+    MXCPRClusterView(const QRect& frame, MXPluginHub* hub, QWidget* parent = nullptr);
     ~MXCPRClusterView() override;
 
     void setFrame(const QRect& frame) override;
@@ -41,6 +44,7 @@ public:
     static Frames framesForBounds(double width, double height, bool middleEnlarged);
 
 private:
+    MXPluginHub* hub_;
     bool middleEnlarged_ = false;
 };
 

@@ -76,7 +76,7 @@ void SplitViews::reorderSplitViews() {
     }
     // The transverse views go into the planning cluster; the host's cluster is kept, out of sight.
     if (CPRClusterView* host = controller->clusterView) {
-        auto* cluster = new MXCPRClusterView(host->frame());
+        auto* cluster = new MXCPRClusterView(host->frame(), extensions_.hub());
         cluster->setTransverseViews(controller->topTransverseView, controller->middleTransverseView, controller->bottomTransverseView);
         // The host's cluster lets the views go (it would lay them out at its own size) and waits
         // out of sight.

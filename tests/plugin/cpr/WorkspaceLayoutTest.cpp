@@ -137,6 +137,17 @@ TEST(WorkspaceClusterLayout, FramesFollowTheAspectRatio) {
 
 // The workspace on a curve reads three transverse sections at the window's size as it opens (the
 // 2D viewer's), at the smallest size, large, square and tall; a double click on the middle section
+// The planning cluster's main view is its own run's CPR view, not another one's.
+TEST_F(WorkspaceLayout, TheClusterMainViewIsTheRunsCprView) {
+    startOnCurve();
+    mx::MXCPRClusterView* cluster = extensions()->splitViews().clusterView();
+    ASSERT_TRUE(cluster);
+    ASSERT_TRUE(filter->cprView());
+    EXPECT_EQ(cluster->mainView(), static_cast<QWidget*>(filter->cprView()));
+    const mx::MXCPRClusterView alone(QRect(0, 0, 100, 100), nullptr);
+    EXPECT_EQ(alone.mainView(), nullptr);
+}
+
 // enlarges it alone, another gives the three back.
 TEST_F(WorkspaceLayout, TheCurveLayoutShowsThreeSectionsAtEveryWindowSize) {
     startOnCurve();
