@@ -99,6 +99,29 @@ std::vector<uint8_t> backToBackPairs(int64_t count, const Corner& corner, int64_
     return flags;
 }
 
+// Numbers the points marked 0 in `newId` in their order (the others stay -1) and puts them, at their
+// new numbers, into `out` with their data from `data`; answers how many were kept.
+vtkIdType keepMarkedPoints(vtkPoints* from, vtkPointData* data, std::vector<vtkIdType>& newId, vtkPolyData* out) {
+    vtkIdType kept = 0;
+    for (vtkIdType& id : newId)
+        if (id == 0) id = kept++;
+    vtkNew<vtkPoints> points;
+    points->SetDataType(from->GetDataType());
+    points->SetNumberOfPoints(kept);
+    vtkPointData* outPD = out->GetPointData();
+    outPD->CopyAllocate(data, kept);
+    double p[3];
+    for (vtkIdType id = 0; id < vtkIdType(newId.size()); ++id) {
+        const vtkIdType to = newId[size_t(id)];
+        if (to < 0) continue;
+        from->GetPoint(id, p);
+        points->SetPoint(to, p);
+        outPD->CopyData(data, id, to);
+    }
+    out->SetPoints(points);
+    return kept;
+}
+
 // The mesh without its back-to-back triangle pairs, nor the points only they used (the kept points
 // in their order, with their data; the kept triangles in theirs, with their data); the mesh itself
 // when it has none, or when it holds anything but triangles.
@@ -122,24 +145,8 @@ vtkSmartPointer<vtkPolyData> withoutBackToBackPairs(vtkSmartPointer<vtkPolyData>
     for (vtkIdType c = 0; c < cells; ++c)
         if (!flags[size_t(c)])
             for (vtkIdType k = 0; k < 3; ++k) newId[size_t(corners[size_t(3 * c + k)])] = 0;
-    vtkIdType kept = 0;
-    for (vtkIdType& id : newId)
-        if (id == 0) id = kept++;
     auto out = vtkSmartPointer<vtkPolyData>::New();
-    vtkNew<vtkPoints> points;
-    points->SetDataType(mesh->GetPoints()->GetDataType());
-    points->SetNumberOfPoints(kept);
-    vtkPointData* inPD = mesh->GetPointData();
-    vtkPointData* outPD = out->GetPointData();
-    outPD->CopyAllocate(inPD, kept);
-    double p[3];
-    for (vtkIdType id = 0; id < n; ++id) {
-        const vtkIdType to = newId[size_t(id)];
-        if (to < 0) continue;
-        mesh->GetPoint(id, p);
-        points->SetPoint(to, p);
-        outPD->CopyData(inPD, id, to);
-    }
+    keepMarkedPoints(mesh->GetPoints(), mesh->GetPointData(), newId, out);
     vtkNew<vtkCellArray> keptPolys;
     keptPolys->AllocateExact(cells - dropped, 3 * (cells - dropped));
     vtkCellData* inCD = mesh->GetCellData();
@@ -151,9 +158,8 @@ vtkSmartPointer<vtkPolyData> withoutBackToBackPairs(vtkSmartPointer<vtkPolyData>
                                   newId[size_t(corners[size_t(3 * c + 2)])]};
         outCD->CopyData(inCD, c, keptPolys->InsertNextCell(3, tri));
     }
-    out->SetPoints(points);
     out->SetPolys(keptPolys);
-    outPD->Squeeze();
+    out->GetPointData()->Squeeze();
     outCD->Squeeze();
     platform::log(format("Decimation: %lld triangles of back-to-back pairs dropped", static_cast<long long>(dropped)));
     return out;
@@ -403,24 +409,8 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::decimateClosedSurface(vtkPolyData*
                 if (!pairs[t])
                     for (size_t k = 0; k < 3; ++k) newId[size_t(r.corners[i + k])] = 0;
     }
-    vtkIdType kept = 0;
-    for (vtkIdType& id : newId)
-        if (id == 0) id = kept++;
-    vtkNew<vtkPoints> points;
-    points->SetDataType(polyData->GetPoints()->GetDataType());
-    points->SetNumberOfPoints(kept);
     auto mesh = vtkSmartPointer<vtkPolyData>::New();
-    vtkPointData* inPD = dataSource->GetPointData();
-    vtkPointData* outPD = mesh->GetPointData();
-    outPD->CopyAllocate(inPD, kept);
-    double p[3];
-    for (vtkIdType id = 0; id < n; ++id) {
-        const vtkIdType to = newId[size_t(id)];
-        if (to < 0) continue;
-        polyData->GetPoint(id, p);
-        points->SetPoint(to, p);
-        outPD->CopyData(inPD, id, to);
-    }
+    const vtkIdType kept = keepMarkedPoints(polyData->GetPoints(), dataSource->GetPointData(), newId, mesh);
     vtkIdType triangles = -vtkIdType(dropped);
     for (const SlabResult& r : results) triangles += vtkIdType(r.corners.size() / 3);
     vtkNew<vtkCellArray> polys;
@@ -435,9 +425,8 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::decimateClosedSurface(vtkPolyData*
                 polys->InsertNextCell(3, tri);
             }
     }
-    mesh->SetPoints(points);
     mesh->SetPolys(polys);
-    outPD->Squeeze();
+    mesh->GetPointData()->Squeeze();
     if (dropped > 0)
         platform::log(
             format("Decimation: %lld triangles of back-to-back pairs dropped", static_cast<long long>(dropped)));
