@@ -8,6 +8,9 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QTest>
+#include <QWindow>
 
 #include <vtkActor.h>
 #include <vtkNew.h>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "tests/support/plugin/PluginFixture.h"
+#include "host/cpr/CPRMPRDCMView.h"
 #include "host/surface/SRView.h"
 #include "platform/Log.h"
 #include "platform/UndoManager.h"
@@ -134,6 +138,25 @@ protected:
         QAction* a = itemTitled(menu(), title);
         ASSERT_NE(a, nullptr) << title.toStdString();
         filter->menu().performMenuItem(a);
+    }
+    // Chooses an item of the menu's first level with the mouse, through the window system's path
+    // (the windows' own mouse handling): a click on the menu's title in the workspace window's menu
+    // bar drops the menu down, a click on the item chooses it.
+    void clickMenuItem(const QString& title) {
+        QMainWindow* window = filter->window();
+        ASSERT_TRUE(pluginfx::processEventsUntil([window] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
+        QMenu* dropDown = menu();
+        QAction* item = nullptr;
+        for (QAction* a : dropDown->actions())
+            if (a->text() == title) item = a;
+        ASSERT_NE(item, nullptr) << title.toStdString();
+        QMenuBar* bar = menuBar();
+        const QPoint titleAt = bar->mapTo(window, bar->actionGeometry(dropDown->menuAction()).center());
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, titleAt);
+        ASSERT_TRUE(pluginfx::processEventsUntil([dropDown] { return dropDown->isVisible() && dropDown->windowHandle(); }));
+        const QRect at = dropDown->actionGeometry(item);
+        ASSERT_TRUE(dropDown->rect().contains(at)) << "the item lies outside the dropped-down menu";
+        QTest::mouseClick(dropDown->windowHandle(), Qt::LeftButton, Qt::NoModifier, at.center());
     }
 
     SRView* view = nullptr;
@@ -487,6 +510,35 @@ TEST_F(ApplicationMenu, RemovingLeavesTheHostMenuBarAsItWas) {
     filter->menu().removeMenu();
     EXPECT_EQ(bar->actions(), host);
     filter->menu().addMenu();
+}
+
+// "Quit Maxillon" chosen with the mouse, with and without the 3D window: the run ends inside the
+// menu's own mouse release, and the menu stays whole until that event is over (it is freed after
+// it; the sanitizer build reports a menu freed while the window system still works in it).
+TEST_F(ApplicationMenu, QuitChosenWithTheMouseEndsTheRunAndFreesTheMenuAfterItsClick) {
+    for (const bool with3D : {false, true}) {
+        SCOPED_TRACE(with3D ? "with the 3D window" : "without the 3D window");
+        if (with3D)
+            startWith3DWindow();
+        else
+            startWithout3DWindow();
+        ASSERT_TRUE(MaxillonPluginFilter::isPluginON());
+        // The focus on a view that closes the window at once (a transverse view delays the close).
+        filter->cprController()->mprView1->setFocus(Qt::OtherFocusReason);
+        QMenuBar* bar = menuBar();
+        QPointer<QMenu> dropDown = menu();
+        ASSERT_TRUE(dropDown);
+        const QPointer<QAction> top = dropDown->menuAction();
+        clickMenuItem(QStringLiteral("Quit Maxillon"));
+        EXPECT_FALSE(MaxillonPluginFilter::isPluginON());
+        EXPECT_FALSE(filter->cprController() && filter->cprController()->window() && filter->cprController()->window()->isVisible());
+        EXPECT_EQ(filter->menu().applicationMenu(), nullptr);
+        EXPECT_FALSE(bar->actions().contains(top.data()));
+        // The menu goes once the events of the click are over.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(dropDown.isNull());
+        mxtest::clock().drain();
+    }
 }
 
 TEST_F(ApplicationMenu, UndoItemsShowTheHistory) {
