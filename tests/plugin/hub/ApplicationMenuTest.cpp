@@ -105,6 +105,24 @@ public:
     bool isWaxUpLocked(SRView* view) const override { return mx::models::Locks(view).isWaxUpLocked(); }
 };
 
+// Tells whether an object was freed by its deferred deletion, which the event loop carries out once
+// the events under way are over, or at once (also inside an event it is handling).
+class DeletionWatch : public QObject {
+public:
+    explicit DeletionWatch(QObject* watched) {
+        watched->installEventFilter(this);
+        connect(watched, &QObject::destroyed, this, [this] { freedAfterItsEvents = deferredDeletion_; });
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::DeferredDelete) deferredDeletion_ = true;
+        return false;
+    }
+    bool freedAfterItsEvents = false;
+
+private:
+    bool deferredDeletion_ = false;
+};
+
 class ApplicationMenu : public pluginfx::PluginRunTest {
 protected:
     void startWith3DWindow() {
@@ -529,14 +547,17 @@ TEST_F(ApplicationMenu, QuitChosenWithTheMouseEndsTheRunAndFreesTheMenuAfterItsC
         QPointer<QMenu> dropDown = menu();
         ASSERT_TRUE(dropDown);
         const QPointer<QAction> top = dropDown->menuAction();
+        DeletionWatch watch(dropDown);
         clickMenuItem(QStringLiteral("Quit Maxillon"));
         EXPECT_FALSE(MaxillonPluginFilter::isPluginON());
         EXPECT_FALSE(filter->cprController() && filter->cprController()->window() && filter->cprController()->window()->isVisible());
         EXPECT_EQ(filter->menu().applicationMenu(), nullptr);
         EXPECT_FALSE(bar->actions().contains(top.data()));
-        // The menu goes once the events of the click are over.
+        // The menu goes once the events of the click are over, by its deferred deletion: never
+        // inside the click.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(dropDown.isNull());
+        EXPECT_TRUE(watch.freedAfterItsEvents) << "the menu was freed inside its own click";
         mxtest::clock().drain();
     }
 }
