@@ -66,8 +66,6 @@ void CPRStraightenedView::mouseDownHandler(const std::optional<platform::Event>&
     pressPoint_ = v;
     regionsAtPress_ = curRoiList().size();
     DCMView::mouseDownHandler(event);
-    // A press that starts a polygon adds its first point: it draws.
-    if (isDrawingPolygon()) clickMayMoveSections_ = false;
 }
 
 void CPRStraightenedView::mouseDraggedHandler(const std::optional<platform::Event>& event) {

@@ -147,6 +147,26 @@ TEST_F(CPRSectionNavigation, ADragOnTheMarkMovesTheSectionsAlongAndOtherDragsKee
         EXPECT_NEAR(position(), 0.6, 1e-4);
     }
 
+    // The mark takes presses up to 4 view pixels away, on either side.
+    controller->setToolIndex(DCMToolWindowLevel);
+    for (const double offset : {-3.9, 3.9, -4.6, 4.6}) {
+        SCOPED_TRACE(offset);
+        const bool takes = std::fabs(offset) < 4.0;
+        controller->curvedPath()->setTransverseSectionPosition(0.3f);
+        const QPointF at = panoramicPoint(0.3) + QPointF(offset, 0.0);
+        sendMouse(panoramic, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        EXPECT_EQ(panoramic->isDraggingSection(), takes);
+        sendMouse(panoramic, QEvent::MouseMove, panoramicPoint(0.6), Qt::NoButton, Qt::LeftButton);
+        sendMouse(panoramic, QEvent::MouseButtonRelease, panoramicPoint(0.6), Qt::LeftButton, Qt::NoButton);
+        EXPECT_NEAR(position(), takes ? 0.6 : 0.3, 1e-4);
+    }
+
+    // A release far from the last place the pointer was reported at: the sections end there.
+    controller->curvedPath()->setTransverseSectionPosition(0.3f);
+    sendMouse(panoramic, QEvent::MouseButtonPress, panoramicPoint(0.3), Qt::LeftButton, Qt::LeftButton);
+    sendMouse(panoramic, QEvent::MouseButtonRelease, panoramicPoint(0.7), Qt::LeftButton, Qt::NoButton);
+    EXPECT_NEAR(position(), 0.7, 1e-4);
+
     // The scroll tool: from anywhere, to the curve's start.
     controller->setToolIndex(DCMToolScroll);
     sendMouse(panoramic, QEvent::MouseButtonPress, panoramicPoint(0.8), Qt::LeftButton, Qt::LeftButton);
@@ -217,7 +237,7 @@ TEST_F(CPRSectionNavigation, WheelAndPageKeysOverATransverseViewStepAlongTheCurv
         {"Page Down", Qt::Key_PageDown, 0, 0.5, 0.4}, {"wheel away at the end", 0, 120, 1.0, 1.0},
         {"wheel away near the end", 0, 120, 0.995, 1.0}, {"wheel towards at the start", 0, -120, 0.0, 0.0},
         {"Page Down near the start", Qt::Key_PageDown, 0, 0.05, 0.0}, {"Page Up near the end", Qt::Key_PageUp, 0, 0.95, 1.0},
-        {"wheel away from the start", 0, 120, 0.0, 0.01},
+        {"wheel away from the start", 0, 120, 0.0, 0.01}, {"wheel without a turn", 0, 0, 0.5, 0.5},
     };
     for (CPRTransverseView* view : {controller->topTransverseView, controller->middleTransverseView, controller->bottomTransverseView}) {
         for (const Input& input : inputs) {
@@ -230,8 +250,12 @@ TEST_F(CPRSectionNavigation, WheelAndPageKeysOverATransverseViewStepAlongTheCurv
             else
                 turnWheel(view, input.angle);
             EXPECT_NEAR(position(), input.to, 1e-5);
-            ASSERT_EQ(told.size(), 1u);
             expectSectionsAt(position());
+            if (input.key == 0 && input.angle == 0) {
+                EXPECT_TRUE(told.empty());
+                continue;
+            }
+            ASSERT_EQ(told.size(), 1u);
             EXPECT_NE(controller->middleTransverseView->curDCM(), before);
         }
     }
