@@ -268,6 +268,19 @@ TEST_F(CPRSectionNavigation, WheelAndPageKeysOverATransverseViewStepAlongTheCurv
     EXPECT_TRUE(told.empty());
 }
 
+// A curve of two nodes, the shortest that has sections, moves as any other.
+TEST_F(CPRSectionNavigation, ACurveOfTwoNodesMovesToo) {
+    const std::vector<N3Vector> nodes = controller->curvedPath()->nodes();
+    controller->setCurvedPath(CPRCurvedPath({nodes.front(), nodes.back()}));
+    ASSERT_NE(panoramic->curDCM(), nullptr);
+    controller->setToolIndex(DCMToolWindowLevel);
+    click(panoramic, panoramicPoint(0.25));
+    EXPECT_NEAR(position(), 0.25, 1e-4);
+    turnWheel(controller->middleTransverseView, 120);
+    EXPECT_NEAR(position(), 0.26, 1e-4);
+    expectSectionsAt(position());
+}
+
 // Without a curve nothing moves (and nothing breaks).
 TEST_F(CPRSectionNavigation, WithoutACurveTheViewsMoveNothing) {
     CPRCurvedPath empty;
