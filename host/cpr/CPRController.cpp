@@ -421,6 +421,16 @@ void CPRController::distributeCurve() {
         v->setCurvedPath(*curvedPath_);
 }
 
+void CPRController::moveTransverseSectionTo(double position) {
+    if (curvedPath_->nodeCount() < 2 || std::isnan(position)) return;
+    curvedPath_->setTransverseSectionPosition(float(std::clamp(position, 0.0, 1.0)));
+}
+
+void CPRController::stepTransverseSection(int steps) {
+    if (steps == 0) return;
+    moveTransverseSectionTo(double(curvedPath_->transverseSectionPosition()) + double(steps) * kTransverseSectionStep);
+}
+
 bool CPRController::saveBezierPathToFile(const QString& file, QString* error) const {
     return CPRCurvedPath::saveBezierPathToFile(*curvedPath_, file, error);
 }

@@ -40,6 +40,12 @@
 // (setCurvedPath: restored, loaded or taken over from an earlier window) moves the centre to the
 // curve: the mean height of its nodes, and the section's point in x and y.
 //
+// Moving along the curve: the user moves the three sections along the curve in the panoramic view
+// and in the transverse views (CPRStraightenedView.h, CPRTransverseView.h), through
+// moveTransverseSectionTo and stepTransverseSection, which set the section position of the
+// window's curve, exactly as a caller that sets it itself: the observers of
+// "self.curvedPath.transverseSectionPosition" follow every such move.
+//
 // Observable key paths (synchronous, inside the setters): "curvedPath" (so
 // "self.curvedPath.transverseSectionPosition" follows a replaced curve), "straightenedCPRAngle",
 // "clippingRangeMode", "clippingRangeThickness", "curvedPathCreationMode"; "self" may prefix them.
@@ -138,6 +144,17 @@ public:
     void CPRViewWillEditCurvedPath(QObject* view);
     void CPRViewDidUpdateCurvedPath(QObject* view);
     void CPRViewDidEditCurvedPath(QObject* view);
+    // ---- Section position (see "Moving along the curve" at the top of this file) ----
+    // Puts the sections at relative position `position` along the curve, kept within 0..1: the
+    // window's curve takes it (its observers are told inside, the views follow). Nothing happens
+    // without a curve of two nodes or for a position that is not a number.
+    void moveTransverseSectionTo(double position);
+    // Moves the sections by `steps` steps of kTransverseSectionStep (negative: towards the curve's
+    // start), kept within the curve.
+    void stepTransverseSection(int steps);
+    // One step along the curve (a hundredth of it), and the steps of a page (Page Up / Page Down).
+    static constexpr double kTransverseSectionStep = 0.01;
+    static constexpr int kTransverseSectionPageSteps = 10;
     // Writes the window's curve (CPRCurvedPath::saveBezierPathToFile).
     bool saveBezierPathToFile(const QString& file, QString* error = nullptr) const;
 

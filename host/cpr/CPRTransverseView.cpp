@@ -4,6 +4,9 @@
 #include <QResizeEvent>
 #include <QShowEvent>
 
+#include <algorithm>
+#include <cmath>
+
 #include "host/cpr/CPRController.h"
 #include "host/records/CPRCurvedPath.h"
 #include "host/cpr/CPRPictureMirror.h"
@@ -61,6 +64,28 @@ void CPRTransverseView::showEvent(QShowEvent* event) {
 void CPRTransverseView::setScaleValueCentered(float scale) {
     previousScale = scaleValue();
     setScaleValue(scale);
+}
+
+void CPRTransverseView::scrollWheelHandler(const std::optional<platform::Event>& event) {
+    if (!event || !controller_) {
+        DCMView::scrollWheelHandler(event);
+        return;
+    }
+    // One step per notch (a notch is 1.0); turned away from the user, towards the curve's end.
+    const double delta = event->deltaY() != 0.0 ? event->deltaY() : event->deltaX();
+    if (delta == 0.0) return;
+    const int notches = std::max(1, int(std::lround(std::fabs(delta))));
+    controller_->stepTransverseSection(delta > 0.0 ? notches : -notches);
+}
+
+void CPRTransverseView::keyDownHandler(const platform::Event& event) {
+    namespace K = platform::KeyCode;
+    if (controller_ && (event.keyCode() == K::PageUp || event.keyCode() == K::PageDown)) {
+        const int page = CPRController::kTransverseSectionPageSteps;
+        controller_->stepTransverseSection(event.keyCode() == K::PageUp ? page : -page);
+        return;
+    }
+    DCMView::keyDownHandler(event);
 }
 
 QTransform CPRTransverseView::imageToView() const {

@@ -15,11 +15,18 @@
 // The view is a DCMView (regions, conversions, tools, hook points, draw notification); its regions
 // stay with it when its image is recomputed.
 //
+// Moving along the curve: over any of the three views the wheel moves the sections one step
+// (CPRController::kTransverseSectionStep) per notch, towards the curve's end when turned away from
+// the user, and Page Up / Page Down move them a page of steps (kTransverseSectionPageSteps),
+// towards the end and the start; always within the curve (CPRController::stepTransverseSection).
+// The other keys, and the mouse, work as in every image view.
+//
 // Main thread only.
 #include <QRectF>
 #include <QTransform>
 
 #include <memory>
+#include <optional>
 
 #include "host/imaging/DCMPix.h"
 #include "host/view2d/DCMView.h"
@@ -65,6 +72,8 @@ public:
     void setYFlipped(bool flag) { yFlipped_ = flag; update(); }
 
 protected:
+    void scrollWheelHandler(const std::optional<platform::Event>& event) override;
+    void keyDownHandler(const platform::Event& event) override;
     void drawRect(const QRectF& rect) override;
     QTransform imageToView() const override;
     void resizeEvent(QResizeEvent* event) override;

@@ -312,11 +312,14 @@ void hub::Menu::removeMenu() {
             hostMenu->removeAction(actions.first());
             if (actions.size() > 1 && actions.at(1)->isSeparator() && actions.at(1) == appMenuSeparator_.data()) {
                 hostMenu->removeAction(actions.at(1));
-                delete actions.at(1);
+                actions.at(1)->deleteLater();
             }
         }
     }
-    delete appMenu_.data();
+    // The menu leaves the menu bar at once but is freed only once the event under way is over: the
+    // run ends from one of its own items ("Quit Maxillon"), and the menu is still handling that click
+    // when the run's end removes it.
+    if (appMenu_) appMenu_->deleteLater();
     appMenu_.clear();
     appMenuSeparator_.clear();
     menuItems_.clear();

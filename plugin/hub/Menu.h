@@ -35,6 +35,8 @@ public:
     // "mprView3", "undoManager"; none for submenus); the items whose state changes later are named
     // (objectName) after the reference the menu keeps ("_undoMenuItem", ...).
     void addMenu();
+    // Takes the menu (and its separator) out of the menu bar at once; both are freed once the event
+    // under way is over, since the run may end from one of the menu's own items.
     void removeMenu();
     QMenu* applicationMenu() const { return appMenu_.data(); }
     // A kept item by its reference name (null when the menu does not exist).

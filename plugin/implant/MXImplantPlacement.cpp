@@ -85,6 +85,9 @@ void MXImplantPlacement::roiSelected(const ROIPtr& roi) {
                 implant::CurrentImplant::setAutoWidth(automatic);
             }
             sections.saveImplantParentROI(roi, hub_.ftspKey());
+            // The implant being edited is of the jaw its axis points into (the number lists offer
+            // that jaw's teeth from the start).
+            if (roi->points().size() >= 2) implant::CurrentImplant::setIsMaxillary(MXImplant::isParentROIMaxillary(*roi));
             if (hub_.srController()) MXGuideServices::generateDrillGuideForPreview(hub_.getSRView());
             placed = true;
         }

@@ -8,6 +8,9 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QTest>
+#include <QWindow>
 
 #include <vtkActor.h>
 #include <vtkNew.h>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "tests/support/plugin/PluginFixture.h"
+#include "host/cpr/CPRMPRDCMView.h"
 #include "host/surface/SRView.h"
 #include "platform/Log.h"
 #include "platform/UndoManager.h"
@@ -101,6 +105,24 @@ public:
     bool isWaxUpLocked(SRView* view) const override { return mx::models::Locks(view).isWaxUpLocked(); }
 };
 
+// Tells whether an object was freed by its deferred deletion, which the event loop carries out once
+// the events under way are over, or at once (also inside an event it is handling).
+class DeletionWatch : public QObject {
+public:
+    explicit DeletionWatch(QObject* watched) {
+        watched->installEventFilter(this);
+        connect(watched, &QObject::destroyed, this, [this] { freedAfterItsEvents = deferredDeletion_; });
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::DeferredDelete) deferredDeletion_ = true;
+        return false;
+    }
+    bool freedAfterItsEvents = false;
+
+private:
+    bool deferredDeletion_ = false;
+};
+
 class ApplicationMenu : public pluginfx::PluginRunTest {
 protected:
     void startWith3DWindow() {
@@ -134,6 +156,25 @@ protected:
         QAction* a = itemTitled(menu(), title);
         ASSERT_NE(a, nullptr) << title.toStdString();
         filter->menu().performMenuItem(a);
+    }
+    // Chooses an item of the menu's first level with the mouse, through the window system's path
+    // (the windows' own mouse handling): a click on the menu's title in the workspace window's menu
+    // bar drops the menu down, a click on the item chooses it.
+    void clickMenuItem(const QString& title) {
+        QMainWindow* window = filter->window();
+        ASSERT_TRUE(pluginfx::processEventsUntil([window] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
+        QMenu* dropDown = menu();
+        QAction* item = nullptr;
+        for (QAction* a : dropDown->actions())
+            if (a->text() == title) item = a;
+        ASSERT_NE(item, nullptr) << title.toStdString();
+        QMenuBar* bar = menuBar();
+        const QPoint titleAt = bar->mapTo(window, bar->actionGeometry(dropDown->menuAction()).center());
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, titleAt);
+        ASSERT_TRUE(pluginfx::processEventsUntil([dropDown] { return dropDown->isVisible() && dropDown->windowHandle(); }));
+        const QRect at = dropDown->actionGeometry(item);
+        ASSERT_TRUE(dropDown->rect().contains(at)) << "the item lies outside the dropped-down menu";
+        QTest::mouseClick(dropDown->windowHandle(), Qt::LeftButton, Qt::NoModifier, at.center());
     }
 
     SRView* view = nullptr;
@@ -487,6 +528,38 @@ TEST_F(ApplicationMenu, RemovingLeavesTheHostMenuBarAsItWas) {
     filter->menu().removeMenu();
     EXPECT_EQ(bar->actions(), host);
     filter->menu().addMenu();
+}
+
+// "Quit Maxillon" chosen with the mouse, with and without the 3D window: the run ends inside the
+// menu's own mouse release, and the menu stays whole until that event is over (it is freed after
+// it; the sanitizer build reports a menu freed while the window system still works in it).
+TEST_F(ApplicationMenu, QuitChosenWithTheMouseEndsTheRunAndFreesTheMenuAfterItsClick) {
+    for (const bool with3D : {false, true}) {
+        SCOPED_TRACE(with3D ? "with the 3D window" : "without the 3D window");
+        if (with3D)
+            startWith3DWindow();
+        else
+            startWithout3DWindow();
+        ASSERT_TRUE(MaxillonPluginFilter::isPluginON());
+        // The focus on a view that closes the window at once (a transverse view delays the close).
+        filter->cprController()->mprView1->setFocus(Qt::OtherFocusReason);
+        QMenuBar* bar = menuBar();
+        QPointer<QMenu> dropDown = menu();
+        ASSERT_TRUE(dropDown);
+        const QPointer<QAction> top = dropDown->menuAction();
+        DeletionWatch watch(dropDown);
+        clickMenuItem(QStringLiteral("Quit Maxillon"));
+        EXPECT_FALSE(MaxillonPluginFilter::isPluginON());
+        EXPECT_FALSE(filter->cprController() && filter->cprController()->window() && filter->cprController()->window()->isVisible());
+        EXPECT_EQ(filter->menu().applicationMenu(), nullptr);
+        EXPECT_FALSE(bar->actions().contains(top.data()));
+        // The menu goes once the events of the click are over, by its deferred deletion: never
+        // inside the click.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(dropDown.isNull());
+        EXPECT_TRUE(watch.freedAfterItsEvents) << "the menu was freed inside its own click";
+        mxtest::clock().drain();
+    }
 }
 
 TEST_F(ApplicationMenu, UndoItemsShowTheHistory) {

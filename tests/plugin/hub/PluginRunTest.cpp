@@ -152,6 +152,7 @@ TEST_F(PluginStartStop, StopRemovesEverythingOfTheRunInOrderAndWritesTheCrashFla
     ASSERT_NE(controller, nullptr);
     QPointer<QMenu> menu = filter->menu().applicationMenu();
     ASSERT_TRUE(menu);
+    const QPointer<QAction> menuTitle = menu->menuAction();
     EXPECT_GT(platform::Hooks::installedCount(), hooksBefore);
     EXPECT_GT(platform::NotificationCenter::defaultCenter().observerCount(), observersBefore);
     // The controller observes its own curve; the run adds its four observations and the 3D window's
@@ -174,6 +175,10 @@ TEST_F(PluginStartStop, StopRemovesEverythingOfTheRunInOrderAndWritesTheCrashFla
     EXPECT_EQ(offPosts, 1);
     EXPECT_TRUE(flagAtOff);
     EXPECT_EQ(crashFlag(), QStringLiteral("NO"));
+    // The menu leaves the menu bar at once; it is freed once the events under way are over.
+    EXPECT_EQ(filter->menu().applicationMenu(), nullptr);
+    EXPECT_FALSE(controller->window()->menuBar()->actions().contains(menuTitle.data()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(menu);
     EXPECT_EQ(platform::Hooks::installedCount(), hooksBefore);
     EXPECT_EQ(platform::NotificationCenter::defaultCenter().observerCount(), observersBefore);
