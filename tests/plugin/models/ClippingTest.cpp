@@ -15,7 +15,11 @@
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <new>
+#include <stdexcept>
 
 #include "tests/support/plugin/SRViewFixture.h"
 #include "TestSupport.h"
@@ -24,6 +28,7 @@
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/models/MXClipPlaneWindowController.h"
 #include "plugin/models/logic/MXPlaneClipper.h"
+#include "plugin/models/MXClippingViewState.h"
 #include "plugin/models/SRViewMXClipping.h"
 #include "plugin/models/ModelsJaw.h"
 #include "plugin/plan/MXDrillGuide.h"
@@ -379,6 +384,75 @@ TEST(ClippingPlane, PlaneMovesWithoutAPlaneAreLogged) {
         EXPECT_TRUE(log.contains(c.line)) << c.line;
     }
     EXPECT_FALSE(clipping.isClipping());
+}
+
+// Clips whose work throws (a failed allocation on the worker): each ends as failed with one alert
+// naming what stopped it, the clipping no longer busy and the surfaces as they were; a Clip pressed
+// while a failing preview computes still runs afterwards, and a failed final clip can be clipped
+// again.
+TEST(ClippingPlane, AClipWhoseWorkThrowsEndsAsFailedAndTheNextClipRuns) {
+    auto controller = mxtest::blockController();
+    SRView* view = controller->view();
+    SRViewMXClipping clipping(view);
+    // The next `failures` clips throw at their first surface.
+    auto failures = std::make_shared<std::atomic<int>>(0);
+    auto thrown = std::make_shared<std::function<void()>>([] { throw std::bad_alloc(); });
+    clipping.state().workerStep = [failures, thrown](int) {
+        if (failures->fetch_sub(1) > 0) (*thrown)();
+    };
+    const auto expectFailureAlert = [](const char* says) {
+        mxtest::expectAlert()
+            .message(QStringLiteral("3D Surface Not Clipped"))
+            .informative(QStringLiteral("The 3D Surface could not be clipped (%1); it is shown as it was. Please move the plane or "
+                                        "clip again; when memory is short, close other programs.")
+                             .arg(QString::fromLatin1(says)));
+    };
+
+    // The first preview fails: no preview, the plane and the window stay, nothing computes.
+    failures->store(1);
+    expectFailureAlert("not enough memory");
+    clipping.startClippingPlaneAndClip(false);
+    ASSERT_TRUE(clipping.isClipping());
+    finishClips();
+    EXPECT_FALSE(clipping.isClipping());
+    EXPECT_EQ(clipping.clippedIsoSurfaceActor(), nullptr);
+    EXPECT_NE(clipping.clippingPlaneActor(), nullptr);
+    EXPECT_TRUE(clipping.clipPlaneWindowController()->isVisible());
+    EXPECT_TRUE(mxtest::responder().problems().isEmpty()) << mxtest::responder().problems().join("; ").toStdString();
+
+    // The next preview fails while Clip is pressed: the final clip runs once the preview ends.
+    failures->store(1);
+    *thrown = [] { throw std::runtime_error("the cut was refused"); };
+    expectFailureAlert("the cut was refused");
+    clipping.mx_clipIsoSurfaceForPreview(true);
+    ASSERT_TRUE(clipping.isClipping());
+    clipping.clipPlaneWindowController()->clip();
+    finishClips();
+    finishClips();
+    EXPECT_FALSE(clipping.isClipping());
+    EXPECT_NE(clipping.clippedIso0SurfaceActor(), nullptr);
+    EXPECT_NE(clipping.clippedIso1SurfaceActor(), nullptr);
+    expectOpacities(view, {0.0, 0.0, 0.0, 1.0}, "after the final clip");
+    EXPECT_TRUE(mxtest::responder().problems().isEmpty()) << mxtest::responder().problems().join("; ").toStdString();
+    clipping.mx_deleteClippedIsoSurfaceActors();
+
+    // A final clip (the silent restore) that fails leaves the surfaces uncut and shown; the next
+    // final clip cuts them.
+    failures->store(1);
+    *thrown = [] { throw std::bad_alloc(); };
+    expectFailureAlert("not enough memory");
+    clipping.startClippingPlaneAndClip(true);
+    finishClips();
+    EXPECT_FALSE(clipping.isClipping());
+    EXPECT_EQ(clipping.clippedIso0SurfaceActor(), nullptr);
+    EXPECT_EQ(clipping.clippedIso1SurfaceActor(), nullptr);
+    expectOpacities(view, {1.0, 1.0, 0.0, 0.0}, "after the failed final clip");
+    clipping.mx_clipIsoSurfaceForPreview(false);
+    finishClips();
+    EXPECT_FALSE(clipping.isClipping());
+    EXPECT_NE(clipping.clippedIso0SurfaceActor(), nullptr);
+    EXPECT_NE(clipping.clippedIso1SurfaceActor(), nullptr);
+    EXPECT_TRUE(mxtest::responder().problems().isEmpty()) << mxtest::responder().problems().join("; ").toStdString();
 }
 
 // The cap closes the cut once the mouse is up (a drag previews without it).
