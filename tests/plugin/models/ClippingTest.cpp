@@ -110,6 +110,29 @@ TEST(ClippingOffer, OnlyAboveThirtyMillimetres) {
     }
 }
 
+// A view that shows either clipped surface is not offered the clipping again.
+TEST(ClippingOffer, NotWithEitherClippedSurface) {
+    for (int kept : {0, 1}) {
+        SCOPED_TRACE(kept);
+        auto controller = mxtest::blockController();
+        SRView* view = controller->view();
+        SRViewMXClipping clipping(view);
+        clipping.startClippingPlaneAndClip(false);
+        clipping.clipPlaneWindowController()->clip();
+        finishClips();
+        if (kept == 0)
+            clipping.mx_deleteClippedIso1SurfaceActor();
+        else
+            clipping.mx_deleteClippedIso0SurfaceActor();
+        ASSERT_EQ(clipping.clippedIso0SurfaceActor() != nullptr, kept == 0);
+        ASSERT_EQ(clipping.clippedIso1SurfaceActor() != nullptr, kept == 1);
+        setOutlineHeight(view, 40.0);
+        const size_t before = mxtest::responder().shown().size();
+        clipping.mx_checkClippedIsoSurface();
+        EXPECT_EQ(mxtest::responder().shown().size(), before);
+    }
+}
+
 TEST(ClippingOffer, YesOpensTheWindowWithAPreview) {
     auto controller = mxtest::blockController();
     SRView* view = controller->view();
