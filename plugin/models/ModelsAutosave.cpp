@@ -66,17 +66,16 @@ void Autosave::savePluginObjects() {
             platform::log(QStringLiteral("End autosave"));
             control->running = false;
             // Model files replaced while it ran: the plan is written again (the autosave's own may
-            // name them), then they go.
+            // name them, or it may have stopped before it was written), then they go.
             platform::Dispatch::mainAsync([control, view, error] {
                 if (!view || control->cancelled) return;
-                if (!error.empty()) {
-                    models::Alerts::autosaveStopped(QString::fromStdString(error));
-                    return;
-                }
                 SRViewMXModels models(view);
-                if (models.state().autosave != control || models.state().replacedModelFiles.isEmpty()) return;
-                MXRunServices* run = MXRun::runningServices();
-                if (run && run->archivePluginObjects()) Files(view).removeReplacedModelFiles();
+                if (models.state().autosave == control && !models.state().replacedModelFiles.isEmpty()) {
+                    MXRunServices* run = MXRun::runningServices();
+                    if (run && run->archivePluginObjects()) Files(view).removeReplacedModelFiles();
+                }
+                // Told last (the alert runs a modal loop).
+                if (!error.empty()) models::Alerts::autosaveStopped(QString::fromStdString(error));
             });
         },
         platform::QueuePriority::High);

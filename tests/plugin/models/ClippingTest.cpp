@@ -417,11 +417,13 @@ TEST(ClippingPlane, AClipWhoseWorkThrowsEndsAsFailedAndTheNextClipRuns) {
     auto controller = mxtest::blockController();
     SRView* view = controller->view();
     SRViewMXClipping clipping(view);
-    // The next `failures` clips throw at their first surface.
+    // The next `failures` clips throw at the surface `failingSurface` (a preview clips the second
+    // surface only: the first one is not chosen).
     auto failures = std::make_shared<std::atomic<int>>(0);
+    auto failingSurface = std::make_shared<std::atomic<int>>(1);
     auto thrown = std::make_shared<std::function<void()>>([] { throw std::bad_alloc(); });
-    clipping.state().workerStep = [failures, thrown](int) {
-        if (failures->fetch_sub(1) > 0) (*thrown)();
+    clipping.state().workerStep = [failures, failingSurface, thrown](int surface) {
+        if (surface == *failingSurface && failures->fetch_sub(1) > 0) (*thrown)();
     };
     const auto expectFailureAlert = [](const char* says) {
         mxtest::expectAlert()
@@ -459,8 +461,8 @@ TEST(ClippingPlane, AClipWhoseWorkThrowsEndsAsFailedAndTheNextClipRuns) {
     EXPECT_TRUE(mxtest::responder().problems().isEmpty()) << mxtest::responder().problems().join("; ").toStdString();
     clipping.mx_deleteClippedIsoSurfaceActors();
 
-    // A final clip (the silent restore) that fails leaves the surfaces uncut and shown; the next
-    // final clip cuts them.
+    // A final clip (the silent restore) that fails at its second surface leaves both surfaces uncut
+    // and shown, the first one too; the next final clip cuts them.
     failures->store(1);
     *thrown = [] { throw std::bad_alloc(); };
     expectFailureAlert("not enough memory");

@@ -424,10 +424,16 @@ TEST_F(ModelFiles, TheFirstAutosaveRequestAfterTheOpeningWritesNothing) {
     EXPECT_NE(pluginfx::fileBytes(file), saved);
 }
 
-// The autosave's writes on its worker fail by throwing while this is set (once).
+// The autosave's writes on its worker fail by throwing while this is set (once); the files written
+// on the main thread are counted.
 std::atomic<bool> throwOnWorkerWrite{false};
-void throwingWorkerWrites(const char*) {
-    if (!platform::Dispatch::isMainThread() && throwOnWorkerWrite.exchange(false)) throw std::bad_alloc();
+std::atomic<int> mainThreadWrites{0};
+void throwingWorkerWrites(const char* step) {
+    if (platform::Dispatch::isMainThread()) {
+        if (std::string(step) == "file written") ++mainThreadWrites;
+        return;
+    }
+    if (throwOnWorkerWrite.exchange(false)) throw std::bad_alloc();
 }
 
 // An autosave whose work throws (a write on its worker): it ends, says once what stopped it, and
@@ -458,11 +464,14 @@ TEST_F(ModelFiles, AnAutosaveWhoseWorkThrowsEndsAndTheNextOneWrites) {
         .message(QStringLiteral("Autosave Not Completed"))
         .informative(QStringLiteral("The automatic save of the plan and the models stopped (not enough memory). The plan is still open; "
                                     "it is saved again at the next automatic save. When memory is short, close other programs."));
+    mainThreadWrites = 0;
     mx::models::Autosave(view()).savePluginObjects();
     ASSERT_TRUE(mxtest::clock().waitForWorkers());
     mxtest::clock().drain();
     EXPECT_FALSE(throwOnWorkerWrite);  // a write did throw
     EXPECT_FALSE(models.state().autosave->running);
+    // No model file was replaced: nothing is written again on the main thread.
+    EXPECT_EQ(mainThreadWrites, 0);
     EXPECT_TRUE(mxtest::responder().problems().isEmpty()) << mxtest::responder().problems().join("; ").toStdString();
     // 30 s later the next autosave writes the model as shown.
     mxtest::clock().advance(31.0);
@@ -471,6 +480,7 @@ TEST_F(ModelFiles, AnAutosaveWhoseWorkThrowsEndsAndTheNextOneWrites) {
     ASSERT_TRUE(mxtest::clock().waitForWorkers());
     mxtest::clock().drain();
     EXPECT_DOUBLE_EQ(savedXmax(), 19.0);
+    EXPECT_EQ(mainThreadWrites, 0);
 }
 
 TEST_F(ModelFiles, AutosaveNeitherOverlapsNorOutlivesTheWindow) {
