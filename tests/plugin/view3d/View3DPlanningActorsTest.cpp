@@ -5,8 +5,11 @@
 // contours on the transverse view in each implant's own style.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <new>
+#include <thread>
 
 #include <vtkActor.h>
 #include <vtkPolyData.h>
@@ -623,6 +626,31 @@ TEST_F(View3DPlanning, AnOutlineBuildWhoseWorkThrowsEndsAndTheNextOneBuilds) {
     EXPECT_TRUE(cache->isEmpty());
     EXPECT_FALSE(view3d::SectionCuts(view).cachedOutlinePointsAtTsp(0.2f, MXImportedActorStudyModel).has_value());
     EXPECT_TRUE(mxtest::responder().problems().isEmpty()) << mxtest::responder().problems().join("; ").toStdString();
+
+    // A build that fails after its outlines were dropped (the model hidden or deleted meanwhile)
+    // ends without a word: nobody wants them any more.
+    auto entered = std::make_shared<std::atomic<bool>>(false);
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    struct Release {
+        std::shared_ptr<std::atomic<bool>> flag;
+        ~Release() { flag->store(true); }  // the worker never waits past the test
+    } releaseAtEnd{release};
+    cache->workerStep = [entered, release](float) {
+        entered->store(true);
+        while (!release->load()) std::this_thread::yield();
+        throw std::bad_alloc();
+    };
+    const size_t shown = mxtest::responder().shown().size();
+    view3d::SectionCuts(view).loadOutlineForModelAtIndex(MXImportedActorStudyModel);
+    ASSERT_TRUE(cache->isBuilding());
+    ASSERT_TRUE(mxtest::clock().runUntil([&entered] { return entered->load(); }));
+    view3d::SectionCuts(view).deleteOutlineForModelAtIndex(MXImportedActorStudyModel);
+    release->store(true);
+    finishOutlineBuilds();
+    mxtest::clock().advance(0.1);
+    EXPECT_FALSE(cache->isBuilding());
+    EXPECT_TRUE(cache->isEmpty());
+    EXPECT_EQ(mxtest::responder().shown().size(), shown);
 
     // The next question builds the outlines.
     cache->workerStep = nullptr;
