@@ -32,4 +32,6 @@ TEST(Exceptions, RunCatchingSaysWhatStoppedTheWork) {
         // The work stops where it threw.
         EXPECT_EQ(after, c.says.empty());
     }
+    // No work at all: nothing stopped it.
+    EXPECT_EQ(platform::runCatching(nullptr), "");
 }
