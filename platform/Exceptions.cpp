@@ -19,4 +19,13 @@ std::string describeException(std::exception_ptr thrown) {
     return unexpected;
 }
 
+std::string runCatching(const std::function<void()>& work) {
+    try {
+        if (work) work();
+        return std::string();
+    } catch (...) {
+        return describeException(std::current_exception());
+    }
+}
+
 }  // namespace platform

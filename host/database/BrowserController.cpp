@@ -10,10 +10,12 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <string>
 
 #include "host/database/DatabaseWindow.h"
 #include "host/plugins/HostInfo.h"
 #include "platform/Dispatch.h"
+#include "platform/Exceptions.h"
 #include "platform/Hooks.h"
 #include "platform/QtLog.h"
 #include "platform/UserDefaults.h"
@@ -289,7 +291,15 @@ void BrowserController::startNextImport() {
                                                                       : QStringLiteral("importing"),
                                                              import.paths.join(QStringLiteral(", "))));
         platform::Dispatch::globalAsync([job, generation, rebuild, cancel, self] {
-            DatabaseImporter::Prepared prepared = DatabaseImporter::run(job, cancel.get());
+            DatabaseImporter::Prepared prepared;
+            // An import whose work throws ends all the same, as one that indexed nothing, saying why
+            // (the next import starts).
+            const std::string error = platform::runCatching([&] { prepared = DatabaseImporter::run(job, cancel.get()); });
+            if (!error.empty()) {
+                prepared.report.requested = job.paths;
+                prepared.report.copyFiles = job.copyFiles;
+                prepared.report.error = QStringLiteral("the import stopped: %1").arg(QString::fromStdString(error));
+            }
             platform::Dispatch::mainAsync([self, generation, rebuild, prepared]() mutable {
                 if (self) self->finishImport(generation, std::move(prepared), rebuild);
             });

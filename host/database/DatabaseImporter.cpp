@@ -181,6 +181,11 @@ QString DatabaseImporter::destinationFor(const DatabaseInstance& instance, const
                                        QStringLiteral(".dcm"));
 }
 
+std::function<void(const QString& path)>& DatabaseImporter::fileStep() {
+    static std::function<void(const QString&)> step;
+    return step;
+}
+
 DatabaseImporter::Prepared DatabaseImporter::run(const Job& job, const std::atomic<bool>* cancelled) {
     Prepared out;
     out.report.requested = job.paths;
@@ -197,6 +202,7 @@ DatabaseImporter::Prepared DatabaseImporter::run(const Job& job, const std::atom
         if (!job.imagesFolder.isEmpty() && path.startsWith(job.imagesFolder + QLatin1Char('/')) &&
             QFileInfo(path).fileName().contains(QStringLiteral(".dcm.part-")))
             continue;  // an unfinished copy of another import
+        if (const auto& step = fileStep()) step(path);
         DatabaseInstance instance;
         QString reason;
         if (!readInstance(path, instance, reason)) {

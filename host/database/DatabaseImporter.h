@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -63,4 +64,8 @@ public:
     // Runs a job: reads every file, copies those to keep (unless already there), and answers the
     // instances to index with their final paths. Stops early (with what it has) once `cancelled`.
     static Prepared run(const Job& job, const std::atomic<bool>* cancelled = nullptr);
+
+    // Called by run before each file is read, on the importing thread (tests make an import fail
+    // there). Null: nothing is called.
+    static std::function<void(const QString& path)>& fileStep();
 };

@@ -82,6 +82,14 @@ void Alerts::drillGuideVolumeTooBig() {
     SRViewMXAdd::alertWithLocalizedTitle(QStringLiteral("Not Enough Memory"), QStringLiteral("Please design a smaller Drill Guide."));
 }
 
+void Alerts::undercutsModelNotBuilt(const QString& reason) {
+    SRViewMXAdd::alertWithLocalizedTitle(
+        QStringLiteral("No Undercuts Model Not Built"),
+        L(QStringLiteral("The No Undercuts Model could not be computed (%1). Please try again; when memory is short, use the "
+                         "low-quality preview or close other programs."))
+            .arg(reason));
+}
+
 void Alerts::actorModeDisabled(SRView* view) {
     MXSRViewPlanState& s = MXSRViewPlanState::forView(view);
     if (s.oneShotAlertActorModeDisableFlag) return;

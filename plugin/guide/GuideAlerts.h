@@ -7,6 +7,7 @@
 //
 // Main thread only.
 
+class QString;
 class SRView;
 
 namespace mx::guide {
@@ -29,6 +30,9 @@ public:
     static void waxUpIsTargetForDrillGuide();
     static void noImplant();
     static void drillGuideVolumeTooBig();
+    // "No Undercuts Model Not Built": the computation stopped on an error it threw; `reason`
+    // says which ("not enough memory").
+    static void undercutsModelNotBuilt(const QString& reason);
     // "Actor Mode Disabled" in the tooth-supported design mode: once until the next mouse-up in the
     // view.
     static void actorModeDisabled(SRView* view);

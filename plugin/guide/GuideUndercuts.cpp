@@ -17,6 +17,7 @@
 #include "host/surface/SRView.h"
 #include "host/widgets/WaitRendering.h"
 #include "platform/Dispatch.h"
+#include "platform/Exceptions.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
@@ -277,7 +278,6 @@ bool UndercutsView::renderNoUndercutsActor() {
     const int runId = run->id;
     Undo::setEnabled(false);
     state.executor.worker([snapshot, context, cancelFlag, toMain, target, runId, hq]() mutable {
-        (void)cancelFlag;
         Undercuts::Outcome outcome = Undercuts::Outcome::Failed;
         vtkSmartPointer<vtkPolyData> model;
         // The wait window of the grid work, shown and closed on the main thread.
@@ -293,9 +293,16 @@ bool UndercutsView::renderNoUndercutsActor() {
                 if (target) UndercutsView(target.data()).closeWaitWindow();
             });
         };
-        if (snapshot->mesh) model = Undercuts::computeModel(*snapshot, context, hooks, &outcome);
-        toMain([target, model, runId, hq] {
+        // The run ends all the same when its work throws: without a model, and told unless it was
+        // cancelled meanwhile.
+        const std::string error = platform::runCatching([&] {
+            if (snapshot->mesh) model = Undercuts::computeModel(*snapshot, context, hooks, &outcome);
+        });
+        if (!error.empty()) platform::logError(QStringLiteral("Undercuts model not computed : %1").arg(QString::fromStdString(error)));
+        toMain([target, model, runId, hq, cancelFlag, error] {
             if (!target) return;
+            // A run cancelled before it ended was asked for no more: its error is only logged.
+            const bool tell = !error.empty() && !cancelFlag->load(std::memory_order_acquire);
             UndercutsView view(target.data());
             const bool current = view.undercuts().finish(runId);  // false: a run from before the workspace's reset
             if (!view.undercuts().isBusy()) Undo::setEnabled(true);
@@ -309,6 +316,8 @@ bool UndercutsView::renderNoUndercutsActor() {
                 view.removeNoUndercutsActor();
             }
             Actors::updateWindowController();
+            // Told last, once the run's state is settled (the alert runs a modal loop).
+            if (tell) Alerts::undercutsModelNotBuilt(QString::fromStdString(error));
         });
     });
     return true;

@@ -71,7 +71,10 @@ public:
 
     // ---- Undercut-free model ----
     // Starts the computation in the background; false when nothing starts (a bone-supported guide
-    // without node, a computation already running, the high-quality question declined).
+    // without node, a computation already running, the high-quality question declined). A
+    // computation whose work throws ends like one without a model (idle again, the wait window
+    // closed, undo back on) and "No Undercuts Model Not Built" says what stopped it, unless it was
+    // cancelled meanwhile.
     bool renderNoUndercutsActor();
     // Asks the running computation to stop and shows "Cancelling Undercuts Operation..."; false when
     // none runs.

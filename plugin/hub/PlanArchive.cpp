@@ -34,6 +34,7 @@
 #include <cmath>
 #include <vector>
 #include <optional>
+#include <string>
 
 #include "host/database/BrowserController.h"
 #include "host/cpr/CPRController.h"
@@ -48,6 +49,7 @@
 #include "platform/Alerts.h"
 #include "platform/AtomicFile.h"
 #include "platform/Dispatch.h"
+#include "platform/Exceptions.h"
 #include "platform/KeyedArchive.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
@@ -368,7 +370,11 @@ void hub::PlanArchive::archivePluginObjectsAfterDelay() {
     // Taken before the 3D window restored its side, the snapshot carries the stored 3D side
     // (pluginObjectsEntries), so that writing it loses nothing.
     auto entries = std::make_shared<std::vector<std::pair<QString, QVariant>>>(pluginObjectsEntries());
-    platform::Dispatch::globalAsync([entries, path] { writePluginObjects(*entries, path); });
+    platform::Dispatch::globalAsync([entries, path] {
+        // A write whose work throws is reported as a save that failed.
+        const std::string error = platform::runCatching([&] { writePluginObjects(*entries, path); });
+        if (!error.empty()) reportPlanNotSaved(path, QString::fromStdString(error));
+    });
 }
 
 void hub::PlanArchive::unarchivePluginObjectsForCurvedPathPosition(qint64 position) {

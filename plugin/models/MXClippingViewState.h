@@ -4,6 +4,7 @@
 // clipping window, the flags of the clip and the opacities saved when clipping began.
 //
 // Main thread only (the background clip works on copies and reports back on the main queue).
+#include <functional>
 #include <memory>
 
 #include <vtkActor.h>
@@ -57,6 +58,9 @@ struct MXClippingViewState : MXSRViewFeatureState {
     bool finalClipAfterClipIsoSurfaceOperationDidFinish = false;
     // Counts cancels: a background result made under another count is dropped.
     unsigned clipGeneration = 0;
+    // Called on the worker before each surface of a clip is clipped (0 the first, 1 the second);
+    // tests make a clip fail there. Null: nothing is called.
+    std::function<void(int surface)> workerStep;
     // The opacities saved when this clipping began, restored when it ends (a cancel or the final
     // clip); none while no clipping is under way.
     bool opacitiesSaved = false;

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "platform/Alerts.h"
+#include "plugin/core/MXLocalization.h"
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/view3d/Alerts.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -91,6 +92,35 @@ void Alerts::modelImported() {
 }
 
 void Alerts::modelVolumeTooBig() { message(QStringLiteral("Not Enough Memory"), QStringLiteral("The Model Size is out of range.")); }
+
+void Alerts::booleanNotComputed(const QString& reason) {
+    message(QStringLiteral("Boolean Operation Error"),
+            MXLocalization::localizedString(QStringLiteral("The boolean operation could not be computed (%1). Please try again; when "
+                                                           "memory is short, close other programs."))
+                .arg(reason));
+}
+
+void Alerts::differenceNotComputed(const QString& reason) {
+    message(QStringLiteral("Difference Not Computed"),
+            MXLocalization::localizedString(QStringLiteral("The difference of the Wax-up and the Working Model could not be computed "
+                                                           "(%1). Please try again; when memory is short, close other programs."))
+                .arg(reason));
+}
+
+void Alerts::clipNotComputed(const QString& reason) {
+    message(QStringLiteral("3D Surface Not Clipped"),
+            MXLocalization::localizedString(QStringLiteral("The 3D Surface could not be clipped (%1); it is shown as it was. Please "
+                                                           "move the plane or clip again; when memory is short, close other programs."))
+                .arg(reason));
+}
+
+void Alerts::autosaveStopped(const QString& reason) {
+    message(QStringLiteral("Autosave Not Completed"),
+            MXLocalization::localizedString(QStringLiteral("The automatic save of the plan and the models stopped (%1). The plan is "
+                                                           "still open; it is saved again at the next automatic save. When memory is "
+                                                           "short, close other programs."))
+                .arg(reason));
+}
 
 void Alerts::noImportedObject() {
     message(QStringLiteral("Model Not Found"),

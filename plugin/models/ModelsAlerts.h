@@ -6,6 +6,8 @@
 //
 // Main thread only.
 
+class QString;
+
 namespace mx::models {
 
 class Alerts {
@@ -27,6 +29,14 @@ public:
     static void clearLockedModelAtIndex(int slot);
     static void modelImported();
     static void modelVolumeTooBig();
+    // A boolean of the boolean window, or the wax-up minus the working model, that stopped on an
+    // error it threw; `reason` says which ("not enough memory").
+    static void booleanNotComputed(const QString& reason);
+    static void differenceNotComputed(const QString& reason);
+    // A clip of the 3D surfaces (a preview or the final clip) that stopped on an error it threw.
+    static void clipNotComputed(const QString& reason);
+    // An autosave of the plan and the model files that stopped on an error it threw.
+    static void autosaveStopped(const QString& reason);
     // "Model Not Found": neither a working model nor a wax-up.
     static void noImportedObject();
     // The model of slot 0, 1 or 2 is missing; any other slot shows nothing.

@@ -4,12 +4,15 @@
 #include <QPointer>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "host/surface/SRView.h"
 #include "platform/Dispatch.h"
+#include "platform/Exceptions.h"
 #include "platform/QtLog.h"
 #include "plugin/models/MXModelsViewState.h"
+#include "plugin/models/ModelsAlerts.h"
 #include "plugin/models/ModelsFiles.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/models/logic/MXModelFiles.h"
@@ -53,19 +56,26 @@ void Autosave::savePluginObjects() {
     QPointer<SRView> view(view_);
     platform::Dispatch::globalAsync(
         [control, view, snapshots = std::move(snapshots)] {
-            if (!control->cancelled)
-                if (MXRunServices* run = MXRun::runningServices()) run->archivePluginObjects();
-            MXModelFiles::writeSnapshots(snapshots, *control, true);
+            // An autosave whose work throws ends all the same (the next one runs) and is told.
+            const std::string error = platform::runCatching([&] {
+                if (!control->cancelled)
+                    if (MXRunServices* run = MXRun::runningServices()) run->archivePluginObjects();
+                MXModelFiles::writeSnapshots(snapshots, *control, true);
+            });
+            if (!error.empty()) platform::logError(QStringLiteral("Autosave stopped : %1").arg(QString::fromStdString(error)));
             platform::log(QStringLiteral("End autosave"));
             control->running = false;
             // Model files replaced while it ran: the plan is written again (the autosave's own may
-            // name them), then they go.
-            platform::Dispatch::mainAsync([control, view] {
+            // name them, or it may have stopped before it was written), then they go.
+            platform::Dispatch::mainAsync([control, view, error] {
                 if (!view || control->cancelled) return;
                 SRViewMXModels models(view);
-                if (models.state().autosave != control || models.state().replacedModelFiles.isEmpty()) return;
-                MXRunServices* run = MXRun::runningServices();
-                if (run && run->archivePluginObjects()) Files(view).removeReplacedModelFiles();
+                if (models.state().autosave == control && !models.state().replacedModelFiles.isEmpty()) {
+                    MXRunServices* run = MXRun::runningServices();
+                    if (run && run->archivePluginObjects()) Files(view).removeReplacedModelFiles();
+                }
+                // Told last (the alert runs a modal loop).
+                if (!error.empty()) models::Alerts::autosaveStopped(QString::fromStdString(error));
             });
         },
         platform::QueuePriority::High);

@@ -16,7 +16,9 @@ public:
 
     // At most once every 30 s (the first request only starts the clock; nothing while the window
     // closes or while an autosave runs): on the main thread a snapshot of the slots' meshes and
-    // poses, written with the plan archive on the high-priority worker queue, atomically.
+    // poses, written with the plan archive on the high-priority worker queue, atomically. An
+    // autosave whose work throws ends all the same (the next one runs) and "Autosave Not Completed"
+    // says what stopped it.
     void savePluginObjects();
     // The window begins to close: a running autosave writes nothing more.
     void cancelAutosave();

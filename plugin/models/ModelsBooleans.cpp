@@ -8,10 +8,12 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "host/surface/SRView.h"
 #include "host/widgets/WaitRendering.h"
 #include "platform/Dispatch.h"
+#include "platform/Exceptions.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/models/logic/MXBooleanOperation.h"
@@ -142,13 +144,19 @@ void Booleans::generateBoolean() {
     MXVolumeContext context = viewContext();
     platform::Dispatch::globalAsync(
         [view, a, b, booleanUnion, difference, intersection, reverse, context]() mutable {
-            vtkSmartPointer<vtkPolyData> result =
-                MXModelBoolean::booleanBetweenPolyData(a, b, booleanUnion, difference, intersection, reverse, context);
-            platform::Dispatch::mainAsync([view, result] {
+            vtkSmartPointer<vtkPolyData> result;
+            // A boolean whose work throws ends all the same: without a result, and told.
+            const std::string error = platform::runCatching([&] {
+                result = MXModelBoolean::booleanBetweenPolyData(a, b, booleanUnion, difference, intersection, reverse, context);
+            });
+            if (!error.empty()) platform::logError(QStringLiteral("Boolean not computed : %1").arg(QString::fromStdString(error)));
+            platform::Dispatch::mainAsync([view, result, error] {
                 closeWait(booleanWait);
                 MXBooleanOperation& op = MXBooleanOperation::shared();
                 if (!result || !view) {
                     op.setIsBackgroundOperation(false);
+                    // Told once the flag is cleared (the alert runs a modal loop).
+                    if (!error.empty() && view) models::Alerts::booleanNotComputed(QString::fromStdString(error));
                     return;
                 }
                 SRViewMXModels models(view);
@@ -191,12 +199,17 @@ void Booleans::differenceWaxUpModelStudyModel() {
     const bool isMaxillary = SRViewMXModels(view_).state().isMaxillary;
     platform::Dispatch::globalAsync(
         [view, study, waxUp, isMaxillary, context]() mutable {
-            vtkSmartPointer<vtkPolyData> result =
-                MXModelBoolean::differenceWaxUpModelStudyModel(study, waxUp, isMaxillary, false, context);
-            platform::Dispatch::mainAsync([view, result] {
+            vtkSmartPointer<vtkPolyData> result;
+            // A difference whose work throws ends all the same: nothing to export, and told.
+            const std::string error = platform::runCatching(
+                [&] { result = MXModelBoolean::differenceWaxUpModelStudyModel(study, waxUp, isMaxillary, false, context); });
+            if (!error.empty())
+                platform::logError(QStringLiteral("Wax-up difference not computed : %1").arg(QString::fromStdString(error)));
+            platform::Dispatch::mainAsync([view, result, error] {
                 closeWait(differenceWait);
                 differenceIsRunning = false;
                 if (result && view) models::Export(view).exportSTLPolydata(result, QStringLiteral("WaxUpSubtractStudyModel"));
+                if (!error.empty() && view) models::Alerts::differenceNotComputed(QString::fromStdString(error));
             });
         },
         platform::QueuePriority::High);

@@ -15,12 +15,15 @@
 #include <vtkTransformPolyDataFilter.h>
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "host/surface/SRView.h"
 #include "platform/Dispatch.h"
+#include "platform/Exceptions.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXUserDefaults.h"
 #include "plugin/models/MXClipPlaneWindowController.h"
@@ -324,37 +327,61 @@ void SRViewMXClipping::mx_clipIsoSurfaceForPreview(bool preview) {
         surface.matrix->DeepCopy(iso->GetMatrix());
     }
     const unsigned generation = s.clipGeneration;
+    const std::function<void(int)> step = s.workerStep;
     QPointer<SRView> view(view_);
-    platform::Dispatch::globalAsync([job, view, generation, preview] {
+    platform::Dispatch::globalAsync([job, view, generation, preview, step] {
         const MXPlaneFunction f = job->function;
-        for (MXClipResult::Surface& surface : job->surfaces) {
-            if (!surface.wanted) continue;
-            if (isIdentity(surface.matrix)) {
-                // The host's surfaces are usually where their meshes say: the copy is the world mesh.
-                surface.world = surface.mesh;
-            } else {
-                vtkNew<vtkTransform> transform;
-                transform->SetMatrix(surface.matrix);
-                vtkNew<vtkTransformPolyDataFilter> world;
-                world->SetInputData(surface.mesh);
-                world->SetTransform(transform);
-                world->Update();
-                surface.world = world->GetOutput();
+        // A clip whose work throws ends all the same, without a result: what stopped it goes back.
+        const std::string error = platform::runCatching([&] {
+            for (size_t index = 0; index < job->surfaces.size(); ++index) {
+                MXClipResult::Surface& surface = job->surfaces[index];
+                if (!surface.wanted) continue;
+                if (step) step(int(index));
+                if (isIdentity(surface.matrix)) {
+                    // The host's surfaces are usually where their meshes say: the copy is the world mesh.
+                    surface.world = surface.mesh;
+                } else {
+                    vtkNew<vtkTransform> transform;
+                    transform->SetMatrix(surface.matrix);
+                    vtkNew<vtkTransformPolyDataFilter> world;
+                    world->SetInputData(surface.mesh);
+                    world->SetTransform(transform);
+                    world->Update();
+                    surface.world = world->GetOutput();
+                }
+                surface.mesh = nullptr;
+                surface.clipped = MXPlaneClipper::clip(surface.world, f, job->insideOut);
+                if (job->cap) surface.capped = MXPlaneClipper::cappedClip(surface.clipped, surface.world, f, job->insideOut);
             }
-            surface.mesh = nullptr;
-            surface.clipped = MXPlaneClipper::clip(surface.world, f, job->insideOut);
-            if (job->cap) surface.capped = MXPlaneClipper::cappedClip(surface.clipped, surface.world, f, job->insideOut);
-        }
-        platform::Dispatch::mainAsync([job, view, generation, preview] {
-            if (view) SRViewMXClipping(view).finishClip(preview, generation, *job);
+        });
+        if (!error.empty()) platform::logError(QStringLiteral("3D Surface not clipped : %1").arg(QString::fromStdString(error)));
+        platform::Dispatch::mainAsync([job, view, generation, preview, error] {
+            if (view) SRViewMXClipping(view).finishClip(preview, generation, *job, error);
         });
     });
 }
 
-void SRViewMXClipping::finishClip(bool preview, unsigned generation, MXClipResult& result) {
+void SRViewMXClipping::finishClip(bool preview, unsigned generation, MXClipResult& result, const std::string& error) {
     MXClippingViewState& s = state();
-    // Cancelled (or deleted) while it computed: the result is dropped.
+    // Cancelled (or deleted) while it computed: the result is dropped (an error only logged).
     if (generation != s.clipGeneration) return;
+    // A clip that failed leaves the surfaces, the preview and the plane as they were.
+    if (error.empty()) showClip(preview, result);
+    s.clipIsoSurfaceBackgroundOperation = false;
+    if (s.finalClipAfterClipIsoSurfaceOperationDidFinish) {
+        s.finalClipAfterClipIsoSurfaceOperationDidFinish = false;
+        s.recallAfterClipIsoSurfaceOperationDidFinish = false;
+        mx_clipIsoSurfaceForPreview(false);
+    } else if (s.recallAfterClipIsoSurfaceOperationDidFinish) {
+        s.recallAfterClipIsoSurfaceOperationDidFinish = false;
+        mx_clipIsoSurfaceForPreview(true);
+    }
+    // Told last, once the clipping's state is settled (the alert runs a modal loop).
+    if (!error.empty()) models::Alerts::clipNotComputed(QString::fromStdString(error));
+}
+
+void SRViewMXClipping::showClip(bool preview, MXClipResult& result) {
+    MXClippingViewState& s = state();
     SRViewMXAdd add(view_);
     SRViewMXPolydata toolbox(view_);
     bool failed = false;
@@ -421,15 +448,6 @@ void SRViewMXClipping::finishClip(bool preview, unsigned generation, MXClipResul
     }
     view_->setNeedsDisplay(true);
     add.shouldUpdateDisplayWindowController();
-    s.clipIsoSurfaceBackgroundOperation = false;
-    if (s.finalClipAfterClipIsoSurfaceOperationDidFinish) {
-        s.finalClipAfterClipIsoSurfaceOperationDidFinish = false;
-        s.recallAfterClipIsoSurfaceOperationDidFinish = false;
-        mx_clipIsoSurfaceForPreview(false);
-    } else if (s.recallAfterClipIsoSurfaceOperationDidFinish) {
-        s.recallAfterClipIsoSurfaceOperationDidFinish = false;
-        mx_clipIsoSurfaceForPreview(true);
-    }
 }
 
 void SRViewMXClipping::saveClippingPlanePosition() {

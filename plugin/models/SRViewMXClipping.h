@@ -21,10 +21,14 @@
 // main queue. A preview clips one surface (the one chosen, or the only one there is); a
 // final clip clips every host iso-surface. Requests made while a clip runs are served when it ends:
 // a final clip when one was asked for, otherwise one preview. A result that comes back after the
-// clipping was cancelled is dropped.
+// clipping was cancelled is dropped. A clip whose work throws (out of memory) ends as failed: the
+// surfaces stay as they were, the requests made meanwhile are served, and one alert says what
+// stopped it.
 //
 // Main thread only.
 #include <vtkSmartPointer.h>
+
+#include <string>
 
 class SRView;
 class vtkActor;
@@ -127,7 +131,10 @@ private:
     // that copy. The process-wide copy of other tools is left as it was.
     void saveOpacitiesOnce();
     void restoreSavedOpacities();
-    void finishClip(bool preview, unsigned generation, MXClipResult& result);
+    // The end of a clip on the main thread: its result shown (none when `error` says what stopped
+    // it), the busy flag cleared, the requests made meanwhile served, and a failure told.
+    void finishClip(bool preview, unsigned generation, MXClipResult& result, const std::string& error);
+    void showClip(bool preview, MXClipResult& result);
     SRView* view_;
 };
 

@@ -146,14 +146,9 @@ void makePreviewAt(SRView* view, ExtractionState& s, int i, double opacity) {
 // Runs a preview's computation on the worker; what stopped it when it threw ("not enough memory"),
 // empty when it ran to its end.
 std::string guarded(const std::function<void()>& work) {
-    try {
-        work();
-        return std::string();
-    } catch (...) {
-        const std::string error = platform::describeException(std::current_exception());
-        platform::logError("extraction preview not computed: " + error);
-        return error.empty() ? std::string("an unexpected error") : error;
-    }
+    const std::string error = platform::runCatching(work);
+    if (!error.empty()) platform::logError("extraction preview not computed: " + error);
+    return error;
 }
 
 // The worker's hook before each computation (tests).

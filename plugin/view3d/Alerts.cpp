@@ -11,6 +11,7 @@
 #include "platform/Alerts.h"
 #include "platform/Dispatch.h"
 #include "platform/QtLog.h"
+#include "plugin/core/MXLocalization.h"
 #include "plugin/view3d/SRViewMXAddInternal.h"
 
 namespace mx::view3d {
@@ -68,6 +69,15 @@ void Alerts::alertNoIso1() {
 
 void Alerts::alertNoIso() {
     alertWithLocalizedTitle(QStringLiteral("3D Surface Not Found"), QStringLiteral("Please set a 3D Surface to continue."));
+}
+
+void Alerts::modelOutlinesNotComputed(const QString& reason) {
+    alertWithLocalizedTitle(QStringLiteral("Model Outlines Not Computed"),
+                            MXLocalization::localizedString(QStringLiteral("The outlines of a model on the transverse sections could "
+                                                                           "not be computed (%1); the sections show no outline of it. "
+                                                                           "Move the model to compute them again; when memory is "
+                                                                           "short, close other programs."))
+                                .arg(reason));
 }
 
 void Alerts::alertWithLocalizedTitle(const QString& title, const QString& message) {

@@ -24,6 +24,9 @@ public:
     static void alertNoIso0();
     static void alertNoIso1();
     static void alertNoIso();
+    // The background build of a model's outlines on the transverse sections stopped on an error it
+    // threw; `reason` says which ("not enough memory").
+    static void modelOutlinesNotComputed(const QString& reason);
     // A modal message with the localised title and message and the button "OK"; from another
     // thread it is shown later on the main queue and the caller does not wait.
     static void alertWithLocalizedTitle(const QString& title, const QString& message);

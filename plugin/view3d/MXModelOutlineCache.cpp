@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "host/records/CPRCurvedPath.h"
 #include "host/view2d/DCMView.h"
 #include "platform/Dispatch.h"
+#include "platform/Exceptions.h"
 #include "platform/QtLog.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -167,28 +169,36 @@ void MXModelOutlineCache::cancel() {
     building_ = false;
 }
 
-void MXModelOutlineCache::startBuild(vtkSmartPointer<vtkPolyData> mesh, MXSectionGeometry geometry, std::function<void()> finished) {
+void MXModelOutlineCache::startBuild(vtkSmartPointer<vtkPolyData> mesh, MXSectionGeometry geometry,
+                                     std::function<void(const std::string& error)> finished) {
     if (building_) return;
     building_ = true;
     deletionRequested_ = false;
     auto control = std::make_shared<Control>();
     control_ = control;
-    platform::Dispatch::globalAsync([this, control, mesh, geometry = std::move(geometry), finished = std::move(finished)] {
+    const std::function<void(float)> step = workerStep;
+    platform::Dispatch::globalAsync([this, control, mesh, geometry = std::move(geometry), finished = std::move(finished), step] {
         QMap<QString, MXOutlinePointSet> built;
+        std::string error;
         {
             const std::lock_guard<std::mutex> lock(buildGate());
-            for (int k = 0; k <= 100 && !control->stop; ++k) {
-                const float tsp = float(k) / 100.0f;
-                built.insert(MXPluginHub::ftspKeyWithFtsp(tsp), geometry.cut(mesh, tsp, 5));
-            }
+            // A build whose work throws ends all the same, with no outline: what stopped it goes back.
+            error = platform::runCatching([&] {
+                for (int k = 0; k <= 100 && !control->stop; ++k) {
+                    const float tsp = float(k) / 100.0f;
+                    if (step) step(tsp);
+                    built.insert(MXPluginHub::ftspKeyWithFtsp(tsp), geometry.cut(mesh, tsp, 5));
+                }
+            });
         }
-        platform::Dispatch::mainSync([this, control, &built, &finished] {
+        if (!error.empty()) platform::logError(QStringLiteral("Model outlines not computed : %1").arg(QString::fromStdString(error)));
+        platform::Dispatch::mainSync([this, control, &built, &finished, &error] {
             // The cache is gone (the view closed): nothing to hand back.
             if (!control->alive || control_ != control) return;
             building_ = false;
             control_.reset();
-            if (!deletionRequested_) entries_ = std::move(built);
-            if (finished) finished();
+            if (!deletionRequested_ && error.empty()) entries_ = std::move(built);
+            if (finished) finished(error);
         });
     });
 }

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <vtkSmartPointer.h>
 
@@ -65,8 +66,14 @@ public:
     void requestDeletion();
     void clearDeletionRequest() { deletionRequested_ = false; }
     // Starts a build of the 101 sections of `mesh` (the snapshot, owned by the build from now on).
-    // `finished` runs on the main thread at the end (not when the cache is gone by then).
-    void startBuild(vtkSmartPointer<vtkPolyData> mesh, MXSectionGeometry geometry, std::function<void()> finished);
+    // `finished` runs on the main thread at the end (not when the cache is gone by then), with what
+    // stopped the build when its work threw ("not enough memory"; the cache then stays empty), empty
+    // otherwise.
+    void startBuild(vtkSmartPointer<vtkPolyData> mesh, MXSectionGeometry geometry,
+                    std::function<void(const std::string& error)> finished);
+    // Called on the worker before each section of a build is cut (tests make a build fail there).
+    // Null: nothing is called.
+    std::function<void(float tsp)> workerStep;
     // The cache goes away: a running build stops and hands nothing back.
     void cancel();
 

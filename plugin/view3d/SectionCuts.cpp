@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include <cmath>
+#include <string>
 
 #include <vtkActor.h>
 #include <vtkCellArray.h>
@@ -19,6 +20,7 @@
 #include "host/surface/SRView.h"
 #include "platform/Dispatch.h"
 #include "platform/QtLog.h"
+#include "plugin/view3d/Alerts.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/view3d/ModelOpacity.h"
 #include "plugin/view3d/MXModelOutlineCache.h"
@@ -168,14 +170,21 @@ void SectionCuts::loadOutlineForModelAtIndex(int slot) {
     if (!snapshot) return;
     QPointer<SRView> view(view_);
     std::weak_ptr<MXModelOutlineCache> weak = cache;
-    cache->startBuild(snapshot, currentGeometry(), [view, weak, slot] {
+    cache->startBuild(snapshot, currentGeometry(), [view, weak, slot](const std::string& error) {
         const std::shared_ptr<MXModelOutlineCache> built = weak.lock();
         if (!view || !built) return;
-        if (built->deletionRequested()) {
+        const bool deleted = built->deletionRequested();
+        if (deleted) {
             built->clearDeletionRequest();
             SectionCuts(view).deleteOutlineForModelAtIndex(slot);
         } else if (MXRunServices* run = MXRun::runningServices()) {
             run->configureMenuItems();
+        }
+        // Told on the main queue, so that the build's worker does not wait for the modal alert; a
+        // deletion asked for meanwhile wanted no outline.
+        if (!error.empty() && !deleted) {
+            const QString reason = QString::fromStdString(error);
+            platform::Dispatch::mainAsync([reason] { Alerts::modelOutlinesNotComputed(reason); });
         }
     });
 }

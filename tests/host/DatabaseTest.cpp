@@ -10,16 +10,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTreeWidget>
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 
+#include <new>
 #include <optional>
 
 #include "HostFixtures.h"
 #include "TestSupport.h"
 #include "host/database/BrowserController.h"
+#include "host/database/DatabaseImporter.h"
 #include "host/database/DatabaseIndex.h"
 #include "host/database/DatabaseWindow.h"
 #include "host/plugins/HostInfo.h"
@@ -476,6 +479,56 @@ TEST(DatabaseWindow, ListsStudiesImportsAFolderAndOpensASeries) {
     const QStringList paths = browser->imagePathsOfSeries(requested[0]);
     ASSERT_EQ(paths.size(), 3);
     EXPECT_EQ(sopOf(paths[0]), kBlankSeriesUID + QStringLiteral(".1"));
+    window->close();
+}
+
+// An import whose work throws while it reads its files: it ends as one that indexed nothing, the
+// window's status says what stopped it, and the next import indexes the study.
+TEST(DatabaseWindow, AnImportWhoseWorkThrowsEndsAndTheNextImportRuns) {
+    BrowserController* browser = BrowserController::currentBrowser();
+    DatabaseWindow* window = browser->window();
+    ASSERT_NE(window, nullptr);
+    window->show();
+    auto* tree = window->findChild<QTreeWidget*>(QStringLiteral("studyTree"));
+    auto* importAction = window->findChild<QAction*>(QStringLiteral("importAction"));
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(importAction, nullptr);
+    const QString source = writeSampleStudy(homePath(QStringLiteral("incoming")));
+    struct Reset {
+        ~Reset() {
+            DatabaseImporter::fileStep() = nullptr;
+            platform::UserDefaults::standard().setBool(false, QStringLiteral("COPYDATABASE"));
+        }
+    } reset;
+    platform::UserDefaults::standard().setBool(true, QStringLiteral("COPYDATABASE"));
+    platform::UserDefaults::standard().setInteger(0, QStringLiteral("COPYDATABASEMODE"));
+    // The reports name the import they end (a caller waiting for its own import finds it by them).
+    std::vector<DatabaseImportReport> reports;
+    QObject context;
+    QObject::connect(browser, &BrowserController::importDidFinish, &context,
+                     [&reports](const DatabaseImportReport& r) { reports.push_back(r); });
+    const auto import = [&] {
+        mxtest::expectOpenPanel().choose(source);
+        importAction->trigger();
+        mxtest::clock().drain();
+        ASSERT_TRUE(mxtest::clock().waitForWorkers());
+        mxtest::clock().drain();
+    };
+    DatabaseImporter::fileStep() = [](const QString&) { throw std::bad_alloc(); };
+    import();
+    EXPECT_FALSE(browser->isImporting());
+    EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("Import failed: the import stopped: not enough memory"));
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
+    // The next import runs.
+    DatabaseImporter::fileStep() = nullptr;
+    import();
+    EXPECT_FALSE(browser->isImporting());
+    EXPECT_EQ(tree->topLevelItemCount(), 1);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_FALSE(reports[0].ok());
+    EXPECT_TRUE(reports[1].ok());
+    for (const DatabaseImportReport& report : reports) EXPECT_EQ(report.requested, QStringList{source});
+    for (const DatabaseImportReport& report : reports) EXPECT_TRUE(report.copyFiles);
     window->close();
 }
 

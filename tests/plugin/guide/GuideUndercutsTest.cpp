@@ -9,6 +9,9 @@
 #include <QAction>
 
 #include <deque>
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,8 @@
 #include "tests/support/plugin/PluginFixture.h"
 #include "host/surface/SRView.h"
 #include "platform/Log.h"
+#include "platform/QtLog.h"
+#include "tests/support/ScriptedResponder.h"
 #include "plugin/guide/GuideModes.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/core/MXConstants.h"
@@ -56,11 +61,16 @@ struct ManualQueues {
         return {[this](UndercutsViewState::Task task) { worker.push_back(std::move(task)); },
                 [this](UndercutsViewState::Task task) { main.push_back(std::move(task)); }};
     }
+    // A task that throws is dropped with a log line, as the platform's worker pool does.
     void runWorker() {
         while (!worker.empty()) {
             UndercutsViewState::Task task = std::move(worker.front());
             worker.pop_front();
-            task();
+            try {
+                task();
+            } catch (...) {
+                platform::logError("Uncaught exception in worker task");
+            }
         }
     }
     void runMain() {
@@ -89,6 +99,7 @@ protected:
         s.context = [this] {
             MXVolumeContext context;
             context.maxExtent = budget;
+            context.physicalMemory = memory;
             context.alert = [this](const std::string& title, const std::string& message) { alerts.push_back(title + " / " + message); };
             return context;
         };
@@ -111,6 +122,7 @@ protected:
     SRView* view = nullptr;
     ManualQueues queues;
     int64_t budget = MXVolumeDataMaxExtent;
+    std::function<uint64_t()> memory;  // the context's memory reading (null: the machine's)
     std::vector<std::string> alerts;
 };
 
@@ -189,6 +201,87 @@ TEST_F(GuideUndercutsRun, UndoIsOffWhileTheModelIsComputed) {
     runAll();
     mxtest::clock().drain();
     EXPECT_EQ(undo->data().toString(), QStringLiteral("undo"));
+}
+
+// The computation's work throwing inside the grid work (the volume context's memory reading): the
+// run ends as failed with one alert naming what stopped it, the wait window closed, no model, idle
+// again and undo back on; then the next request makes its model.
+TEST_F(GuideUndercutsRun, AComputationWhoseWorkThrowsEndsAsFailedAndTheNextOneWorks) {
+    addBox();
+    QAction* undo = filter->menu().menuItem(QStringLiteral("_undoMenuItem"));
+    ASSERT_NE(undo, nullptr);
+    filter->menu().enableUndoManager();
+    mxtest::clock().drain();
+    UndercutsView undercuts(view);
+    const auto alertsSince = [](size_t from) {
+        QStringList texts;
+        const auto& shown = mxtest::responder().shown();
+        for (size_t i = from; i < shown.size(); ++i)
+            texts << shown[i].request.alert.messageText + QStringLiteral(" / ") + shown[i].request.alert.informativeText;
+        return texts;
+    };
+    const struct {
+        const char* name;
+        std::function<uint64_t()> memory;
+        const char* says;
+    } cases[] = {
+        {"out of memory", []() -> uint64_t { throw std::bad_alloc(); }, "(not enough memory)"},
+        {"an error", []() -> uint64_t { throw std::runtime_error("no memory reading"); }, "(no memory reading)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        memory = c.memory;
+        mxtest::expectAlert().message(QStringLiteral("No Undercuts Model Not Built"));
+        const size_t before = mxtest::responder().shown().size();
+        ASSERT_TRUE(undercuts.renderNoUndercutsActor());
+        queues.runWorker();
+        // The grid work's wait window opens before the work throws.
+        ASSERT_FALSE(queues.main.empty());
+        UndercutsViewState::Task show = std::move(queues.main.front());
+        queues.main.pop_front();
+        show();
+        EXPECT_EQ(undercuts.cancelWindowText(), QStringLiteral("Computing LQ Undercuts"));
+        queues.runMain();
+        mxtest::clock().drain();
+        const QStringList told = alertsSince(before);
+        ASSERT_EQ(told.size(), 1) << told.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(told.front().contains(QString::fromLatin1(c.says))) << told.front().toStdString();
+        EXPECT_TRUE(undercuts.cancelWindowText().isEmpty());
+        EXPECT_FALSE(undercuts.undercuts().isBusy());
+        EXPECT_EQ(undercutModel(), nullptr);
+        EXPECT_EQ(undo->data().toString(), QStringLiteral("undo"));
+        EXPECT_TRUE(alerts.empty());
+    }
+    // The next request makes its model, without an alert.
+    memory = nullptr;
+    const size_t before = mxtest::responder().shown().size();
+    ASSERT_TRUE(undercuts.renderNoUndercutsActor());
+    runAll();
+    mxtest::clock().drain();
+    EXPECT_NE(undercutModel(), nullptr);
+    EXPECT_TRUE(alertsSince(before).isEmpty()) << alertsSince(before).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(undo->data().toString(), QStringLiteral("undo"));
+}
+
+// A computation cancelled by the user before its failure came back ends quietly: nothing is told,
+// the cancel's window closes, and the next request works.
+TEST_F(GuideUndercutsRun, AComputationCancelledBeforeItsFailureCameBackIsNotTold) {
+    addBox();
+    UndercutsView undercuts(view);
+    memory = []() -> uint64_t { throw std::bad_alloc(); };
+    const size_t before = mxtest::responder().shown().size();
+    ASSERT_TRUE(undercuts.renderNoUndercutsActor());
+    queues.runWorker();
+    ASSERT_TRUE(undercuts.cancel());
+    queues.runMain();
+    mxtest::clock().drain();
+    EXPECT_EQ(mxtest::responder().shown().size(), before);
+    EXPECT_TRUE(undercuts.cancelWindowText().isEmpty());
+    EXPECT_FALSE(undercuts.undercuts().isBusy());
+    memory = nullptr;
+    ASSERT_TRUE(undercuts.renderNoUndercutsActor());
+    runAll();
+    EXPECT_NE(undercutModel(), nullptr);
 }
 
 TEST_F(GuideUndercutsRun, AHighQualityModelAsksFirstAndIsAnnounced) {

@@ -25,7 +25,10 @@
 #include <vtkWindowToImageFilter.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "tests/support/plugin/ModelMeshes.h"
@@ -456,6 +459,74 @@ TEST_F(BooleanWindow, NotEnoughMemoryLeavesSlot6Empty) {
     EXPECT_EQ(visibleWaitWindows(), 0);
     EXPECT_EQ(SRViewMXModels(view).importedActorAtIndex(6), nullptr);
     EXPECT_FALSE(MXBooleanOperation::shared().isBackgroundOperation());
+}
+
+// A boolean whose work throws (the context's memory reading) through the window's Generate: one
+// alert naming what stopped it, the wait window closed, slot 6 empty and no boolean running any
+// more; then the next Generate fills slot 6.
+TEST_F(BooleanWindow, ABooleanWhoseWorkThrowsEndsAsFailedAndTheNextOneRuns) {
+    ASSERT_TRUE(mxtest::putModel(view, 4, mxtest::boxMesh(0, 10, 0, 8, 0, 6)));
+    ASSERT_TRUE(mxtest::putModel(view, 5, mxtest::boxMesh(5, 15, 2, 6, 2, 4)));
+    MXBooleanWindowController& window = open();
+    const struct {
+        const char* name;
+        std::function<uint64_t()> memory;
+        const char* says;
+    } cases[] = {
+        {"out of memory", []() -> uint64_t { throw std::bad_alloc(); }, "not enough memory"},
+        {"an error", []() -> uint64_t { throw std::runtime_error("no memory reading"); }, "no memory reading"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MXModelBoolean::defaultContext().physicalMemory = c.memory;
+        mxtest::expectAlert()
+            .message(QStringLiteral("Boolean Operation Error"))
+            .informative(QStringLiteral("The boolean operation could not be computed (%1). Please try again; when memory is short, "
+                                        "close other programs.")
+                             .arg(QString::fromLatin1(c.says)));
+        window.generateButton()->click();
+        EXPECT_EQ(visibleWaitWindows(), 1);
+        finishRuns();
+        EXPECT_EQ(visibleWaitWindows(), 0);
+        EXPECT_FALSE(MXBooleanOperation::shared().isBackgroundOperation());
+        EXPECT_EQ(SRViewMXModels(view).importedActorAtIndex(6), nullptr);
+        EXPECT_TRUE(mxtest::responder().problems().isEmpty()) << mxtest::responder().problems().join("; ").toStdString();
+    }
+    // The next Generate runs and fills slot 6.
+    MXModelBoolean::defaultContext().physicalMemory = [] { return uint64_t(8000000000ULL); };
+    platform::LogCapture log;
+    window.generateButton()->click();
+    finishRuns();
+    EXPECT_FALSE(log.contains("Boolean operation already running"));
+    EXPECT_NE(SRViewMXModels(view).importedActorAtIndex(6), nullptr);
+    EXPECT_EQ(visibleWaitWindows(), 0);
+}
+
+// The wax-up minus the working model, its work throwing: one alert naming what stopped it, the wait
+// window closed, nothing offered for export; then the next request runs to its export.
+TEST_F(BooleanWindow, AWaxUpDifferenceWhoseWorkThrowsEndsAsFailedAndTheNextOneRuns) {
+    ASSERT_TRUE(mxtest::putModel(view, MXImportedActorStudyModel, mxtest::boxMesh(0, 10, 0, 8, 0, 4)));
+    ASSERT_TRUE(mxtest::putModel(view, MXImportedActorWaxUp, mxtest::boxMesh(0, 10, 0, 8, 0, 6)));
+    models::Booleans models(view);
+    MXModelBoolean::defaultContext().physicalMemory = []() -> uint64_t { throw std::bad_alloc(); };
+    mxtest::expectAlert()
+        .message(QStringLiteral("Difference Not Computed"))
+        .informative(QStringLiteral("The difference of the Wax-up and the Working Model could not be computed (not enough memory). "
+                                    "Please try again; when memory is short, close other programs."));
+    models.differenceWaxUpModelStudyModel();
+    EXPECT_EQ(visibleWaitWindows(), 1);
+    finishRuns();
+    EXPECT_EQ(visibleWaitWindows(), 0);
+    EXPECT_TRUE(mxtest::responder().problems().isEmpty()) << mxtest::responder().problems().join("; ").toStdString();
+    // The next request runs: one export panel, with the difference's title.
+    MXModelBoolean::defaultContext().physicalMemory = [] { return uint64_t(8000000000ULL); };
+    platform::LogCapture log;
+    mxtest::expectSavePanel().cancel();
+    models.differenceWaxUpModelStudyModel();
+    EXPECT_FALSE(log.contains("a difference is being computed"));
+    EXPECT_EQ(visibleWaitWindows(), 1);
+    finishRuns();
+    EXPECT_EQ(visibleWaitWindows(), 0);
 }
 
 TEST_F(BooleanWindow, WaxUpDifferenceRunsOnceAtATime) {

@@ -15,7 +15,11 @@
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <new>
+#include <stdexcept>
 
 #include "tests/support/plugin/SRViewFixture.h"
 #include "TestSupport.h"
@@ -24,6 +28,7 @@
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/models/MXClipPlaneWindowController.h"
 #include "plugin/models/logic/MXPlaneClipper.h"
+#include "plugin/models/MXClippingViewState.h"
 #include "plugin/models/SRViewMXClipping.h"
 #include "plugin/models/ModelsJaw.h"
 #include "plugin/plan/MXDrillGuide.h"
@@ -102,6 +107,29 @@ TEST(ClippingOffer, OnlyAboveThirtyMillimetres) {
         SRViewMXClipping(view).mx_checkClippedIsoSurface();
         EXPECT_TRUE(log.contains("mx_checkClippedIsoSurface : Patient area bounds : -10.000000 10.000000"));
         EXPECT_EQ(SRViewMXClipping(view).clippingPlaneActor(), nullptr);
+    }
+}
+
+// A view that shows either clipped surface is not offered the clipping again.
+TEST(ClippingOffer, NotWithEitherClippedSurface) {
+    for (int kept : {0, 1}) {
+        SCOPED_TRACE(kept);
+        auto controller = mxtest::blockController();
+        SRView* view = controller->view();
+        SRViewMXClipping clipping(view);
+        clipping.startClippingPlaneAndClip(false);
+        clipping.clipPlaneWindowController()->clip();
+        finishClips();
+        if (kept == 0)
+            clipping.mx_deleteClippedIso1SurfaceActor();
+        else
+            clipping.mx_deleteClippedIso0SurfaceActor();
+        ASSERT_EQ(clipping.clippedIso0SurfaceActor() != nullptr, kept == 0);
+        ASSERT_EQ(clipping.clippedIso1SurfaceActor() != nullptr, kept == 1);
+        setOutlineHeight(view, 40.0);
+        const size_t before = mxtest::responder().shown().size();
+        clipping.mx_checkClippedIsoSurface();
+        EXPECT_EQ(mxtest::responder().shown().size(), before);
     }
 }
 
@@ -379,6 +407,77 @@ TEST(ClippingPlane, PlaneMovesWithoutAPlaneAreLogged) {
         EXPECT_TRUE(log.contains(c.line)) << c.line;
     }
     EXPECT_FALSE(clipping.isClipping());
+}
+
+// Clips whose work throws (a failed allocation on the worker): each ends as failed with one alert
+// naming what stopped it, the clipping no longer busy and the surfaces as they were; a Clip pressed
+// while a failing preview computes still runs afterwards, and a failed final clip can be clipped
+// again.
+TEST(ClippingPlane, AClipWhoseWorkThrowsEndsAsFailedAndTheNextClipRuns) {
+    auto controller = mxtest::blockController();
+    SRView* view = controller->view();
+    SRViewMXClipping clipping(view);
+    // The next `failures` clips throw at the surface `failingSurface` (a preview clips the second
+    // surface only: the first one is not chosen).
+    auto failures = std::make_shared<std::atomic<int>>(0);
+    auto failingSurface = std::make_shared<std::atomic<int>>(1);
+    auto thrown = std::make_shared<std::function<void()>>([] { throw std::bad_alloc(); });
+    clipping.state().workerStep = [failures, failingSurface, thrown](int surface) {
+        if (surface == *failingSurface && failures->fetch_sub(1) > 0) (*thrown)();
+    };
+    const auto expectFailureAlert = [](const char* says) {
+        mxtest::expectAlert()
+            .message(QStringLiteral("3D Surface Not Clipped"))
+            .informative(QStringLiteral("The 3D Surface could not be clipped (%1); it is shown as it was. Please move the plane or "
+                                        "clip again; when memory is short, close other programs.")
+                             .arg(QString::fromLatin1(says)));
+    };
+
+    // The first preview fails: no preview, the plane and the window stay, nothing computes.
+    failures->store(1);
+    expectFailureAlert("not enough memory");
+    clipping.startClippingPlaneAndClip(false);
+    ASSERT_TRUE(clipping.isClipping());
+    finishClips();
+    EXPECT_FALSE(clipping.isClipping());
+    EXPECT_EQ(clipping.clippedIsoSurfaceActor(), nullptr);
+    EXPECT_NE(clipping.clippingPlaneActor(), nullptr);
+    EXPECT_TRUE(clipping.clipPlaneWindowController()->isVisible());
+    EXPECT_TRUE(mxtest::responder().problems().isEmpty()) << mxtest::responder().problems().join("; ").toStdString();
+
+    // The next preview fails while Clip is pressed: the final clip runs once the preview ends.
+    failures->store(1);
+    *thrown = [] { throw std::runtime_error("the cut was refused"); };
+    expectFailureAlert("the cut was refused");
+    clipping.mx_clipIsoSurfaceForPreview(true);
+    ASSERT_TRUE(clipping.isClipping());
+    clipping.clipPlaneWindowController()->clip();
+    finishClips();
+    finishClips();
+    EXPECT_FALSE(clipping.isClipping());
+    EXPECT_NE(clipping.clippedIso0SurfaceActor(), nullptr);
+    EXPECT_NE(clipping.clippedIso1SurfaceActor(), nullptr);
+    expectOpacities(view, {0.0, 0.0, 0.0, 1.0}, "after the final clip");
+    EXPECT_TRUE(mxtest::responder().problems().isEmpty()) << mxtest::responder().problems().join("; ").toStdString();
+    clipping.mx_deleteClippedIsoSurfaceActors();
+
+    // A final clip (the silent restore) that fails at its second surface leaves both surfaces uncut
+    // and shown, the first one too; the next final clip cuts them.
+    failures->store(1);
+    *thrown = [] { throw std::bad_alloc(); };
+    expectFailureAlert("not enough memory");
+    clipping.startClippingPlaneAndClip(true);
+    finishClips();
+    EXPECT_FALSE(clipping.isClipping());
+    EXPECT_EQ(clipping.clippedIso0SurfaceActor(), nullptr);
+    EXPECT_EQ(clipping.clippedIso1SurfaceActor(), nullptr);
+    expectOpacities(view, {1.0, 1.0, 0.0, 0.0}, "after the failed final clip");
+    clipping.mx_clipIsoSurfaceForPreview(false);
+    finishClips();
+    EXPECT_FALSE(clipping.isClipping());
+    EXPECT_NE(clipping.clippedIso0SurfaceActor(), nullptr);
+    EXPECT_NE(clipping.clippedIso1SurfaceActor(), nullptr);
+    EXPECT_TRUE(mxtest::responder().problems().isEmpty()) << mxtest::responder().problems().join("; ").toStdString();
 }
 
 // The cap closes the cut once the mouse is up (a drag previews without it).

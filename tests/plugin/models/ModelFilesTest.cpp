@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,8 @@
 #include "plugin/models/ModelsLocks.h"
 #include "plugin/models/logic/MXModelSlots.h"
 #include "plugin/view3d/MXSRWorkspaceSteps.h"
+#include "platform/Dispatch.h"
+#include "platform/FileReplacement.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
 
@@ -418,6 +422,65 @@ TEST_F(ModelFiles, TheFirstAutosaveRequestAfterTheOpeningWritesNothing) {
     ASSERT_TRUE(mxtest::clock().waitForWorkers());
     EXPECT_TRUE(log.contains("End autosave"));
     EXPECT_NE(pluginfx::fileBytes(file), saved);
+}
+
+// The autosave's writes on its worker fail by throwing while this is set (once); the files written
+// on the main thread are counted.
+std::atomic<bool> throwOnWorkerWrite{false};
+std::atomic<int> mainThreadWrites{0};
+void throwingWorkerWrites(const char* step) {
+    if (platform::Dispatch::isMainThread()) {
+        if (std::string(step) == "file written") ++mainThreadWrites;
+        return;
+    }
+    if (throwOnWorkerWrite.exchange(false)) throw std::bad_alloc();
+}
+
+// An autosave whose work throws (a write on its worker): it ends, says once what stopped it, and
+// the next autosave 30 s later writes the models.
+TEST_F(ModelFiles, AnAutosaveWhoseWorkThrowsEndsAndTheNextOneWrites) {
+    startWith3DView();
+    importScan(mx::MXImportedActorStudyModel, QStringLiteral("study.stl"));
+    SRViewMXModels models(view());
+    vtkActor* study = models.importedActorAtIndex(mx::MXImportedActorStudyModel);
+    const QString file = modelPath(mx::MXImportedActorStudyModel);
+    auto savedXmax = [&] {
+        vtkSmartPointer<vtkPolyData> mesh = mx::MXModelFiles::read(file);
+        double bounds[6];
+        mesh->GetBounds(bounds);
+        return bounds[1];
+    };
+    struct Reset {
+        ~Reset() {
+            platform::writeSteps::setObserver(nullptr);
+            throwOnWorkerWrite = false;
+        }
+    } reset;
+    platform::writeSteps::setObserver(throwingWorkerWrites);
+    throwOnWorkerWrite = true;
+    mxtest::clock().advance(31.0);
+    study->SetPosition(5.0, 0.0, 0.0);
+    mxtest::expectAlert()
+        .message(QStringLiteral("Autosave Not Completed"))
+        .informative(QStringLiteral("The automatic save of the plan and the models stopped (not enough memory). The plan is still open; "
+                                    "it is saved again at the next automatic save. When memory is short, close other programs."));
+    mainThreadWrites = 0;
+    mx::models::Autosave(view()).savePluginObjects();
+    ASSERT_TRUE(mxtest::clock().waitForWorkers());
+    mxtest::clock().drain();
+    EXPECT_FALSE(throwOnWorkerWrite);  // a write did throw
+    EXPECT_FALSE(models.state().autosave->running);
+    // No model file was replaced: nothing is written again on the main thread.
+    EXPECT_EQ(mainThreadWrites, 0);
+    EXPECT_TRUE(mxtest::responder().problems().isEmpty()) << mxtest::responder().problems().join("; ").toStdString();
+    // 30 s later the next autosave writes the model as shown.
+    mxtest::clock().advance(31.0);
+    study->SetPosition(9.0, 0.0, 0.0);
+    mx::models::Autosave(view()).savePluginObjects();
+    ASSERT_TRUE(mxtest::clock().waitForWorkers());
+    mxtest::clock().drain();
+    EXPECT_DOUBLE_EQ(savedXmax(), 19.0);
+    EXPECT_EQ(mainThreadWrites, 0);
 }
 
 TEST_F(ModelFiles, AutosaveNeitherOverlapsNorOutlivesTheWindow) {

@@ -5,7 +5,11 @@
 // contours on the transverse view in each implant's own style.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <memory>
+#include <new>
+#include <thread>
 
 #include <vtkActor.h>
 #include <vtkPolyData.h>
@@ -589,6 +593,73 @@ TEST_F(View3DPlanning, ModelOutlinesReadyOnlyOnceTheBuildsEnd) {
 
     mx::services::ModelOutlines::whenReady([&answers] { ++answers; });
     EXPECT_EQ(answers, 2);
+}
+
+// A model's outline build whose work throws: the build ends without outlines and one alert says
+// what stopped it, so that the question whether the outlines are complete (the JPEG export waits
+// for it) is answered; the next build fills the cache.
+TEST_F(View3DPlanning, AnOutlineBuildWhoseWorkThrowsEndsAndTheNextOneBuilds) {
+    filter->curvedPath()->setTransverseSectionPosition(0.5f);
+    const DCMPix* image = transverse()->curDCM();
+    ASSERT_NE(image, nullptr);
+    putBall(patientPointOfImage(QPointF(image->pwidth() / 2.0, image->pheight() / 2.0), 0.5f), 3.0);
+    finishOutlineBuilds();
+    view3d::SectionCuts(view).deleteOutlineForModelAtIndex(MXImportedActorStudyModel);
+    const std::shared_ptr<MXModelOutlineCache>& cache = state().modelOutlineCaches[0];
+    ASSERT_TRUE(cache && cache->isEmpty() && !cache->isBuilding());
+
+    cache->workerStep = [](float tsp) {
+        if (tsp >= 0.5f) throw std::bad_alloc();
+    };
+    mxtest::expectAlert()
+        .message(QStringLiteral("Model Outlines Not Computed"))
+        .informative(QStringLiteral("The outlines of a model on the transverse sections could not be computed (not enough memory); "
+                                    "the sections show no outline of it. Move the model to compute them again; when memory is short, "
+                                    "close other programs."));
+    int answers = 0;
+    mx::services::ModelOutlines::whenReady([&answers] { ++answers; });
+    EXPECT_TRUE(cache->isBuilding());
+    ASSERT_TRUE(mxtest::clock().waitForWorkers());
+    for (int i = 0; i < 5 && answers == 0; ++i) mxtest::clock().advance(0.1);
+    EXPECT_EQ(answers, 1);
+    EXPECT_FALSE(cache->isBuilding());
+    EXPECT_TRUE(cache->isEmpty());
+    EXPECT_FALSE(view3d::SectionCuts(view).cachedOutlinePointsAtTsp(0.2f, MXImportedActorStudyModel).has_value());
+    EXPECT_TRUE(mxtest::responder().problems().isEmpty()) << mxtest::responder().problems().join("; ").toStdString();
+
+    // A build that fails after its outlines were dropped (the model hidden or deleted meanwhile)
+    // ends without a word: nobody wants them any more.
+    auto entered = std::make_shared<std::atomic<bool>>(false);
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    struct Release {
+        std::shared_ptr<std::atomic<bool>> flag;
+        ~Release() { flag->store(true); }  // the worker never waits past the test
+    } releaseAtEnd{release};
+    cache->workerStep = [entered, release](float) {
+        entered->store(true);
+        while (!release->load()) std::this_thread::yield();
+        throw std::bad_alloc();
+    };
+    const size_t shown = mxtest::responder().shown().size();
+    view3d::SectionCuts(view).loadOutlineForModelAtIndex(MXImportedActorStudyModel);
+    ASSERT_TRUE(cache->isBuilding());
+    ASSERT_TRUE(mxtest::clock().runUntil([&entered] { return entered->load(); }));
+    view3d::SectionCuts(view).deleteOutlineForModelAtIndex(MXImportedActorStudyModel);
+    release->store(true);
+    finishOutlineBuilds();
+    mxtest::clock().advance(0.1);
+    EXPECT_FALSE(cache->isBuilding());
+    EXPECT_TRUE(cache->isEmpty());
+    EXPECT_EQ(mxtest::responder().shown().size(), shown);
+
+    // The next question builds the outlines.
+    cache->workerStep = nullptr;
+    mx::services::ModelOutlines::whenReady([&answers] { ++answers; });
+    EXPECT_TRUE(cache->isBuilding());
+    ASSERT_TRUE(mxtest::clock().waitForWorkers());
+    for (int i = 0; i < 5 && answers == 1; ++i) mxtest::clock().advance(0.1);
+    EXPECT_EQ(answers, 2);
+    EXPECT_EQ(cache->count(), 101);
 }
 
 // The outline cache of a model: 101 sections from 0.00 to 1.00 (the key of 1.00 too), each as cut
