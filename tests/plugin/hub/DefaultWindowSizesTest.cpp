@@ -640,6 +640,17 @@ INSTANTIATE_TEST_SUITE_P(Fonts, DefaultWindowSizes, ::testing::Values(12, 0),
 // Only a window's first opening gives it its content's size: a window the user made larger, closed
 // and opened again keeps the user's size (windows shown by the three ways the controllers show them).
 TEST_F(PlanningWindows, ReopenedWindowsKeepTheSizeTheUserGaveThem) {
+    // The preferences window lives as long as the process: opened here first, it is sized at the
+    // largest font the size cases above measure, so that its first size holds for each of them
+    // whatever their order.
+    const QFont platformFont = QApplication::font();
+    QFont largest = platformFont;
+    largest.setPointSize(12);
+    QApplication::setFont(largest);
+    const struct RestoreFont {
+        QFont font;
+        ~RestoreFont() { QApplication::setFont(font); }
+    } restore{platformFont};
     const struct {
         const char* action;
         std::function<QWidget*()> window;
