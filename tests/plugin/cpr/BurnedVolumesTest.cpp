@@ -281,6 +281,19 @@ TEST_F(BurnedVolumes, AVolumeReachingOutsideTheSeriesIsRefused) {
     EXPECT_TRUE(log.contains("Maxillon : *** ROIVolume : the apex point of the volume lies outside the series"));
     EXPECT_EQ(mxtest::responder().shownMessages().count(QStringLiteral("Hole Volume")), 1);
     expectAllBack();
+    // An implant whose entry lies above the last slice: the hole volume, which starts at the entry,
+    // is refused with the volume's reason, not the drill's.
+    moveSectionThrough(gaps[1]);
+    ASSERT_FALSE(current() && current()->containsImplant());
+    const N3Vector high = N3VectorMake(gaps[1].x, gaps[1].y, jaw->volume.sliceZ.back() + 2.0);
+    drawAxis(high, N3VectorAdd(high, N3VectorMake(0, 0, -14)));
+    ASSERT_TRUE(current() && current()->containsImplant());
+    mxtest::expectAlert()
+        .message(QStringLiteral("Hole Volume"))
+        .informative(QStringLiteral("The volume reaches beyond the images of the series. Nothing was burned into the images."));
+    implantfx::contextMenuAt(view, imagePoint(high), QStringLiteral("Hole Volume"));
+    EXPECT_TRUE(log.contains("Maxillon : *** ROIVolume : the outer point of the volume lies outside the series"));
+    expectAllBack();
 }
 
 TEST_F(BurnedVolumes, WithoutARecordedAxisOrASizeNothingIsBuilt) {
