@@ -3,6 +3,7 @@
 // first column's indentation included) with the tree never narrower than its columns.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QScreen>
 #include <QScrollBar>
@@ -60,6 +61,8 @@ TEST(ContentSize, ATreesColumnsFitTheirTexts) {
     tree.header()->setSectionResizeMode(0, QHeaderView::Stretch);
     auto* study = new QTreeWidgetItem(&tree, {QStringLiteral("Study"), QStringLiteral("31 December 2024 10:20:30"), QStringLiteral("1/1/25")});
     auto* series = new QTreeWidgetItem(study, {QStringLiteral("A series with a rather long name"), QString(), QString()});
+    // Rows enough for the vertical scroll bar.
+    for (int i = 0; i < 60; ++i) new QTreeWidgetItem(study, {QStringLiteral("Scout %1").arg(i), QString(), QString()});
     tree.expandAll();
     ContentSize::fitColumns(&tree);
     const QFontMetrics metrics(tree.font());
@@ -70,10 +73,21 @@ TEST(ContentSize, ATreesColumnsFitTheirTexts) {
     const int name = tree.indentation() + metrics.horizontalAdvance(series->text(0)) + margin;
     EXPECT_GE(tree.minimumWidth(), name + tree.header()->sectionSize(1) + tree.header()->sectionSize(2) +
                                        tree.verticalScrollBar()->sizeHint().width() + 2 * tree.frameWidth());
-    // At its least width the stretched column still shows the indented name whole.
+    // At its least width, the scroll bar shown, the stretched column still shows the indented name
+    // whole and the last column lies within the viewport.
     tree.resize(tree.minimumWidth(), 200);
     tree.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(tree.verticalScrollBar()->isVisible());
     EXPECT_GE(tree.visualItemRect(series).width(), metrics.horizontalAdvance(series->text(0)) + margin);
+    EXPECT_GE(tree.header()->sectionSize(0), static_cast<const QAbstractItemView&>(tree).sizeHintForColumn(0));
+    EXPECT_LE(tree.header()->sectionViewportPosition(2) + tree.header()->sectionSize(2), tree.viewport()->width());
+    // Fitted again while wide, the tree may still be made as narrow as its columns need.
+    const int least = tree.minimumWidth();
+    tree.resize(3 * least, 200);
+    QApplication::processEvents();
+    ContentSize::fitColumns(&tree);
+    EXPECT_EQ(tree.minimumWidth(), least);
 }
 
 }  // namespace
