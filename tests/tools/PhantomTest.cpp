@@ -1096,7 +1096,8 @@ TEST(PhantomProgram, TheScanMakesItsFolderAndNeverClaimsAFailedWrite) {
         std::string arguments;
         std::string error;
     } failures[] = {
-        // Below a plain file: the folder cannot be made.
+        // A plain file, or below one: the folder cannot be made.
+        {"--out '" + folder.path("file") + "'", "mx_phantom_scan: cannot create the folder " + folder.path("file")},
         {"--out '" + folder.path("file/sub") + "'", "mx_phantom_scan: cannot create the folder " + folder.path("file/sub")},
         {"--out '" + folder.path("file/sub") + "' --antagonist", "mx_phantom_scan: cannot create the folder " + folder.path("file/sub")},
         // A folder where a file goes: that file cannot be written.
