@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include "host/database/BrowserController.h"
+#include "host/widgets/ContentSize.h"
 #include "platform/Alerts.h"
 #include "platform/NotificationCenter.h"
 
@@ -103,6 +104,8 @@ void DatabaseWindow::reload() {
             }
         }
         tree_->expandAll();
+        // Dates and names show whole: each column as wide as its texts, the window at least as wide.
+        ContentSize::fitColumns(tree_);
         statusBar()->showMessage(tr("%n studies", nullptr, tree_->topLevelItemCount()));
     } else {
         statusBar()->showMessage(tr("The database index cannot be opened: %1").arg(db->error()));

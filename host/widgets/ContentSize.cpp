@@ -1,9 +1,12 @@
 #include "host/widgets/ContentSize.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTreeView>
 #include <QVariant>
 #include <QWidget>
 
@@ -42,4 +45,20 @@ void ContentSize::fitColumns(QTableView* table) {
     const int columns = header->length();
     header->setStretchLastSection(stretch);
     table->setMinimumWidth(columns + table->verticalScrollBar()->sizeHint().width() + 2 * table->frameWidth());
+}
+
+void ContentSize::fitColumns(QTreeView* tree) {
+    if (!tree) return;
+    QHeaderView* header = tree->header();
+    // The tree's own measure of a column (its rows' texts and the first column's indentation),
+    // public as the item view's.
+    const QAbstractItemView* view = tree;
+    int columns = 0;
+    for (int column = 0; column < header->count(); ++column) {
+        if (header->isSectionHidden(column)) continue;
+        const int content = std::max(view->sizeHintForColumn(column), header->sectionSizeHint(column));
+        if (header->sectionResizeMode(column) == QHeaderView::Interactive) header->resizeSection(column, content);
+        columns += std::max(content, header->sectionResizeMode(column) == QHeaderView::Stretch ? 0 : header->sectionSize(column));
+    }
+    tree->setMinimumWidth(columns + tree->verticalScrollBar()->sizeHint().width() + 2 * tree->frameWidth());
 }

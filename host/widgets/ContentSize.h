@@ -3,12 +3,14 @@
 // hint, at least its minimum size hint), kept within the available area of its screen; Qt's own
 // first size is at most two thirds of the screen, which cuts a window whose content needs more.
 // The user's later resizing is kept: only the first showing sizes the window. A table's columns
-// take the width of their titles and cells, and the table never gets narrower than its columns.
+// take the width of their titles and cells, and the table (or tree) never gets narrower than its
+// columns.
 //
 // Main thread only.
 #include <QSize>
 
 class QTableView;
+class QTreeView;
 class QWidget;
 
 class ContentSize {
@@ -21,4 +23,8 @@ public:
     // table at least as wide as its columns with the vertical scroll bar beside them. A stretched
     // last column still takes the room left over.
     static void fitColumns(QTableView* table);
+    // The same for a tree (its expanded rows, the first column's indentation included): every
+    // column that the user sizes as wide as its title and its cells; a stretched column keeps its
+    // stretch and counts with its content's width in the tree's least width.
+    static void fitColumns(QTreeView* tree);
 };

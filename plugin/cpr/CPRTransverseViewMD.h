@@ -139,14 +139,18 @@ public:
     // recorded, burned into the voxels of the run's series with the value 1900 (voxels between
     // -1000 and 4000 only). Refused (with an error line) without a recorded axis, without an
     // implant size, for a section that has a volume already, or when a point of the volume lies
-    // outside the series.
+    // outside the series; that last refusal is told to the user in an alert once the wait window
+    // has closed.
     bool drillVolumeROI();
     bool holeVolumeROI();
     // A drill or hole volume is being built (from the wait window's showing to the views' refresh).
     static bool isComputingVolume();
     // Puts back the voxels of the current section's volume and removes its regions.
     void eraseVolumeROI();
-    bool ROIVolumeForDrillWidthInMm(float widthInMm, float lengthOutsideInCm, float pixelValue, bool addTube);
+    // Builds and burns one volume; refused as above. A refusal the user should hear (a volume
+    // reaching outside the series) leaves its English alert text in `refusal` when given.
+    bool ROIVolumeForDrillWidthInMm(float widthInMm, float lengthOutsideInCm, float pixelValue, bool addTube,
+                                    QString* refusal = nullptr);
     // Recomputes the CPR window's images from the changed voxels and redraws the 2D viewer.
     void refreshViews();
     static void message(const QString& text, float value, int integer);

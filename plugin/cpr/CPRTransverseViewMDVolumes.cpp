@@ -37,10 +37,13 @@ bool CPRTransverseViewMD::drillVolumeROI() {
     WaitRendering wait(MXLocalization::localizedStringForKey(QStringLiteral("SPLASH_COMPUTING_DRILL_VOLUME"),
                                                              QStringLiteral("Computing drill Volume...")));
     wait.showWindow(view_->window());
-    const bool built = ROIVolumeForDrillWidthInMm(DrillVolumes::kDrillWidthInMm, DrillVolumes::kDrillLengthOutsideInCm, DrillVolumes::kBurnedValue, true);
+    QString refusal;
+    const bool built = ROIVolumeForDrillWidthInMm(DrillVolumes::kDrillWidthInMm, DrillVolumes::kDrillLengthOutsideInCm,
+                                                  DrillVolumes::kBurnedValue, true, &refusal);
     wait.close();
     refreshViews();
     gComputingVolume = false;
+    if (!refusal.isEmpty()) MXAlert::alertWithLocalizedTitle(QStringLiteral("Drill Volume"), refusal);
     return built;
 }
 
@@ -51,14 +54,17 @@ bool CPRTransverseViewMD::holeVolumeROI() {
                                                              QStringLiteral("Computing hole Volume...")));
     wait.showWindow(view_->window());
     const float width = implant ? implant->currentImplantWidth() * 10.0f : 0.0f;
-    const bool built = ROIVolumeForDrillWidthInMm(width, 0.0f, DrillVolumes::kBurnedValue, false);
+    QString refusal;
+    const bool built = ROIVolumeForDrillWidthInMm(width, 0.0f, DrillVolumes::kBurnedValue, false, &refusal);
     wait.close();
     refreshViews();
     gComputingVolume = false;
+    if (!refusal.isEmpty()) MXAlert::alertWithLocalizedTitle(QStringLiteral("Hole Volume"), refusal);
     return built;
 }
 
-bool CPRTransverseViewMD::ROIVolumeForDrillWidthInMm(float widthInMm, float lengthOutsideInCm, float pixelValue, bool addTube) {
+bool CPRTransverseViewMD::ROIVolumeForDrillWidthInMm(float widthInMm, float lengthOutsideInCm, float pixelValue, bool addTube,
+                                                      QString* refusal) {
     MXPluginHub* hub = this->hub();
     MXImplantServices* implant = MXImplantServices::shared();
     // Always the run's own series, whichever viewer is in front.
@@ -82,9 +88,19 @@ bool CPRTransverseViewMD::ROIVolumeForDrillWidthInMm(float widthInMm, float leng
     const DCMPix* panoramicImage = panoramic ? panoramic->curDCM() : nullptr;
     request.panoramicWidthInMm = panoramicImage ? double(panoramicImage->pwidth()) * panoramicImage->pixelSpacingX() : 0.0;
     request.toPatient = [this](const MyPoint& point, float section, double patient[3]) { convertPoint(point, section, patient); };
+    DrillVolumes::Refusal why = DrillVolumes::Refusal::None;
     const std::optional<DrillVolumes::Shape> shape =
-        DrillVolumes::shape(request, *viewer->pixList(), hub->transverseViewDataDic(), hub->burnedVolumes());
-    if (!shape) return false;
+        DrillVolumes::shape(request, *viewer->pixList(), hub->transverseViewDataDic(), hub->burnedVolumes(), &why);
+    if (!shape) {
+        // Real scans often stop short of the crowns: the volume's outer end beyond the entry, or the
+        // apex, then lies outside the series. The other refusals are the menu's to prevent.
+        if (refusal && why == DrillVolumes::Refusal::OuterEndOutside && lengthOutsideInCm > 0.0f)
+            *refusal = QStringLiteral("The drill volume starts 1 cm outside the implant's entry, beyond the images of the series. "
+                                      "Nothing was burned into the images; the hole volume starts at the entry.");
+        else if (refusal && (why == DrillVolumes::Refusal::OuterEndOutside || why == DrillVolumes::Refusal::OtherPointOutside))
+            *refusal = QStringLiteral("The volume reaches beyond the images of the series. Nothing was burned into the images.");
+        return false;
+    }
 
     // The volume region belongs to the current implant too.
     const ROIPtr volume = DrillVolumes::outline(*viewer, *shape, request.key, hub->transverseViewDataDic(), hub->burnedVolumes());

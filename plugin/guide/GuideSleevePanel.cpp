@@ -77,7 +77,7 @@ struct SleevePanel::Impl {
         s->setDecimals(2);
         s->setSingleStep(step);
         s->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-        s->setMaximumWidth(24);
+        showArrowsOnly(s);
         return s;
     }
     QLabel* caption(const char* name, const QString& text) {
@@ -289,6 +289,11 @@ void SleevePanel::Impl::calibrateInnerSleeve() {
     if (!popover) popover = new MXFitFactorPopoverViewController(selected, view, calibrate, host.preview);
     // Beside the button, on its right edge.
     popover->popUp(calibrate->mapToGlobal(QPoint(calibrate->width(), 0)));
+}
+
+void showArrowsOnly(QAbstractSpinBox* stepper) {
+    stepper->setFixedWidth(18);
+    stepper->setStyleSheet(QStringLiteral("QAbstractSpinBox { color: transparent; selection-color: transparent; }"));
 }
 
 SleevePanel::SleevePanel(SRView* view, QWidget* page, Host host) : d_(std::make_unique<Impl>()) {

@@ -147,9 +147,7 @@ QDoubleSpinBox* makeStepper(QWidget* parent, const char* name, double min, doubl
     stepper->setDecimals(decimals);
     stepper->setKeyboardTracking(false);
     stepper->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-    // The arrows alone: the field beside it shows the value.
-    stepper->setFixedWidth(18);
-    stepper->setStyleSheet(QStringLiteral("QDoubleSpinBox { color: transparent; selection-color: transparent; }"));
+    guide::showArrowsOnly(stepper);
     return stepper;
 }
 
@@ -702,6 +700,9 @@ void MXTSDrillGuideWindowController::configureNodes() {
                                    .arg(MXPluginHub::formatFloat(float(n.x)), MXPluginHub::formatFloat(float(n.y)), MXPluginHub::formatFloat(float(n.z))));
             }
             popUp->setCurrentIndex(guide->indexOfSelectedNode);
+            // Every node's coordinates show whole: the pop-up's width follows its items, and the
+            // window grows with it (the pop-up keeps the minimum width it had while empty).
+            popUp->setMinimumWidth(popUp->sizeHint().width());
         }
         int index = guide->indexOfSelectedNode;
         if (popUp && popUp->count() > 0) index = std::min(index, popUp->count() - 1);

@@ -42,6 +42,27 @@ void attach(const ROIPtr& roi, CPRStraightenedView* panoramic) {
     roi->setCurView(panoramic);
 }
 
+// How far along x a mark (an oval about its centre, or a polygon) moves to lie within first..last:
+// 0 when it does, towards the inside when it crosses an edge (the first edge wins for a mark wider
+// than the range).
+double inwardShift(const ROI& mark, double first, double last) {
+    double low = 0.0, high = 0.0;
+    if (mark.type() == ROITypeOval) {
+        low = mark.rect().origin.x() - mark.rect().size.width();
+        high = mark.rect().origin.x() + mark.rect().size.width();
+    } else {
+        if (mark.points().empty()) return 0.0;
+        low = high = mark.points().front()->x();
+        for (const MyPointPtr& point : mark.points()) {
+            low = std::min(low, point->x());
+            high = std::max(high, point->x());
+        }
+    }
+    if (low < first) return first - low;
+    if (high > last) return last - high;
+    return 0.0;
+}
+
 }  // namespace
 
 void MXImplantMarks::waitForPanoramicImage(MXPluginHub& hub) {
@@ -112,6 +133,16 @@ void MXImplantMarks::displayImplantOnCPRViewForTspKey(const QString& key) {
         mark = std::make_shared<ROI>(long(ROITypeClosedPolygon), spX, spY, origin);
         mark->setIsSpline(false);
         mark->setPoints(outline.points());
+    }
+    // An implant at the curve's end would be drawn half beyond the image's edge: the mark and its
+    // number are moved in, as far as needed and no further.
+    const double shift = inwardShift(*mark, -0.5, double(image->pwidth()) - 0.5);
+    if (shift != 0.0) {
+        if (mark->type() == ROITypeOval)
+            mark->setROIRect({mark->rect().origin + QPointF(shift, 0.0), mark->rect().size});
+        else
+            for (const MyPointPtr& point : mark->points()) point->move(shift, 0.0);
+        for (const MyPointPtr& point : line->points()) point->move(shift, 0.0);
     }
     mark->setName(record->implantROIName());
     mark->setComments(QString::fromLatin1(MXROICommentCPRViewImplantTitle) + key);

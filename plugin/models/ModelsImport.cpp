@@ -103,6 +103,8 @@ void Import::importSTLFileIntoSlot(int index, bool resetPosition) {
     options.canChooseFiles = true;
     options.canChooseDirectories = false;
     options.allowsMultipleSelection = false;
+    // The panel lists STL files ("*.stl", any case).
+    options.allowedFileTypes = QStringList{QStringLiteral("stl")};
     const platform::PanelResult chosen = platform::FilePanel::runOpenPanel(options);
     if (!chosen.ok || chosen.path().isEmpty()) return;
     view3d::Input(view_).keyAKeyUp();

@@ -103,8 +103,6 @@ MXSectionGeometry MXSectionGeometry::from(const CPRCurvedPath* cutCurve, const C
     if (cutCurve) geometry.cutPath = cutCurve->bezierPath();
     if (angleCurve) {
         geometry.anglePath = angleCurve->bezierPath();
-        geometry.initialNormalZ = angleCurve->initialNormal().z;
-        geometry.rightToLeft = angleCurve->isRightToLeft();
         geometry.hasAngleCurve = true;
     }
     return geometry;
@@ -118,8 +116,12 @@ double MXSectionGeometry::angleAtTsp(float tsp) const {
     }
     const double radians = DCMView::angleBetweenVector(tangent, N3Vector{0.0, 1.0, 0.0});
     const float degrees = float(radians * 180.0 / M_PI);
-    if (initialNormalZ > 0.0 || !rightToLeft) return 180.0 - (double(degrees) - 90.0) + 180.0;
-    return double(degrees) + 90.0;
+    // The section image runs across the section along n = (t.y, -t.x, 0) whatever the curve's
+    // initial normal and the direction it was drawn in: the turn brings n onto the Y axis, so that
+    // a contour's u is its distance along n. The angle to Y is unsigned; the tangent's x tells
+    // the side.
+    if (tangent.x > 0.0) return double(degrees) + 90.0;
+    return 180.0 - (double(degrees) - 90.0) + 180.0;
 }
 
 MXOutlinePointSet MXSectionGeometry::cut(vtkPolyData* mesh, float tsp, int minimumPoints) const {

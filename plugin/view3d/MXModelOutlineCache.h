@@ -35,12 +35,11 @@ using MXOutlinePointSet = QList<QList<QPointF>>;
 struct MXSectionGeometry {
     N3BezierPath cutPath;    // the middle transverse view's curve: plane point and normal
     N3BezierPath anglePath;  // the CPR window's curve: the plane's angle to the patient's Y axis
-    double initialNormalZ = 0.0;
-    bool rightToLeft = false;
     bool hasAngleCurve = false;
 
     static MXSectionGeometry from(const CPRCurvedPath* cutCurve, const CPRCurvedPath* angleCurve);
-    // The plane's angle to the patient's Y axis (degrees, unreduced).
+    // The turn about z (degrees, unreduced) that brings the section's horizontal axis, the one its
+    // image runs along, onto the patient's Y axis.
     double angleAtTsp(float tsp) const;
     // The cut of a mesh (patient mm) by the plane through the curve point at `tsp` along the
     // curve's tangent; contours of fewer than `minimumPoints` points are left out.

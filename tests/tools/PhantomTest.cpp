@@ -1067,3 +1067,50 @@ TEST(PhantomProgram, TheAntagonistScanIsTheOppositeJawInCtSpace) {
     EXPECT_GT(lowest, v->geometry.occlusalZ() - 0.3);
     EXPECT_LT(lowest, v->geometry.occlusalZ() + 0.3);
 }
+
+// The scan program makes its output folder (with its parents); a folder it cannot make, or a file
+// it cannot write, is told on standard error with its name, the exit status is 1, and nothing is
+// said to be written.
+TEST(PhantomProgram, TheScanMakesItsFolderAndNeverClaimsAFailedWrite) {
+    TempFolder folder;
+    auto run = [&](const std::string& arguments) {
+        const std::string command = "'" + std::string(MX_PHANTOM_SCAN_PROGRAM) + "' " + arguments + " > '" + folder.path("out.txt") +
+                                    "' 2> '" + folder.path("err.txt") + "'";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status));
+        return WEXITSTATUS(status);
+    };
+    const std::string fresh = folder.path("new/deeper");
+    EXPECT_EQ(run("--out '" + fresh + "'"), 0) << readFile(folder.path("err.txt"));
+    for (const char* name : {"scan.stl", "scan-ascii.stl", "scan-transform.json"}) {
+        std::error_code missing;
+        const std::uintmax_t size = fs::file_size(fs::path(fresh) / name, missing);
+        EXPECT_FALSE(missing) << name;
+        EXPECT_GT(size, 84u) << name;
+    }
+    EXPECT_NE(readFile(folder.path("out.txt")).find("triangles written to " + fresh), std::string::npos);
+    EXPECT_EQ(run("--out '" + folder.path("other/antagonist") + "' --antagonist"), 0) << readFile(folder.path("err.txt"));
+    EXPECT_TRUE(fs::exists(folder.path("other/antagonist/antagonist.stl")));
+
+    const struct {
+        std::string arguments;
+        std::string error;
+    } failures[] = {
+        // A plain file, or below one: the folder cannot be made.
+        {"--out '" + folder.path("file") + "'", "mx_phantom_scan: cannot create the folder " + folder.path("file")},
+        {"--out '" + folder.path("file/sub") + "'", "mx_phantom_scan: cannot create the folder " + folder.path("file/sub")},
+        {"--out '" + folder.path("file/sub") + "' --antagonist", "mx_phantom_scan: cannot create the folder " + folder.path("file/sub")},
+        // A folder where a file goes: that file cannot be written.
+        {"--out '" + folder.path("blocked") + "'", "mx_phantom_scan: cannot write " + folder.path("blocked") + "/scan.stl"},
+        {"--out '" + folder.path("blocked") + "' --antagonist", "mx_phantom_scan: cannot write " + folder.path("blocked") + "/antagonist.stl"},
+    };
+    std::ofstream(folder.path("file")) << "x";
+    fs::create_directories(folder.path("blocked/scan.stl"));
+    fs::create_directories(folder.path("blocked/antagonist.stl"));
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.arguments);
+        EXPECT_EQ(run(f.arguments), 1);
+        EXPECT_NE(readFile(folder.path("err.txt")).find(f.error), std::string::npos) << readFile(folder.path("err.txt"));
+        EXPECT_EQ(readFile(folder.path("out.txt")).find("written"), std::string::npos) << readFile(folder.path("out.txt"));
+    }
+}

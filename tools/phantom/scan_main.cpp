@@ -3,9 +3,11 @@
 // one million triangles). With --antagonist it writes instead the scan of the opposite jaw, whose
 // crowns meet the jaw's crowns, in CT patient space (antagonist.stl, binary), and the opposite jaw's
 // teeth (antagonist.json: FDI number, arc position, crown tip and mesio-distal width of each).
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "tools/phantom/Phantom.h"
@@ -30,6 +32,23 @@ bool writeTeethJson(const mx::phantom::Geometry& jaw, const std::string& path) {
     }
     out << "]}\n";
     return bool(out);
+}
+
+// Makes the output folder and its parents; false with the reason on standard error.
+bool makeFolder(const std::string& folder) {
+    std::error_code code;
+    std::filesystem::create_directories(folder, code);
+    if (code || !std::filesystem::is_directory(folder)) {
+        std::cerr << "mx_phantom_scan: cannot create the folder " << folder << (code ? ": " + code.message() : std::string()) << "\n";
+        return false;
+    }
+    return true;
+}
+
+// Reports a file that could not be written; answers `written`.
+bool written(bool ok, const std::string& path) {
+    if (!ok) std::cerr << "mx_phantom_scan: cannot write " << path << "\n";
+    return ok;
 }
 
 }  // namespace
@@ -63,28 +82,33 @@ int main(int argc, char** argv) {
         std::cerr << "mx_phantom_scan: " << error << "\n";
         return 2;
     }
+    if (!makeFolder(folder)) return 1;
+    // Only what was written is said to be: a failed file stops the run with its name.
     if (antagonist) {
         const Geometry& opposite = *volume->geometry.opposite;
         const ScanMesh scan = intraOralScan(opposite, ScanParameters{});
-        const bool ok = writeBinarySTL(scan, folder + "/antagonist.stl", "phantom antagonist scan") &&
-                        writeTeethJson(opposite, folder + "/antagonist.json");
+        if (!written(writeBinarySTL(scan, folder + "/antagonist.stl", "phantom antagonist scan"), folder + "/antagonist.stl") ||
+            !written(writeTeethJson(opposite, folder + "/antagonist.json"), folder + "/antagonist.json"))
+            return 1;
         std::cout << "mx_phantom_scan: antagonist " << scan.triangles.size() << " triangles written to " << folder << "\n";
-        return ok ? 0 : 1;
+        return 0;
     }
     const auto transform = scanTransform();
     ScanMesh scan = intraOralScan(volume->geometry, ScanParameters{});
     transformScan(scan, transform);
-    bool ok = writeBinarySTL(scan, folder + "/scan.stl", "phantom intra-oral scan") && writeAsciiSTL(scan, folder + "/scan-ascii.stl") &&
-              writeScanTransformJson(transform, folder + "/scan-transform.json");
-    std::cout << "mx_phantom_scan: " << scan.triangles.size() << " triangles";
+    if (!written(writeBinarySTL(scan, folder + "/scan.stl", "phantom intra-oral scan"), folder + "/scan.stl") ||
+        !written(writeAsciiSTL(scan, folder + "/scan-ascii.stl"), folder + "/scan-ascii.stl") ||
+        !written(writeScanTransformJson(transform, folder + "/scan-transform.json"), folder + "/scan-transform.json"))
+        return 1;
+    std::cout << "mx_phantom_scan: " << scan.triangles.size() << " triangles written to " << folder << "\n";
     if (dense) {
         ScanParameters fine;
         fine.refine = 5;
         ScanMesh denseScan = intraOralScan(volume->geometry, fine);
         transformScan(denseScan, transform);
-        ok = writeBinarySTL(denseScan, folder + "/scan-dense.stl", "phantom intra-oral scan, dense") && ok;
-        std::cout << ", dense " << denseScan.triangles.size();
+        if (!written(writeBinarySTL(denseScan, folder + "/scan-dense.stl", "phantom intra-oral scan, dense"), folder + "/scan-dense.stl"))
+            return 1;
+        std::cout << "mx_phantom_scan: dense " << denseScan.triangles.size() << " triangles written to " << folder << "\n";
     }
-    std::cout << " written to " << folder << "\n";
-    return ok ? 0 : 1;
+    return 0;
 }

@@ -71,12 +71,17 @@ void showAndSelect(Viewer2D& viewer, const ROIPtr& region) {
 }  // namespace
 
 std::optional<DrillVolumes::Shape> DrillVolumes::shape(const Request& request, const DCMPixList& slices, const TransverseViewDataDic& records,
-                                                       const MXBurnedVolumes& burned) {
+                                                       const MXBurnedVolumes& burned, Refusal* why) {
+    const auto refuse = [why](Refusal reason) {
+        if (why) *why = reason;
+        return std::nullopt;
+    };
+    if (why) *why = Refusal::None;
     const ROIPtr& axis = request.axis;
     if (!axis || axis->type() != ROITypeLength || axis->points().size() < 2 ||
         axis->comments() != QLatin1String(MXROICommentImplantGuideTitle)) {
         platform::logError(QStringLiteral("ROIVolume : no implant axis was chosen"));
-        return std::nullopt;
+        return refuse(Refusal::NoAxis);
     }
     // The current implant's section: its exact position (the section its axis lies on).
     const QString& key = request.key;
@@ -84,7 +89,7 @@ std::optional<DrillVolumes::Shape> DrillVolumes::shape(const Request& request, c
     const double s = record ? double(record->transverseSectionPosition()) : request.viewSectionPosition;
     if (burned.contains(key)) {
         platform::logError(QStringLiteral("ROIVolume : the section %1 has a volume already").arg(key));
-        return std::nullopt;
+        return refuse(Refusal::VolumeExists);
     }
     const QPointF entry = axis->points()[0]->point();
     const QPointF apex = axis->points()[1]->point();
@@ -95,7 +100,7 @@ std::optional<DrillVolumes::Shape> DrillVolumes::shape(const Request& request, c
     const float lengthOutsideInCm = request.lengthOutsideInCm;
     if (!(length > 0.0) || !(axisLength > 0.0) || !(widthInMm > 0.0f)) {
         platform::logError(QStringLiteral("ROIVolume : the implant has no size (width %1 mm, length %2 cm)").arg(double(widthInMm)).arg(length));
-        return std::nullopt;
+        return refuse(Refusal::NoSize);
     }
     // Lengths projected into the section plane.
     const double lengthMD = length * std::cos(md);
@@ -116,7 +121,7 @@ std::optional<DrillVolumes::Shape> DrillVolumes::shape(const Request& request, c
         const double width = request.panoramicWidthInMm;
         if (!(width > 0.0)) {
             platform::logError(QStringLiteral("ROIVolume : no panoramic image for a tilted implant"));
-            return std::nullopt;
+            return refuse(Refusal::NoPanoramicImage);
         }
         offsetPerMm = std::sin(md) / width;
     }
@@ -133,7 +138,8 @@ std::optional<DrillVolumes::Shape> DrillVolumes::shape(const Request& request, c
     const std::optional<SlicePoint> sa3 = slicePoint(slices, pa, "apex");
     const std::optional<SlicePoint> sp3 = slicePoint(slices, pp, "tip");
     const std::optional<SlicePoint> su3 = request.addTube ? slicePoint(slices, pu, "tube") : so3;
-    if (!so3 || !sa3 || !sp3 || !su3) return std::nullopt;
+    if (!so3) return refuse(Refusal::OuterEndOutside);
+    if (!sa3 || !sp3 || !su3) return refuse(Refusal::OtherPointOutside);
 
     // Widths in the slices: the oval is longer along the axis's trace by 1 / cos(tilt).
     const N3Vector k = N3VectorNormalize(N3VectorSubtract(so3->patient, sa3->patient));

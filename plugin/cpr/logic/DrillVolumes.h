@@ -78,12 +78,24 @@ public:
         bool addTube = false;
     };
 
-    // The ovals of the volume of a request in the series `slices`; nullopt (with an error line)
-    // without an implant axis (a length region commented "Maxillon Implant Guide"), for a section
-    // that has a volume already, without an implant size, for a tilted implant without a panoramic
-    // image, or when a point of the volume lies outside the series.
+    // Why shape() refused a volume.
+    enum class Refusal {
+        None,
+        NoAxis,            // no implant axis was recorded
+        VolumeExists,      // the section has a volume already
+        NoSize,            // no implant length, axis length or width
+        NoPanoramicImage,  // a tilted implant without the panoramic image's width
+        OuterEndOutside,   // the volume's outer end (outside the entry) lies outside the series
+        OtherPointOutside, // the apex, the tip start or the tube's end lies outside the series
+    };
+
+    // The ovals of the volume of a request in the series `slices`; nullopt (with an error line, and
+    // the reason in `why` when given) without an implant axis (a length region commented "Maxillon
+    // Implant Guide"), for a section that has a volume already, without an implant size, for a
+    // tilted implant without a panoramic image, or when a point of the volume lies outside the
+    // series.
     static std::optional<Shape> shape(const Request& request, const DCMPixList& slices, const TransverseViewDataDic& records,
-                                      const MXBurnedVolumes& burned);
+                                      const MXBurnedVolumes& burned, Refusal* why = nullptr);
     // Adds the volume's ovals to the viewer's region lists and records the volume region (the
     // apex's oval) in the record of `key` (when there is one) and in the burned list. Answers the
     // volume region.

@@ -141,8 +141,8 @@ TEST_F(LocalizationTest, BundleFollowsThePluginBundleUnlessOneIsSet) {
     EXPECT_EQ(&MXLocalization::bundle(), &platform::Bundle::plugin());
 }
 
-// The shipped English table parses and holds every text of the principal class's alerts as its
-// own value.
+// The shipped English table parses and holds every text of the principal class's alerts, and of the
+// volumes' refusals, as its own value.
 TEST(ShippedEnglishTable, HoldsTheAlertTextsOfThePrincipalClass) {
     QString error;
     QFile file(platform::Bundle::plugin().resourcePath() + QStringLiteral("/en.lproj/Localizable.strings"));
@@ -173,6 +173,12 @@ TEST(ShippedEnglishTable, HoldsTheAlertTextsOfThePrincipalClass) {
                        "still remain."),
         QStringLiteral("Delete Implant"),
         QStringLiteral("Are you sure you want to delete this Implant?"),
+        // The drill and hole volumes that would reach outside the series.
+        QStringLiteral("Drill Volume"),
+        QStringLiteral("Hole Volume"),
+        QStringLiteral("The drill volume starts 1 cm outside the implant's entry, beyond the images of the series. Nothing was burned "
+                       "into the images; the hole volume starts at the entry."),
+        QStringLiteral("The volume reaches beyond the images of the series. Nothing was burned into the images."),
     };
     for (const QString& text : texts) EXPECT_EQ(table->value(text), text) << text.toStdString();
     // Buttons looked up by key read as English words.

@@ -243,6 +243,8 @@ TEST_F(BurnedVolumes, ASectionHoldsOneVolumeAndVolumesGoToTheRunsOwnSeries) {
     expectAllBack();
 }
 
+// A refused volume is told to the user in one alert after the wait window has closed, saying why;
+// the series is left as it was.
 TEST_F(BurnedVolumes, AVolumeReachingOutsideTheSeriesIsRefused) {
     // An axis from 8 mm above the crest: its drill starts 1 cm above that, beyond the last slice.
     const N3Vector crest = gaps[0];
@@ -252,12 +254,46 @@ TEST_F(BurnedVolumes, AVolumeReachingOutsideTheSeriesIsRefused) {
     drawAxis(entry, N3VectorAdd(entry, N3VectorMake(0, 0, -14)));
     ASSERT_TRUE(current() && current()->containsImplant());
     platform::LogCapture log;
+    bool waitClosed = false;
+    mxtest::expectAlert()
+        .message(QStringLiteral("Drill Volume"))
+        .informative(QStringLiteral("The drill volume starts 1 cm outside the implant's entry, beyond the images of the series. "
+                                    "Nothing was burned into the images; the hole volume starts at the entry."))
+        .buttons({QStringLiteral("OK")})
+        .whileShown([&] { waitClosed = !mx::CPRTransverseViewMD::isComputingVolume(); });
     implantfx::contextMenuAt(view, imagePoint(entry), QStringLiteral("Drill Volume"));
+    EXPECT_EQ(mxtest::responder().shownMessages().count(QStringLiteral("Drill Volume")), 1);
+    EXPECT_TRUE(waitClosed);
     EXPECT_TRUE(log.contains("Maxillon : *** ROIVolume : the outer point of the volume lies outside the series"));
     expectAllBack();
-    // The hole volume of the same implant stays inside.
+    // The hole volume of the same implant stays inside, without a word.
     implantfx::contextMenuAt(view, imagePoint(entry), QStringLiteral("Hole Volume"));
     EXPECT_TRUE(filter->burnedVolumes().contains(filter->ftspKey()));
+    EXPECT_EQ(mxtest::responder().shown().size(), 1u);
+    implantfx::contextMenuAt(view, imagePoint(entry), QStringLiteral("Delete Volume"));
+    expectAllBack();
+    // An implant whose apex lies below the first slice: the hole volume is refused with its reason.
+    mx::implant::CurrentImplant::setLength(float(entry.z - jaw->volume.sliceZ.front() + 2.0) / 10.0f);
+    mxtest::expectAlert()
+        .message(QStringLiteral("Hole Volume"))
+        .informative(QStringLiteral("The volume reaches beyond the images of the series. Nothing was burned into the images."));
+    implantfx::contextMenuAt(view, imagePoint(entry), QStringLiteral("Hole Volume"));
+    EXPECT_TRUE(log.contains("Maxillon : *** ROIVolume : the apex point of the volume lies outside the series"));
+    EXPECT_EQ(mxtest::responder().shownMessages().count(QStringLiteral("Hole Volume")), 1);
+    expectAllBack();
+    // An implant whose entry lies above the last slice: the hole volume, which starts at the entry,
+    // is refused with the volume's reason, not the drill's.
+    moveSectionThrough(gaps[1]);
+    ASSERT_FALSE(current() && current()->containsImplant());
+    const N3Vector high = N3VectorMake(gaps[1].x, gaps[1].y, jaw->volume.sliceZ.back() + 2.0);
+    drawAxis(high, N3VectorAdd(high, N3VectorMake(0, 0, -14)));
+    ASSERT_TRUE(current() && current()->containsImplant());
+    mxtest::expectAlert()
+        .message(QStringLiteral("Hole Volume"))
+        .informative(QStringLiteral("The volume reaches beyond the images of the series. Nothing was burned into the images."));
+    implantfx::contextMenuAt(view, imagePoint(high), QStringLiteral("Hole Volume"));
+    EXPECT_TRUE(log.contains("Maxillon : *** ROIVolume : the outer point of the volume lies outside the series"));
+    expectAllBack();
 }
 
 TEST_F(BurnedVolumes, WithoutARecordedAxisOrASizeNothingIsBuilt) {
@@ -339,14 +375,17 @@ TEST_F(DrillVolumesOnASeries, ATiltedImplantNeedsThePanoramicImage) {
     DrillVolumes::Request tilted = request();
     tilted.mdAngleInDegrees = 20.0;
     platform::LogCapture log;
-    EXPECT_FALSE(DrillVolumes::shape(tilted, *viewer->pixList(), records, burned));
+    DrillVolumes::Refusal why = DrillVolumes::Refusal::None;
+    EXPECT_FALSE(DrillVolumes::shape(tilted, *viewer->pixList(), records, burned, &why));
+    EXPECT_EQ(why, DrillVolumes::Refusal::NoPanoramicImage);
     EXPECT_TRUE(log.contains("Maxillon : *** ROIVolume : no panoramic image for a tilted implant"));
     EXPECT_TRUE(burned.isEmpty());
     EXPECT_EQ(regionsNamed(*viewer, QStringLiteral("DRILL-TSP:")), 0u);
     // With the panoramic image's width each oval lies on its own section (y), the apex further on.
     tilted.panoramicWidthInMm = 60.0;
-    const std::optional<DrillVolumes::Shape> shape = DrillVolumes::shape(tilted, *viewer->pixList(), records, burned);
+    const std::optional<DrillVolumes::Shape> shape = DrillVolumes::shape(tilted, *viewer->pixList(), records, burned, &why);
     ASSERT_TRUE(shape);
+    EXPECT_EQ(why, DrillVolumes::Refusal::None);
     EXPECT_GT(shape->apex.patient.y, shape->tip.patient.y);
     EXPECT_GT(shape->tip.patient.y, shape->outer.patient.y);
     // An upright implant does without it.
@@ -372,8 +411,18 @@ TEST_F(DrillVolumesOnASeries, TheAxisIsScaledToTheImplant) {
     DrillVolumes::Request noLength = request();
     noLength.axis->points()[1] = MyPoint::point(QPointF(30.0, 24.0));
     platform::LogCapture log;
-    EXPECT_FALSE(DrillVolumes::shape(noLength, *viewer->pixList(), records, burned));
+    DrillVolumes::Refusal why = DrillVolumes::Refusal::None;
+    EXPECT_FALSE(DrillVolumes::shape(noLength, *viewer->pixList(), records, burned, &why));
+    EXPECT_EQ(why, DrillVolumes::Refusal::NoSize);
     EXPECT_TRUE(log.contains("Maxillon : *** ROIVolume : the implant has no size"));
+    // Without an axis, and on a section that has a volume already.
+    DrillVolumes::Request noAxis = request();
+    noAxis.axis = nullptr;
+    EXPECT_FALSE(DrillVolumes::shape(noAxis, *viewer->pixList(), records, burned, &why));
+    EXPECT_EQ(why, DrillVolumes::Refusal::NoAxis);
+    build(request());
+    EXPECT_FALSE(DrillVolumes::shape(request(), *viewer->pixList(), records, burned, &why));
+    EXPECT_EQ(why, DrillVolumes::Refusal::VolumeExists);
 }
 
 // A point of the volume lies in the series while it is within half a pixel of the first and last
@@ -392,8 +441,20 @@ TEST_F(DrillVolumesOnASeries, ThePointsMayLieHalfAPixelBeyondTheEdges) {
         r.axis->points()[0] = MyPoint::point(QPointF(c.column, 24.0));
         r.axis->points()[1] = MyPoint::point(QPointF(c.column, 44.0));
         platform::LogCapture log;
-        EXPECT_EQ(bool(DrillVolumes::shape(r, *viewer->pixList(), records, burned)), c.inside);
+        DrillVolumes::Refusal why = DrillVolumes::Refusal::NoAxis;
+        EXPECT_EQ(bool(DrillVolumes::shape(r, *viewer->pixList(), records, burned, &why)), c.inside);
+        EXPECT_EQ(why, c.inside ? DrillVolumes::Refusal::None : DrillVolumes::Refusal::OuterEndOutside);
         EXPECT_EQ(log.contains("Maxillon : *** ROIVolume : the outer point of the volume lies outside the series"), !c.inside);
+    }
+    // The outer end inside and the apex just within and just beyond half a slice below the first
+    // slice (z = 0; the entry at z = 12.5 mm, slices 0.5 mm apart).
+    for (const auto& [length, inside] : {std::pair{1.27, true}, std::pair{1.28, false}}) {
+        SCOPED_TRACE(testing::Message() << "length " << length << " cm");
+        DrillVolumes::Request r = request(QStringLiteral("no record"));
+        r.implantLengthInCm = length;
+        DrillVolumes::Refusal why = DrillVolumes::Refusal::NoAxis;
+        EXPECT_EQ(bool(DrillVolumes::shape(r, *viewer->pixList(), records, burned, &why)), inside);
+        EXPECT_EQ(why, inside ? DrillVolumes::Refusal::None : DrillVolumes::Refusal::OtherPointOutside);
     }
 }
 

@@ -13,10 +13,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -26,11 +28,13 @@
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QStyleOptionGroupBox>
+#include <QStyleOptionSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextDocument>
 #include <QToolButton>
+#include <QTreeView>
 #include <QWindow>
 
 #include <cmath>
@@ -38,6 +42,8 @@
 #include <string>
 #include <vector>
 
+#include "host/database/BrowserController.h"
+#include "host/database/DatabaseWindow.h"
 #include "host/surface/SRController.h"
 #include "host/surface/SRView.h"
 #include "plugin/analysis/MXArticulatorWindowController.h"
@@ -52,6 +58,7 @@
 #include "plugin/guide/GuideCalibration.h"
 #include "plugin/guide/GuideSettingsWindow.h"
 #include "plugin/guide/MXTSDrillGuideWindowController.h"
+#include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/hub/MXAboutWindowController.h"
 #include "plugin/hub/MXPreferences.h"
 #include "plugin/implant/ImplantNumberWindowController.h"
@@ -62,12 +69,18 @@
 #include "plugin/models/ModelsBooleans.h"
 #include "plugin/models/SRViewMXClipping.h"
 #include "plugin/models/SRViewMXMatching.h"
+#include "plugin/plan/MXDrillGuide.h"
+#include "plugin/plan/MXDrillGuideElement.h"
+#include "platform/BoxedValues.h"
+#include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/teeth/MXToothExport.h"
 #include "plugin/teeth/TeethCrown.h"
 #include "plugin/teeth/TeethPlacement.h"
 #include "plugin/view3d/DisplayPanel.h"
 #include "plugin/view3d/MXSRDisplayWindowController.h"
+#include "tests/support/host/DatabaseFixtures.h"
+#include "tests/support/host/HostFixtures.h"
 #include "tests/support/plugin/ImplantFixture.h"
 #include "tests/support/plugin/ModelMeshes.h"
 
@@ -181,18 +194,39 @@ public:
         fits(button, text, QSize(textWidth(button->fontMetrics(), text) + icon, button->fontMetrics().height()), room);
     }
 
+    // The current text and every item of the pop-up, each as it shows once chosen.
     void comboBox(const QComboBox* box) {
-        const QString text = box->currentText();
-        if (!shownWhole(box, text) || text.isEmpty()) return;
+        if (!shownWhole(box, box->currentText())) return;
         QStyleOptionComboBox option;
         option.initFrom(box);
         option.editable = box->isEditable();
         option.frame = box->hasFrame();
-        option.currentText = text;
         option.subControls = QStyle::SC_All;
         const QRect room = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
-        const int icon = box->itemIcon(box->currentIndex()).isNull() ? 0 : box->iconSize().width() + 4;
-        fits(box, text, QSize(box->fontMetrics().horizontalAdvance(text) + icon, box->fontMetrics().height()), room);
+        const auto measure = [&](const QString& text, const QIcon& itemIcon) {
+            if (text.isEmpty()) return;
+            const int icon = itemIcon.isNull() ? 0 : box->iconSize().width() + 4;
+            fits(box, text, QSize(box->fontMetrics().horizontalAdvance(text) + icon, box->fontMetrics().height()), room);
+        };
+        if (box->currentIndex() < 0) measure(box->currentText(), QIcon());
+        for (int i = 0; i < box->count(); ++i) measure(box->itemText(i), box->itemIcon(i));
+    }
+
+    // A spin box's text beside its arrows: within the edit field the arrows leave (its line edit
+    // keeps two pixels free on either side). A spin box narrowed to its arrows, beside a field that
+    // shows the value, draws no text: its edit field is hidden or has no width, or its text no colour.
+    void spinBox(const QAbstractSpinBox* box) {
+        const QString text = box->text();
+        if (text.isEmpty() || !shownWhole(box, text)) return;
+        const QLineEdit* field = box->findChild<QLineEdit*>();
+        if (field && (!field->isVisibleTo(box) || field->width() <= 0 || field->palette().color(QPalette::Text).alpha() == 0)) return;
+        QStyleOptionSpinBox option;
+        option.initFrom(box);
+        option.frame = box->hasFrame();
+        option.buttonSymbols = box->buttonSymbols();
+        option.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField | QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+        const QRect room = box->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, box).adjusted(2, 0, -2, 0);
+        fits(box, text, QSize(box->fontMetrics().horizontalAdvance(text), box->fontMetrics().height()), room);
     }
 
     void lineEdit(const QLineEdit* field) {
@@ -240,14 +274,58 @@ public:
         }
     }
 
+    // The items of a list or a tree (every row, children of expanded rows too): each cell's text,
+    // with its icon, within the cell's rectangle and the cell within the viewport's width; the
+    // column titles of a tree as for a table.
+    void itemRows(const QAbstractItemView* view, const QModelIndex& parent) {
+        const QAbstractItemModel* model = view->model();
+        const auto* tree = qobject_cast<const QTreeView*>(view);
+        const int cellMargin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        const int visible = view->viewport()->width();
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            for (int column = 0; column < model->columnCount(parent); ++column) {
+                if (tree && tree->isColumnHidden(column)) continue;
+                const QModelIndex index = model->index(row, column, parent);
+                const QString text = model->data(index, Qt::DisplayRole).toString();
+                if (text.isEmpty()) continue;
+                const QRect cell = view->visualRect(index);
+                if (cell.left() < 0 || cell.right() >= visible) {
+                    add(view, text, QStringLiteral("cell (%1, %2) at %3..%4 of a viewport %5 wide").arg(row).arg(column).arg(cell.left()).arg(cell.right() + 1).arg(visible));
+                    continue;
+                }
+                const bool icon = !model->data(index, Qt::DecorationRole).isNull();
+                const int needed = textWidth(view->fontMetrics(), text) + 2 * cellMargin + (icon ? view->iconSize().width() + 2 * cellMargin : 0);
+                if (needed > cell.width())
+                    add(view, text, QStringLiteral("cell (%1, %2) needs %3, has %4").arg(row).arg(column).arg(needed).arg(cell.width()));
+            }
+            const QModelIndex first = model->index(row, 0, parent);
+            if (tree && tree->isExpanded(first)) itemRows(view, first);
+        }
+    }
+
     // The titles of the columns and the texts of the cells: each column whole within the view's
     // viewport, as wide as its title and every cell's text.
     void itemView(const QAbstractItemView* view) {
+        if (!view->model() || !shownWhole(view, view->objectName())) return;
+        if (const auto* tree = qobject_cast<const QTreeView*>(view)) {
+            const QHeaderView* header = tree->header();
+            const int headerMargin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            for (int column = 0; header->isVisible() && column < view->model()->columnCount(); ++column) {
+                if (tree->isColumnHidden(column)) continue;
+                const QString title = view->model()->headerData(column, Qt::Horizontal).toString();
+                const int needed = textWidth(header->fontMetrics(), title) + 2 * headerMargin;
+                if (needed > header->sectionSize(column))
+                    add(view, title, QStringLiteral("column title needs %1, column is %2 wide").arg(needed).arg(header->sectionSize(column)));
+            }
+        }
+        if (qobject_cast<const QTreeView*>(view) || qobject_cast<const QListView*>(view)) {
+            itemRows(view, view->rootIndex());
+            return;
+        }
         const auto* table = qobject_cast<const QTableView*>(view);
-        if (!table || !shownWhole(view, view->objectName())) return;
+        if (!table) return;
         const QHeaderView* header = table->horizontalHeader();
         const QAbstractItemModel* model = view->model();
-        if (!model) return;
         const int headerMargin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
         const int cellMargin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
         const int visible = view->viewport()->width();
@@ -277,11 +355,10 @@ public:
             if (const auto* l = qobject_cast<const QLabel*>(w)) label(l);
             else if (const auto* b = qobject_cast<const QAbstractButton*>(w)) button(b);
             else if (const auto* c = qobject_cast<const QComboBox*>(w)) comboBox(c);
+            else if (const auto* sb = qobject_cast<const QAbstractSpinBox*>(w)) spinBox(sb);
             else if (const auto* f = qobject_cast<const QLineEdit*>(w)) {
-                // A pop-up's field shows its current text, measured with the pop-up; a spin box
-                // narrowed to its arrows (a stepper beside a field) shows no text.
-                const auto* spinBox = qobject_cast<const QAbstractSpinBox*>(w->parentWidget());
-                if (qobject_cast<const QComboBox*>(w->parentWidget()) || (spinBox && f->width() <= 4)) continue;
+                // The field of a pop-up or of a spin box shows their text, measured with them.
+                if (qobject_cast<const QComboBox*>(w->parentWidget()) || qobject_cast<const QAbstractSpinBox*>(w->parentWidget())) continue;
                 lineEdit(f);
             } else if (const auto* g = qobject_cast<const QGroupBox*>(w)) groupBox(g);
             else if (const auto* t = qobject_cast<const QTabBar*>(w)) tabBar(t);
@@ -415,6 +492,26 @@ protected:
 };
 
 TEST_P(DefaultWindowSizes, EveryWindowShowsItsTextsWhole) {
+    // ---- The host's database window, with a study of two series imported into it.
+    {
+        BrowserController* browser = BrowserController::currentBrowser();
+        const QString folder = mxtest::homePath(QStringLiteral("windowsizes-study"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (int series = 1; series <= 2; ++series) {
+            hostfx::SliceSpec slice;
+            slice.studyUID = QStringLiteral("1.2.826.0.1.3680043.9.7001.64");
+            slice.seriesUID = slice.studyUID + QStringLiteral(".%1").arg(series);
+            slice.sopUID = slice.seriesUID + QStringLiteral(".1");
+            slice.patientName = QStringLiteral("Phantom^Jaw");
+            slice.studyDate = QStringLiteral("20241231");
+            ASSERT_TRUE(hostfx::writeSlice(QDir(folder).filePath(QStringLiteral("%1.dcm").arg(series)), slice));
+        }
+        ASSERT_TRUE(hostfx::importAndWait(browser, {folder}).ok());
+        browser->window()->show();
+        measure("database", browser->window());
+        browser->window()->close();
+    }
+
     // ---- The workspace's windows.
     chooseMenuItem("showImplantInformationPanel");
     measure("implant information", filter->implantPanel().implantInfoWindowController()->window());
@@ -483,8 +580,22 @@ TEST_P(DefaultWindowSizes, EveryWindowShowsItsTextsWhole) {
     measure("temporary crown", teeth::Crown(srView).toothExportWindow()->window());
     teeth::Crown(srView).toothExportWindow()->close();
 
+    // The guide window open while the user picks twelve nodes far from the patient origin, as on a
+    // whole-head CT whose origin is a corner: the node pop-up's items are as wide as they get.
     chooseMenuItem("_drillGuide");
     ASSERT_NE(guide::SettingsWindow(srView).existing(), nullptr);
+    ASSERT_TRUE(shown(guide::SettingsWindow(srView).existing()->window()));
+    {
+        auto nodes = std::make_shared<MXDrillGuide>();
+        nodes->setType(MXDrillGuideTypeBoneSupported);
+        for (int i = 0; i < 12; ++i) {
+            nodes->point3DPositionArray.append(platform::boxed(platform::Point3D(-143.86 - i, -147.93 + 2 * i, -112.47)));
+            nodes->drillGuideElements.append(std::make_shared<MXDrillGuideElement>(3.0f, 3.0f, 4.0f));
+        }
+        SRViewMXDrillGuide(srView).setDrillGuide(nodes);
+        ASSERT_EQ(SRViewMXDrillGuide(srView).getDrillGuide()->nodeCount(), 12);
+        MXGuideServices::shared()->updateDrillGuideWindowController(srView);
+    }
     measure("guide settings", guide::SettingsWindow(srView).existing()->window());
     guide::SettingsWindow(srView).close();
     ASSERT_TRUE(mxtest::clock().waitForWorkers());
@@ -505,6 +616,7 @@ TEST_P(DefaultWindowSizes, EveryWindowShowsItsTextsWhole) {
     ASSERT_TRUE(mxtest::clock().waitForWorkers());
     mxtest::clock().drain();
 
+    mxtest::expectAlert().message(QStringLiteral("Drill Guide Found")).press(QStringLiteral("Yes"));
     chooseMenuItem("_matchWaxUpOnStudyModel");
     ASSERT_NE(SRViewMXMatching(srView).windowController(), nullptr);
     measure("matching", SRViewMXMatching(srView).windowController()->window());
@@ -528,6 +640,17 @@ INSTANTIATE_TEST_SUITE_P(Fonts, DefaultWindowSizes, ::testing::Values(12, 0),
 // Only a window's first opening gives it its content's size: a window the user made larger, closed
 // and opened again keeps the user's size (windows shown by the three ways the controllers show them).
 TEST_F(PlanningWindows, ReopenedWindowsKeepTheSizeTheUserGaveThem) {
+    // The preferences window lives as long as the process: opened here first, it is sized at the
+    // largest font the size cases above measure, so that its first size holds for each of them
+    // whatever their order.
+    const QFont platformFont = QApplication::font();
+    QFont largest = platformFont;
+    largest.setPointSize(12);
+    QApplication::setFont(largest);
+    const struct RestoreFont {
+        QFont font;
+        ~RestoreFont() { QApplication::setFont(font); }
+    } restore{platformFont};
     const struct {
         const char* action;
         std::function<QWidget*()> window;

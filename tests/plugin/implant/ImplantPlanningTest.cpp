@@ -386,6 +386,71 @@ TEST_F(ImplantPlanning, PanoramicMarksShowTheSelectionTheTiltAndSectionsWithoutI
     EXPECT_NEAR(point->rect().origin.x(), far * double(panoramic->curDCM()->pwidth()), 1.0);
 }
 
+// An implant on the curve's first or last section: its panoramic mark (the implant's outline) and its
+// number lie whole within the panoramic image, moved in from the image's edge as far as needed and no
+// further. Both jaws (the number stands on the other side of the entry in the maxilla).
+TEST_F(ImplantPlanning, AnImplantAtTheCurvesEndShowsItsPanoramicMarkWhole) {
+    static const std::shared_ptr<implantfx::JawPhantom> maxilla = implantfx::makePhantom(mx::phantom::Jaw::Maxilla);
+    for (const bool upper : {false, true}) {
+        SCOPED_TRACE(upper ? "maxilla" : "mandible");
+        if (upper) {
+            startOn(maxilla);
+            pluginfx::close3DWindow(filter);
+        }
+        const mx::phantom::Geometry& g = jaw->volume.geometry;
+        CPRStraightenedView* panoramic = filter->cprView()->reformationView();
+        for (const float end : {0.0f, 1.0f}) {
+            SCOPED_TRACE(testing::Message() << "section " << end);
+            filter->curvedPath()->setTransverseSectionPosition(end);
+            const N3Vector c = filter->curvedPath()->bezierPath().vectorAtRelativePosition(end);
+            const N3Vector crest = N3VectorMake(c.x, c.y, g.crestZ);
+            drawAxis(crest, N3VectorAdd(crest, N3VectorMake(0, 0, upper ? 12.0 : -12.0)));
+            const mx::TransverseViewDataPtr record = current();
+            ASSERT_TRUE(record && record->containsImplant());
+            record->setImplantNumber(upper ? QStringLiteral("17") : QStringLiteral("47"));
+            mx::MXImplantServices::shared()->loadROIfromDIC(*filter);
+            const DCMPix* image = panoramic->curDCM();
+            ASSERT_NE(image, nullptr);
+            // The panoramic view shows its image's whole width.
+            const double left = panoramic->ConvertFromGL2NSView(QPointF(-0.5, 0.0)).x();
+            const double right = panoramic->ConvertFromGL2NSView(QPointF(double(image->pwidth()) - 0.5, 0.0)).x();
+            ASSERT_GE(left, -1.0);
+            ASSERT_LE(right, double(panoramic->width()) + 1.0);
+            const ROIPtr mark = withComment(panoramic->curRoiList(), QStringLiteral("Implant-TSP:") + filter->ftspKey());
+            ASSERT_NE(mark, nullptr);
+            ASSERT_GE(mark->points().size(), 5u);
+            double low = 1e9, high = -1e9;
+            for (const MyPointPtr& p : mark->points()) {
+                low = std::min(low, p->x());
+                high = std::max(high, p->x());
+            }
+            // Within the image, touching the edge it was moved in from, as wide as the implant.
+            EXPECT_GE(low, -0.5 - 1e-6);
+            EXPECT_LE(high, double(image->pwidth()) - 0.5 + 1e-6);
+            EXPECT_NEAR(end == 0.0f ? low : high, end == 0.0f ? -0.5 : double(image->pwidth()) - 0.5, 1e-3);
+            EXPECT_NEAR((high - low) * image->pixelSpacingX(), double(record->implantWidth()) * 10.0, 0.2);
+            // The number: its anchor on the image and its text drawn whole inside the view.
+            const ROIPtr label = filter->cprViewDataDic().value(filter->ftspKey())->textROI();
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->name(), record->implantNumber());
+            EXPECT_GE(label->rect().origin.x(), -0.5);
+            EXPECT_LE(label->rect().origin.x(), double(image->pwidth()) - 0.5);
+            const QRectF box = panoramic->textRegionRect(*label);
+            EXPECT_GE(box.left(), left - 1e-6);
+            EXPECT_LE(box.right(), right + 1e-6);
+            // Leaning more than 60 degrees, seen end-on: the oval about the entry moves in too.
+            mx::MXImplantEditing(*filter).rotateImplantWithDeltaBLAngle(filter->ftspKey(), 75.0f);
+            const ROIPtr oval = withComment(panoramic->curRoiList(), QStringLiteral("Implant-TSP:") + filter->ftspKey());
+            ASSERT_TRUE(oval && oval->type() == ROITypeOval);
+            const double a = oval->rect().origin.x() - oval->rect().size.width(), b = oval->rect().origin.x() + oval->rect().size.width();
+            EXPECT_NEAR(end == 0.0f ? a : b, end == 0.0f ? -0.5 : double(image->pwidth()) - 0.5, 1e-3);
+            EXPECT_GE(a, -0.5 - 1e-6);
+            EXPECT_LE(b, double(image->pwidth()) - 0.5 + 1e-6);
+        }
+        stop();
+    }
+}
+
 TEST_F(ImplantPlanning, MarksAreSkippedNotGuessedWhenTheirInputsAreMissing) {
     placeAtGap(*gaps[0]);
     const QString key = filter->ftspKey();

@@ -231,10 +231,17 @@ TEST(STLImport, OccupiedSlotKeepsItsModelUnlessTheNewOneComesIn) {
     models.worldMeshAtIndex(MXImportedActorAntagonist)->GetBounds(bounds);
     EXPECT_DOUBLE_EQ(bounds[1], 20.0);
 
-    // A cancelled panel changes nothing.
+    // A cancelled panel changes nothing. The panel lists STL files, one to choose.
     mxtest::expectOpenPanel().cancel();
     models::Import(view).importSTLFileIntoSlot(MXImportedActorAntagonist, false);
     EXPECT_EQ(models.importedActorAtIndex(MXImportedActorAntagonist), now);
+    ASSERT_FALSE(mxtest::responder().shown().empty());
+    const platform::FilePanelOptions& panel = mxtest::responder().shown().back().request.panel;
+    EXPECT_EQ(mxtest::responder().shown().back().request.kind, platform::DialogKind::OpenPanel);
+    EXPECT_EQ(panel.allowedFileTypes, QStringList{QStringLiteral("stl")});
+    EXPECT_TRUE(panel.canChooseFiles);
+    EXPECT_FALSE(panel.canChooseDirectories);
+    EXPECT_FALSE(panel.allowsMultipleSelection);
 }
 
 TEST(STLImport, MeshFromAnotherSubsystemNeedNotBeTriangles) {

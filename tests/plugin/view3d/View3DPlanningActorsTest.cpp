@@ -323,13 +323,34 @@ TEST(SectionPlaneAngle, ByCurveDirectionAndNormal) {
         {{{0, 0, 0}, {0, 10, 0}}, {0, 0, -1}, 450.0},
         // Right to left with the normal down: the angle plus 90.
         {{{0, 0, 0}, {10, 10, 0}}, {0, 0, -1}, 45.0 + 90.0},
-        // Right to left but the normal up: 450 - angle.
-        {{{0, 0, 0}, {10, 10, 0}}, {0, 0, 1}, 450.0 - 45.0},
+        // Right to left with the normal up (a curve just drawn or found, before a restart set its
+        // normal down): the same, the section image does not turn with the normal.
+        {{{0, 0, 0}, {10, 10, 0}}, {0, 0, 1}, 45.0 + 90.0},
     };
     for (const auto& c : cases) {
         CPRCurvedPath curve(c.nodes);
         curve.setInitialNormal(c.normal);
         EXPECT_NEAR(view3d::PlanActors::angleBetweenTspPlaneAndYAxisAtTsp(&curve, 0.5f), c.expected, 1e-4);
+    }
+}
+
+// Whatever way the curve runs at the section and whatever its initial normal, the angle turns the
+// section's horizontal axis (the one its image runs along, n = (t.y, -t.x, 0)) onto +Y: an arch's
+// tangent points every way along its length, and a turn the wrong way narrows every cut.
+TEST(SectionPlaneAngle, TurnsTheSectionsHorizontalOntoY) {
+    for (const double degrees : {0.0, 30.0, 89.0, 90.0, 135.0, 180.0, 225.0, 270.0, 300.0, 359.0}) {
+        for (const double normalZ : {-1.0, 1.0}) {
+            SCOPED_TRACE(testing::Message() << "tangent at " << degrees << " degrees, normal " << normalZ);
+            const double a = degrees * M_PI / 180.0;
+            CPRCurvedPath curve(std::vector<N3Vector>{{0, 0, 0}, {10 * std::cos(a), 10 * std::sin(a), 0}});
+            curve.setInitialNormal(N3VectorMake(0, 0, normalZ));
+            const N3Vector t = N3VectorNormalize(curve.bezierPath().tangentAtRelativePosition(0.5));
+            const double turn = view3d::PlanActors::angleBetweenTspPlaneAndYAxisAtTsp(&curve, 0.5f) * M_PI / 180.0;
+            // vtkTransform::RotateZ: x' = x cos - y sin, y' = x sin + y cos.
+            const double nx = t.y, ny = -t.x;
+            EXPECT_NEAR(nx * std::cos(turn) - ny * std::sin(turn), 0.0, 1e-5);
+            EXPECT_NEAR(nx * std::sin(turn) + ny * std::cos(turn), 1.0, 1e-5);
+        }
     }
 }
 
