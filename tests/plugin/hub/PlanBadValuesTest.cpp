@@ -192,10 +192,9 @@ TEST_F(PlanBadValues, OneBadValueFailsOnlyItsRecordNamedInTheAlertWithTheFileKep
         for (const char* value : row.values) {
             const std::string trace = std::string(row.trace) + " = " + value;
             SCOPED_TRACE(trace);
-            const std::optional<QString> alert = openWith({{row.path, tagged(row.tag, value)}});
-            ASSERT_TRUE(alert.has_value());
-            EXPECT_TRUE(alert->startsWith(kAlert)) << alert->toStdString();
-            EXPECT_TRUE(alert->contains(QLatin1String(row.named))) << alert->toStdString();
+            const QString alert = openWith({{row.path, tagged(row.tag, value)}}).value_or(QString());
+            EXPECT_TRUE(alert.startsWith(kAlert)) << alert.toStdString();
+            EXPECT_TRUE(alert.contains(QLatin1String(row.named))) << alert.toStdString();
             expectTheRestOpened();
             stop();
         }
@@ -217,9 +216,8 @@ TEST_F(PlanBadValues, OneBadValueFailsOnlyItsRecordNamedInTheAlertWithTheFileKep
     };
     for (const auto& row : points) {
         SCOPED_TRACE(row.trace);
-        const std::optional<QString> alert = openWith({{row.path, row.value}});
-        ASSERT_TRUE(alert.has_value());
-        EXPECT_TRUE(alert->contains(QLatin1String(row.named))) << alert->toStdString();
+        const QString alert = openWith({{row.path, row.value}}).value_or(QString());
+        EXPECT_TRUE(alert.contains(QLatin1String(row.named))) << alert.toStdString();
         expectTheRestOpened();
         stop();
     }
@@ -253,7 +251,11 @@ TEST_F(PlanBadValues, ValuesTheRestoreChangesAreTold) {
              EXPECT_EQ(record->roiList()->size(), 2u);
          }},
         {"an implant axis of no point", {{axis, QJsonArray{}}}, "section 0.25: the implant (removed: its axis holds 0 points, not 2)",
-         [&] { EXPECT_EQ(filter->transverseViewDataDic().value(QStringLiteral("0.250000"))->implantLength(), 0.0f); }},
+         [&] {
+             const auto record = filter->transverseViewDataDic().value(QStringLiteral("0.250000"));
+             ASSERT_NE(record, nullptr);
+             EXPECT_EQ(record->implantLength(), 0.0f);
+         }},
         {"a nerve 3D point a kilometre away",
          {{{QStringLiteral("MX3DPointsLeftNerveDicKey"), QStringLiteral("dict"), QStringLiteral("0.300000"), QStringLiteral("fields"),
             QStringLiteral("x")},
@@ -280,20 +282,25 @@ TEST_F(PlanBadValues, ValuesTheRestoreChangesAreTold) {
              const auto guide = mx::SRViewMXDrillGuide(filter->getSRView()).getDrillGuide();
              ASSERT_NE(guide, nullptr);
              EXPECT_EQ(guide->axialOffset(), 5.0f);
+             ASSERT_EQ(guide->drillGuideElements.size(), 6);
              EXPECT_EQ(guide->drillGuideElements[3]->axialOffset, 5.0f);
              EXPECT_EQ(guide->drillGuideElements[2]->axialOffset, 1.0f);
          }},
         {"a node offset of 10 on a guide offset of 10",
          {{at(kGuide, {QStringLiteral("axialOffset")}), floatText("10")}, {node(0, "axialOffset"), floatText("10")}},
          "the surgical guide: the axial offset of node 1 (now 0)",
-         [&] { EXPECT_EQ(mx::SRViewMXDrillGuide(filter->getSRView()).getDrillGuide()->drillGuideElements[0]->axialOffset, 0.0f); }},
+         [&] {
+             const auto guide = mx::SRViewMXDrillGuide(filter->getSRView()).getDrillGuide();
+             ASSERT_NE(guide, nullptr);
+             ASSERT_FALSE(guide->drillGuideElements.isEmpty());
+             EXPECT_EQ(guide->drillGuideElements[0]->axialOffset, 0.0f);
+         }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.trace);
-        const std::optional<QString> alert = openWith(row.changes);
-        ASSERT_TRUE(alert.has_value());
-        EXPECT_TRUE(alert->startsWith(kAlert)) << alert->toStdString();
-        EXPECT_TRUE(alert->contains(QLatin1String(row.named))) << alert->toStdString();
+        const QString alert = openWith(row.changes).value_or(QString());
+        EXPECT_TRUE(alert.startsWith(kAlert)) << alert.toStdString();
+        EXPECT_TRUE(alert.contains(QLatin1String(row.named))) << alert.toStdString();
         row.check();
         expectTheRestOpened();
         stop();
