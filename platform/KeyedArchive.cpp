@@ -198,13 +198,13 @@ struct KeyedUnarchiver::State {
         if (ok) error = message;
         ok = false;
     }
-    // A value that cannot be read as stored (the read goes on): logged, with `what` before the
-    // reason, and told to the record being read.
+    // A value that cannot be read as stored: logged, with `what` before the reason, and told to the
+    // record being read, whose read goes on. A value read alone has no one to tell: the read fails.
     void report(const QString& why, const QString& what = QString()) {
         const QString line = what.isEmpty() ? why : QStringLiteral("%1: %2").arg(what, why);
-        logError(reader ? QStringLiteral("Keyed archive: the value for key \"%1\": %2").arg(readerKey, line)
-                        : QStringLiteral("Keyed archive: %1").arg(line));
-        if (reader) reader->add(readerKey, why);
+        if (!reader) return fail(line);
+        logError(QStringLiteral("Keyed archive: the value for key \"%1\": %2").arg(readerKey, line));
+        reader->add(readerKey, why);
     }
 };
 
@@ -354,14 +354,9 @@ QVariant KeyedArchiveAccess::decode(const QJsonValue& json, const std::shared_pt
         KeyedUnarchiver child(state, fields.toObject(), depth + 1);
         record->decode(child);
         if (child.report_->refused) {
-            const QString why = *child.report_->refused;
-            // Read alone (no record holds it), the record is the whole read.
-            if (!state->reader) {
-                state->fail(QStringLiteral("a %1 record cannot be read: %2").arg(className, why));
-                return QVariant();
-            }
-            // Left out where it stands; the record holding it learns why.
-            state->report(why, QStringLiteral("a %1 record left out").arg(className));
+            // Left out where it stands; the record holding it learns why (read alone, the record is
+            // the whole read, which fails).
+            state->report(*child.report_->refused, QStringLiteral("a %1 record left out").arg(className));
             return QVariant();
         }
         return QVariant::fromValue(record);

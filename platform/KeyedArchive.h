@@ -47,7 +47,7 @@
 // - A number whose text lies beyond the range of the type its tag names (a "float" of 1e300 or
 //   1e-300, a "double" of 1e400, an "int32" of 2^31) cannot be read as stored: it reads as NaN (a
 //   double NaN for the integer tags, so that an integer read of it reads 0) with an error line, and
-//   the archive stays usable.
+//   the archive stays usable. Read alone (valueFromArchive), it fails that read.
 // - A value a record's read could not give as stored (the two rules above, an integer read that
 //   reads 0, a record inside the value that failed) is reported to that record: failedKeys() and
 //   failures() of its unarchiver name it, so that the record replaces the value and says so, or

@@ -392,6 +392,10 @@ TEST_F(KeyedArchiveTest, ANumberBeyondItsTypeIsToldToItsRecordAndTheRestReads) {
     EXPECT_TRUE(std::isnan(back.value("plain").toDouble()));
     EXPECT_NE(platform::recordCast<ProbeRecord>(back.value("probe")), nullptr);
     EXPECT_EQ(capture.errorCount(), 1u);
+    // Read alone, with no record to tell, the value fails its read.
+    EXPECT_FALSE(platform::valueFromArchive(QJsonObject{{"float", "1e300"}}, &error).isValid());
+    EXPECT_TRUE(error.contains("beyond the range")) << error.toStdString();
+    EXPECT_TRUE(platform::valueFromArchive(QJsonObject{{"float", "3.4e38"}}, &error).isValid());
 }
 
 TEST_F(KeyedArchiveTest, NestedRecordsAndCollectionsOfRecordsRoundTrip) {
