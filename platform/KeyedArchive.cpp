@@ -617,7 +617,7 @@ std::optional<KeyedUnarchiver> KeyedUnarchiver::openFile(const QString& path, QS
 namespace {
 
 // The object under "root" of an opened archive, or a null object (with the reason in *error) when
-// the archive could not be opened or any part of it fails to decode.
+// the archive could not be opened, failed to decode, or its root record failed.
 QVariant rootObject(const std::optional<KeyedUnarchiver>& unarchiver, QString* error) {
     if (!unarchiver) return QVariant();
     const QString key = QStringLiteral("root");

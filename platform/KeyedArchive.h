@@ -210,8 +210,9 @@ public:
     // The same for a file; a file that does not exist gives nullopt without a log line.
     static std::optional<KeyedUnarchiver> openFile(const QString& path, QString* error = nullptr);
 
-    // The object under "root" of an archive made by archivedData, or a null object when the archive
-    // cannot be read or any part of it fails to decode.
+    // The object under "root" of an archive made by archivedData, or a null object (with the reason
+    // in `error`) when the archive cannot be read, fails to decode, or its root record fails. Records
+    // left out and values beyond their types deeper inside are told to the records holding them.
     static QVariant unarchiveObject(const QByteArray& data, QString* error = nullptr);
     static QVariant unarchiveObjectFromFile(const QString& path, QString* error = nullptr);
 

@@ -271,14 +271,19 @@ void TransverseViewData::decode(const platform::KeyedUnarchiver& unarchiver) {
         platform::logError(QStringLiteral("section record: entry %1 of \"roiList\" left out: %2").arg(i + 1).arg(why));
         repairedValues_ << QStringLiteral("region %1 (left out: %2)").arg(i + 1).arg(why);
     }
+    if (regions.isEmpty() && !reasons.isEmpty()) repairedValues_ << QStringLiteral("the regions (left out: not a list)");
     transverseSectionPosition_ = unarchiver.decodeFloatForKey(keys::transverseSectionPosition);
     // The implant's axis line and label: drawn again from the axis points when the implant is shown,
     // so one that could not be read is left out.
-    auto region = [&](const QString& key, const char* what) {
-        ROIPtr roi = unarchiver.decodeRecordForKey<ROI>(key);
-        if (!roi && !unarchiver.failures(key).isEmpty())
-            repairedValues_ << QStringLiteral("%1 (left out: %2)").arg(QLatin1String(what), unarchiver.failures(key).join(QStringLiteral(", ")));
-        return roi;
+    auto region = [&](const QString& key, const char* what) -> ROIPtr {
+        const QVariant value = unarchiver.decodeObjectForKey(key);
+        if (ROIPtr roi = platform::recordCast<ROI>(value)) return roi;
+        const QStringList failures = unarchiver.failures(key);
+        if (!value.isValid() && failures.isEmpty()) return nullptr;  // none stored
+        const QString why = value.isValid() ? QStringLiteral("not a region") : failures.join(QStringLiteral(", "));
+        platform::logError(QStringLiteral("section record: \"%1\" left out: %2").arg(key, why));
+        repairedValues_ << QStringLiteral("%1 (left out: %2)").arg(QLatin1String(what), why);
+        return nullptr;
     };
     parentROI_ = region(keys::parentROI, "the implant's axis line");
     textROI_ = region(keys::textROI, "the implant's label");

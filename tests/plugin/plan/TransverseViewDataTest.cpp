@@ -404,6 +404,10 @@ TEST_F(TransverseViewDataTest, ValuesOfTheWrongTypeReadAsMissingAndTakeTheRepair
     EXPECT_DOUBLE_EQ(record->drillSleeve()->implantLength(), 0.0);
     EXPECT_TRUE(record->parentROIRelativePoints().empty());
     EXPECT_TRUE(logged(capture, kMissingPointsLine));
+    // The regions that could not be read are named.
+    for (const char* note : {"the regions (left out: not a list)", "the implant's axis line (left out: not a region)",
+                             "the implant's label (left out: not a region)"})
+        EXPECT_TRUE(record->repairedValues().contains(QLatin1String(note))) << note;
     EXPECT_EQ(record->muHeight(), 2.5);
     EXPECT_EQ(record->tcmuDiameter(), 4.8);
 }
