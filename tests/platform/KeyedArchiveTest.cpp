@@ -273,6 +273,7 @@ TEST_F(KeyedArchiveTest, NumbersConvertAndOtherKindsReadAsZeroWithAnErrorLine) {
         EXPECT_EQ(u.decodeDoubleForKey("int"), 7.0);
         EXPECT_EQ(u.decodeInt32ForKey("real"), -2);
         EXPECT_EQ(u.decodeFloatForKey("flag"), 1.0f);
+        EXPECT_EQ(u.decodeInt32ForKey("flag"), 1);
         EXPECT_TRUE(u.decodeBoolForKey("real"));
         EXPECT_EQ(u.decodeInt64ForKey("big"), qint64(1) << 40);
         EXPECT_EQ(capture.errorCount(), 0u);
@@ -435,6 +436,20 @@ TEST_F(KeyedArchiveTest, NestedRecordsAndCollectionsOfRecordsRoundTrip) {
     EXPECT_TRUE(platform::recordCast<TestSection>(records[0]));
     EXPECT_TRUE(platform::recordCast<TestSleeve>(records[1]));
     EXPECT_EQ(back.value("MXSessionIdKey").toInt(), 123456);
+}
+
+// Each level of nesting counts once against the limit: lists and dictionaries 150 deep are written
+// and read back whole.
+TEST_F(KeyedArchiveTest, DeepNestingWithinTheLimitRoundTrips) {
+    for (const bool dictionaries : {false, true}) {
+        QVariant nested = 7;
+        for (int i = 0; i < 150; ++i) nested = dictionaries ? QVariant(QVariantMap{{"x", nested}}) : QVariant(QVariantList{nested});
+        const QByteArray data = KeyedArchiver::archivedData(nested);
+        ASSERT_FALSE(data.isEmpty()) << dictionaries;
+        QVariant back = KeyedUnarchiver::unarchiveObject(data);
+        for (int i = 0; i < 150; ++i) back = dictionaries ? back.toMap().value("x") : back.toList().value(0);
+        EXPECT_EQ(back, QVariant(7)) << dictionaries;
+    }
 }
 
 TEST_F(KeyedArchiveTest, DeepCopiesAreIndependentOfTheirSource) {
