@@ -205,6 +205,21 @@ TEST(Region, ResizeScalesAboutTheCentre) {
     EXPECT_EQ(oval->rect().size, QSizeF(4, 2)) << "semi-axes stay positive";
 }
 
+// Carried to an image of another scale, a region keeps covering the same anatomy; a factor that is
+// no scale (0, negative, not a number) leaves it as it was.
+TEST(Region, MoveToImageCarriesTheRegionOnlyForAScale) {
+    ROIPtr axis = lineRegion({10, 10}, {10, 50}, 0.25, 0.25);
+    axis->moveToImage({10, 10}, {20, 20}, 2.0, 0.125, 0.125);
+    expectPoints(*axis, {{20, 20}, {20, 100}}, "twice the pixels");
+    EXPECT_EQ(axis->pixelSpacingX(), 0.125);
+    for (const double factor : {0.0, -1.0, std::nan("")}) {
+        ROIPtr kept = lineRegion({10, 10}, {10, 50}, 0.25, 0.25);
+        kept->moveToImage({10, 10}, {20, 20}, factor, 0.5, 0.5);
+        expectPoints(*kept, {{10, 10}, {10, 50}}, "factor " + std::to_string(factor));
+        EXPECT_EQ(kept->pixelSpacingY(), 0.25);
+    }
+}
+
 // ---- points ----
 
 TEST(Region, PointsAreSharedObjects) {
