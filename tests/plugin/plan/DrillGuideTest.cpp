@@ -2,6 +2,7 @@
 // stay independent of their source (the undo snapshots).
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QVariantMap>
@@ -814,6 +815,40 @@ TEST(DrillGuide, PositionsAndSettingsOfDifferentCountsAreToldAndPaired) {
         else
             EXPECT_TRUE(back->repairedValues().isEmpty()) << back->repairedValues().join("; ").toStdString();
     }
+}
+
+// Settings that are no node settings are replaced by a new node's (the guide's width and
+// thickness, no offsets), so that the nodes after them keep their own; noted.
+TEST(DrillGuide, SettingsThatAreNoNodesAreReplacedByANewNodes) {
+    auto guide = designedGuide();  // width 11, thickness 2.5, three positions
+    for (int i = 0; i < 3; ++i) {
+        auto element = std::make_shared<mx::MXDrillGuideElement>(10.0f + float(i), 1.0f, 2.0f);
+        element->vestOffset = -2.0f;
+        guide->drillGuideElements.append(element);
+    }
+    QJsonObject doc = QJsonDocument::fromJson(platform::KeyedArchiver::archivedData(platform::recordVariant(guide))).object();
+    QJsonObject top = doc["top"].toObject();
+    QJsonObject root = top["root"].toObject();
+    QJsonObject fields = root["fields"].toObject();
+    QJsonObject list = fields["drillGuideElements"].toObject();
+    QJsonArray elements = list["array"].toArray();
+    elements[1] = QJsonObject{{"string", "settings"}};
+    list["array"] = elements;
+    fields["drillGuideElements"] = list;
+    root["fields"] = fields;
+    top["root"] = root;
+    doc["top"] = top;
+    const auto back = platform::recordCast<MXDrillGuide>(platform::KeyedUnarchiver::unarchiveObject(QJsonDocument(doc).toJson()));
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->drillGuideElements.size(), 3);
+    const mx::MXDrillGuideElement& replaced = *back->drillGuideElements[1];
+    EXPECT_EQ(replaced.width, 11.0f);
+    EXPECT_EQ(replaced.thickness, 2.5f);
+    EXPECT_EQ(replaced.axialOffset, 0.0f);
+    EXPECT_EQ(replaced.vestOffset, 0.0f);
+    EXPECT_EQ(back->drillGuideElements[2]->width, 12.0f);
+    EXPECT_EQ(back->drillGuideElements[2]->axialOffset, 1.0f);
+    EXPECT_EQ(back->repairedValues(), QStringList{QStringLiteral("the settings of node 2 (now the guide's: not node settings)")});
 }
 
 // A type stored beyond 32 bits reads as a type the file did not hold: undefined, and noted.

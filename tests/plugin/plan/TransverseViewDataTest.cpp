@@ -564,6 +564,7 @@ TEST_F(TransverseViewDataTest, SleeveIsInvalidOnlyWithoutAUsableAxisOrWithValues
         {"tilted implant", {12.5, -3, 41}, {0.1, 0.2, 0.97}, true},
         {"collar on x = 0", {0, 20, 30}, {0.1, 0.2, 0.97}, true},
         {"collar at the origin", {0, 0, 0}, {0, 0.6, 0.8}, true},
+        {"axis along y", {10, 20, 30}, {0, 1, 0}, true},
         {"not placed yet", {0, 0, 0}, {0, 0, 0}, false},
         {"zero tangent", {10, 20, 30}, {0, 0, 0}, false},
         {"tangent of almost no length", {10, 20, 30}, {1e-12, 0, 1e-12}, false},
@@ -748,6 +749,8 @@ TEST_F(TransverseViewDataTest, AnImplantWithoutItsTwoAxisPointsIsRemovedAndNoted
         {3, true, "the implant (removed: its axis holds 3 points, not 2)"},
         {0, false, nullptr},
         {2, true, nullptr},
+        // Two points, one far beyond any image.
+        {-2, true, "the axis (the implant was removed)"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.points << " points" << (row.named ? ", named" : ""));
@@ -757,7 +760,8 @@ TEST_F(TransverseViewDataTest, AnImplantWithoutItsTwoAxisPointsIsRemovedAndNoted
             record->setImplantId(0);
         }
         record->parentROIRelativePoints().clear();
-        for (int i = 0; i < row.points; ++i) record->parentROIRelativePoints().push_back(Point2D(i, -2.0 * i));
+        for (int i = 0; i < std::abs(row.points); ++i) record->parentROIRelativePoints().push_back(Point2D(i, -2.0 * i));
+        if (row.points < 0) record->parentROIRelativePoints()[0].x = 1e30;
         const TransverseViewDataPtr back = roundTrip(record);
         ASSERT_TRUE(back);
         EXPECT_EQ(back->roiList()->size(), 2u);
