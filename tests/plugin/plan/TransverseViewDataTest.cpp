@@ -298,6 +298,8 @@ TEST_F(TransverseViewDataTest, OldArchiveWithoutAbutmentAndConnectorKeysGetsTheD
     EXPECT_EQ(record->apcGumVestibularOffset(), 0.0);
     EXPECT_TRUE(record->discardFromDrillguide());
     EXPECT_TRUE(record->hasMultiunit());
+    // An older archive's repairs are no values outside their ranges: nothing to tell.
+    EXPECT_TRUE(record->repairedValues().isEmpty()) << record->repairedValues().join("; ").toStdString();
 }
 
 TEST_F(TransverseViewDataTest, TcmuDiameterRepairFollowsTheRepairedMultiUnitDiameter) {
@@ -336,6 +338,23 @@ TEST_F(TransverseViewDataTest, DrawingAttributesOfZeroAreRepaired) {
         EXPECT_EQ(back->implantROIThickness(), c.wantThickness);
         EXPECT_EQ(back->implantROIOpacity(), c.wantOpacity);
         EXPECT_EQ(back->implantROIColor(), c.wantColor);
+        EXPECT_TRUE(back->repairedValues().isEmpty()) << back->repairedValues().join("; ").toStdString();
+    }
+}
+
+// Any one colour component beyond 16 bits replaces the whole colour, told.
+TEST_F(TransverseViewDataTest, OneColourComponentOutsideItsRangeReplacesTheColour) {
+    for (int component = 0; component < 3; ++component) {
+        SCOPED_TRACE(component);
+        auto source = implantSection();
+        source->setImplantROIColor(RGBColor{1000, 2000, 3000});
+        if (component == 0) source->setImplantROIColorRed(-1.0f);
+        if (component == 1) source->setImplantROIColorGreen(65536.0f);
+        if (component == 2) source->setImplantROIColorBlue(-0.5f);
+        const TransverseViewDataPtr back = roundTrip(source);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->implantROIColor(), (RGBColor{32112, 64224, 32112}));
+        EXPECT_EQ(back->repairedValues(), QStringList{"the outline colour (now pale green)"});
     }
 }
 
