@@ -116,6 +116,9 @@ TEST(Region, AngleIsUnsignedAtTheMiddlePoint) {
         {1.0, 1.0, {1, 0}, {0, 0}, {0, 1}, 90.0, "right angle"},
         {1.0, 0.5, {10, 0}, {0, 0}, {10, 20}, 45.0, "measured in millimetres, not pixels"},
         {0.0, 0.5, {10, 0}, {0, 0}, {10, 10}, 45.0, "a zero spacing measures in pixels"},
+        // Sides along one line whose cosine rounds just above 1: still 0, not a failed angle.
+        {1.0, 1.0, {-36.563575588759875, 34.74337369372327}, {0, 0},
+         {-36.563575588759875 * 3.842495632985409, 34.74337369372327 * 3.842495632985409}, 0.0, "collinear, rounded above 1"},
     };
     for (const Case& c : cases) {
         ROIPtr roi = makeRegion(ROITypeLength, c.sx, c.sy);
@@ -435,6 +438,9 @@ TEST(Region, DamagedArchivesAreRefusedWithoutHarm) {
         {"colour of another kind", withFields([](QJsonObject& f) { f["colorBlue"] = QJsonObject{{"string", "7"}}; })},
         {"type beyond 64 bits", withFields([](QJsonObject& f) { f["type"] = QJsonObject{{"int64", "9223372036854775808"}}; })},
         {"rect beyond a double", withFields([](QJsonObject& f) { f["rectSize"] = QJsonObject{{"point", QJsonArray{"1", "1e400"}}}; })},
+        {"infinite rect size", withFields([](QJsonObject& f) { f["rectSize"] = QJsonObject{{"point", QJsonArray{"1", "-inf"}}}; })},
+        {"oval angle not a number", withFields([](QJsonObject& f) { f["ovalAngle"] = QJsonObject{{"double", "nan"}}; })},
+        {"image origin beyond a double", withFields([](QJsonObject& f) { f["imageOrigin"] = QJsonObject{{"point", QJsonArray{"1e999", "0"}}}; })},
         {"a point is a string", withFields(pointEntry(QJsonObject{{"string", "12,5"}}))},
         {"a point is no object", withFields(pointEntry(QJsonValue()))},
         {"a point of another record class", withFields(pointEntry(QJsonObject{{"record", "ROI"}, {"fields", QJsonObject{{"type", QJsonObject{{"int64", "5"}}}}}}))},
