@@ -33,8 +33,10 @@ QString numberText(T value) {
     return QString::fromLatin1(buffer, int(result.ptr - buffer));
 }
 
+// The number a text names; nothing when the text is no number. A number beyond the range of T (or
+// too small to be anything but 0 in T) is NaN, with `beyondRange` set.
 template <class T>
-std::optional<T> parseNumberText(const QJsonValue& json) {
+std::optional<T> parseNumberText(const QJsonValue& json, bool& beyondRange) {
     if (!json.isString()) return std::nullopt;
     const QByteArray text = json.toString().toLatin1();
     if (text == "nan") return std::numeric_limits<T>::quiet_NaN();
@@ -42,8 +44,12 @@ std::optional<T> parseNumberText(const QJsonValue& json) {
     if (text == "-inf") return -std::numeric_limits<T>::infinity();
     T value{};
     auto result = std::from_chars(text.constData(), text.constData() + text.size(), value);
-    if (result.ec != std::errc() || result.ptr != text.constData() + text.size() || text.isEmpty())
-        return std::nullopt;
+    if (text.isEmpty() || result.ptr != text.constData() + text.size()) return std::nullopt;
+    if (result.ec == std::errc::result_out_of_range) {
+        beyondRange = true;
+        return std::numeric_limits<T>::quiet_NaN();
+    }
+    if (result.ec != std::errc()) return std::nullopt;
     return value;
 }
 
@@ -147,6 +153,10 @@ public:
     static std::shared_ptr<KeyedUnarchiver::State> newUnarchiverState();
     static bool failed(const std::shared_ptr<KeyedArchiver::State>& state, QString* error);
     static bool failed(const std::shared_ptr<KeyedUnarchiver::State>& state, QString* error);
+    // A typed read of `key` could not give the value as stored: told to the record read.
+    static void readFailed(const KeyedUnarchiver& unarchiver, const QString& key, const QString& why) {
+        unarchiver.reportFailure(key, why);
+    }
 };
 
 struct KeyedArchiver::State {
@@ -160,14 +170,41 @@ struct KeyedArchiver::State {
     }
 };
 
+struct KeyedUnarchiver::Report {
+    // Keys in the order their first failure was met (a key read again as stored stays listed with
+    // no failure).
+    QStringList keys;
+    QHash<QString, QStringList> failures;
+    // This record's own failure (fail()).
+    std::optional<QString> refused;
+
+    void add(const QString& key, const QString& why) {
+        if (!keys.contains(key)) keys.append(key);
+        failures[key].append(why);
+    }
+};
+
 struct KeyedUnarchiver::State {
     bool ok = true;
     bool logs = true;  // false when the caller reports failures itself
     QString error;
+    // The record whose read is under way and the key it reads: where a value that cannot be read
+    // as stored is reported. None while no record's reader reads (a value decoded alone).
+    Report* reader = nullptr;
+    QString readerKey;
+
     void fail(const QString& message) {
         if (logs) logError(QStringLiteral("Keyed archive: %1").arg(message));
         if (ok) error = message;
         ok = false;
+    }
+    // A value that cannot be read as stored: logged, with `what` before the reason, and told to the
+    // record being read, whose read goes on. A value read alone has no one to tell: the read fails.
+    void report(const QString& why, const QString& what = QString()) {
+        const QString line = what.isEmpty() ? why : QStringLiteral("%1: %2").arg(what, why);
+        if (!reader) return fail(line);
+        logError(QStringLiteral("Keyed archive: the value for key \"%1\": %2").arg(readerKey, line));
+        reader->add(readerKey, why);
     }
 };
 
@@ -316,6 +353,12 @@ QVariant KeyedArchiveAccess::decode(const QJsonValue& json, const std::shared_pt
         }
         KeyedUnarchiver child(state, fields.toObject(), depth + 1);
         record->decode(child);
+        if (child.report_->refused) {
+            // Left out where it stands; the record holding it learns why (read alone, the record is
+            // the whole read, which fails).
+            state->report(*child.report_->refused, QStringLiteral("a %1 record left out").arg(className));
+            return QVariant();
+        }
         return QVariant::fromValue(record);
     }
     if (object.size() != 1) return malformed(QStringLiteral("not a tagged value"));
@@ -325,24 +368,36 @@ QVariant KeyedArchiveAccess::decode(const QJsonValue& json, const std::shared_pt
         if (!body.isBool()) return malformed(tag);
         return QVariant(body.toBool());
     }
+    // A number beyond the range of its tag's type reads as NaN, told to the record being read.
+    auto beyondRange = [&](const QVariant& notANumber) {
+        state->report(QStringLiteral("the %1 %2 lies beyond the range of its type").arg(tag, body.toString()));
+        return notANumber;
+    };
     if (tag == QLatin1String("int32") || tag == QLatin1String("int64")) {
         if (!body.isString()) return malformed(tag);
         const QByteArray text = body.toString().toLatin1();
         qint64 v = 0;
         auto result = std::from_chars(text.constData(), text.constData() + text.size(), v);
-        if (text.isEmpty() || result.ec != std::errc() || result.ptr != text.constData() + text.size())
+        if (text.isEmpty() || result.ptr != text.constData() + text.size() ||
+            (result.ec != std::errc() && result.ec != std::errc::result_out_of_range))
             return malformed(tag);
+        const bool fits = result.ec == std::errc() &&
+                          (tag == QLatin1String("int64") ||
+                           (v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max()));
+        if (!fits) return beyondRange(QVariant(std::numeric_limits<double>::quiet_NaN()));
         if (tag == QLatin1String("int64")) return QVariant(qlonglong(v));
-        if (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max()) return malformed(tag);
         return QVariant(int(v));
     }
-    if (tag == QLatin1String("float")) {
-        auto v = parseNumberText<float>(body);
-        return v ? QVariant(*v) : malformed(tag);
-    }
-    if (tag == QLatin1String("double")) {
-        auto v = parseNumberText<double>(body);
-        return v ? QVariant(*v) : malformed(tag);
+    if (tag == QLatin1String("float") || tag == QLatin1String("double")) {
+        bool beyond = false;
+        QVariant v;
+        if (tag == QLatin1String("float")) {
+            if (auto f = parseNumberText<float>(body, beyond)) v = QVariant(*f);
+        } else if (auto d = parseNumberText<double>(body, beyond)) {
+            v = QVariant(*d);
+        }
+        if (!v.isValid()) return malformed(tag);
+        return beyond ? beyondRange(v) : v;
     }
     if (tag == QLatin1String("string")) {
         if (!body.isString()) return malformed(tag);
@@ -379,13 +434,16 @@ QVariant KeyedArchiveAccess::decode(const QJsonValue& json, const std::shared_pt
         const int count = tag == QLatin1String("point") ? 2 : 3;
         if (!body.isArray() || body.toArray().size() != count) return malformed(tag);
         double v[3] = {0, 0, 0};
+        bool beyond = false;
         for (int i = 0; i < count; ++i) {
-            auto c = parseNumberText<double>(body.toArray().at(i));
+            auto c = parseNumberText<double>(body.toArray().at(i), beyond);
             if (!c) return malformed(tag);
             v[i] = *c;
         }
-        if (count == 2) return QVariant::fromValue(Point2D(v[0], v[1]));
-        return QVariant::fromValue(Point3D(v[0], v[1], v[2]));
+        const QVariant point = count == 2 ? QVariant::fromValue(Point2D(v[0], v[1])) : QVariant::fromValue(Point3D(v[0], v[1], v[2]));
+        if (!beyond) return point;
+        state->report(QStringLiteral("a coordinate of the %1 lies beyond the range of a double").arg(count == 2 ? "2D point" : "3D point"));
+        return point;
     }
     return malformed(QStringLiteral("unknown tag \"%1\"").arg(tag));
 }
@@ -518,7 +576,7 @@ bool KeyedArchiver::archiveRootObjectToFile(const QVariant& rootObject, const QS
 // ---- KeyedUnarchiver -----------------------------------------------------------------------
 
 KeyedUnarchiver::KeyedUnarchiver(std::shared_ptr<State> state, QJsonObject fields, int depth)
-    : state_(std::move(state)), fields_(std::move(fields)), depth_(depth) {}
+    : state_(std::move(state)), report_(std::make_shared<Report>()), fields_(std::move(fields)), depth_(depth) {}
 KeyedUnarchiver::KeyedUnarchiver(const KeyedUnarchiver&) = default;
 KeyedUnarchiver& KeyedUnarchiver::operator=(const KeyedUnarchiver&) = default;
 KeyedUnarchiver::~KeyedUnarchiver() = default;
@@ -559,14 +617,17 @@ std::optional<KeyedUnarchiver> KeyedUnarchiver::openFile(const QString& path, QS
 namespace {
 
 // The object under "root" of an opened archive, or a null object (with the reason in *error) when
-// the archive could not be opened or any part of it fails to decode.
+// the archive could not be opened, failed to decode, or its root record failed.
 QVariant rootObject(const std::optional<KeyedUnarchiver>& unarchiver, QString* error) {
     if (!unarchiver) return QVariant();
-    QVariant root = unarchiver->decodeObjectForKey(QStringLiteral("root"));
+    const QString key = QStringLiteral("root");
+    QVariant root = unarchiver->decodeObjectForKey(key);
     if (!unarchiver->ok()) {
         if (error) *error = unarchiver->errorString();
         return QVariant();
     }
+    // A root record that failed is the whole read.
+    if (!root.isValid() && !unarchiver->failures(key).isEmpty() && error) *error = unarchiver->failures(key).join(QStringLiteral("; "));
     return root;
 }
 
@@ -583,27 +644,50 @@ QVariant KeyedUnarchiver::unarchiveObjectFromFile(const QString& path, QString* 
 bool KeyedUnarchiver::containsValueForKey(const QString& key) const { return fields_.contains(key); }
 QStringList KeyedUnarchiver::allKeys() const { return fields_.keys(); }
 
-void KeyedUnarchiver::fail(const QString& message) const { state_->fail(message); }
-bool KeyedUnarchiver::ok() const { return state_->ok; }
-QString KeyedUnarchiver::errorString() const { return state_->error; }
+void KeyedUnarchiver::fail(const QString& message) const {
+    if (!report_->refused) report_->refused = message;
+}
+bool KeyedUnarchiver::ok() const { return state_->ok && !report_->refused; }
+QString KeyedUnarchiver::errorString() const { return state_->ok && report_->refused ? *report_->refused : state_->error; }
+
+QStringList KeyedUnarchiver::failedKeys() const {
+    QStringList keys;
+    for (const QString& key : std::as_const(report_->keys))
+        if (!report_->failures.value(key).isEmpty()) keys.append(key);
+    return keys;
+}
+
+QStringList KeyedUnarchiver::failures(const QString& key) const { return report_->failures.value(key); }
+
+void KeyedUnarchiver::reportFailure(const QString& key, const QString& why) const {
+    logError(QStringLiteral("Keyed archive: the value for key \"%1\" %2").arg(key, why));
+    report_->add(key, why);
+}
 
 void KeyedUnarchiver::wrongType(const QString& key, const char* expected) const {
-    logError(QStringLiteral("Keyed archive: the value for key \"%1\" is not a %2")
-                 .arg(key, QString::fromLatin1(expected)));
+    reportFailure(key, QStringLiteral("is not a %1").arg(QString::fromLatin1(expected)));
 }
 
 QVariant KeyedUnarchiver::decodeObjectForKey(const QString& key) const {
     auto it = fields_.constFind(key);
     if (it == fields_.constEnd()) return QVariant();
-    return KeyedArchiveAccess::decode(it.value(), state_, depth_);
+    // Each read of a key starts afresh; what it meets is told to this record, under the key.
+    report_->failures.remove(key);
+    Report* const outer = state_->reader;
+    const QString outerKey = state_->readerKey;
+    state_->reader = report_.get();
+    state_->readerKey = key;
+    QVariant value = KeyedArchiveAccess::decode(it.value(), state_, depth_);
+    state_->reader = outer;
+    state_->readerKey = outerKey;
+    return value;
 }
 
 namespace {
 
-// Logs the kind mismatch in the same words for every typed read.
-void logKindMismatch(const QString& key, const QVariant& value, const char* expected) {
-    logError(QStringLiteral("Keyed archive: the value for key \"%1\" is a %2, not a %3")
-                 .arg(key, kindName(value), QString::fromLatin1(expected)));
+// Tells the kind mismatch in the same words for every typed read.
+void reportKindMismatch(const KeyedUnarchiver& archive, const QString& key, const QVariant& value, const char* expected) {
+    KeyedArchiveAccess::readFailed(archive, key, QStringLiteral("is a %1, not a %2").arg(kindName(value), QString::fromLatin1(expected)));
 }
 
 // The number under `key`; nothing when the key is absent or (logged) holds another kind of value.
@@ -611,7 +695,7 @@ std::optional<QVariant> numberForKey(const KeyedUnarchiver& archive, const QStri
     QVariant value = archive.decodeObjectForKey(key);
     if (!value.isValid()) return std::nullopt;
     if (!isNumber(value)) {
-        logKindMismatch(key, value, kind);
+        reportKindMismatch(archive, key, value, kind);
         return std::nullopt;
     }
     return value;
@@ -624,7 +708,7 @@ T valueForKey(const KeyedUnarchiver& archive, const QString& key, int type, cons
     const QVariant value = archive.decodeObjectForKey(key);
     if (!value.isValid()) return T();
     if (value.userType() != type) {
-        logKindMismatch(key, value, kind);
+        reportKindMismatch(archive, key, value, kind);
         return T();
     }
     return value.value<T>();
@@ -643,8 +727,7 @@ Int KeyedUnarchiver::decodeIntegerForKey(const QString& key, const char* kind, i
     const std::optional<QVariant> value = numberForKey(*this, key, kind);
     if (!value) return 0;
     auto v = integerFrom<Int>(*value);
-    if (!v)
-        logError(QStringLiteral("Keyed archive: the value for key \"%1\" does not fit a %2-bit integer").arg(key).arg(bits));
+    if (!v) reportFailure(key, QStringLiteral("does not fit a %1-bit integer").arg(bits));
     return v.value_or(0);
 }
 

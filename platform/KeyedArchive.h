@@ -44,9 +44,23 @@
 //   with an error line.
 // - A value of another kind (a string where a double is asked for) reads as the zero value and
 //   logs an error line; the archive stays usable.
-// - A file that is not JSON, is cut short, is not a keyed archive, holds a malformed value or names
-//   a record class that is not registered makes the whole read fail: the unarchiver reports
-//   failure (and an error text), the static helpers return a null object. Nothing throws.
+// - A number whose text lies beyond the range of the type its tag names (a "float" of 1e300 or
+//   1e-300, a "double" of 1e400, an "int32" of 2^31) cannot be read as stored: it reads as NaN (a
+//   double NaN for the integer tags, so that an integer read of it reads 0) with an error line, and
+//   the archive stays usable. Read alone (valueFromArchive), it fails that read.
+// - A value a record's read could not give as stored (the two rules above, an integer read that
+//   reads 0, a record inside the value that failed) is reported to that record: failedKeys() and
+//   failures() of its unarchiver name it, so that the record replaces the value and says so, or
+//   fails. One bad value never makes the rest of the archive unreadable.
+// - A record that fails (it calls `unarchiver.fail(...)`) is left out where it stands: it reads as
+//   no object in the record, list or dictionary that holds it, which learns why through
+//   failures(); the read goes on. A record at the root of a read (the object under "root", the
+//   value given to valueFromArchive, a record copied) that fails makes that read give a null object
+//   with the reason as its error.
+// - A file that is not JSON, is cut short, is not a keyed archive, holds a malformed value (a tag
+//   that does not exist, a number whose text is no number) or names a record class that is not
+//   registered makes the whole read fail: the unarchiver reports failure (and an error text), the
+//   static helpers return a null object. Nothing throws.
 //
 // Writing to files is atomic (temporary file, then rename): a failed write leaves the old file.
 //
@@ -94,7 +108,8 @@ public:
     // Writes the record's fields.
     virtual void encode(KeyedArchiver& archiver) const = 0;
     // Reads the fields into a freshly made (empty) instance. A record that cannot accept what it
-    // reads calls `unarchiver.fail(...)`, which fails the whole archive.
+    // reads replaces the value (and says so) or calls `unarchiver.fail(...)`, which leaves the
+    // record out where it stands (see the reading rules above).
     virtual void decode(const KeyedUnarchiver& unarchiver) = 0;
 };
 
@@ -195,8 +210,9 @@ public:
     // The same for a file; a file that does not exist gives nullopt without a log line.
     static std::optional<KeyedUnarchiver> openFile(const QString& path, QString* error = nullptr);
 
-    // The object under "root" of an archive made by archivedData, or a null object when the archive
-    // cannot be read or any part of it fails to decode.
+    // The object under "root" of an archive made by archivedData, or a null object (with the reason
+    // in `error`) when the archive cannot be read, fails to decode, or its root record fails. Records
+    // left out and values beyond their types deeper inside are told to the records holding them.
     static QVariant unarchiveObject(const QByteArray& data, QString* error = nullptr);
     static QVariant unarchiveObjectFromFile(const QString& path, QString* error = nullptr);
 
@@ -231,21 +247,37 @@ public:
         return record;
     }
 
-    // Fails the whole archive (for records that cannot accept what they read).
+    // The keys of this record's fields whose value the reads so far could not give as stored (see
+    // the reading rules above), in the order first met.
+    QStringList failedKeys() const;
+    // Why the value under `key` was not read as stored, one line per problem, in the order met: a
+    // number beyond its type's range, a record inside the value that failed (its reason), a read of
+    // another kind. Empty when the value was read as stored. Each read of the key starts afresh.
+    QStringList failures(const QString& key) const;
+
+    // The record being read cannot accept what it reads: it is left out where it stands, with
+    // `message` as the reason (see the reading rules above). Its reads may go on; what it holds is
+    // dropped.
     void fail(const QString& message) const;
-    // False once anything failed: an unknown record class, a malformed value, fail().
+    // False once the archive failed (an unknown record class, a malformed value) or this record
+    // failed.
     bool ok() const;
     QString errorString() const;
 
 private:
     friend class KeyedArchiveAccess;
     struct State;
+    // What this record's reads met that they could not take as stored, and its own failure.
+    struct Report;
     KeyedUnarchiver(std::shared_ptr<State> state, QJsonObject fields, int depth);
     void wrongType(const QString& key, const char* expected) const;
+    // Notes (and logs) that the read of `key` could not give its value as stored.
+    void reportFailure(const QString& key, const QString& why) const;
     template <class Int>
     Int decodeIntegerForKey(const QString& key, const char* kind, int bits) const;
 
     std::shared_ptr<State> state_;
+    std::shared_ptr<Report> report_;
     QJsonObject fields_;
     int depth_ = 0;
 };

@@ -300,38 +300,46 @@ void ROI::encode(platform::KeyedArchiver& archiver) const {
 }
 
 void ROI::decode(const platform::KeyedUnarchiver& unarchiver) {
-    auto fail = [&](const QString& what) { unarchiver.fail(QStringLiteral("region: ") + what); };
+    // The region fails alone: what holds it goes on without it and names the reason.
+    auto fail = [&](const QString& why) { unarchiver.fail(why); };
+    // A value the reads could not give as stored (beyond its type's range, of another kind).
+    auto unread = [&](std::initializer_list<QString> keys) {
+        const QStringList failed = unarchiver.failedKeys();
+        return std::any_of(keys.begin(), keys.end(), [&](const QString& key) { return failed.contains(key); });
+    };
 
-    if (!unarchiver.containsValueForKey(keys::type)) return fail(QStringLiteral("no type"));
+    if (!unarchiver.containsValueForKey(keys::type)) return fail(QStringLiteral("it has no type"));
     const qint64 type = unarchiver.decodeInt64ForKey(keys::type);
-    if (type < 0) return fail(QStringLiteral("negative type"));
+    if (type < 0 || unread({keys::type})) return fail(QStringLiteral("its type is no region's"));
 
     const double spacingX = unarchiver.decodeDoubleForKey(keys::spacingX);
     const double spacingY = unarchiver.decodeDoubleForKey(keys::spacingY);
-    if (!std::isfinite(spacingX) || !std::isfinite(spacingY) || spacingX < 0.0 || spacingY < 0.0)
-        return fail(QStringLiteral("pixel spacing not a finite non-negative number"));
+    const auto spacing = [](double s) { return s >= 0.0 && s <= kMaxPixelSpacing; };
+    if (!spacing(spacingX) || !spacing(spacingY) || unread({keys::spacingX, keys::spacingY}))
+        return fail(QStringLiteral("its pixel spacing is not 0 to %1 mm").arg(kMaxPixelSpacing));
 
     const platform::Point2D origin = unarchiver.decodePoint2DForKey(keys::origin);
     const platform::Point2D rectOrigin = unarchiver.decodePoint2DForKey(keys::rectOrigin);
     const platform::Point2D rectSize = unarchiver.decodePoint2DForKey(keys::rectSize);
     const double ovalAngle = unarchiver.decodeDoubleForKey(keys::ovalAngle);
-    if (!finitePoint(origin) || !finitePoint(rectOrigin) || !finitePoint(rectSize) || !std::isfinite(ovalAngle))
-        return fail(QStringLiteral("coordinates not finite"));
+    if (!finitePoint(origin) || !finitePoint(rectOrigin) || !finitePoint(rectSize) || !std::isfinite(ovalAngle) ||
+        unread({keys::origin, keys::rectOrigin, keys::rectSize, keys::ovalAngle}))
+        return fail(QStringLiteral("its coordinates are not finite numbers"));
 
     const float thickness = unarchiver.decodeFloatForKey(keys::thickness);
+    if (!std::isfinite(thickness) || unread({keys::thickness})) return fail(QStringLiteral("its line thickness is not a finite number"));
     const float opacity = unarchiver.decodeFloatForKey(keys::opacity);
-    if (!std::isfinite(thickness) || !std::isfinite(opacity)) return fail(QStringLiteral("drawing attributes not finite"));
+    if (!(opacity >= 0.0f && opacity <= 1.0f) || unread({keys::opacity})) return fail(QStringLiteral("its opacity is not 0 to 1"));
 
     const qint32 components[3] = {unarchiver.decodeInt32ForKey(keys::red), unarchiver.decodeInt32ForKey(keys::green),
                                   unarchiver.decodeInt32ForKey(keys::blue)};
-    for (qint32 component : components) {
-        if (component < 0 || component > 65535) return fail(QStringLiteral("colour component out of range"));
-    }
+    const bool colour = std::all_of(std::begin(components), std::end(components), [](qint32 c) { return c >= 0 && c <= 65535; });
+    if (!colour || unread({keys::red, keys::green, keys::blue})) return fail(QStringLiteral("its colour is not 0 to 65535"));
 
     MyPointList points;
     for (const QVariant& entry : unarchiver.decodeArrayForKey(keys::points)) {
         MyPointPtr point = platform::recordCast<MyPoint>(entry);
-        if (!point) return fail(QStringLiteral("a point entry is not a point"));
+        if (!point) return fail(QStringLiteral("one of its points is no point"));
         points.push_back(std::move(point));
     }
 

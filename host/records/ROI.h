@@ -182,10 +182,15 @@ public:
     static QString archiveName() { return QStringLiteral("ROI"); }
     QString archiveClassName() const override { return archiveName(); }
     void encode(platform::KeyedArchiver& archiver) const override;
-    // Fails the archive for a missing type, a non-finite or negative spacing, a non-finite
-    // coordinate or attribute, a colour component outside 0..65535, or a point entry that is not
-    // a point record.
+    // A region holding a value no region can have fails (it is left out where it stands, the
+    // reason told to what holds it): a missing or negative type, a pixel spacing outside 0 to
+    // kMaxPixelSpacing, a coordinate or oval angle that is not a finite number, a line thickness
+    // that is not one, an opacity outside 0 to 1, a colour component outside 0 to 65535, a point
+    // entry that is not a point record, or any of these numbers stored beyond its type's range.
     void decode(const platform::KeyedUnarchiver& unarchiver) override;
+    // The coarsest pixel spacing (mm) of an image a region can be drawn on: the coarsest the DICOM
+    // input accepts. 0 is a spacing not known.
+    static constexpr double kMaxPixelSpacing = 100.0;
 
 private:
     ROI(const ROI&) = default;  // shallow; copy() makes the points deep

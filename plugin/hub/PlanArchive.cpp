@@ -402,6 +402,22 @@ void hub::PlanArchive::unarchivePluginObjectsForCurvedPathPosition(qint64 positi
         logError(QStringLiteral("objects file %1 : %2 left out").arg(QFileInfo(path).fileName(), what));
         ++dropped;
     };
+    // Records and values of the plan left out: logged as above, and named in the one alert of the
+    // values replaced or left out (record, then what).
+    QList<std::pair<QString, QStringList>> outside;
+    bool beyondRanges = false;
+    auto leaveOut = [&](const QString& logged, const QString& record, const QString& what) {
+        drop(logged);
+        beyondRanges = true;
+        for (auto& note : outside)
+            if (note.first == record) return void(note.second << what);
+        outside.append({record, {what}});
+    };
+    auto sectionOf = [](const QString& key) {
+        bool isNumber = false;
+        const float place = key.toFloat(&isNumber);
+        return stringWithFormat(L(QStringLiteral("section %@")), {isNumber ? QString::number(double(place), 'f', 2) : key});
+    };
     auto typed = [&](const char* key, int type) -> std::optional<QVariant> {
         const QString name = QString::fromLatin1(key);
         if (!objects.contains(name)) return std::nullopt;
@@ -423,7 +439,8 @@ void hub::PlanArchive::unarchivePluginObjectsForCurvedPathPosition(qint64 positi
         if (TransverseViewDataPtr record = platform::recordCast<TransverseViewData>(it.value()))
             state_.records.transverseViewDataDic.insert(it.key(), record);
         else
-            drop(QStringLiteral("section record %1 (not a section record)").arg(it.key()));
+            leaveOut(QStringLiteral("section record %1 (not a section record)").arg(it.key()), sectionOf(it.key()),
+                     L(QStringLiteral("the whole record (left out: it cannot be read)")));
     }
     checkIfImplantExist();
     // Values that are not numbers would make every drawing of the implant fail again; values no
@@ -432,9 +449,7 @@ void hub::PlanArchive::unarchivePluginObjectsForCurvedPathPosition(qint64 positi
     // before the repaired plan replaces it.
     const QMap<QString, QString> notNumbers = repairNonFiniteImplantValues();
     dropped += int(notNumbers.size());
-    QList<std::pair<QString, QStringList>> outside;
     QStringList offTheCurve;
-    bool beyondRanges = false;
     for (auto it = state_.records.transverseViewDataDic.cbegin(); it != state_.records.transverseViewDataDic.cend(); ++it) {
         const TransverseViewDataPtr& record = it.value();
         if (!record) continue;
@@ -462,21 +477,24 @@ void hub::PlanArchive::unarchivePluginObjectsForCurvedPathPosition(qint64 positi
         }
     }
     for (const QString& key : std::as_const(offTheCurve)) state_.records.transverseViewDataDic.remove(key);
-    if (beyondRanges)
-        alertValuesOutsideTheirRange(outside);
-    else
-        alertValuesNotNumbers(notNumbers);
-    // Nerve points of both canals, in the section and in 3D.
+    auto nerve = [](const char* key) {
+        return QString::fromLatin1(key).contains(QLatin1String("Left")) ? L(QStringLiteral("the left nerve")) : L(QStringLiteral("the right nerve"));
+    };
+    // Nerve points of both canals, in the section and in 3D: points of the plan, as the implant
+    // axis points are (relative or patient millimetres within planvalues::kMaxCoordinate).
     auto readPoints = [&](const char* key, QMap<QString, platform::Point2D>& target) {
         const std::optional<QVariant> value = typed(key, QMetaType::QVariantMap);
         if (!value) return false;
         target.clear();
         const QVariantMap map = value->toMap();
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            if (it.value().userType() == qMetaTypeId<platform::Point2D>())
-                target.insert(it.key(), it.value().value<platform::Point2D>());
+            const platform::Point2D point = it.value().value<platform::Point2D>();
+            if (it.value().userType() == qMetaTypeId<platform::Point2D>() && planvalues::isCoordinate(point.x) &&
+                planvalues::isCoordinate(point.y))
+                target.insert(it.key(), point);
             else
-                drop(QStringLiteral("%1 point %2").arg(QString::fromLatin1(key), it.key()));
+                leaveOut(QStringLiteral("%1 point %2").arg(QString::fromLatin1(key), it.key()), nerve(key),
+                         stringWithFormat(L(QStringLiteral("the point at %@ (left out)")), {sectionOf(it.key())}));
         }
         return true;
     };
@@ -486,10 +504,12 @@ void hub::PlanArchive::unarchivePluginObjectsForCurvedPathPosition(qint64 positi
         target.clear();
         const QVariantMap map = value->toMap();
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            if (MX3DPointPtr point = platform::recordCast<MX3DPoint>(it.value()))
+            const MX3DPointPtr point = platform::recordCast<MX3DPoint>(it.value());
+            if (point && planvalues::isCoordinate(point->x()) && planvalues::isCoordinate(point->y()) && planvalues::isCoordinate(point->z()))
                 target.insert(it.key(), point);
             else
-                drop(QStringLiteral("%1 point %2").arg(QString::fromLatin1(key), it.key()));
+                leaveOut(QStringLiteral("%1 point %2").arg(QString::fromLatin1(key), it.key()), nerve(key),
+                         stringWithFormat(L(QStringLiteral("the 3D point at %@ (left out)")), {sectionOf(it.key())}));
         }
     };
     if (readPoints("MXLeftNervePointDicKey", state_.records.nervePointDicLeft)) readPoints3D("MX3DPointsLeftNerveDicKey", state_.records.nerve3DPointsDicLeft);
@@ -503,8 +523,14 @@ void hub::PlanArchive::unarchivePluginObjectsForCurvedPathPosition(qint64 positi
         if (number && std::isfinite(radius))
             state_.records.nerveRadiusDic.insert(it.key(), radius);
         else
-            drop(QStringLiteral("nerve radius %1").arg(it.key()));
+            leaveOut(QStringLiteral("nerve radius %1").arg(it.key()), L(QStringLiteral("the nerves")),
+                     stringWithFormat(L(QStringLiteral("the radius at %@ (left out)")), {sectionOf(it.key())}));
     }
+    // One alert for the whole plan.
+    if (beyondRanges)
+        alertValuesOutsideTheirRange(outside);
+    else
+        alertValuesNotNumbers(notNumbers);
     if (dropped > 0) keepDamagedCopy(path);
     // Every nerve section without a radius gets the default one.
     cpr::NerveMarks(filter_).completeRadii();

@@ -259,28 +259,36 @@ void MXDrillGuide::decode(const platform::KeyedUnarchiver& unarchiver) {
 
     renderMode = 1;
     const qint32 type = unarchiver.decodeInt32ForKey(QStringLiteral("type"));
-    if (type == MXDrillGuideTypeUndefined || isTyped(type)) {
+    const bool typeRead = !unarchiver.failedKeys().contains(QStringLiteral("type"));
+    if (typeRead && (type == MXDrillGuideTypeUndefined || isTyped(type))) {
         setType(type);
     } else {
         repairedValues_ << planvalues::replaced(QStringLiteral("the type"), 0.0);
         setType(MXDrillGuideTypeUndefined);
     }
     // Values the settings window accepts go through the clamped setters, as ever; others leave the
-    // type's default (or 0).
+    // type's default (or 0). A guide of no type keeps the thickness and axial offset it had when
+    // it lost its type (setType keeps them; the next type writes its own): they are taken as
+    // stored, where its setters would hold them at 0.
     using R = MXDrillGuideRanges;
-    stored("thickness", R::thickness, "the thickness", [this](float v) { setThickness(v); }, thickness_);
+    const bool typed = isTyped(type_);
+    stored("thickness", R::thickness, "the thickness", [this, typed](float v) { typed ? setThickness(v) : void(thickness_ = v); }, thickness_);
     stored("topThickness", R::topThickness, "the top thickness", [this](float v) { setTopThickness(v); }, 0.0f);
     stored("angleX", R::angleX, "the angle X", [this](float v) { setAngleX(v); }, 0.0f);
     stored("width", R::width, "the width", [this](float v) { setWidth(v); }, width_);
-    stored("axialOffset", R::axialOffset, "the axial offset", [this](float v) { setAxialOffset(v); }, axialOffset_);
+    stored("axialOffset", R::axialOffset, "the axial offset",
+           [this, typed](float v) { typed ? setAxialOffset(v) : void(axialOffset_ = v); }, axialOffset_);
     palatalDepth = MXTSDrillGuidePalatalDepth;
     stored("palatalDepth", R::palatalDepth, "the palatal depth", [this](float v) { palatalDepth = v; }, palatalDepth);
     guideCurvedPath_ = std::make_unique<CPRCurvedPath>();
+    // Settings that are no node's settings are replaced by those a new node gets, so that every
+    // other node keeps its own.
     for (const QVariant& value : unarchiver.decodeArrayForKey(QStringLiteral("drillGuideElements"))) {
         if (MXDrillGuideElementPtr element = platform::recordCast<MXDrillGuideElement>(value)) {
             drillGuideElements.append(element);
         } else {
-            repairedValues_ << QStringLiteral("the settings of node %1 (left out: not node settings)").arg(drillGuideElements.size() + 1);
+            drillGuideElements.append(std::make_shared<MXDrillGuideElement>(width_, 0.0f, thickness_));
+            repairedValues_ << QStringLiteral("the settings of node %1 (now the guide's: not node settings)").arg(drillGuideElements.size());
         }
     }
     repairElements();
@@ -290,21 +298,32 @@ void MXDrillGuide::decode(const platform::KeyedUnarchiver& unarchiver) {
     topThickness_ = keptTopThickness;
     angleX_ = keptAngleX;
     autoResolution = unarchiver.decodeBoolForKey(QStringLiteral("autoResolution"));
-    // Only points of the 3D view are node positions. A node whose position is anything else is
-    // left out with its settings (when every node has its settings), so that each remaining
-    // position keeps its own settings.
+    // Node i is position i with settings i. Only points of the 3D view are node positions: a node
+    // whose position is anything else is left out with its settings, so that each remaining
+    // position keeps its own settings. Settings beyond the positions belong to no node and go; a
+    // position beyond the settings gets a new node's when the guide is attached, except in a plan
+    // written before the settings existed (none stored), all told.
     const QVariantList positions = unarchiver.decodeArrayForKey(QStringLiteral("point3DPositionArray"));
-    const bool paired = positions.size() == drillGuideElements.size();
+    const qsizetype settings = drillGuideElements.size();
     QList<MXDrillGuideElementPtr> kept;
     for (qsizetype i = 0; i < positions.size(); ++i) {
         if (planvalues::isPoint(positions.at(i))) {
             point3DPositionArray.append(positions.at(i));
-            if (paired) kept.append(drillGuideElements.at(i));
+            if (i < settings) kept.append(drillGuideElements.at(i));
         } else {
             repairedValues_ << QStringLiteral("node %1 (left out: its position is no point of the 3D view)").arg(i + 1);
         }
     }
-    if (paired) drillGuideElements = kept;
+    const auto nodes = [](qsizetype first, qsizetype last) {
+        return first == last ? QStringLiteral("node %1").arg(first) : QStringLiteral("nodes %1 to %2").arg(first).arg(last);
+    };
+    if (settings > positions.size())
+        repairedValues_ << QStringLiteral("the settings of %1 (left out: the guide has %2)")
+                               .arg(nodes(positions.size() + 1, settings),
+                                    positions.size() == 1 ? QStringLiteral("1 node") : QStringLiteral("%1 nodes").arg(positions.size()));
+    else if (settings > 0 && settings < positions.size())
+        repairedValues_ << QStringLiteral("the settings of %1 (none stored: now a new node's)").arg(nodes(settings + 1, positions.size()));
+    drillGuideElements = kept;
     indexOfSelectedNode = std::max<qint32>(0, unarchiver.decodeInt32ForKey(QStringLiteral("indexOfSelectedNode")));
     indexOfSelectedDrillSleeve =
         std::max<qint32>(0, unarchiver.decodeInt32ForKey(QStringLiteral("indexOfSelectedDrillSleeve")));
@@ -325,6 +344,13 @@ void MXDrillGuide::repairElements() {
         check(element.width, R::width, "width", width_);
         check(element.thickness, R::thickness, "thickness", thickness_);
         check(element.axialOffset, R::axialOffset, "axial offset", 0.0f);
+        // The node's offset adds to the guide's: the sum is capped as the settings window's edits
+        // cap it (checked3DPointAxialOffset, with the bounds of a typed guide).
+        const double sum = double(axialOffset_) + double(element.axialOffset);
+        if (!planvalues::inRange(sum, R::axialOffset.minimum, R::axialOffset.maximum)) {
+            element.axialOffset = float(std::clamp(sum, R::axialOffset.minimum, R::axialOffset.maximum)) - axialOffset_;
+            repairedValues_ << planvalues::replaced(QStringLiteral("the axial offset of %1").arg(node), double(element.axialOffset));
+        }
         check(element.vestOffset, R::sideOffset, "vestibular offset", 0.0f);
         check(element.lingOffset, R::sideOffset, "lingual offset", 0.0f);
     }

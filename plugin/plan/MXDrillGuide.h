@@ -50,14 +50,20 @@
 // curve is left empty: the view rebuilds it from the positions (restoreCurvedPath).
 //
 // A stored value that the settings window would not accept (MXDrillGuideRanges: not finite, or
-// outside the field's range) comes from a damaged or foreign file and is not taken: a type other
-// than 0, 1, 2 reads 0; a thickness, width or axial offset outside its range keeps the type's
-// default; a top thickness or an angle X outside its range and a smoothing outside 0..1 read 0; a
-// palatal depth outside its range reads 15; a node's width or thickness outside the guide's range
-// takes the guide's, its axial, vestibular or lingual offset outside the node fields' range reads
-// 0; a node whose position is no point of the 3D view (planvalues::isPoint) is left out with its
-// settings. Each is noted in repairedValues(). Values within those ranges are read as ever (the
-// settings through the clamps of their setters, which hold a guide of no type at 0).
+// outside the field's range, or beyond the range of its type in the file) comes from a damaged or
+// foreign file and is not taken: a type other than 0, 1, 2 reads 0; a thickness, width or axial
+// offset outside its range keeps the type's default; a top thickness or an angle X outside its
+// range and a smoothing outside 0..1 read 0; a palatal depth outside its range reads 15; a node's
+// width or thickness outside the guide's range takes the guide's, its axial, vestibular or lingual
+// offset outside the node fields' range reads 0, and an axial offset that adds to the guide's
+// beyond the axial range is capped as checked3DPointAxialOffset caps it for a typed guide; a node
+// whose position is no point of the 3D view (planvalues::isPoint) is left out with its settings;
+// settings that are no node settings are replaced by a new node's; settings beyond the stored
+// positions are left out, and positions beyond the stored settings (when some are stored) are
+// noted (the view gives them a new node's settings when it attaches the guide). Each is noted in
+// repairedValues(). Values within those ranges are read as ever: the settings through the clamps
+// of their setters, except that a guide of no type keeps its stored thickness and axial offset
+// (setType keeps them when a guide loses its type; its setters would hold them at 0).
 //
 // The setters never take NaN: a clamped setter keeps its value, the node checks answer 0.
 //

@@ -256,18 +256,37 @@ void TransverseViewData::encode(platform::KeyedArchiver& archiver) const {
 }
 
 void TransverseViewData::decode(const platform::KeyedUnarchiver& unarchiver) {
-    // Regions of the section; an entry that is not a region is left out.
+    repairedValues_.clear();
+    // Regions of the section; an entry that is not a region (a region that could not be read among
+    // them) is left out and noted with its reason.
     roiList_ = std::make_shared<ROIList>();
-    for (const QVariant& entry : unarchiver.decodeArrayForKey(keys::roiList)) {
-        if (ROIPtr roi = platform::recordCast<ROI>(entry)) {
+    const QVariantList regions = unarchiver.decodeArrayForKey(keys::roiList);
+    QStringList reasons = unarchiver.failures(keys::roiList);
+    for (qsizetype i = 0; i < regions.size(); ++i) {
+        if (ROIPtr roi = platform::recordCast<ROI>(regions.at(i))) {
             roiList_->push_back(std::move(roi));
-        } else {
-            platform::logError(QStringLiteral("section record: an entry of \"roiList\" is not a region; left out"));
+            continue;
         }
+        const QString why = !regions.at(i).isValid() && !reasons.isEmpty() ? reasons.takeFirst() : QStringLiteral("not a region");
+        platform::logError(QStringLiteral("section record: entry %1 of \"roiList\" left out: %2").arg(i + 1).arg(why));
+        repairedValues_ << QStringLiteral("region %1 (left out: %2)").arg(i + 1).arg(why);
     }
+    if (regions.isEmpty() && !reasons.isEmpty()) repairedValues_ << QStringLiteral("the regions (left out: not a list)");
     transverseSectionPosition_ = unarchiver.decodeFloatForKey(keys::transverseSectionPosition);
-    parentROI_ = unarchiver.decodeRecordForKey<ROI>(keys::parentROI);
-    textROI_ = unarchiver.decodeRecordForKey<ROI>(keys::textROI);
+    // The implant's axis line and label: drawn again from the axis points when the implant is shown,
+    // so one that could not be read is left out.
+    auto region = [&](const QString& key, const char* what) -> ROIPtr {
+        const QVariant value = unarchiver.decodeObjectForKey(key);
+        if (ROIPtr roi = platform::recordCast<ROI>(value)) return roi;
+        const QStringList failures = unarchiver.failures(key);
+        if (!value.isValid() && failures.isEmpty()) return nullptr;  // none stored
+        const QString why = value.isValid() ? QStringLiteral("not a region") : failures.join(QStringLiteral(", "));
+        platform::logError(QStringLiteral("section record: \"%1\" left out: %2").arg(key, why));
+        repairedValues_ << QStringLiteral("%1 (left out: %2)").arg(QLatin1String(what), why);
+        return nullptr;
+    };
+    parentROI_ = region(keys::parentROI, "the implant's axis line");
+    textROI_ = region(keys::textROI, "the implant's label");
     implantName_ = unarchiver.decodeStringForKey(keys::implantName);
     implantId_ = unarchiver.decodeInt64ForKey(keys::implantId);
     implantWidth_ = unarchiver.decodeFloatForKey(keys::implantWidth);
@@ -343,7 +362,16 @@ void TransverseViewData::decode(const platform::KeyedUnarchiver& unarchiver) {
 
 void TransverseViewData::repairValuesOutsideTheirRanges() {
     using R = TransverseViewDataRanges;
-    repairedValues_.clear();
+    // An implant is written with the two end points of its axis; stored with fewer or more (its
+    // sizes or name tell it was there), it cannot be drawn: its values go, as removeImplantData
+    // leaves them.
+    const qsizetype axisPoints = qsizetype(parentROIRelativePoints_.size());
+    const bool implantStored = !implantName_.isEmpty() || implantLength_ != 0.0f;
+    if (axisPoints != 2 && (axisPoints != 0 || implantStored)) {
+        removeImplantData();
+        repairedValues_ << (axisPoints == 1 ? QStringLiteral("the implant (removed: its axis holds 1 point, not 2)")
+                                            : QStringLiteral("the implant (removed: its axis holds %1 points, not 2)").arg(axisPoints));
+    }
     // An axis point far beyond any image (a number: one that is not is the plan archive's to
     // repair) leaves no implant to check.
     const bool axisBeyond = std::any_of(parentROIRelativePoints_.begin(), parentROIRelativePoints_.end(), [](const platform::Point2D& p) {

@@ -221,8 +221,13 @@ public:
     // drawing of the implant takes both from its axis), the angles 0, the outline thickness 4,
     // opacity 1 and the paler green, the abutment values their defaults (the TCMU diameter the
     // multi-unit diameter), the connector offsets 0; an axis point beyond the range removes the
-    // implant (removeImplantData). Angles and axis points that are not numbers are left to the plan
-    // archive's own repair; the section position is checked there too (against the record's key).
+    // implant (removeImplantData), and so does an axis of one point, or of more than two, or of
+    // none while the record holds an implant's name or length (the implant's sizes outlived its
+    // axis). A region that could not be read (ROI::decode: a value no region can have) is left out
+    // of the list, and the implant's axis line or label is left out (it is drawn again from the
+    // axis points); each is noted with its reason. Angles and axis points that are not numbers are
+    // left to the plan archive's own repair; the section position is checked there too (against
+    // the record's key).
     static QString archiveName() { return QStringLiteral("TransverseViewData"); }
     QString archiveClassName() const override { return archiveName(); }
     void encode(platform::KeyedArchiver& archiver) const override;

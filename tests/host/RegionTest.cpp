@@ -116,6 +116,9 @@ TEST(Region, AngleIsUnsignedAtTheMiddlePoint) {
         {1.0, 1.0, {1, 0}, {0, 0}, {0, 1}, 90.0, "right angle"},
         {1.0, 0.5, {10, 0}, {0, 0}, {10, 20}, 45.0, "measured in millimetres, not pixels"},
         {0.0, 0.5, {10, 0}, {0, 0}, {10, 10}, 45.0, "a zero spacing measures in pixels"},
+        // Sides along one line whose cosine rounds just above 1: still 0, not a failed angle.
+        {1.0, 1.0, {-36.563575588759875, 34.74337369372327}, {0, 0},
+         {-36.563575588759875 * 3.842495632985409, 34.74337369372327 * 3.842495632985409}, 0.0, "collinear, rounded above 1"},
     };
     for (const Case& c : cases) {
         ROIPtr roi = makeRegion(ROITypeLength, c.sx, c.sy);
@@ -203,6 +206,21 @@ TEST(Region, ResizeScalesAboutTheCentre) {
     oval->resize(-0.5, {10, 10});
     expectPoint(oval->rect().origin, {0, 0}, "negative factor reflects the centre");
     EXPECT_EQ(oval->rect().size, QSizeF(4, 2)) << "semi-axes stay positive";
+}
+
+// Carried to an image of another scale, a region keeps covering the same anatomy; a factor that is
+// no scale (0, negative, not a number) leaves it as it was.
+TEST(Region, MoveToImageCarriesTheRegionOnlyForAScale) {
+    ROIPtr axis = lineRegion({10, 10}, {10, 50}, 0.25, 0.25);
+    axis->moveToImage({10, 10}, {20, 20}, 2.0, 0.125, 0.125);
+    expectPoints(*axis, {{20, 20}, {20, 100}}, "twice the pixels");
+    EXPECT_EQ(axis->pixelSpacingX(), 0.125);
+    for (const double factor : {0.0, -1.0, std::nan("")}) {
+        ROIPtr kept = lineRegion({10, 10}, {10, 50}, 0.25, 0.25);
+        kept->moveToImage({10, 10}, {20, 20}, factor, 0.5, 0.5);
+        expectPoints(*kept, {{10, 10}, {10, 50}}, "factor " + std::to_string(factor));
+        EXPECT_EQ(kept->pixelSpacingY(), 0.25);
+    }
 }
 
 // ---- points ----
@@ -405,6 +423,24 @@ TEST(Region, DamagedArchivesAreRefusedWithoutHarm) {
         {"colour above 16 bits", withFields([](QJsonObject& f) { f["colorGreen"] = QJsonObject{{"int32", "65536"}}; })},
         {"negative colour", withFields([](QJsonObject& f) { f["colorRed"] = QJsonObject{{"int32", "-1"}}; })},
         {"opacity not finite", withFields([](QJsonObject& f) { f["opacity"] = QJsonObject{{"float", "inf"}}; })},
+        // Values no image's region has, and numbers beyond their type's range.
+        {"spacing far too coarse", withFields([](QJsonObject& f) { f["pixelSpacingX"] = QJsonObject{{"double", "1e300"}}; })},
+        {"spacing of a float's limit", withFields([](QJsonObject& f) { f["pixelSpacingX"] = QJsonObject{{"double", "3.4e38"}}; })},
+        {"spacing just past 100 mm", withFields([](QJsonObject& f) { f["pixelSpacingY"] = QJsonObject{{"double", "100.001"}}; })},
+        {"spacing hugely negative", withFields([](QJsonObject& f) { f["pixelSpacingY"] = QJsonObject{{"double", "-1e9"}}; })},
+        {"spacing beyond a double", withFields([](QJsonObject& f) { f["pixelSpacingY"] = QJsonObject{{"double", "1e400"}}; })},
+        {"opacity negative", withFields([](QJsonObject& f) { f["opacity"] = QJsonObject{{"float", "-1e9"}}; })},
+        {"opacity just past 1", withFields([](QJsonObject& f) { f["opacity"] = QJsonObject{{"float", "1.001"}}; })},
+        {"opacity beyond a float", withFields([](QJsonObject& f) { f["opacity"] = QJsonObject{{"float", "1e-300"}}; })},
+        {"thickness beyond a float", withFields([](QJsonObject& f) { f["thickness"] = QJsonObject{{"float", "1e300"}}; })},
+        {"colour of the lowest integer", withFields([](QJsonObject& f) { f["colorBlue"] = QJsonObject{{"int32", "-2147483648"}}; })},
+        {"colour beyond 32 bits", withFields([](QJsonObject& f) { f["colorBlue"] = QJsonObject{{"int32", "2147483648"}}; })},
+        {"colour of another kind", withFields([](QJsonObject& f) { f["colorBlue"] = QJsonObject{{"string", "7"}}; })},
+        {"type beyond 64 bits", withFields([](QJsonObject& f) { f["type"] = QJsonObject{{"int64", "9223372036854775808"}}; })},
+        {"rect beyond a double", withFields([](QJsonObject& f) { f["rectSize"] = QJsonObject{{"point", QJsonArray{"1", "1e400"}}}; })},
+        {"infinite rect size", withFields([](QJsonObject& f) { f["rectSize"] = QJsonObject{{"point", QJsonArray{"1", "-inf"}}}; })},
+        {"oval angle not a number", withFields([](QJsonObject& f) { f["ovalAngle"] = QJsonObject{{"double", "nan"}}; })},
+        {"image origin beyond a double", withFields([](QJsonObject& f) { f["imageOrigin"] = QJsonObject{{"point", QJsonArray{"1e999", "0"}}}; })},
         {"a point is a string", withFields(pointEntry(QJsonObject{{"string", "12,5"}}))},
         {"a point is no object", withFields(pointEntry(QJsonValue()))},
         {"a point of another record class", withFields(pointEntry(QJsonObject{{"record", "ROI"}, {"fields", QJsonObject{{"type", QJsonObject{{"int64", "5"}}}}}}))},
@@ -419,6 +455,16 @@ TEST(Region, DamagedArchivesAreRefusedWithoutHarm) {
         EXPECT_FALSE(error.isEmpty()) << c.what;
     }
 
+    // At the limits of what a region can hold: read as stored.
+    const Case kept[] = {
+        {"spacing 100 mm", withFields([](QJsonObject& f) { f["pixelSpacingX"] = QJsonObject{{"double", "100"}}; })},
+        {"spacing not known", withFields([](QJsonObject& f) { f["pixelSpacingY"] = QJsonObject{{"double", "0"}}; })},
+        {"opacity 0", withFields([](QJsonObject& f) { f["opacity"] = QJsonObject{{"float", "0"}}; })},
+        {"opacity 1", withFields([](QJsonObject& f) { f["opacity"] = QJsonObject{{"float", "1"}}; })},
+        {"colour 65535", withFields([](QJsonObject& f) { f["colorBlue"] = QJsonObject{{"int32", "65535"}}; })},
+    };
+    for (const Case& c : kept) EXPECT_NE(platform::recordCast<ROI>(platform::KeyedUnarchiver::unarchiveObject(c.data)), nullptr) << c.what;
+
     // A field of the wrong kind reads as its zero value; the rest of the region is kept.
     platform::LogCapture capture;
     const QVariant value = platform::KeyedUnarchiver::unarchiveObject(
@@ -429,6 +475,42 @@ TEST(Region, DamagedArchivesAreRefusedWithoutHarm) {
     EXPECT_EQ(roi->comments(), "NervePointL");
     EXPECT_EQ(roi->points().size(), 3u);
     EXPECT_GT(capture.errorCount(), 0u);
+}
+
+// A region holding a value no region can have is left out of the list that holds it, alone: the
+// other regions read as stored, and the list's reader learns why.
+TEST(Region, ARegionWithABadValueIsLeftOutOfItsListAlone) {
+    const std::vector<ROIPtr> regions = {fullyDressed(ROITypeLength, {{1, 2}, {3, 4}}), fullyDressed(ROITypeOval, {}),
+                                         fullyDressed(ROITypeText, {})};
+    QVariantList list;
+    for (const ROIPtr& roi : regions) list.append(platform::recordVariant(roi));
+    QJsonObject doc = QJsonDocument::fromJson(platform::KeyedArchiver::archivedData(list)).object();
+    QJsonObject top = doc["top"].toObject();
+    QJsonObject root = top["root"].toObject();
+    QJsonArray array = root["array"].toArray();
+    QJsonObject second = array[1].toObject();
+    QJsonObject fields = second["fields"].toObject();
+    fields["pixelSpacingY"] = QJsonObject{{"double", "-0.5"}};
+    second["fields"] = fields;
+    array[1] = second;
+    root["array"] = array;
+    top["root"] = root;
+    doc["top"] = top;
+
+    platform::LogCapture capture;
+    auto unarchiver = platform::KeyedUnarchiver::open(QJsonDocument(doc).toJson());
+    ASSERT_TRUE(unarchiver.has_value());
+    const QVariantList back = unarchiver->decodeArrayForKey("root");
+    EXPECT_TRUE(unarchiver->ok());
+    ASSERT_EQ(back.size(), 3);
+    EXPECT_FALSE(back[1].isValid());
+    for (int k : {0, 2}) {
+        const ROIPtr roi = platform::recordCast<ROI>(back[k]);
+        ASSERT_TRUE(roi) << k;
+        expectSameRegion(*roi, *regions[size_t(k)], "region " + std::to_string(k));
+    }
+    EXPECT_EQ(unarchiver->failures("root"), QStringList{"its pixel spacing is not 0 to 100 mm"});
+    EXPECT_GE(capture.errorCount(), 1u);
 }
 
 // ---- change notification ----

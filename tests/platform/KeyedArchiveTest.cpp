@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QSize>
 
 #include <csignal>
@@ -80,6 +82,53 @@ public:
     }
 };
 
+// A record that holds a picky record and a number, and keeps what its unarchiver told it.
+class HolderRecord : public ArchivableRecord {
+public:
+    std::shared_ptr<PickyRecord> inner;
+    double value = 0;
+    QStringList failedKeys;
+    QStringList innerFailures;
+    bool ok = false;
+
+    QString archiveClassName() const override { return "HolderRecord"; }
+    void encode(KeyedArchiver& a) const override {
+        a.encodeRecord(std::make_shared<PickyRecord>().get(), "inner");
+        a.encodeDouble(2.5, "value");
+    }
+    void decode(const KeyedUnarchiver& u) override {
+        inner = u.decodeRecordForKey<PickyRecord>("inner");
+        value = u.decodeDoubleForKey("value");
+        failedKeys = u.failedKeys();
+        innerFailures = u.failures("inner");
+        ok = u.ok();
+    }
+};
+
+// A record reading a real, an integer and a 3D point, keeping what its reads could not take.
+class ProbeRecord : public ArchivableRecord {
+public:
+    double real = 0;
+    qint64 whole = 0;
+    Point3D point;
+    QStringList failedKeys;
+    QStringList failures;
+
+    QString archiveClassName() const override { return "ProbeRecord"; }
+    void encode(KeyedArchiver& a) const override {
+        a.encodeDouble(1.5, "real");
+        a.encodeInt64(4, "whole");
+        a.encodePoint3D(Point3D(1, 2, 3), "point");
+    }
+    void decode(const KeyedUnarchiver& u) override {
+        real = u.decodeDoubleForKey("real");
+        whole = u.decodeInt64ForKey("whole");
+        point = u.decodePoint3DForKey("point");
+        failedKeys = u.failedKeys();
+        for (const QString& key : failedKeys) failures += u.failures(key);
+    }
+};
+
 // A record that contains itself (a programming error the archiver must survive).
 class LoopRecord : public ArchivableRecord {
 public:
@@ -94,6 +143,8 @@ protected:
         platform::registerRecordClass<TestSleeve>("TestSleeve");
         platform::registerRecordClass<TestSection>("TestSection");
         platform::registerRecordClass<PickyRecord>("PickyRecord");
+        platform::registerRecordClass<HolderRecord>("HolderRecord");
+        platform::registerRecordClass<ProbeRecord>("ProbeRecord");
     }
     static std::shared_ptr<TestSection> makeSection() {
         auto section = std::make_shared<TestSection>();
@@ -222,6 +273,7 @@ TEST_F(KeyedArchiveTest, NumbersConvertAndOtherKindsReadAsZeroWithAnErrorLine) {
         EXPECT_EQ(u.decodeDoubleForKey("int"), 7.0);
         EXPECT_EQ(u.decodeInt32ForKey("real"), -2);
         EXPECT_EQ(u.decodeFloatForKey("flag"), 1.0f);
+        EXPECT_EQ(u.decodeInt32ForKey("flag"), 1);
         EXPECT_TRUE(u.decodeBoolForKey("real"));
         EXPECT_EQ(u.decodeInt64ForKey("big"), qint64(1) << 40);
         EXPECT_EQ(capture.errorCount(), 0u);
@@ -248,6 +300,103 @@ TEST_F(KeyedArchiveTest, NumbersConvertAndOtherKindsReadAsZeroWithAnErrorLine) {
     }
     EXPECT_TRUE(u.ok());  // wrong types do not spoil the rest of the archive
     EXPECT_EQ(u.decodeInt32ForKey("int"), 7);
+    // The record reading them is told which values it did not get as stored ("int", read again as
+    // stored above, no longer).
+    EXPECT_EQ(u.failedKeys(), (QStringList{"big", "nan", "text", "sleeve"}));
+    EXPECT_EQ(u.failures("big"), QStringList{"does not fit a 32-bit integer"});
+    EXPECT_TRUE(u.failures("real").isEmpty());
+}
+
+// A number whose text lies beyond the range of its tag's type (a damaged file, never written) is no
+// malformed archive: the record reading it is told (a real reads NaN, an integer 0) and every other
+// value reads as stored. Numbers at the edge of their type read as stored, untold.
+TEST_F(KeyedArchiveTest, ANumberBeyondItsTypeIsToldToItsRecordAndTheRestReads) {
+    const QByteArray good = KeyedArchiver::archivedData(
+        QVariantMap{{"probe", platform::recordVariant(std::make_shared<ProbeRecord>())},
+                    {"other", platform::recordVariant(std::make_shared<ProbeRecord>())},
+                    {"plain", 0.5}});
+    const auto with = [&](const char* key, const QJsonValue& value) {
+        QJsonObject doc = QJsonDocument::fromJson(good).object();
+        QJsonObject top = doc["top"].toObject();
+        QJsonObject root = top["root"].toObject();
+        QJsonObject dict = root["dict"].toObject();
+        QJsonObject probe = dict["probe"].toObject();
+        QJsonObject fields = probe["fields"].toObject();
+        fields[key] = value;
+        probe["fields"] = fields;
+        dict["probe"] = probe;
+        root["dict"] = dict;
+        top["root"] = root;
+        doc["top"] = top;
+        return QJsonDocument(doc).toJson();
+    };
+    const auto tagged = [](const char* tag, const char* text) { return QJsonObject{{tag, text}}; };
+    const auto point = [](const char* y) { return QJsonObject{{"[3d]", QJsonArray{"1", y, "3"}}}; };
+    struct Row {
+        const char* key;
+        QJsonValue value;
+        bool told;
+    };
+    const Row rows[] = {
+        {"real", tagged("float", "1e300"), true},     {"real", tagged("float", "-1e300"), true},
+        {"real", tagged("float", "1e-300"), true},    {"real", tagged("float", "3.5e38"), true},
+        {"real", tagged("double", "1e400"), true},    {"real", tagged("double", "-1e-400"), true},
+        {"whole", tagged("int32", "2147483648"), true}, {"whole", tagged("int32", "-2147483649"), true},
+        {"whole", tagged("int64", "9223372036854775808"), true}, {"whole", tagged("int64", "-9223372036854775809"), true},
+        {"point", point("1e400"), true},             {"point", point("-1e-400"), true},
+        // At the edge of the type: as stored.
+        {"real", tagged("float", "3.4e38"), false},   {"real", tagged("float", "1e-45"), false},
+        {"real", tagged("double", "1e-320"), false},  {"real", tagged("float", "nan"), false},
+        {"whole", tagged("int32", "-2147483648"), false}, {"whole", tagged("int64", "9223372036854775807"), false},
+        {"point", point("1e308"), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(QJsonDocument(QJsonArray{row.value}).toJson(QJsonDocument::Compact).toStdString());
+        platform::LogCapture capture;
+        QString error;
+        const QVariantMap back = KeyedUnarchiver::unarchiveObject(with(row.key, row.value), &error).toMap();
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        const auto probe = platform::recordCast<ProbeRecord>(back.value("probe"));
+        ASSERT_NE(probe, nullptr);
+        if (row.told) {
+            EXPECT_EQ(probe->failedKeys, QStringList{row.key});
+            ASSERT_FALSE(probe->failures.isEmpty());
+            EXPECT_TRUE(probe->failures.front().contains("beyond the range")) << probe->failures.front().toStdString();
+            EXPECT_GE(capture.errorCount(), 1u);
+            if (QLatin1String(row.key) == QLatin1String("real")) EXPECT_TRUE(std::isnan(probe->real));
+            if (QLatin1String(row.key) == QLatin1String("whole")) EXPECT_EQ(probe->whole, 0);
+            if (QLatin1String(row.key) == QLatin1String("point")) {
+                EXPECT_TRUE(std::isnan(probe->point.y));
+                EXPECT_EQ(probe->point.z, 3.0);
+            }
+        } else {
+            EXPECT_TRUE(probe->failedKeys.isEmpty()) << probe->failedKeys.join(' ').toStdString();
+            EXPECT_EQ(capture.errorCount(), 0u);
+        }
+        // The record's other values and the rest of the archive read as stored.
+        if (QLatin1String(row.key) != QLatin1String("real")) EXPECT_EQ(probe->real, 1.5);
+        if (QLatin1String(row.key) != QLatin1String("whole")) EXPECT_EQ(probe->whole, 4);
+        const auto other = platform::recordCast<ProbeRecord>(back.value("other"));
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(other->real, 1.5);
+        EXPECT_EQ(other->point, Point3D(1, 2, 3));
+        EXPECT_TRUE(other->failedKeys.isEmpty());
+        EXPECT_EQ(back.value("plain").toDouble(), 0.5);
+    }
+    // Outside any record (a value of the root dictionary): NaN, the archive reads on.
+    platform::LogCapture capture;
+    QByteArray loose = good;
+    loose.replace("\"0.5\"", "\"1e999\"");
+    QString error;
+    const QVariantMap back = KeyedUnarchiver::unarchiveObject(loose, &error).toMap();
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_TRUE(std::isnan(back.value("plain").toDouble()));
+    EXPECT_NE(platform::recordCast<ProbeRecord>(back.value("probe")), nullptr);
+    EXPECT_EQ(capture.errorCount(), 1u);
+    // Read alone, with no record to tell, the value fails its read.
+    EXPECT_FALSE(platform::valueFromArchive(QJsonObject{{"float", "1e300"}}, &error).isValid());
+    EXPECT_TRUE(error.contains("beyond the range")) << error.toStdString();
+    EXPECT_TRUE(platform::valueFromArchive(QJsonObject{{"float", "3.4e38"}}, &error).isValid());
 }
 
 TEST_F(KeyedArchiveTest, NestedRecordsAndCollectionsOfRecordsRoundTrip) {
@@ -287,6 +436,20 @@ TEST_F(KeyedArchiveTest, NestedRecordsAndCollectionsOfRecordsRoundTrip) {
     EXPECT_TRUE(platform::recordCast<TestSection>(records[0]));
     EXPECT_TRUE(platform::recordCast<TestSleeve>(records[1]));
     EXPECT_EQ(back.value("MXSessionIdKey").toInt(), 123456);
+}
+
+// Each level of nesting counts once against the limit: lists and dictionaries 150 deep are written
+// and read back whole.
+TEST_F(KeyedArchiveTest, DeepNestingWithinTheLimitRoundTrips) {
+    for (const bool dictionaries : {false, true}) {
+        QVariant nested = 7;
+        for (int i = 0; i < 150; ++i) nested = dictionaries ? QVariant(QVariantMap{{"x", nested}}) : QVariant(QVariantList{nested});
+        const QByteArray data = KeyedArchiver::archivedData(nested);
+        ASSERT_FALSE(data.isEmpty()) << dictionaries;
+        QVariant back = KeyedUnarchiver::unarchiveObject(data);
+        for (int i = 0; i < 150; ++i) back = dictionaries ? back.toMap().value("x") : back.toList().value(0);
+        EXPECT_EQ(back, QVariant(7)) << dictionaries;
+    }
 }
 
 TEST_F(KeyedArchiveTest, DeepCopiesAreIndependentOfTheirSource) {
@@ -342,14 +505,44 @@ TEST_F(KeyedArchiveTest, BadArchivesFailCleanly) {
     EXPECT_FALSE(error.isEmpty());
 }
 
-TEST_F(KeyedArchiveTest, ARecordThatRefusesItsContentsFailsTheArchive) {
+// A record that refuses what it reads is left out where it stands (a dictionary's value, a list's
+// entry, a record's field), the record holding it is told why, and everything else reads. Read
+// alone (the root of the read, a copy) it is the whole read and fails it.
+TEST_F(KeyedArchiveTest, ARecordThatRefusesItsContentsIsLeftOutAlone) {
     platform::LogCapture capture;
-    PickyRecord picky;
-    const QByteArray data = KeyedArchiver::archivedData(QVariantMap{{"picky", platform::recordVariant(std::make_shared<PickyRecord>())}});
+    const auto picky = platform::recordVariant(std::make_shared<PickyRecord>());
+    const QByteArray data = KeyedArchiver::archivedData(
+        QVariantMap{{"picky", picky},
+                    {"list", QVariantList{platform::recordVariant(makeSection()), picky, 7}},
+                    {"holder", platform::recordVariant(std::make_shared<HolderRecord>())},
+                    {"count", 3}});
     QString error;
-    EXPECT_FALSE(KeyedUnarchiver::unarchiveObject(data, &error).isValid());
-    EXPECT_TRUE(error.contains("negative count"));
-    EXPECT_EQ(platform::copyRecord(picky), nullptr);
+    const QVariant back = KeyedUnarchiver::unarchiveObject(data, &error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    const QVariantMap map = back.toMap();
+    EXPECT_TRUE(map.contains("picky"));
+    EXPECT_FALSE(map.value("picky").isValid());
+    const QVariantList list = map.value("list").toList();
+    ASSERT_EQ(list.size(), 3);
+    EXPECT_NE(platform::recordCast<TestSection>(list[0]), nullptr);
+    EXPECT_FALSE(list[1].isValid());
+    EXPECT_EQ(list[2], QVariant(7));
+    EXPECT_EQ(map.value("count"), QVariant(3));
+    const auto holder = platform::recordCast<HolderRecord>(map.value("holder"));
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->inner, nullptr);
+    EXPECT_EQ(holder->value, 2.5);
+    EXPECT_TRUE(holder->ok);
+    EXPECT_EQ(holder->failedKeys, QStringList{"inner"});
+    EXPECT_EQ(holder->innerFailures, QStringList{"negative count"});
+    EXPECT_GE(capture.errorCount(), 3u);
+
+    // Read alone.
+    EXPECT_FALSE(KeyedUnarchiver::unarchiveObject(KeyedArchiver::archivedData(picky), &error).isValid());
+    EXPECT_TRUE(error.contains("negative count")) << error.toStdString();
+    EXPECT_FALSE(platform::valueFromArchive(platform::archiveValue(picky), &error).isValid());
+    EXPECT_TRUE(error.contains("negative count")) << error.toStdString();
+    EXPECT_EQ(platform::copyRecord(PickyRecord()), nullptr);
 }
 
 TEST_F(KeyedArchiveTest, UnarchivableValuesAndCyclesAreRefusedWithoutWriting) {

@@ -156,6 +156,20 @@ TEST(UserDefaults, ForeignOrMistypedFilesAreDamagedToo) {
     }
 }
 
+// A preference whose number lies beyond its type (1e300 as a float) is no preference: it is not
+// read (not even as NaN), the others are, and the file is damaged.
+TEST(UserDefaults, ANumberBeyondItsTypeIsNoPreference) {
+    for (const char* value : {"{\"float\": \"1e300\"}", "{\"double\": \"-1e400\"}", "{\"int32\": \"2147483648\"}"}) {
+        SCOPED_TRACE(value);
+        writeFile(defaultsPath(), QByteArray("{\"defaults\": 1, \"values\": {\"a\": {\"double\": \"1.5\"}, \"b\": ") + value + "}}");
+        platform::LogCapture capture;
+        UserDefaults defaults(defaultsPath());
+        EXPECT_GE(capture.errorCount(), 1u);
+        EXPECT_EQ(defaults.doubleForKey("a"), 1.5);
+        EXPECT_FALSE(defaults.objectForKey("b").isValid());
+    }
+}
+
 TEST(UserDefaults, StandardStoreFollowsTheConfigFolderAndTheOverride) {
     EXPECT_EQ(UserDefaults::standardFilePath(), mxtest::configDir() + "/Maxillon/defaults.json");
     UserDefaults& standard = UserDefaults::standard();

@@ -214,7 +214,15 @@ TEST_F(PlanKeeping, DamagedEntriesAreLoggedAndTheOriginalIsKeptBesideIt) {
     const QByteArray original = fileBytes(stateFile(QStringLiteral("DENTAL-OBJECTS")));
 
     platform::LogCapture log;
+    // The record and the value left out are named in one alert.
+    mxtest::expectAlert()
+        .message(QStringLiteral("Maxillon"))
+        .informative(QStringLiteral("Values in the stored plan lie outside what they can be and were replaced or left out. Please check: "
+                                    "section 0.70: the whole record (left out: it cannot be read); "
+                                    "the nerves: the radius at section 0.40 (left out)."))
+        .buttons({QStringLiteral("OK")});
     start();
+    EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
     for (const char* entry : {"section record 0.700000", "nerve radius 0.400000", "MXModelsDicKey"})
         EXPECT_TRUE(log.contains(entry)) << entry;
     // What could be read came back.

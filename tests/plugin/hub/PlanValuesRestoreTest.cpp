@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+#include "tests/plugin/hub/StoredPlans.h"
 #include "tests/support/plugin/PluginFixture.h"
 #include "plugin/analysis/SRViewMXArticulator.h"
 #include "plugin/analysis/RulerEditing.h"
@@ -36,65 +37,7 @@ namespace planvaluesrestore {
 
 using pluginfx::archNodes;
 
-QVariantList pointList(std::initializer_list<platform::Point3D> points) {
-    QVariantList list;
-    for (const platform::Point3D& point : points) list.push_back(QVariant::fromValue(point));
-    return list;
-}
-
-// Every object of the 3D side with values of its own (no model: the guide's preview waits for one).
-void fillThe3DSide(SRView* view, bool maxillary) {
-    mx::SRViewMXSmileLine(view).restoreSmileline3DPositionArrayWithArray(pointList({{1.5, 2, 3}, {-4, 5.25, 6}}));
-    auto arch = std::make_shared<mx::MX3DTeeth>();
-    arch->isMaxillary = maxillary;
-    arch->numberOfTeeth = 12;
-    arch->xOffset = 1.25;
-    arch->gumToothHeights = {0.5, 1.0};
-    mx::SRViewMXTooth(view).set3DTeeth(arch);
-    mx::SRViewMXToothPath(view).restoreTeethPath3DPositionArrayWithArray(pointList({{-20, 0, 0}, {0, -25, 0}, {20, 0, 0}}));
-    mx::SRViewMXGlassBall(view).restoreGlassBall3DPositionArrayWithArray(pointList({{-1, -2, -3}, {4, 5, 6}}));
-    mx::SRViewMXRuler rulers(view);
-    for (int i = 0; i < 3; ++i)
-        mx::analysis::RulerEditing(view).restoreRulerPoint3DPositionArrayWithArray(pointList({{double(i), 1, 2}, {3, double(i) + 0.5, 5}}), i);
-    auto guide = std::make_shared<mx::MXDrillGuide>();
-    guide->setType(mx::MXDrillGuideTypeToothSupported);
-    guide->setThickness(2.5f);
-    guide->point3DPositionArray = pointList({{1.5, -2.25, 30.125}, {-4, 5, 6.5}});
-    guide->drillGuideElements = {std::make_shared<mx::MXDrillGuideElement>(12.0f, 0.0f, 2.5f),
-                                 std::make_shared<mx::MXDrillGuideElement>(12.0f, 1.0f, 2.5f)};
-    mx::SRViewMXDrillGuide(view).setDrillGuide(guide);
-    mx::SRViewMXArticulator(view).loadMXArticulator();
-}
-
-// The JSON value at `path` (keys and array indices) of `root` replaced by `value`.
-QJsonValue replacedAt(const QJsonValue& root, const QVariantList& path, const QJsonValue& value, int depth = 0) {
-    if (depth == path.size()) return value;
-    const QVariant& step = path.at(depth);
-    if (step.userType() == QMetaType::QString) {
-        QJsonObject object = root.toObject();
-        object.insert(step.toString(), replacedAt(object.value(step.toString()), path, value, depth + 1));
-        return object;
-    }
-    QJsonArray array = root.toArray();
-    const int index = step.toInt();
-    array.replace(index, replacedAt(array.at(index), path, value, depth + 1));
-    return array;
-}
-
-QJsonObject readJson(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
-}
-
-bool writeJson(const QString& path, const QJsonObject& object) {
-    return platform::writeFileAtomically(path, QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
-// The keys of the objects dictionary inside the file's JSON.
-const QVariantList kObjects{QStringLiteral("top"), QStringLiteral("root"), QStringLiteral("dict")};
-
-QVariantList objectsPath(QVariantList rest) { return kObjects + rest; }
+using namespace storedplan;
 
 // Every value the live 3D objects hold is one such an object can have.
 void expectLiveObjectsWithinTheirRanges(SRView* view, const std::string& trace) {
@@ -178,8 +121,6 @@ protected:
     QJsonObject stored;
 };
 
-QJsonValue doubleText(const char* text) { return QJsonObject{{QStringLiteral("double"), QString::fromLatin1(text)}}; }
-QJsonValue floatText(const char* text) { return QJsonObject{{QStringLiteral("float"), QString::fromLatin1(text)}}; }
 
 struct Mutation {
     const char* trace;
@@ -234,7 +175,8 @@ TEST_F(PlanValuesRestore, EveryValueOutsideItsRangeIsRefusedWithOneAlertNamingTh
         {"guide width", guide("width"), floatText, "30", "30.01", "the surgical guide", "the width"},
         {"guide width below", guide("width"), floatText, "0", "-0.01", "the surgical guide", "the width"},
         {"guide width stored 100", guide("width"), floatText, nullptr, "100", "the surgical guide", "the width (now 12)"},
-        {"guide axial offset", guide("axialOffset"), floatText, "10", "10.01", "the surgical guide", "the axial offset"},
+        // Node 2's own axial offset (1) adds to the guide's: 9 is the last the guide takes untold.
+        {"guide axial offset", guide("axialOffset"), floatText, "9", "10.01", "the surgical guide", "the axial offset"},
         {"guide axial offset stored 100", guide("axialOffset"), floatText, nullptr, "100", "the surgical guide", "the axial offset (now 3)"},
         {"guide top thickness", guide("topThickness"), floatText, "10", "10.01", "the surgical guide", "the top thickness"},
         {"guide top thickness stored 100", guide("topThickness"), floatText, nullptr, "100", "the surgical guide", "the top thickness (now 0)"},

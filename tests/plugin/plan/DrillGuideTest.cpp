@@ -2,6 +2,9 @@
 // stay independent of their source (the undo snapshots).
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QVariantMap>
 
 #include <cmath>
@@ -360,9 +363,9 @@ TEST(DrillGuide, ReadGuideTakesTheTypeResolutionAndLimits) {
     struct Row {
         qint32 type;
         double resolution, finest, coarsest;
-        float thickness;  // stored 3.5: clamped by the type (a guide of no type holds 0)
+        float thickness;  // stored 3.5 (a guide of no type keeps it as stored: it lost its type)
     };
-    for (const Row& row : {Row{0, 0.02, 0.02, 0.07, 0.0f}, Row{1, 0.04, 0.02, 0.07, 3.5f}, Row{2, 0.06, 0.05, 0.1, 3.5f}}) {
+    for (const Row& row : {Row{0, 0.02, 0.02, 0.07, 3.5f}, Row{1, 0.04, 0.02, 0.07, 3.5f}, Row{2, 0.06, 0.05, 0.1, 3.5f}}) {
         SCOPED_TRACE(row.type);
         const auto g = readPartial([&](platform::KeyedArchiver& a) {
             a.encodeInt32(row.type, QStringLiteral("type"));
@@ -622,8 +625,10 @@ TEST(DrillGuide, StoredNodeSettingsNoNodeCanHaveAreReplacedAndNoted) {
         {"vestOffset", 2147483647.0f, 0, true}, {"vestOffset", kGuideNaN, 0, true},  {"vestOffset", 10.0f, 10, false},
         {"vestOffset", 10.01f, 0, true},        {"vestOffset", -15.0f, -15, false},  {"vestOffset", -15.01f, 0, true},
         {"vestOffset", 50.0f, 0, true},         {"lingOffset", -kGuideInf, 0, true}, {"lingOffset", 7.0f, 7, false},
-        {"lingOffset", -15.01f, 0, true},       {"axialOffset", kGuideNaN, 0, true}, {"axialOffset", 10.0f, 10, false},
+        {"lingOffset", -15.01f, 0, true},       {"axialOffset", kGuideNaN, 0, true}, {"axialOffset", 6.75f, 6.75f, false},
         {"axialOffset", 10.01f, 0, true},       {"axialOffset", 0.0f, 0, false},     {"axialOffset", -0.01f, 0, true},
+        // The guide's 3.25 and the node's add up to at most 10.
+        {"axialOffset", 6.76f, 6.75f, true},    {"axialOffset", 10.0f, 6.75f, true},
         {"width", kGuideNaN, 11, true},         {"width", -0.5f, 11, true},          {"width", 30.0f, 30, false},
         {"width", 30.01f, 11, true},            {"thickness", 1e9f, 2.5f, true},     {"thickness", 0.0f, 0, false},
         {"thickness", -kGuideInf, 2.5f, true},  {"thickness", 5.0f, 5, false},       {"thickness", 5.01f, 2.5f, true},
@@ -717,3 +722,156 @@ TEST(DrillGuide, SettersKeepTheirValueForNaN) {
 }
 
 }  // namespace
+
+// A guide that lost its type (the view sets it back to 0 while it has fewer than two nodes) keeps
+// the shape values it had, and reads them back as they were written; values no typed guide can
+// have are still refused.
+TEST(DrillGuide, AGuideOfNoTypeReadsBackTheShapeItWasWrittenWith) {
+    auto guide = std::make_shared<MXDrillGuide>();
+    guide->setType(mx::MXDrillGuideTypeToothSupported);
+    guide->setThickness(2.5f);
+    guide->setType(mx::MXDrillGuideTypeUndefined);
+    ASSERT_EQ(guide->thickness(), 2.5f);
+    ASSERT_EQ(guide->axialOffset(), 3.0f);
+    const auto back = roundTrip(guide);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->type(), mx::MXDrillGuideTypeUndefined);
+    EXPECT_EQ(back->thickness(), 2.5f);
+    EXPECT_EQ(back->axialOffset(), 3.0f);
+    EXPECT_EQ(back->width(), 12.0f);
+    EXPECT_TRUE(back->repairedValues().isEmpty()) << back->repairedValues().join("; ").toStdString();
+    // Typed again, it takes the type's shape as a new guide does.
+    back->setType(mx::MXDrillGuideTypeBoneSupported);
+    EXPECT_EQ(back->thickness(), 4.0f);
+
+    const auto refused = readPartial([](platform::KeyedArchiver& a) {
+        a.encodeInt32(0, QStringLiteral("type"));
+        a.encodeFloat(5.01f, QStringLiteral("thickness"));
+        a.encodeFloat(10.0f, QStringLiteral("axialOffset"));
+    });
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->thickness(), 0.0f);
+    EXPECT_EQ(refused->axialOffset(), 10.0f);
+    EXPECT_EQ(refused->repairedValues(), QStringList{QStringLiteral("the thickness (now 0)")});
+}
+
+// A node's axial offset adds to the guide's: a stored pair beyond the axial range is capped as the
+// settings window's edits cap it, and noted; a pair at the limit is read as stored.
+TEST(DrillGuide, ANodeOffsetAddingUpBeyondTheGuidesIsCappedAndNoted) {
+    struct Row {
+        float guide, node, read;
+        bool noted;
+    };
+    for (const Row& row : {Row{5, 8, 5, true}, Row{10, 10, 0, true}, Row{3, 7, 7, false}, Row{3, 7.5f, 7, true}, Row{0, 10, 10, false}}) {
+        SCOPED_TRACE(testing::Message() << row.guide << " + " << row.node);
+        auto guide = designedGuide();
+        guide->setAxialOffset(row.guide);
+        for (int i = 0; i < 3; ++i) guide->drillGuideElements.append(std::make_shared<mx::MXDrillGuideElement>(11.0f, 0.0f, 2.5f));
+        guide->drillGuideElements[2]->axialOffset = row.node;
+        const auto back = roundTrip(guide);
+        ASSERT_TRUE(back);
+        ASSERT_EQ(back->drillGuideElements.size(), 3);
+        EXPECT_EQ(back->drillGuideElements[2]->axialOffset, row.read);
+        EXPECT_EQ(back->drillGuideElements[2]->axialOffset, back->checked3DPointAxialOffset(row.node));
+        EXPECT_EQ(back->drillGuideElements[0]->axialOffset, 0.0f);
+        if (row.noted)
+            EXPECT_EQ(back->repairedValues(), QStringList{QStringLiteral("the axial offset of node 3 (now %1)").arg(double(row.read))});
+        else
+            EXPECT_TRUE(back->repairedValues().isEmpty()) << back->repairedValues().join("; ").toStdString();
+    }
+}
+
+// Node i is position i with settings i: settings beyond the stored positions are left out, and
+// positions beyond the stored settings are noted (the view gives them a new node's when it
+// attaches the guide); a plan written before the settings existed (none stored) reads untold.
+TEST(DrillGuide, PositionsAndSettingsOfDifferentCountsAreToldAndPaired) {
+    struct Row {
+        int positions, settings;
+        const char* note;
+    };
+    const Row rows[] = {
+        {3, 6, "the settings of nodes 4 to 6 (left out: the guide has 3 nodes)"},
+        {5, 6, "the settings of node 6 (left out: the guide has 5 nodes)"},
+        {1, 2, "the settings of node 2 (left out: the guide has 1 node)"},
+        {6, 3, "the settings of nodes 4 to 6 (none stored: now a new node's)"},
+        {6, 5, "the settings of node 6 (none stored: now a new node's)"},
+        {6, 0, nullptr},
+        {6, 6, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.positions << " positions, " << row.settings << " settings");
+        auto guide = designedGuide();
+        guide->point3DPositionArray.clear();
+        for (int i = 0; i < row.positions; ++i) guide->point3DPositionArray.append(platform::boxed(Point3D(i, 2.0 * i, 3)));
+        for (int i = 0; i < row.settings; ++i)
+            guide->drillGuideElements.append(std::make_shared<mx::MXDrillGuideElement>(10.0f + float(i), 0.0f, 2.5f));
+        const auto back = roundTrip(guide);
+        ASSERT_TRUE(back);
+        ASSERT_EQ(back->point3DPositionArray.size(), row.positions);
+        ASSERT_EQ(back->drillGuideElements.size(), std::min(row.positions, row.settings));
+        for (int i = 0; i < back->drillGuideElements.size(); ++i) EXPECT_EQ(back->drillGuideElements[i]->width, 10.0f + float(i));
+        if (row.note)
+            EXPECT_EQ(back->repairedValues(), QStringList{QLatin1String(row.note)});
+        else
+            EXPECT_TRUE(back->repairedValues().isEmpty()) << back->repairedValues().join("; ").toStdString();
+    }
+}
+
+// Settings that are no node settings are replaced by a new node's (the guide's width and
+// thickness, no offsets), so that the nodes after them keep their own; noted.
+TEST(DrillGuide, SettingsThatAreNoNodesAreReplacedByANewNodes) {
+    auto guide = designedGuide();  // width 11, thickness 2.5, three positions
+    for (int i = 0; i < 3; ++i) {
+        auto element = std::make_shared<mx::MXDrillGuideElement>(10.0f + float(i), 1.0f, 2.0f);
+        element->vestOffset = -2.0f;
+        guide->drillGuideElements.append(element);
+    }
+    QJsonObject doc = QJsonDocument::fromJson(platform::KeyedArchiver::archivedData(platform::recordVariant(guide))).object();
+    QJsonObject top = doc["top"].toObject();
+    QJsonObject root = top["root"].toObject();
+    QJsonObject fields = root["fields"].toObject();
+    QJsonObject list = fields["drillGuideElements"].toObject();
+    QJsonArray elements = list["array"].toArray();
+    elements[1] = QJsonObject{{"string", "settings"}};
+    list["array"] = elements;
+    fields["drillGuideElements"] = list;
+    root["fields"] = fields;
+    top["root"] = root;
+    doc["top"] = top;
+    const auto back = platform::recordCast<MXDrillGuide>(platform::KeyedUnarchiver::unarchiveObject(QJsonDocument(doc).toJson()));
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->drillGuideElements.size(), 3);
+    const mx::MXDrillGuideElement& replaced = *back->drillGuideElements[1];
+    EXPECT_EQ(replaced.width, 11.0f);
+    EXPECT_EQ(replaced.thickness, 2.5f);
+    EXPECT_EQ(replaced.axialOffset, 0.0f);
+    EXPECT_EQ(replaced.vestOffset, 0.0f);
+    EXPECT_EQ(back->drillGuideElements[2]->width, 12.0f);
+    EXPECT_EQ(back->drillGuideElements[2]->axialOffset, 1.0f);
+    EXPECT_EQ(back->repairedValues(), QStringList{QStringLiteral("the settings of node 2 (now the guide's: not node settings)")});
+}
+
+// A type stored beyond 32 bits reads as a type the file did not hold: undefined, and noted.
+TEST(DrillGuide, ATypeBeyondItsIntegerReadsUndefinedAndIsNoted) {
+    const QByteArray written =
+        platform::KeyedArchiver::archivedData(QVariantMap{{QStringLiteral("MXDrillGuideKey"), platform::recordVariant(designedGuide())}});
+    QJsonObject doc = QJsonDocument::fromJson(written).object();
+    QJsonObject top = doc["top"].toObject();
+    QJsonObject root = top["root"].toObject();
+    QJsonObject dict = root["dict"].toObject();
+    QJsonObject record = dict["MXDrillGuideKey"].toObject();
+    QJsonObject fields = record["fields"].toObject();
+    fields["type"] = QJsonObject{{"int32", "4294967297"}};
+    record["fields"] = fields;
+    dict["MXDrillGuideKey"] = record;
+    root["dict"] = dict;
+    top["root"] = root;
+    doc["top"] = top;
+    const QByteArray data = QJsonDocument(doc).toJson();
+    const auto back = platform::recordCast<MXDrillGuide>(
+        platform::KeyedUnarchiver::unarchiveObject(data).toMap().value(QStringLiteral("MXDrillGuideKey")));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->type(), mx::MXDrillGuideTypeUndefined);
+    EXPECT_EQ(back->repairedValues(), QStringList{QStringLiteral("the type (now 0)")});
+    EXPECT_EQ(back->point3DPositionArray.size(), 3);
+}

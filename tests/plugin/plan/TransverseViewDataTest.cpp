@@ -2,6 +2,7 @@
 // clearing the implant, the implant and sleeve tests and the colour conversions.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -297,6 +298,8 @@ TEST_F(TransverseViewDataTest, OldArchiveWithoutAbutmentAndConnectorKeysGetsTheD
     EXPECT_EQ(record->apcGumVestibularOffset(), 0.0);
     EXPECT_TRUE(record->discardFromDrillguide());
     EXPECT_TRUE(record->hasMultiunit());
+    // An older archive's repairs are no values outside their ranges: nothing to tell.
+    EXPECT_TRUE(record->repairedValues().isEmpty()) << record->repairedValues().join("; ").toStdString();
 }
 
 TEST_F(TransverseViewDataTest, TcmuDiameterRepairFollowsTheRepairedMultiUnitDiameter) {
@@ -335,6 +338,23 @@ TEST_F(TransverseViewDataTest, DrawingAttributesOfZeroAreRepaired) {
         EXPECT_EQ(back->implantROIThickness(), c.wantThickness);
         EXPECT_EQ(back->implantROIOpacity(), c.wantOpacity);
         EXPECT_EQ(back->implantROIColor(), c.wantColor);
+        EXPECT_TRUE(back->repairedValues().isEmpty()) << back->repairedValues().join("; ").toStdString();
+    }
+}
+
+// Any one colour component beyond 16 bits replaces the whole colour, told.
+TEST_F(TransverseViewDataTest, OneColourComponentOutsideItsRangeReplacesTheColour) {
+    for (int component = 0; component < 3; ++component) {
+        SCOPED_TRACE(component);
+        auto source = implantSection();
+        source->setImplantROIColor(RGBColor{1000, 2000, 3000});
+        if (component == 0) source->setImplantROIColorRed(-1.0f);
+        if (component == 1) source->setImplantROIColorGreen(65536.0f);
+        if (component == 2) source->setImplantROIColorBlue(-0.5f);
+        const TransverseViewDataPtr back = roundTrip(source);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->implantROIColor(), (RGBColor{32112, 64224, 32112}));
+        EXPECT_EQ(back->repairedValues(), QStringList{"the outline colour (now pale green)"});
     }
 }
 
@@ -394,10 +414,19 @@ TEST_F(TransverseViewDataTest, ValuesOfTheWrongTypeReadAsMissingAndTakeTheRepair
     EXPECT_TRUE(record->implantName().isNull());
     EXPECT_EQ(record->implantId(), 0);
     EXPECT_EQ(record->implantROIThickness(), 4.0f);
+    // The implant's length outlived its axis (not a list): the implant goes, told, and the sleeve
+    // carries the length of no implant.
+    EXPECT_EQ(record->implantLength(), 0.0f);
+    EXPECT_TRUE(record->repairedValues().contains("the implant (removed: its axis holds 0 points, not 2)"))
+        << record->repairedValues().join("; ").toStdString();
     ASSERT_TRUE(record->drillSleeve());
-    EXPECT_DOUBLE_EQ(record->drillSleeve()->implantLength(), 12.0);
+    EXPECT_DOUBLE_EQ(record->drillSleeve()->implantLength(), 0.0);
     EXPECT_TRUE(record->parentROIRelativePoints().empty());
     EXPECT_TRUE(logged(capture, kMissingPointsLine));
+    // The regions that could not be read are named.
+    for (const char* note : {"the regions (left out: not a list)", "the implant's axis line (left out: not a region)",
+                             "the implant's label (left out: not a region)"})
+        EXPECT_TRUE(record->repairedValues().contains(QLatin1String(note))) << note;
     EXPECT_EQ(record->muHeight(), 2.5);
     EXPECT_EQ(record->tcmuDiameter(), 4.8);
 }
@@ -554,6 +583,7 @@ TEST_F(TransverseViewDataTest, SleeveIsInvalidOnlyWithoutAUsableAxisOrWithValues
         {"tilted implant", {12.5, -3, 41}, {0.1, 0.2, 0.97}, true},
         {"collar on x = 0", {0, 20, 30}, {0.1, 0.2, 0.97}, true},
         {"collar at the origin", {0, 0, 0}, {0, 0.6, 0.8}, true},
+        {"axis along y", {10, 20, 30}, {0, 1, 0}, true},
         {"not placed yet", {0, 0, 0}, {0, 0, 0}, false},
         {"zero tangent", {10, 20, 30}, {0, 0, 0}, false},
         {"tangent of almost no length", {10, 20, 30}, {1e-12, 0, 1e-12}, false},
@@ -648,3 +678,119 @@ TEST_F(TransverseViewDataTest, EverySizeOfTheCatalogueReadsBackWithoutANoteAndTh
     EXPECT_TRUE(roundTrip(implantSection())->copy()->repairedValues().isEmpty());
 }
 
+
+namespace {
+
+// `record` written, its JSON changed by `change` (given the record's fields), and read back.
+TransverseViewDataPtr readChanged(const TransverseViewDataPtr& record, const std::function<void(QJsonObject&)>& change) {
+    QJsonObject doc = QJsonDocument::fromJson(KeyedArchiver::archivedData(platform::recordVariant(record))).object();
+    QJsonObject top = doc["top"].toObject();
+    QJsonObject root = top["root"].toObject();
+    QJsonObject fields = root["fields"].toObject();
+    change(fields);
+    root["fields"] = fields;
+    top["root"] = root;
+    doc["top"] = top;
+    return platform::recordCast<TransverseViewData>(KeyedUnarchiver::unarchiveObject(QJsonDocument(doc).toJson()));
+}
+
+// The field `key` of the region record at `region`, set to `value`.
+void setRegionField(QJsonObject& region, const char* key, const QJsonValue& value) {
+    QJsonObject fields = region["fields"].toObject();
+    fields[key] = value;
+    region["fields"] = fields;
+}
+
+}  // namespace
+
+// A region holding a value no region can have (a spacing, an opacity, a colour, a number beyond its
+// type) is left out of the section alone and noted with its reason; the other regions and the
+// implant stay. The implant's axis line or label so damaged is left out and noted too (the implant
+// draws it again from its axis points).
+TEST_F(TransverseViewDataTest, ARegionWithABadValueIsLeftOutAloneAndNoted) {
+    struct Row {
+        const char* key;
+        QJsonValue value;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"pixelSpacingY", QJsonObject{{"double", "-0.5"}}, "its pixel spacing is not 0 to 100 mm"},
+        {"pixelSpacingX", QJsonObject{{"double", "1e300"}}, "its pixel spacing is not 0 to 100 mm"},
+        {"rectOrigin", QJsonObject{{"point", QJsonArray{"inf", "1"}}}, "its coordinates are not finite numbers"},
+        {"opacity", QJsonObject{{"float", "-1e9"}}, "its opacity is not 0 to 1"},
+        {"colorGreen", QJsonObject{{"int32", "-2147483648"}}, "its colour is not 0 to 65535"},
+        {"thickness", QJsonObject{{"float", "1e-300"}}, "its line thickness is not a finite number"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key);
+        const TransverseViewDataPtr back = readChanged(implantSection(), [&](QJsonObject& fields) {
+            QJsonObject list = fields["roiList"].toObject();
+            QJsonArray regions = list["array"].toArray();
+            QJsonObject first = regions[0].toObject();
+            setRegionField(first, row.key, row.value);
+            regions[0] = first;
+            list["array"] = regions;
+            fields["roiList"] = list;
+            QJsonObject label = fields["textROI"].toObject();
+            setRegionField(label, row.key, row.value);
+            fields["textROI"] = label;
+        });
+        ASSERT_TRUE(back);
+        ASSERT_EQ(back->roiList()->size(), 1u);
+        EXPECT_EQ(back->roiList()->at(0)->name(), "note");
+        EXPECT_EQ(back->textROI(), nullptr);
+        ASSERT_NE(back->parentROI(), nullptr);
+        EXPECT_TRUE(back->containsImplant());
+        EXPECT_EQ(back->implantWidth(), 0.41f);
+        EXPECT_EQ(back->repairedValues(), (QStringList{QStringLiteral("region 1 (left out: %1)").arg(QLatin1String(row.reason)),
+                                                       QStringLiteral("the implant's label (left out: %1)").arg(QLatin1String(row.reason))}));
+    }
+    // A sound record has nothing to tell.
+    const TransverseViewDataPtr sound = roundTrip(implantSection());
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(sound->roiList()->size(), 2u);
+    EXPECT_TRUE(sound->repairedValues().isEmpty()) << sound->repairedValues().join("; ").toStdString();
+}
+
+// An implant is written with its two axis points. Stored with fewer or more while its name or
+// length says it was there, it is removed and noted (not shown, and never kept half); a section
+// without an implant, or an implant with its two points, is read without a note.
+TEST_F(TransverseViewDataTest, AnImplantWithoutItsTwoAxisPointsIsRemovedAndNoted) {
+    struct Row {
+        int points;
+        bool named;  // the implant's name and length stored
+        const char* note;
+    };
+    const Row rows[] = {
+        {0, true, "the implant (removed: its axis holds 0 points, not 2)"},
+        {1, true, "the implant (removed: its axis holds 1 point, not 2)"},
+        {1, false, "the implant (removed: its axis holds 1 point, not 2)"},
+        {3, true, "the implant (removed: its axis holds 3 points, not 2)"},
+        {0, false, nullptr},
+        {2, true, nullptr},
+        // Two points, one far beyond any image.
+        {-2, true, "the axis (the implant was removed)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.points << " points" << (row.named ? ", named" : ""));
+        TransverseViewDataPtr record = implantSection();
+        if (!row.named) {
+            record->removeImplantData();
+            record->setImplantId(0);
+        }
+        record->parentROIRelativePoints().clear();
+        for (int i = 0; i < std::abs(row.points); ++i) record->parentROIRelativePoints().push_back(Point2D(i, -2.0 * i));
+        if (row.points < 0) record->parentROIRelativePoints()[0].x = 1e30;
+        const TransverseViewDataPtr back = roundTrip(record);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->roiList()->size(), 2u);
+        if (row.note) {
+            EXPECT_EQ(back->repairedValues(), QStringList{QLatin1String(row.note)});
+            EXPECT_FALSE(back->containsImplant());
+            expectNewImplantFields(*back);
+        } else {
+            EXPECT_TRUE(back->repairedValues().isEmpty()) << back->repairedValues().join("; ").toStdString();
+            EXPECT_EQ(back->containsImplant(), row.points == 2);
+        }
+    }
+}
