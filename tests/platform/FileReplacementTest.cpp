@@ -7,6 +7,8 @@
 #include <QFile>
 
 #include <csignal>
+#include <cstring>
+#include <functional>
 #include <string>
 
 #include <fcntl.h>
@@ -382,6 +384,79 @@ TEST_F(StaleTemporaryFolders, ARememberedFolderThatIsALinkNowIsNotFollowed) {
     EXPECT_EQ(platform::removeStaleTemporaryFolders(other), 1);
     EXPECT_EQ(temporaryFolders(other), QStringList{QStringLiteral(".maxillon-photos")});
     EXPECT_EQ(bytesIn(QDir(other).filePath(QStringLiteral(".maxillon-photos/1.jpg"))), QByteArray("a photo"));
+}
+
+// The step at which a child process is killed: the n-th time it reaches it.
+const char* killStep = nullptr;
+int killCountdown = 0;
+void killAtStep(const char* step) {
+    if (killStep && std::strcmp(step, killStep) == 0 && --killCountdown == 0) ::kill(::getpid(), SIGKILL);
+}
+
+// Runs `work` in a child process that is killed the `n`-th time it reaches the write step `step`;
+// whether it was killed there.
+bool killedAtStep(const char* step, int n, const std::function<void()>& work) {
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        killStep = step;
+        killCountdown = n;
+        platform::writeSteps::setObserver(killAtStep);
+        work();
+        ::_exit(0);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) return false;
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// A temporary folder is removed (by its writer after a failed write, or by the clean-up of one a
+// killed writer left) with its mark last: a kill half way leaves it marked while it holds any
+// partial file, and the next clean-up completes the removal, also of a folder left empty.
+TEST_F(StaleTemporaryFolders, ARemovalKilledHalfWayIsCompletedByTheNextCleanUp) {
+    const std::vector<std::string> targets = {QFile::encodeName(in("a.stl")).toStdString(), QFile::encodeName(in("b.stl")).toStdString(),
+                                              QFile::encodeName(in("c.stl")).toStdString()};
+    const std::string target = QFile::encodeName(folder()).toStdString();
+    // A write of three files that fails: the writer removes its folder.
+    const auto failedWrite = [&] {
+        platform::FileReplacement replacement(targets);
+        for (std::size_t i = 0; i < targets.size(); ++i) putBytes(QString::fromStdString(replacement.temporaryPath(i)), "solid half");
+    };
+    const auto cleanUp = [&] { platform::FileReplacement::removeStaleFolders(target); };
+    const struct {
+        const char* who;
+        bool byCleanUp;
+        const char* step;
+        int n;
+        int partialsLeft;
+    } cases[] = {
+        {"the writer, after one file", false, "temporary file removed", 1, 2},
+        {"the writer, after two files", false, "temporary file removed", 2, 1},
+        {"the writer, after its mark", false, "temporary folder unmarked", 1, 0},
+        {"the clean-up, after one file", true, "temporary file removed", 1, 2},
+        {"the clean-up, after two files", true, "temporary file removed", 2, 1},
+        {"the clean-up, after the mark", true, "temporary folder unmarked", 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.who);
+        ASSERT_TRUE(QDir(folder()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(folder()));
+        // For the clean-up: a writer killed as soon as its folder and its three files were made.
+        if (c.byCleanUp) {
+            ASSERT_TRUE(killedAtStep("temporary folder made", 1, [&] { platform::FileReplacement replacement(targets); }));
+        }
+        ASSERT_TRUE(killedAtStep(c.step, c.n, c.byCleanUp ? std::function<void()>(cleanUp) : std::function<void()>(failedWrite)));
+        const QStringList left = temporaryFolders(folder());
+        ASSERT_EQ(left.size(), 1);
+        QStringList partials = entriesOf(QDir(folder()).filePath(left.front()));
+        const bool marked = partials.removeAll(QStringLiteral(".owner")) == 1;
+        EXPECT_EQ(partials.size(), c.partialsLeft);
+        EXPECT_EQ(marked, c.partialsLeft > 0);
+        // The next start's clean-up.
+        EXPECT_EQ(platform::removeStaleTemporaryFolders(folder()), 1);
+        EXPECT_TRUE(temporaryFolders(folder()).isEmpty());
+        EXPECT_TRUE(entriesOf(folder()).isEmpty());
+    }
 }
 
 }  // namespace filereplacement_stale
