@@ -370,7 +370,7 @@ hub::DamagedFileAside hub::PlanArchive::setDamagedFileAside(const QString& path)
     const QString prefix = info.fileName() + QStringLiteral(".damaged-");
     const PlanFileRead read = readPlanFile(path);
     if (read.status == PlanFileRead::Status::Missing) {
-        unkeptDamagedFiles_.remove(path);
+        filesToSetAside_.remove(path);
         aside.reason = QString::fromLocal8Bit(std::strerror(ENOENT));
         return aside;
     }
@@ -392,7 +392,7 @@ hub::DamagedFileAside hub::PlanArchive::setDamagedFileAside(const QString& path)
             if (!file.open(QIODevice::ReadOnly) || file.readAll() != read.data) continue;
             aside.kept = DamagedFileAside::Kept::CopyExisted;
             aside.keptAs = earlier;
-            unkeptDamagedFiles_.remove(path);
+            filesToSetAside_.remove(path);
             log(QStringLiteral("damaged file %1 already kept as %2").arg(info.fileName(), name));
             return aside;
         }
@@ -401,7 +401,7 @@ hub::DamagedFileAside hub::PlanArchive::setDamagedFileAside(const QString& path)
         if (platform::writeFileAtomically(copy, read.data, &why)) {
             aside.kept = DamagedFileAside::Kept::Copied;
             aside.keptAs = copy;
-            unkeptDamagedFiles_.remove(path);
+            filesToSetAside_.remove(path);
             log(QStringLiteral("damaged file kept as %1").arg(QFileInfo(copy).fileName()));
             return aside;
         }
@@ -414,13 +414,13 @@ hub::DamagedFileAside hub::PlanArchive::setDamagedFileAside(const QString& path)
     if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(moved).constData()) == 0) {
         aside.kept = DamagedFileAside::Kept::MovedAside;
         aside.keptAs = moved;
-        unkeptDamagedFiles_.remove(path);
+        filesToSetAside_.remove(path);
         logError(QStringLiteral("damaged file %1 could not be copied (%2) : moved aside as %3")
                      .arg(info.fileName(), aside.reason, QFileInfo(moved).fileName()));
         return aside;
     }
     const QString renameError = QString::fromLocal8Bit(std::strerror(errno));
-    unkeptDamagedFiles_.insert(path);
+    filesToSetAside_.insert(path);
     logError(QStringLiteral("damaged file %1 could be neither copied (%2) nor moved aside (%3) : it is not written over")
                  .arg(info.fileName(), aside.reason, renameError));
     return aside;
@@ -440,11 +440,11 @@ QString hub::PlanArchive::damagedFileAsideText(const DamagedFileAside& aside, co
 }
 
 bool hub::PlanArchive::mayWriteOver(const QString& path) {
-    if (!unkeptDamagedFiles_.contains(path)) return true;
-    // Room may have been made since: the file is set aside now, or the save is refused.
+    if (!filesToSetAside_.contains(path)) return true;
+    // The file is set aside now (room may have been made since), or the save is refused.
     const DamagedFileAside aside = setDamagedFileAside(path);
-    if (aside.kept != DamagedFileAside::Kept::NotKept) return true;
-    reportPlanNotSaved(path, stringWithFormat(L(QStringLiteral("the damaged file there could not be copied: %@")), {aside.reason}));
+    if (!filesToSetAside_.contains(path)) return true;
+    reportPlanNotSaved(path, stringWithFormat(L(QStringLiteral("the stored file there could not be kept aside: %@")), {aside.reason}));
     return false;
 }
 
@@ -696,9 +696,11 @@ void hub::PlanArchive::alertValuesNotNumbers(const QMap<QString, QString>& repai
 }
 
 void hub::PlanArchive::planFileUnreadable(const QString& path, const PlanFileRead& read, UnreadablePlanFile which) {
-    // A file that cannot be opened is not damaged: nothing of it is copied, it stays as it is.
+    // A file that cannot be opened is not damaged: nothing of it is copied, it stays as it is until
+    // a save would replace it, which first renames it (mayWriteOver).
     const bool damaged = read.status != PlanFileRead::Status::CannotOpen;
     const DamagedFileAside aside = damaged ? setDamagedFileAside(path) : DamagedFileAside{};
+    if (!damaged) filesToSetAside_.insert(path);
     if (toldUnreadableFiles_.contains(path)) return;
     toldUnreadableFiles_.insert(path);
     const QString what = which == UnreadablePlanFile::Curve ? L(QStringLiteral("curve file")) : L(QStringLiteral("plan file"));
@@ -825,7 +827,7 @@ void hub::PlanArchive::alertValuesOutsideTheirRange(const QList<std::pair<QStrin
 void hub::PlanArchive::runWillStart() {
     planSaveFailed_ = false;
     toldUnreadableFiles_.clear();
-    unkeptDamagedFiles_.clear();
+    filesToSetAside_.clear();
 }
 
 void hub::PlanArchive::beginSession() {

@@ -138,9 +138,9 @@ public:
     // Sets a damaged plan file aside before anything is written over it: copied to
     // "<file>.damaged-<yyyyMMddHHmmss>" ("-2", "-3", ... after it when that name is taken), unless
     // an earlier copy beside it holds the same bytes; when no copy can be made (a full disk, a file
-    // too large to be read), the file itself is renamed so (which needs no room). A file neither
-    // copied nor renamed is never written over during the run (saves of it are refused and told).
-    // Logged; answers what became of the file.
+    // too large or not to be read), the file itself is renamed so (which needs no room). A file
+    // neither copied nor renamed is never written over during the run (saves of it are refused
+    // and told). Logged; answers what became of the file.
     DamagedFileAside setDamagedFileAside(const QString& path);
     // What the user is told of a damaged file set aside, for an alert ("a copy of the damaged plan
     // file is kept beside it", "The damaged plan file could not be copied: <reason>. ..."); `what`
@@ -179,8 +179,8 @@ public:
 
 private:
     QByteArray planFingerprint();
-    // False (the save refused and told) while `path` is a damaged file that could be neither copied
-    // nor renamed; each call tries again to set it aside.
+    // Whether a save may write over `path`: a file to set aside first (filesToSetAside_) is set
+    // aside now, and when it still cannot be, the save is refused and told.
     bool mayWriteOver(const QString& path);
     // Gives a new 3D view its side of the plan: from the objects file, or the side the run holds
     // when the file cannot give it.
@@ -196,8 +196,9 @@ private:
     qint32 sessionId_ = 0;
     bool planSaveFailed_ = false;
     QSet<QString> toldUnreadableFiles_;
-    // Damaged files that could be neither copied nor renamed: never written over.
-    QSet<QString> unkeptDamagedFiles_;
+    // Stored files a save must not write over before they are set aside: damaged files that could
+    // be neither copied nor renamed, and files that could not be opened.
+    QSet<QString> filesToSetAside_;
     // The 3D side of the plan of the current arch position as last stored or last shown in a 3D
     // view: written in place of the live 3D objects whenever no restored 3D view exists (before
     // the 3D window's first restore, and after it closed), so that no save drops it.

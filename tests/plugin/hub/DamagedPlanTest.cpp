@@ -242,32 +242,68 @@ TEST_F(DamagedPlan, ADamagedFileThatCanBeNeitherCopiedNorMovedIsNeverWrittenOver
     mxtest::expectAlert().message(QStringLiteral("Maxillon"));
     stop();
     EXPECT_EQ(fileBytes(objects), kGarbage);
-    EXPECT_EQ(lastAlert(), QStringLiteral("The plan could not be saved to %1 (the damaged file there could not be copied: File name too "
-                                          "long). It is still open in the workspace.")
+    EXPECT_EQ(lastAlert(), QStringLiteral("The plan could not be saved to %1 (the stored file there could not be kept aside: File name "
+                                          "too long). It is still open in the workspace.")
                                .arg(objects));
 }
 
-// A plan file that cannot be opened for a reason other than its content (no permission) is not
-// called damaged: the alert says it cannot be read and why, no copy is claimed or made, and the
-// file stays as it is.
+// A plan file (the objects or the curve) that cannot be opened for a reason other than its content
+// (no permission) is not called damaged: the alert says it cannot be read and why, no copy is
+// claimed or made, and the file stays as it is while the plan does; the plan the user makes then
+// is saved, and the file is renamed, not written over.
 TEST_F(DamagedPlan, APlanFileThatCannotBeOpenedIsToldWithItsReasonAndNotCopied) {
-    writePlan();
-    const QByteArray stored = fileBytes(objectsFile());
-    ASSERT_EQ(::chmod(QFile::encodeName(objectsFile()).constData(), 0), 0);
-    mxtest::expectAlert()
-        .message(QStringLiteral("Maxillon"))
-        .informative(QStringLiteral("The stored plan of this series cannot be read: Permission denied. It is kept on disk until you change "
-                                    "the plan."));
-    {
-        const mxtest::FileAccessChecks asAUser;
-        start();
+    const struct {
+        const char* item;
+        const char* told;
+    } files[] = {
+        {"DENTAL-OBJECTS", "The stored plan of this series cannot be read: Permission denied. It is kept on disk until you change the plan."},
+        {"DENTAL-CP", "The stored Panoramic Curve of this series cannot be read: Permission denied. Its plan is kept on disk until you make a "
+                      "new one."},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.item);
+        freshSeries();
+        writePlan();
+        viewer = std::make_unique<ViewerController>(pluginfx::phantom().series);  // no curve in the host's window
+        const bool curve = QLatin1String(f.item) == QLatin1String("DENTAL-CP");
+        const QString path = stateFile(QLatin1String(f.item));
+        const QByteArray stored = fileBytes(path);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
+        mxtest::expectAlert().message(QStringLiteral("Maxillon")).informative(QString::fromLatin1(f.told));
+        const QString aside = copyNameNow(path);
+        {
+            const mxtest::FileAccessChecks asAUser;
+            if (curve)
+                startWithoutCurve();
+            else
+                start();
+            expectNoOtherAlert();
+            EXPECT_TRUE(filter->transverseViewDataDic().isEmpty());
+            EXPECT_TRUE(keptAside(path).isEmpty());
+            filter->planArchive().archivePluginObjects();
+            EXPECT_TRUE(QFileInfo::exists(path));
+            EXPECT_TRUE(keptAside(path).isEmpty());
+
+            // The user plans: a new curve, or an implant.
+            if (curve) {
+                for (const N3Vector& node : archNodes(6)) filter->cprController()->curvedPath()->addPatientNode(node);
+                filter->cprController()->CPRViewDidEditCurvedPath(nullptr);
+            } else {
+                filter->transverseViewDataDic().insert(QStringLiteral("0.400000"), implantRecord(0.4f, 0));
+            }
+            stop();
+        }
+        expectNoOtherAlert();
+        if (curve) {
+            const auto saved = CPRCurvedPath::curvedPathFromFile(path);
+            ASSERT_NE(saved, nullptr);
+            EXPECT_EQ(saved->nodeCount(), 6);
+        } else {
+            EXPECT_EQ(storedObjects().value(QStringLiteral("MXTransverseViewDataDicKey")).toMap().keys(), QStringList{QStringLiteral("0.400000")});
+        }
+        EXPECT_EQ(keptAside(path), QStringList{aside});
+        EXPECT_EQ(fileBytes(beside(path, aside)), stored);
     }
-    expectNoOtherAlert();
-    EXPECT_TRUE(filter->transverseViewDataDic().isEmpty());
-    EXPECT_TRUE(keptAside(objectsFile()).isEmpty());
-    stop();
-    ASSERT_EQ(::chmod(QFile::encodeName(objectsFile()).constData(), 0644), 0);
-    EXPECT_EQ(fileBytes(objectsFile()), stored);
 }
 
 // ---- One copy per damaged content; files far larger than a plan --------------------------------------
