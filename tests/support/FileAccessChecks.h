@@ -1,5 +1,7 @@
 #pragma once
 
+#include <initializer_list>
+
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>
