@@ -345,17 +345,23 @@ bool FileReplacement::commit() {
 
 void FileReplacement::removeFolder() {
     if (folder_.empty()) return;
-    // A writer may leave files of its own there (or a file not yet moved): all go, the marker last,
-    // so that a folder a kill leaves half removed is still known as the program's.
+    // A writer may leave files of its own there (or a file not yet moved): all go, the marker last
+    // and only once every other file went, so that a folder a kill or a file that cannot be removed
+    // leaves behind is still known as the program's (a later clean-up completes the removal).
+    bool emptied = false;
     if (DIR* dir = ::opendir(folder_.c_str())) {
+        emptied = true;
         while (const dirent* entry = ::readdir(dir)) {
             const std::string name = entry->d_name;
             if (name == "." || name == ".." || name == MarkerName) continue;
-            if (::unlink((folder_ + "/" + name).c_str()) == 0) writeSteps::reached("temporary file removed");
+            if (::unlink((folder_ + "/" + name).c_str()) == 0)
+                writeSteps::reached("temporary file removed");
+            else
+                emptied = false;
         }
         ::closedir(dir);
     }
-    if (::unlink((folder_ + "/" + MarkerName).c_str()) == 0) writeSteps::reached("temporary folder unmarked");
+    if (emptied && ::unlink((folder_ + "/" + MarkerName).c_str()) == 0) writeSteps::reached("temporary folder unmarked");
     ::rmdir(folder_.c_str());
     folder_.clear();
     if (lock_ >= 0) ::close(lock_);

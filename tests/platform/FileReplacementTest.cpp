@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <csignal>
 #include <cstring>
@@ -12,6 +13,8 @@
 #include <string>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -455,6 +458,59 @@ TEST_F(StaleTemporaryFolders, ARemovalKilledHalfWayIsCompletedByTheNextCleanUp) 
         // The next start's clean-up.
         EXPECT_EQ(platform::removeStaleTemporaryFolders(folder()), 1);
         EXPECT_TRUE(temporaryFolders(folder()).isEmpty());
+        EXPECT_TRUE(entriesOf(folder()).isEmpty());
+    }
+}
+
+// Sets or clears a file's immutable flag (while it is set nobody, root included, removes the file);
+// false where the file system has no such flag.
+bool setImmutable(const QString& path, bool on) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+// A file of a temporary folder that cannot be removed keeps the folder's mark, at its writer's
+// removal and at a clean-up alike: the folder stays known as the program's, and the clean-up once
+// the file can go removes it.
+TEST_F(StaleTemporaryFolders, AFileThatCannotBeRemovedKeepsTheFoldersMark) {
+    const std::vector<std::string> targets = {QFile::encodeName(in("a.stl")).toStdString(), QFile::encodeName(in("b.stl")).toStdString()};
+    for (const bool byCleanUp : {false, true}) {
+        SCOPED_TRACE(byCleanUp ? "the clean-up" : "the writer");
+        ASSERT_TRUE(QDir(folder()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(folder()));
+        QString stuck;
+        const auto unstick = qScopeGuard([&] {
+            if (!stuck.isEmpty()) setImmutable(stuck, false);
+        });
+        if (byCleanUp) {
+            // A writer killed as soon as its folder and files were made; one of its files is stuck.
+            ASSERT_TRUE(killedAtStep("temporary folder made", 1, [&] { platform::FileReplacement replacement(targets); }));
+            ASSERT_EQ(temporaryFolders(folder()).size(), 1);
+            stuck = QDir(QDir(folder()).filePath(temporaryFolders(folder()).front())).filePath(QStringLiteral("a.stl.partial"));
+            if (!setImmutable(stuck, true)) GTEST_SKIP() << "the file system has no immutable files";
+            EXPECT_EQ(platform::removeStaleTemporaryFolders(folder()), 0);
+        } else {
+            // A write that fails with one of its files stuck.
+            platform::FileReplacement replacement(targets);
+            ASSERT_TRUE(replacement.isReady());
+            for (std::size_t i = 0; i < targets.size(); ++i) putBytes(QString::fromStdString(replacement.temporaryPath(i)), "solid half");
+            stuck = QString::fromStdString(replacement.temporaryPath(0));
+            if (!setImmutable(stuck, true)) GTEST_SKIP() << "the file system has no immutable files";
+        }
+        const QStringList left = temporaryFolders(folder());
+        ASSERT_EQ(left.size(), 1);
+        EXPECT_EQ(entriesOf(QDir(folder()).filePath(left.front())), (QStringList{QStringLiteral(".owner"), QStringLiteral("a.stl.partial")}));
+        ASSERT_TRUE(setImmutable(stuck, false));
+        stuck.clear();
+        EXPECT_EQ(platform::removeStaleTemporaryFolders(folder()), 1);
         EXPECT_TRUE(entriesOf(folder()).isEmpty());
     }
 }
