@@ -371,6 +371,27 @@ TEST_F(DamagedPlan, APlanFileFarLargerThanAnyPlanIsRefusedUnreadAndMovedAside) {
 
 // ---- The 3D side the run holds ---------------------------------------------------------------------
 
+// A damaged curve and a damaged objects file: the run reads no plan, so the 3D view that finds the
+// objects file damaged starts without a 3D side and says so; each file is told once and copied.
+TEST_F(DamagedPlan, A3DViewOfARunHoldingNoPlanStartsWithoutIt) {
+    writePlan();
+    const QString curve = stateFile(QStringLiteral("DENTAL-CP"));
+    const QByteArray halfCurve = fileBytes(curve).left(fileBytes(curve).size() / 2);
+    ASSERT_TRUE(platform::writeFileAtomically(curve, halfCurve));
+    ASSERT_TRUE(platform::writeFileAtomically(objectsFile(), kGarbage));
+    mxtest::expectAlert().message(QStringLiteral("Maxillon")).informative(kCurveCopied);
+    mxtest::expectAlert()
+        .message(QStringLiteral("Maxillon"))
+        .informative(QStringLiteral("The 3D side of the stored plan of this series (models, teeth, guide, measurements) could not be read. "
+                                    "A copy of the damaged plan file is kept beside it."));
+    start();  // on the host's curve
+    ASSERT_NE(filter->getSRView(), nullptr);
+    expectNoOtherAlert();
+    EXPECT_EQ(mx::SRViewMXRuler(filter->getSRView()).getRuler0()->pointCount(), 0);
+    EXPECT_EQ(keptAside(curve).size(), 1);
+    EXPECT_EQ(keptAside(objectsFile()).size(), 1);
+}
+
 // A plan file damaged after the run read it: a 3D window opened again says so, shows the 3D side the
 // run holds (the ruler point), and the close writes the plan with it and with the 2D side; the
 // damaged file is copied.
