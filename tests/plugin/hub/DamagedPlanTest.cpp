@@ -306,6 +306,33 @@ TEST_F(DamagedPlan, APlanFileThatCannotBeOpenedIsToldWithItsReasonAndNotCopied) 
     }
 }
 
+// Something other than a regular file where the objects file goes (a folder, a pipe) is not read,
+// not called damaged and not copied; it stays as it is while the plan does.
+TEST_F(DamagedPlan, APlanPathThatHoldsNoRegularFileIsNeitherReadNorCopied) {
+    for (const bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "a pipe" : "a folder");
+        freshSeries();
+        storeCurve(archNodes(5));
+        if (pipe)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(objectsFile()).constData(), 0644), 0);
+        else
+            ASSERT_TRUE(QDir().mkpath(objectsFile()));
+        mxtest::expectAlert()
+            .message(QStringLiteral("Maxillon"))
+            .informative(QStringLiteral("The stored plan of this series cannot be read: not a regular file. It is kept on disk until you "
+                                        "change the plan."));
+        start();
+        expectNoOtherAlert();
+        EXPECT_TRUE(keptAside(objectsFile()).isEmpty());
+        stop();
+        struct stat left {};
+        ASSERT_EQ(::lstat(QFile::encodeName(objectsFile()).constData(), &left), 0);
+        EXPECT_TRUE(pipe ? S_ISFIFO(left.st_mode) : S_ISDIR(left.st_mode));
+        EXPECT_TRUE(keptAside(objectsFile()).isEmpty());
+        ASSERT_TRUE(pipe ? QFile::remove(objectsFile()) : QDir(objectsFile()).removeRecursively());
+    }
+}
+
 // ---- One copy per damaged content; files far larger than a plan --------------------------------------
 
 // The same damaged file opened again (a day later) keeps its one copy; a file damaged otherwise gets
