@@ -23,7 +23,13 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, QString* e
         return false;
     };
     if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
-    if (file.write(data) != data.size()) return fail(file.errorString());
+    // A write cut short (a full disk, a file size limit) is no error of the device: the system's
+    // words say why.
+    errno = 0;
+    if (file.write(data) != data.size()) {
+        const int written = errno;
+        return fail(file.error() == QFileDevice::NoError && written != 0 ? QString::fromLocal8Bit(std::strerror(written)) : file.errorString());
+    }
     // QSaveFile::commit() does not notice a failure of the final buffer flush and would then put a
     // cut-short file in place of the old one: flush and sync explicitly and check both.
     if (!file.flush()) return fail(file.errorString());

@@ -145,12 +145,19 @@ bool emptyFolder(int folderFd) {
         names.push_back(name);
     }
     ::closedir(dir);
-    if (!ours || !marked) return false;
+    // An empty folder (a removal stopped between its marker and the folder itself) goes too.
+    if (!ours) return false;
+    if (!marked) return names.empty();
     bool emptied = true;
-    for (const std::string& name : names)
-        if (::unlinkat(folderFd, name.c_str(), 0) != 0) emptied = false;
+    for (const std::string& name : names) {
+        if (::unlinkat(folderFd, name.c_str(), 0) != 0)
+            emptied = false;
+        else
+            writeSteps::reached("temporary file removed");
+    }
     // The marker last: a folder whose clean-up stops half way is still known as the program's.
     if (emptied && ::unlinkat(folderFd, FileReplacement::MarkerName, 0) != 0) emptied = false;
+    if (emptied) writeSteps::reached("temporary folder unmarked");
     return emptied;
 }
 
@@ -338,17 +345,23 @@ bool FileReplacement::commit() {
 
 void FileReplacement::removeFolder() {
     if (folder_.empty()) return;
-    // A writer may leave files of its own there (or a file not yet moved): all go, the marker last,
-    // so that a folder a kill leaves half removed is still known as the program's.
+    // A writer may leave files of its own there (or a file not yet moved): all go, the marker last
+    // and only once every other file went, so that a folder a kill or a file that cannot be removed
+    // leaves behind is still known as the program's (a later clean-up completes the removal).
+    bool emptied = false;
     if (DIR* dir = ::opendir(folder_.c_str())) {
+        emptied = true;
         while (const dirent* entry = ::readdir(dir)) {
             const std::string name = entry->d_name;
             if (name == "." || name == ".." || name == MarkerName) continue;
-            ::unlink((folder_ + "/" + name).c_str());
+            if (::unlink((folder_ + "/" + name).c_str()) == 0)
+                writeSteps::reached("temporary file removed");
+            else
+                emptied = false;
         }
         ::closedir(dir);
     }
-    ::unlink((folder_ + "/" + MarkerName).c_str());
+    if (emptied && ::unlink((folder_ + "/" + MarkerName).c_str()) == 0) writeSteps::reached("temporary folder unmarked");
     ::rmdir(folder_.c_str());
     folder_.clear();
     if (lock_ >= 0) ::close(lock_);

@@ -17,7 +17,9 @@
 // the same folder (removeStaleFolders), and by whoever calls removeStaleFolders for that folder. Only
 // what the program writes there goes (its marker, its partial files and the "exporting.*" files of
 // the exporters that write under a name of their own); a folder that holds anything else, or no
-// valid marker, is somebody else's and is left as it is, and links are never followed.
+// valid marker, is somebody else's and is left as it is, and links are never followed. Every removal
+// of such a folder takes its marker last, so that a removal a kill stops half way leaves a folder
+// still marked (the next clean-up completes it) or an empty one (which a clean-up removes too).
 //
 //     platform::FileReplacement replacement({"/out/guide.stl", "/out/guide.pdf"});
 //     if (!replacement.isReady()) ...;          // the folder is missing or not writable: error()
@@ -81,8 +83,10 @@ private:
 // Points in the writing of files at which a test may stop the process, to see that a kill between
 // two steps leaves either the old files or the new ones. The file writers call `reached` at each;
 // nothing happens unless a test has set an observer. The steps: "temporary folder made", "file
-// renamed", "temporary folder removed" (FileReplacement), "file written", "file replaced" (whole-file
-// atomic writes) and "file removed" (callers that delete a file a replacement made obsolete).
+// renamed", "temporary file removed" (each file of a temporary folder being removed, by its writer
+// or a clean-up), "temporary folder unmarked" (its marker removed, last), "temporary folder removed"
+// (FileReplacement), "file written", "file replaced" (whole-file atomic writes) and "file removed"
+// (callers that delete a file a replacement made obsolete).
 namespace writeSteps {
 using Observer = void (*)(const char* step);
 void setObserver(Observer observer);

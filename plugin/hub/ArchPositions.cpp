@@ -105,17 +105,18 @@ void hub::ArchPositions::unarchiveCurvedPathForCurvedPathPosition(qint64 positio
     if (!controller) return;
     std::shared_ptr<CPRCurvedPath> stored;
     const QString curvePath = filter_.planArchive().dataPathForPathName(pathNameForCPForCPP(position));
-    if (!curvePath.isEmpty() && QFileInfo::exists(curvePath)) {
-        QString error;
-        stored = CPRCurvedPath::curvedPathFromFile(curvePath, &error);
+    const PlanFileRead read = curvePath.isEmpty() ? PlanFileRead{} : PlanArchive::readPlanFile(curvePath);
+    if (read.status != PlanFileRead::Status::Missing) {
+        QString error = read.reason;
+        if (read.status == PlanFileRead::Status::Read)
+            stored = platform::recordCast<CPRCurvedPath>(platform::KeyedUnarchiver::unarchiveObject(read.data, &error));
         if (!stored) {
-            // The plan of that curve stays on disk, untouched, until the user makes a new one; the
-            // damaged curve is kept beside the file that the next archive writes.
-            logError(QStringLiteral("curve file %1 skipped (its plan is kept on disk) : %2").arg(QFileInfo(curvePath).fileName(), error));
-            filter_.planArchive().keepDamagedCopy(curvePath);
+            // The plan of that curve stays on disk, untouched, until the user makes a new one; a
+            // damaged curve is set aside before the next archive writes over it.
+            logError(QStringLiteral("curve file %1 skipped (its plan is kept on disk) : %2")
+                         .arg(QFileInfo(curvePath).fileName(), error.isEmpty() ? QStringLiteral("no curve") : error));
             filter_.planArchive().protectStoredPlan();
-            hub::maxillonAlert(L(QStringLiteral("The stored Panoramic Curve of this series could not be read. Its plan is kept on disk "
-                                                "until you make a new one, and a copy of the damaged curve file is kept beside it.")));
+            filter_.planArchive().planFileUnreadable(curvePath, read, UnreadablePlanFile::Curve);
         }
     }
     if (stored && stored->nodeCount() > 2) {

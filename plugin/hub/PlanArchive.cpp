@@ -11,9 +11,13 @@
 // Safety rules kept here:
 // - The series' unique file name is reduced to [A-Za-z0-9._-] before it becomes part of a path, so
 //   that no value can name a file outside "3DSTATE".
-// - Every file is decoded with type checks; a damaged or foreign file is logged and skipped. The
-//   plan on disk is then protected: while the plan in memory stays empty, the objects file of that
+// - Every file is read only when it is a regular file of at most MXPlanFileMaxBytes, and decoded
+//   with type checks; a damaged or foreign file is logged and skipped. The plan on disk is then
+//   protected: while the plan in memory (either side) stays as it was, the objects file of that
 //   position is not overwritten (the user's stored plan is not replaced by an empty one).
+// - A damaged file is set aside before anything is written over it: one copy per damaged content,
+//   or, when no copy can be made, the file itself renamed; one that can be neither is never
+//   written over. The user is told what became of it.
 // - A restored plan on a curve that is not planar is cleared only when the user agrees, and its
 //   files stay on disk until the user changes the plan.
 // - Background archives write a snapshot (deep copies) taken on the main thread and never ask the
@@ -28,13 +32,18 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QRegularExpression>
-#include <QScopeGuard>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <vector>
 #include <optional>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "host/database/BrowserController.h"
 #include "host/cpr/CPRController.h"
@@ -141,9 +150,57 @@ QString hub::PlanArchive::dataPathForPathName(const QString& pathName) {
 std::optional<QByteArray> hub::PlanArchive::dataForPathName(const QString& pathName) {
     const QString path = dataPathForPathName(pathName);
     if (path.isEmpty()) return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return file.readAll();
+    PlanFileRead read = readPlanFile(path);
+    if (read.status == PlanFileRead::Status::Read) return std::move(read.data);
+    if (read.status != PlanFileRead::Status::Missing) logError(QStringLiteral("%1 not read : %2").arg(QFileInfo(path).fileName(), read.reason));
+    return std::nullopt;
+}
+
+hub::PlanFileRead hub::PlanArchive::readPlanFile(const QString& path) {
+    PlanFileRead read;
+    // Opened without blocking (a pipe in place of the file would wait for a writer), then checked
+    // to be a regular file of a plan's size before anything of it is read.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return read;
+        read.status = PlanFileRead::Status::CannotOpen;
+        read.reason = QString::fromLocal8Bit(std::strerror(errno));
+        return read;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        read.status = PlanFileRead::Status::CannotOpen;
+        read.reason = QStringLiteral("not a regular file");
+        return read;
+    }
+    auto tooLarge = [&read] {
+        read.data.clear();
+        read.status = PlanFileRead::Status::TooLarge;
+        read.reason = QStringLiteral("larger than %1 MB").arg(MXPlanFileMaxBytes / (1024 * 1024));
+        return read;
+    };
+    if (qint64(info.st_size) > MXPlanFileMaxBytes) {
+        ::close(fd);
+        return tooLarge();
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        read.status = PlanFileRead::Status::CannotOpen;
+        read.reason = file.errorString();
+        return read;
+    }
+    read.data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        read.data.clear();
+        read.status = PlanFileRead::Status::CannotOpen;
+        read.reason = file.errorString();
+        return read;
+    }
+    if (read.data.size() > MXPlanFileMaxBytes) return tooLarge();  // it grew while it was read
+    read.status = PlanFileRead::Status::Read;
+    return read;
 }
 
 std::optional<qint64> hub::PlanArchive::storedCurvedPathPosition() {
@@ -217,9 +274,10 @@ bool hub::PlanArchive::archivePluginObjects() {
         platform::Dispatch::mainSync([&] {
             if (!MXGlobals::isPluginON || state_.flags.isClosing || !curveAllowsArchive(state_.host.cprController.data())) return;
             curvePath = dataPathForPathName(pathNameForCPForCPP(state_.section.currentCurvedPathPosition));
-            if (!curvePath.isEmpty()) curve = std::make_shared<CPRCurvedPath>(*panoramicCurve(state_.host.cprController.data()));
+            if (!curvePath.isEmpty() && mayWriteOver(curvePath)) curve = std::make_shared<CPRCurvedPath>(*panoramicCurve(state_.host.cprController.data()));
             if (storedPlanStillProtected()) return;
             objectsPath = dataPathForPathName(pathNameForPluginObjectsForCPP(state_.section.currentCurvedPathPosition));
+            if (!objectsPath.isEmpty() && !mayWriteOver(objectsPath)) objectsPath.clear();
             if (!objectsPath.isEmpty()) entries = pluginObjectsEntries();
         });
         if (curve) writeCurve(*curve, curvePath);
@@ -237,19 +295,19 @@ bool hub::PlanArchive::archivePluginObjectsForCurvedPathPosition(qint64 position
         log(QStringLiteral("no curvedPath"));
         return false;
     }
-    if (writeCurve(*panoramicCurve(controller), path)) log(QStringLiteral("archive cp for position : %1").arg(position));
+    if (mayWriteOver(path) && writeCurve(*panoramicCurve(controller), path)) log(QStringLiteral("archive cp for position : %1").arg(position));
     return archivePluginObjectsDictionaryForCurrentCurvedPathPosition();
 }
 
 QByteArray hub::PlanArchive::planFingerprint() {
-    // The plan the user edits in the workspace: every always-written key but the session id and the
-    // view flips (which the views set on their own).
+    // The plan the user edits, on both sides (the sections and nerves, the models, and the 3D
+    // view's teeth, rulers, guide, jaw, ...): every key but the session id and the view flips (which
+    // the views set on their own).
     std::vector<std::pair<QString, QVariant>> entries;
     for (auto& entry : pluginObjectsEntries()) {
         if (entry.first == QLatin1String("MXSessionIdKey") || entry.first == QLatin1String("MXCPRXFlippedKey") ||
             entry.first == QLatin1String("MXCPRYFlippedKey"))
             continue;
-        if (entries.size() == 8) break;  // the 3D window's objects are not part of it
         entries.push_back(std::move(entry));
     }
     return QCryptographicHash::hash(platform::KeyedArchiver::archivedDataWithOrderedDictionary(entries), QCryptographicHash::Sha1);
@@ -274,7 +332,7 @@ bool hub::PlanArchive::archivePluginObjectsDictionaryForCurrentCurvedPathPositio
         return false;
     }
     const QString path = dataPathForPathName(pathNameForPluginObjectsForCPP(state_.section.currentCurvedPathPosition));
-    if (path.isEmpty()) return false;
+    if (path.isEmpty() || !mayWriteOver(path)) return false;
     return writePluginObjects(pluginObjectsEntries(), path);
 }
 
@@ -307,15 +365,89 @@ void hub::PlanArchive::reportPlanNotSaved(const QString& path, const QString& er
     });
 }
 
-void hub::PlanArchive::keepDamagedCopy(const QString& path) {
-    if (keptDamagedFiles_.contains(path)) return;
-    keptDamagedFiles_.insert(path);
-    const QString copy =
-        QStringLiteral("%1.damaged-%2").arg(path, platform::Dispatch::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")));
-    if (QFile::copy(path, copy))
-        log(QStringLiteral("damaged file kept as %1").arg(QFileInfo(copy).fileName()));
-    else
-        logError(QStringLiteral("cannot keep a copy of the damaged file %1").arg(QFileInfo(path).fileName()));
+hub::DamagedFileAside hub::PlanArchive::setDamagedFileAside(const QString& path) {
+    DamagedFileAside aside;
+    const QFileInfo info(path);
+    const QDir folder = info.absoluteDir();
+    const QString prefix = info.fileName() + QStringLiteral(".damaged-");
+    const PlanFileRead read = readPlanFile(path);
+    if (read.status == PlanFileRead::Status::Missing) {
+        filesToSetAside_.remove(path);
+        aside.reason = QString::fromLocal8Bit(std::strerror(ENOENT));
+        return aside;
+    }
+    // The first free name: the date, then "-2", "-3", ... after it (a file or a folder may hold it).
+    auto freeName = [&] {
+        const QString dated = prefix + platform::Dispatch::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+        QString name = dated;
+        for (int n = 2; QFileInfo::exists(folder.filePath(name)) || QFileInfo(folder.filePath(name)).isSymLink(); ++n)
+            name = dated + QStringLiteral("-%1").arg(n);
+        return folder.filePath(name);
+    };
+    if (read.status == PlanFileRead::Status::Read) {
+        // One copy per damaged content, however often the file is opened: an earlier copy of the
+        // same bytes is the copy.
+        for (const QString& name : folder.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden)) {
+            const QString earlier = folder.filePath(name);
+            if (QFileInfo(earlier).size() != read.data.size()) continue;
+            QFile file(earlier);
+            if (!file.open(QIODevice::ReadOnly) || file.readAll() != read.data) continue;
+            aside.kept = DamagedFileAside::Kept::CopyExisted;
+            aside.keptAs = earlier;
+            filesToSetAside_.remove(path);
+            log(QStringLiteral("damaged file %1 already kept as %2").arg(info.fileName(), name));
+            return aside;
+        }
+        const QString copy = freeName();
+        QString why;
+        if (platform::writeFileAtomically(copy, read.data, &why)) {
+            aside.kept = DamagedFileAside::Kept::Copied;
+            aside.keptAs = copy;
+            filesToSetAside_.remove(path);
+            log(QStringLiteral("damaged file kept as %1").arg(QFileInfo(copy).fileName()));
+            return aside;
+        }
+        aside.reason = why;
+    } else {
+        aside.reason = read.reason;  // too large to be copied, or it cannot be read now
+    }
+    // No copy: the file itself goes to the copy's name (a rename needs no room on the disk).
+    const QString moved = freeName();
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(moved).constData()) == 0) {
+        aside.kept = DamagedFileAside::Kept::MovedAside;
+        aside.keptAs = moved;
+        filesToSetAside_.remove(path);
+        logError(QStringLiteral("damaged file %1 could not be copied (%2) : moved aside as %3")
+                     .arg(info.fileName(), aside.reason, QFileInfo(moved).fileName()));
+        return aside;
+    }
+    const QString renameError = QString::fromLocal8Bit(std::strerror(errno));
+    filesToSetAside_.insert(path);
+    logError(QStringLiteral("damaged file %1 could be neither copied (%2) nor moved aside (%3) : it is not written over")
+                 .arg(info.fileName(), aside.reason, renameError));
+    return aside;
+}
+
+QString hub::PlanArchive::damagedFileAsideText(const DamagedFileAside& aside, const QString& what) {
+    switch (aside.kept) {
+    case DamagedFileAside::Kept::Copied:
+    case DamagedFileAside::Kept::CopyExisted: return stringWithFormat(L(QStringLiteral("A copy of the damaged %@ is kept beside it.")), {what});
+    case DamagedFileAside::Kept::MovedAside:
+        return stringWithFormat(L(QStringLiteral("The damaged %@ could not be copied: %@. It was moved aside as %@.")),
+                                {what, aside.reason, QFileInfo(aside.keptAs).fileName()});
+    case DamagedFileAside::Kept::NotKept: break;
+    }
+    return stringWithFormat(L(QStringLiteral("The damaged %@ could not be copied: %@. It stays as it is, and no plan is saved over it.")),
+                            {what, aside.reason});
+}
+
+bool hub::PlanArchive::mayWriteOver(const QString& path) {
+    if (!filesToSetAside_.contains(path)) return true;
+    // The file is set aside now (room may have been made since), or the save is refused.
+    const DamagedFileAside aside = setDamagedFileAside(path);
+    if (!filesToSetAside_.contains(path)) return true;
+    reportPlanNotSaved(path, stringWithFormat(L(QStringLiteral("the stored file there could not be kept aside: %@")), {aside.reason}));
+    return false;
 }
 
 std::vector<std::pair<QString, QVariant>> hub::PlanArchive::pluginObjectsEntries() {
@@ -365,7 +497,7 @@ void hub::PlanArchive::archivePluginObjectsAfterDelay() {
     if (!MXGlobals::isPluginON || state_.flags.isClosing || !curveAllowsArchive(state_.host.cprController.data())) return;
     if (storedPlanStillProtected()) return;
     const QString path = dataPathForPathName(pathNameForPluginObjectsForCPP(state_.section.currentCurvedPathPosition));
-    if (path.isEmpty()) return;
+    if (path.isEmpty() || !mayWriteOver(path)) return;
     delayedArchiveDate_ = now;
     // Taken before the 3D window restored its side, the snapshot carries the stored 3D side
     // (pluginObjectsEntries), so that writing it loses nothing.
@@ -379,22 +511,26 @@ void hub::PlanArchive::archivePluginObjectsAfterDelay() {
 
 void hub::PlanArchive::unarchivePluginObjectsForCurvedPathPosition(qint64 position) {
     stored3DEntries_.clear();
+    holds3DSide_ = false;
     const QString path = dataPathForPathName(pathNameForPluginObjectsForCPP(position));
-    if (path.isEmpty() || !QFileInfo::exists(path)) return;
-    QString error;
-    const QVariant root = platform::KeyedUnarchiver::unarchiveObjectFromFile(path, &error);
+    if (path.isEmpty()) return;
+    const PlanFileRead read = readPlanFile(path);
+    if (read.status == PlanFileRead::Status::Missing) return;
+    QString error = read.reason;
+    const QVariant root = read.status == PlanFileRead::Status::Read ? platform::KeyedUnarchiver::unarchiveObject(read.data, &error) : QVariant();
     if (root.userType() != QMetaType::QVariantMap) {
         logError(QStringLiteral("objects file %1 skipped (kept on disk) : %2")
                      .arg(QFileInfo(path).fileName(), error.isEmpty() ? QStringLiteral("not a dictionary") : error));
-        // Nothing of it is in memory: the file stays as it is while the plan does, and a copy of it
-        // is kept before a plan the user makes replaces it.
+        // Nothing of it is in memory: the file stays as it is while the plan does, and it is set
+        // aside before a plan the user makes replaces it.
         protectStoredPlan();
-        planFileUnreadable(path, false);
+        planFileUnreadable(path, read, UnreadablePlanFile::Plan);
         return;
     }
     const QVariantMap objects = root.toMap();
     // The 3D side stays as stored until a 3D view restores it.
     stored3DEntries_ = PlanArchiveEntries::stored(objects);
+    holds3DSide_ = true;
     // Entries that cannot be read are left out, each logged; the file itself is then kept aside
     // before a plan without them is written over it.
     int dropped = 0;
@@ -526,12 +662,13 @@ void hub::PlanArchive::unarchivePluginObjectsForCurvedPathPosition(qint64 positi
             leaveOut(QStringLiteral("nerve radius %1").arg(it.key()), L(QStringLiteral("the nerves")),
                      stringWithFormat(L(QStringLiteral("the radius at %@ (left out)")), {sectionOf(it.key())}));
     }
-    // One alert for the whole plan.
+    // Records left out: the file is set aside before a plan without them is written over it. One
+    // alert for the whole plan, saying what became of the file.
+    const QString aside = dropped > 0 ? damagedFileAsideText(setDamagedFileAside(path), L(QStringLiteral("plan file"))) : QString();
     if (beyondRanges)
-        alertValuesOutsideTheirRange(outside);
+        alertValuesOutsideTheirRange(outside, aside);
     else
-        alertValuesNotNumbers(notNumbers);
-    if (dropped > 0) keepDamagedCopy(path);
+        alertValuesNotNumbers(notNumbers, aside);
     // Every nerve section without a radius gets the default one.
     cpr::NerveMarks(filter_).completeRadii();
 }
@@ -580,7 +717,7 @@ QMap<QString, QString> hub::PlanArchive::repairNonFiniteImplantValues() {
     return repairs;
 }
 
-void hub::PlanArchive::alertValuesNotNumbers(const QMap<QString, QString>& repairs) {
+void hub::PlanArchive::alertValuesNotNumbers(const QMap<QString, QString>& repairs, const QString& aside) {
     if (repairs.isEmpty()) return;
     QStringList sections;
     for (auto it = repairs.cbegin(); it != repairs.cend(); ++it)
@@ -588,17 +725,62 @@ void hub::PlanArchive::alertValuesNotNumbers(const QMap<QString, QString>& repai
                                                  it.value());
     hub::maxillonAlert(stringWithFormat(L(QStringLiteral("Values of implants in the stored plan are not numbers and were replaced. "
                                                          "Please check these implants: %@.")),
-                                        {sections.join(QStringLiteral("; "))}));
+                                        {sections.join(QStringLiteral("; "))}) +
+                        (aside.isEmpty() ? QString() : QLatin1Char(' ') + aside));
 }
 
-void hub::PlanArchive::planFileUnreadable(const QString& path, bool threeDSide) {
-    keepDamagedCopy(path);
+void hub::PlanArchive::planFileUnreadable(const QString& path, const PlanFileRead& read, UnreadablePlanFile which) {
+    // A file that cannot be opened is not damaged: nothing of it is copied, it stays as it is until
+    // a save would replace it, which first renames it (mayWriteOver).
+    const bool damaged = read.status != PlanFileRead::Status::CannotOpen;
+    const DamagedFileAside aside = damaged ? setDamagedFileAside(path) : DamagedFileAside{};
+    if (!damaged) filesToSetAside_.insert(path);
     if (toldUnreadableFiles_.contains(path)) return;
     toldUnreadableFiles_.insert(path);
-    hub::maxillonAlert(threeDSide ? L(QStringLiteral("The 3D side of the stored plan of this series (models, teeth, guide, measurements) "
-                                                     "could not be read. A copy of the damaged plan file is kept beside it."))
-                                  : L(QStringLiteral("The stored plan of this series could not be read. It is kept on disk until you "
-                                                     "change the plan, and a copy of the damaged plan file is kept beside it.")));
+    const QString what = which == UnreadablePlanFile::Curve ? L(QStringLiteral("curve file")) : L(QStringLiteral("plan file"));
+    const QString held = L(QStringLiteral("The 3D side this workspace holds is shown and saved in its place."));
+    QString message;
+    switch (which) {
+    case UnreadablePlanFile::Plan:
+        if (!damaged)
+            message = stringWithFormat(L(QStringLiteral("The stored plan of this series cannot be read: %@. It is kept on disk until you change "
+                                                        "the plan.")),
+                                       {read.reason});
+        else if (aside.isCopy())
+            message = L(QStringLiteral("The stored plan of this series could not be read. It is kept on disk until you change the plan, and "
+                                       "a copy of the damaged plan file is kept beside it."));
+        else
+            message = L(QStringLiteral("The stored plan of this series could not be read.")) + QLatin1Char(' ') + damagedFileAsideText(aside, what);
+        break;
+    case UnreadablePlanFile::ThreeDSide:
+    case UnreadablePlanFile::ThreeDSideHeld: {
+        const bool isHeld = which == UnreadablePlanFile::ThreeDSideHeld;
+        if (!damaged)
+            message = stringWithFormat(L(QStringLiteral("The 3D side of the stored plan of this series (models, teeth, guide, measurements) "
+                                                        "cannot be read: %@.")),
+                                       {read.reason});
+        else
+            message = L(QStringLiteral("The 3D side of the stored plan of this series (models, teeth, guide, measurements) could not be "
+                                       "read."));
+        if (isHeld) message += QLatin1Char(' ') + held;
+        if (damaged) message += QLatin1Char(' ') + damagedFileAsideText(aside, what);
+        break;
+    }
+    case UnreadablePlanFile::Curve:
+        if (!damaged)
+            message = stringWithFormat(L(QStringLiteral("The stored Panoramic Curve of this series cannot be read: %@. Its plan is kept on disk "
+                                                        "until you make a new one.")),
+                                       {read.reason});
+        else if (aside.isCopy())
+            message = L(QStringLiteral("The stored Panoramic Curve of this series could not be read. Its plan is kept on disk until you make a "
+                                       "new one, and a copy of the damaged curve file is kept beside it."));
+        else
+            message = L(QStringLiteral("The stored Panoramic Curve of this series could not be read. Its plan is kept on disk until you make a "
+                                       "new one.")) +
+                      QLatin1Char(' ') + damagedFileAsideText(aside, what);
+        break;
+    }
+    hub::maxillonAlert(message);
 }
 
 // ---- The 3D side ---------------------------------------------------------------------------------
@@ -613,6 +795,7 @@ void hub::PlanArchive::srViewWillClose() {
     std::vector<std::pair<QString, QVariant>> entries;
     PlanArchiveEntries::writeAll(filter_.getSRView(), entries);
     stored3DEntries_ = std::move(entries);
+    holds3DSide_ = true;
     srViewRestored_ = false;
     // While the workspace goes on, the plan is written now: a 3D window opened again restores
     // its side from the file.
@@ -622,47 +805,66 @@ void hub::PlanArchive::srViewWillClose() {
 void hub::PlanArchive::unarchiveSRViewPluginObjectsForCurrentCurvedPathPosition() {
     SRView* view = filter_.getSRView();
     if (!view) return;
+    // A protected plan the user has not changed stays protected with the 3D side the view shows
+    // now: from here on, a change of either side ends the protection.
+    const bool unchanged = storedPlanStillProtected();
+    restoreSRViewSide(view);
     // Once restored (even when nothing was stored), the view's own objects are the 3D side of the
     // plan; until then saves carry the stored one.
-    const auto restored = qScopeGuard([this] { srViewRestored_ = true; });
+    srViewRestored_ = true;
+    if (unchanged) protectedPlanFingerprint_ = planFingerprint();
+}
+
+void hub::PlanArchive::restoreSRViewSide(SRView* view) {
     const QString path = dataPathForPathName(pathNameForPluginObjectsForCPP(state_.section.currentCurvedPathPosition));
-    if (path.isEmpty() || !QFileInfo::exists(path)) return;
-    QString error;
-    const QVariant root = platform::KeyedUnarchiver::unarchiveObjectFromFile(path, &error);
-    if (root.userType() != QMetaType::QVariantMap) {
-        platform::logError(QStringLiteral("3D objects of %1 skipped : %2").arg(QFileInfo(path).fileName(), error));
-        // The view starts without them: the file is kept aside before a plan without them is
-        // written over it.
-        planFileUnreadable(path, true);
-        return;
-    }
-    // Each feature's entries, in read order; entries that cannot be read are left out, each logged,
-    // and the file is then kept aside before a plan without them is written over it.
+    if (path.isEmpty()) return;
+    const QString fileName = QFileInfo(path).fileName();
+    const PlanFileRead read = readPlanFile(path);
+    QString error = read.reason;
+    const QVariant root = read.status == PlanFileRead::Status::Read ? platform::KeyedUnarchiver::unarchiveObject(read.data, &error) : QVariant();
     QList<std::pair<QString, QStringList>> notes;
-    const int dropped = PlanArchiveEntries::readAll(view, root.toMap(), QFileInfo(path).fileName(), &notes);
-    if (dropped > 0) keepDamagedCopy(path);
+    QString aside;
+    if (root.userType() != QMetaType::QVariantMap) {
+        if (read.status != PlanFileRead::Status::Missing)
+            platform::logError(QStringLiteral("3D objects of %1 skipped : %2").arg(fileName, error.isEmpty() ? QStringLiteral("not a dictionary") : error));
+        // While the run holds the 3D side of the plan (read at the start, or kept from a 3D window
+        // that closed), the view shows it, and the saves write it; otherwise the view starts
+        // without it. A damaged file is set aside before a plan is written over it.
+        if (read.status != PlanFileRead::Status::Missing)
+            planFileUnreadable(path, read, holds3DSide_ ? UnreadablePlanFile::ThreeDSideHeld : UnreadablePlanFile::ThreeDSide);
+        if (!holds3DSide_) return;
+        QVariantMap held;
+        for (const auto& [key, value] : stored3DEntries_) held.insert(key, value);
+        PlanArchiveEntries::readAll(view, held, fileName, &notes);
+    } else {
+        // Each feature's entries, in read order; entries that cannot be read are left out, each
+        // logged, and the file is then set aside before a plan without them is written over it.
+        if (PlanArchiveEntries::readAll(view, root.toMap(), fileName, &notes) > 0)
+            aside = damagedFileAsideText(setDamagedFileAside(path), L(QStringLiteral("plan file")));
+    }
     // Values no record can have were replaced or left out by the entries: told once, naming each
     // record.
     for (auto& note : notes) note.first = L(note.first);
-    alertValuesOutsideTheirRange(notes);
+    alertValuesOutsideTheirRange(notes, aside);
 }
 
-void hub::PlanArchive::alertValuesOutsideTheirRange(const QList<std::pair<QString, QStringList>>& notes) {
+void hub::PlanArchive::alertValuesOutsideTheirRange(const QList<std::pair<QString, QStringList>>& notes, const QString& aside) {
     QStringList records;
     for (const auto& [record, what] : notes)
         if (!what.isEmpty()) records << QStringLiteral("%1: %2").arg(record, what.join(QStringLiteral(", ")));
     if (records.isEmpty()) return;
     hub::maxillonAlert(stringWithFormat(L(QStringLiteral("Values in the stored plan lie outside what they can be and were "
                                                          "replaced or left out. Please check: %@.")),
-                                        {records.join(QStringLiteral("; "))}));
+                                        {records.join(QStringLiteral("; "))}) +
+                        (aside.isEmpty() ? QString() : QLatin1Char(' ') + aside));
 }
 
 // ---- The run ---------------------------------------------------------------------------------------
 
 void hub::PlanArchive::runWillStart() {
     planSaveFailed_ = false;
-    keptDamagedFiles_.clear();
     toldUnreadableFiles_.clear();
+    filesToSetAside_.clear();
 }
 
 void hub::PlanArchive::beginSession() {
@@ -673,6 +875,7 @@ void hub::PlanArchive::beginSession() {
 void hub::PlanArchive::forgetStoredPlan() {
     storedPlanProtected_ = false;
     stored3DEntries_.clear();
+    holds3DSide_ = false;
 }
 
 void hub::PlanArchive::releaseRun() {

@@ -2,9 +2,9 @@
 // hub::PlanArchive (MaxillonPluginFilter's plan archive before): the plan files of one run, in the
 // folder "3DSTATE" of the host database's documents folder: their paths, the arch-position file,
 // writing the curve and the objects file (on the main thread, after a delay, or from a worker with a
-// snapshot), reading them back, the protection of a stored plan the plan in memory must not replace,
-// the copies kept of damaged files, and the 3D side of the plan carried while no restored 3D view
-// exists. Owned by the principal class, which forwards to it where the host or other subsystems call.
+// snapshot), reading them back (never more than MXPlanFileMaxBytes), the protection of a stored plan
+// the plan in memory must not replace, damaged files set aside, and the 3D side of the plan carried
+// while no restored 3D view exists. Owned by the principal class, which forwards to it where the host or other subsystems call.
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -21,6 +21,7 @@
 #include "plugin/services/MXRunState.h"
 
 class CPRCurvedPath;
+class SRView;
 
 namespace mx {
 class MaxillonPluginFilter;
@@ -32,6 +33,46 @@ QString sanitizedUniqueFileName(const QString& name);
 
 namespace mx::hub {
 
+// The largest plan file read (32 MiB): a hundred times a plan of every section, nerve canal, tooth,
+// ruler and guide node. A larger file is no plan; it is refused before anything of it is read.
+inline constexpr qint64 MXPlanFileMaxBytes = qint64(32) * 1024 * 1024;
+
+// A plan file as read: its bytes, or why there are none.
+struct PlanFileRead {
+    enum class Status {
+        Missing,     // no file of that name (nothing stored)
+        Read,        // `data` holds the whole file
+        CannotOpen,  // not to be opened or read for a reason other than its content (no permission,
+                     // not a regular file): `reason` in the system's words
+        TooLarge,    // larger than MXPlanFileMaxBytes: nothing of it was read
+    };
+    Status status = Status::Missing;
+    QByteArray data;
+    QString reason;
+};
+
+// What became of a damaged plan file set aside (PlanArchive::setDamagedFileAside).
+struct DamagedFileAside {
+    enum class Kept {
+        Copied,       // copied now to `keptAs`, beside it
+        CopyExisted,  // `keptAs`, an earlier copy beside it, holds the same bytes
+        MovedAside,   // no copy could be made (`reason`): the file itself was renamed to `keptAs`
+        NotKept,      // neither a copy nor a rename (`reason`): the file stays and is never written over
+    };
+    Kept kept = Kept::NotKept;
+    QString keptAs;
+    QString reason;
+    bool isCopy() const { return kept == Kept::Copied || kept == Kept::CopyExisted; }
+};
+
+// Which stored file could not be read, for what the user is told.
+enum class UnreadablePlanFile {
+    Plan,            // the objects file, read at the start or at a switch of arch position
+    ThreeDSide,      // the objects file, read by a new 3D view
+    ThreeDSideHeld,  // the same, while the run holds the 3D side of the plan (kept and shown)
+    Curve,           // the curve file
+};
+
 class PlanArchive {
 public:
     PlanArchive(MaxillonPluginFilter& filter, MXRunState& state) : filter_(filter), state_(state) {}
@@ -42,7 +83,11 @@ public:
     // The path of the plan file `pathName` of the run's series (empty without a documents folder or
     // a series name).
     QString dataPathForPathName(const QString& pathName);
+    // The contents of a plan file (readPlanFile; nothing when it was not read).
     std::optional<QByteArray> dataForPathName(const QString& pathName);
+    // Reads a plan file: regular files of at most MXPlanFileMaxBytes, checked before anything is
+    // read (never blocks on a pipe).
+    static PlanFileRead readPlanFile(const QString& path);
     // Reads and writes the arch-position file "DENTAL-CPT" (nullopt when absent or unreadable).
     std::optional<qint64> storedCurvedPathPosition();
     bool storeCurvedPathPosition(qint64 position);
@@ -83,17 +128,29 @@ public:
     // repaired, by section key (told by the restore, with the values outside their ranges).
     QMap<QString, QString> repairNonFiniteImplantValues();
     // One alert naming every record whose values were not numbers (section, then what became of
-    // them); none without repairs.
-    static void alertValuesNotNumbers(const QMap<QString, QString>& repairs);
-    // A stored plan file that could not be read at all (cut short, damaged, empty, or no plan):
-    // kept aside as "<file>.damaged-<date>" before anything is written over it, and the user told
-    // once per file and run that the stored plan (or its 3D side) could not be read.
-    void planFileUnreadable(const QString& path, bool threeDSide);
-    // Copies a damaged stored file to "<file>.damaged-<yyyyMMddHHmmss>" (once per file and run).
-    void keepDamagedCopy(const QString& path);
+    // them), followed by `aside` (what became of the file, when it was set aside); none without
+    // repairs.
+    static void alertValuesNotNumbers(const QMap<QString, QString>& repairs, const QString& aside = {});
+    // A stored plan file that could not be read at all (`read`: cut short, damaged, empty, no plan,
+    // too large, or not to be opened): a damaged or too large file is set aside before anything is
+    // written over it (setDamagedFileAside), one that cannot be opened is left as it is; the user is
+    // told once per file and run what could not be read, why, and what became of the file.
+    void planFileUnreadable(const QString& path, const PlanFileRead& read, UnreadablePlanFile which);
+    // Sets a damaged plan file aside before anything is written over it: copied to
+    // "<file>.damaged-<yyyyMMddHHmmss>" ("-2", "-3", ... after it when that name is taken), unless
+    // an earlier copy beside it holds the same bytes; when no copy can be made (a full disk, a file
+    // too large or not to be read), the file itself is renamed so (which needs no room). A file
+    // neither copied nor renamed is never written over during the run (saves of it are refused
+    // and told). Logged; answers what became of the file.
+    DamagedFileAside setDamagedFileAside(const QString& path);
+    // What the user is told of a damaged file set aside, for an alert ("a copy of the damaged plan
+    // file is kept beside it", "The damaged plan file could not be copied: <reason>. ..."); `what`
+    // names the file ("plan file", "curve file").
+    static QString damagedFileAsideText(const DamagedFileAside& aside, const QString& what);
     // One alert naming every record (localised name, then what became of its values) whose stored
-    // values lay outside what they can be; none without notes.
-    static void alertValuesOutsideTheirRange(const QList<std::pair<QString, QStringList>>& notes);
+    // values lay outside what they can be, followed by `aside` (what became of the file, when it
+    // was set aside); none without notes.
+    static void alertValuesOutsideTheirRange(const QList<std::pair<QString, QStringList>>& notes, const QString& aside = {});
 
     // ---- Protection of the stored plan ----
     // Whether stored plan files of the current position are kept from being overwritten by the
@@ -112,7 +169,7 @@ public:
     void srViewGone() { srViewRestored_ = false; }
 
     // ---- The run ----
-    // A start: no failed save, no damaged copy kept yet.
+    // A start: no failed save, no damaged file told or held back yet.
     void runWillStart();
     // The workspace is being built: the plan files written from now on carry a new session id
     // (whole seconds since 1 January 2001, 00:00 UTC).
@@ -124,6 +181,12 @@ public:
 
 private:
     QByteArray planFingerprint();
+    // Whether a save may write over `path`: a file to set aside first (filesToSetAside_) is set
+    // aside now, and when it still cannot be, the save is refused and told.
+    bool mayWriteOver(const QString& path);
+    // Gives a new 3D view its side of the plan: from the objects file, or the side the run holds
+    // when the file cannot give it.
+    void restoreSRViewSide(SRView* view);
     // True while the stored plan is protected and the plan in memory is still the one it was then.
     bool storedPlanStillProtected();
 
@@ -134,12 +197,17 @@ private:
     // The session id written into the objects file.
     qint32 sessionId_ = 0;
     bool planSaveFailed_ = false;
-    QSet<QString> keptDamagedFiles_;
     QSet<QString> toldUnreadableFiles_;
+    // Stored files a save must not write over before they are set aside: damaged files that could
+    // be neither copied nor renamed, and files that could not be opened.
+    QSet<QString> filesToSetAside_;
     // The 3D side of the plan of the current arch position as last stored or last shown in a 3D
     // view: written in place of the live 3D objects whenever no restored 3D view exists (before
     // the 3D window's first restore, and after it closed), so that no save drops it.
     std::vector<std::pair<QString, QVariant>> stored3DEntries_;
+    // stored3DEntries_ is the 3D side of the plan (read from a sound file, or kept from a 3D view
+    // that closed), not merely nothing: a 3D view that finds the file unreadable shows it.
+    bool holds3DSide_ = false;
     // A 3D view exists and the 3D side of the plan was restored into it.
     bool srViewRestored_ = false;
     std::optional<QDateTime> delayedArchiveDate_;

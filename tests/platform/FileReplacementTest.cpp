@@ -5,11 +5,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <csignal>
+#include <cstring>
+#include <functional>
 #include <string>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -382,6 +387,132 @@ TEST_F(StaleTemporaryFolders, ARememberedFolderThatIsALinkNowIsNotFollowed) {
     EXPECT_EQ(platform::removeStaleTemporaryFolders(other), 1);
     EXPECT_EQ(temporaryFolders(other), QStringList{QStringLiteral(".maxillon-photos")});
     EXPECT_EQ(bytesIn(QDir(other).filePath(QStringLiteral(".maxillon-photos/1.jpg"))), QByteArray("a photo"));
+}
+
+// The step at which a child process is killed: the n-th time it reaches it.
+const char* killStep = nullptr;
+int killCountdown = 0;
+void killAtStep(const char* step) {
+    if (killStep && std::strcmp(step, killStep) == 0 && --killCountdown == 0) ::kill(::getpid(), SIGKILL);
+}
+
+// Runs `work` in a child process that is killed the `n`-th time it reaches the write step `step`;
+// whether it was killed there.
+bool killedAtStep(const char* step, int n, const std::function<void()>& work) {
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        killStep = step;
+        killCountdown = n;
+        platform::writeSteps::setObserver(killAtStep);
+        work();
+        ::_exit(0);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) return false;
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// A temporary folder is removed (by its writer after a failed write, or by the clean-up of one a
+// killed writer left) with its mark last: a kill half way leaves it marked while it holds any
+// partial file, and the next clean-up completes the removal, also of a folder left empty.
+TEST_F(StaleTemporaryFolders, ARemovalKilledHalfWayIsCompletedByTheNextCleanUp) {
+    const std::vector<std::string> targets = {QFile::encodeName(in("a.stl")).toStdString(), QFile::encodeName(in("b.stl")).toStdString(),
+                                              QFile::encodeName(in("c.stl")).toStdString()};
+    const std::string target = QFile::encodeName(folder()).toStdString();
+    // A write of three files that fails: the writer removes its folder.
+    const auto failedWrite = [&] {
+        platform::FileReplacement replacement(targets);
+        for (std::size_t i = 0; i < targets.size(); ++i) putBytes(QString::fromStdString(replacement.temporaryPath(i)), "solid half");
+    };
+    const auto cleanUp = [&] { platform::FileReplacement::removeStaleFolders(target); };
+    const struct {
+        const char* who;
+        bool byCleanUp;
+        const char* step;
+        int n;
+        int partialsLeft;
+    } cases[] = {
+        {"the writer, after one file", false, "temporary file removed", 1, 2},
+        {"the writer, after two files", false, "temporary file removed", 2, 1},
+        {"the writer, after its mark", false, "temporary folder unmarked", 1, 0},
+        {"the clean-up, after one file", true, "temporary file removed", 1, 2},
+        {"the clean-up, after two files", true, "temporary file removed", 2, 1},
+        {"the clean-up, after the mark", true, "temporary folder unmarked", 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.who);
+        ASSERT_TRUE(QDir(folder()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(folder()));
+        // For the clean-up: a writer killed as soon as its folder and its three files were made.
+        if (c.byCleanUp) {
+            ASSERT_TRUE(killedAtStep("temporary folder made", 1, [&] { platform::FileReplacement replacement(targets); }));
+        }
+        ASSERT_TRUE(killedAtStep(c.step, c.n, c.byCleanUp ? std::function<void()>(cleanUp) : std::function<void()>(failedWrite)));
+        const QStringList left = temporaryFolders(folder());
+        ASSERT_EQ(left.size(), 1);
+        QStringList partials = entriesOf(QDir(folder()).filePath(left.front()));
+        const bool marked = partials.removeAll(QStringLiteral(".owner")) == 1;
+        EXPECT_EQ(partials.size(), c.partialsLeft);
+        EXPECT_EQ(marked, c.partialsLeft > 0);
+        // The next start's clean-up.
+        EXPECT_EQ(platform::removeStaleTemporaryFolders(folder()), 1);
+        EXPECT_TRUE(temporaryFolders(folder()).isEmpty());
+        EXPECT_TRUE(entriesOf(folder()).isEmpty());
+    }
+}
+
+// Sets or clears a file's immutable flag (while it is set nobody, root included, removes the file);
+// false where the file system has no such flag.
+bool setImmutable(const QString& path, bool on) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+// A file of a temporary folder that cannot be removed keeps the folder's mark, at its writer's
+// removal and at a clean-up alike: the folder stays known as the program's, and the clean-up once
+// the file can go removes it.
+TEST_F(StaleTemporaryFolders, AFileThatCannotBeRemovedKeepsTheFoldersMark) {
+    const std::vector<std::string> targets = {QFile::encodeName(in("a.stl")).toStdString(), QFile::encodeName(in("b.stl")).toStdString()};
+    for (const bool byCleanUp : {false, true}) {
+        SCOPED_TRACE(byCleanUp ? "the clean-up" : "the writer");
+        ASSERT_TRUE(QDir(folder()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(folder()));
+        QString stuck;
+        const auto unstick = qScopeGuard([&] {
+            if (!stuck.isEmpty()) setImmutable(stuck, false);
+        });
+        if (byCleanUp) {
+            // A writer killed as soon as its folder and files were made; one of its files is stuck.
+            ASSERT_TRUE(killedAtStep("temporary folder made", 1, [&] { platform::FileReplacement replacement(targets); }));
+            ASSERT_EQ(temporaryFolders(folder()).size(), 1);
+            stuck = QDir(QDir(folder()).filePath(temporaryFolders(folder()).front())).filePath(QStringLiteral("a.stl.partial"));
+            if (!setImmutable(stuck, true)) GTEST_SKIP() << "the file system has no immutable files";
+            EXPECT_EQ(platform::removeStaleTemporaryFolders(folder()), 0);
+        } else {
+            // A write that fails with one of its files stuck.
+            platform::FileReplacement replacement(targets);
+            ASSERT_TRUE(replacement.isReady());
+            for (std::size_t i = 0; i < targets.size(); ++i) putBytes(QString::fromStdString(replacement.temporaryPath(i)), "solid half");
+            stuck = QString::fromStdString(replacement.temporaryPath(0));
+            if (!setImmutable(stuck, true)) GTEST_SKIP() << "the file system has no immutable files";
+        }
+        const QStringList left = temporaryFolders(folder());
+        ASSERT_EQ(left.size(), 1);
+        EXPECT_EQ(entriesOf(QDir(folder()).filePath(left.front())), (QStringList{QStringLiteral(".owner"), QStringLiteral("a.stl.partial")}));
+        ASSERT_TRUE(setImmutable(stuck, false));
+        stuck.clear();
+        EXPECT_EQ(platform::removeStaleTemporaryFolders(folder()), 1);
+        EXPECT_TRUE(entriesOf(folder()).isEmpty());
+    }
 }
 
 }  // namespace filereplacement_stale

@@ -454,7 +454,8 @@ TEST_F(PlanArchive, ImplantValuesThatAreNotNumbersAreRepairedAfterOneAlertNaming
         .message(QStringLiteral("Maxillon"))
         .informative(QStringLiteral("Values of implants in the stored plan are not numbers and were replaced. Please check these implants: "
                                     "section 0.25: the mesio-distal angle (now 0); section 0.40: the axis (the implant was removed); "
-                                    "section 0.50: the mesio-distal angle, the bucco-lingual angle (now 0)."))
+                                    "section 0.50: the mesio-distal angle, the bucco-lingual angle (now 0)."
+                                    " A copy of the damaged plan file is kept beside it."))
         .buttons({QStringLiteral("OK")});
     start();
     // Drawing the implants (sections, panoramic marks, a refresh) raises nothing more.

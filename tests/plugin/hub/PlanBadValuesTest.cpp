@@ -90,7 +90,14 @@ protected:
         const QStringList kept = copies();
         if (alert) {
             EXPECT_EQ(kept.size(), 1) << kept.join(' ').toStdString();
-            if (kept.size() == 1) EXPECT_EQ(pluginfx::fileBytes(QDir(QFileInfo(file()).path()).filePath(kept.first())), damaged);
+            if (kept.size() == 1) {
+                EXPECT_EQ(pluginfx::fileBytes(QDir(QFileInfo(file()).path()).filePath(kept.first())), damaged);
+            }
+            // The one alert says the copy is kept.
+            if (shown.size() == before + 1) {
+                EXPECT_TRUE(shown.back().request.alert.informativeText.contains(QStringLiteral("A copy of the damaged plan file is kept beside it.")))
+                    << shown.back().request.alert.informativeText.toStdString();
+            }
         } else {
             EXPECT_TRUE(kept.isEmpty()) << kept.join(' ').toStdString();
         }

@@ -178,9 +178,9 @@ TEST_F(PlanKeeping, AnUnreadablePlanFileIsToldOnceKeptAsItWasAndNoEmptyPlanRepla
     }
 }
 
-// The 3D side read by a new 3D window from a plan file that cannot be read: the window starts
-// without it, the user is told once in the run (however many windows read it), and the file is
-// kept aside as it was.
+// The 3D side read by a new 3D window from a plan file that cannot be read any more: the window
+// shows the 3D side the run holds, the user is told once in the run (however many windows read
+// it), and the file is kept aside as it was.
 TEST_F(PlanKeeping, AnUnreadable3DSideIsToldOnceAndTheFileIsKeptAsItWas) {
     writePlan();
     start();
@@ -191,7 +191,8 @@ TEST_F(PlanKeeping, AnUnreadable3DSideIsToldOnceAndTheFileIsKeptAsItWas) {
     mxtest::expectAlert()
         .message(QStringLiteral("Maxillon"))
         .informative(QStringLiteral("The 3D side of the stored plan of this series (models, teeth, guide, measurements) could not be read. "
-                                    "A copy of the damaged plan file is kept beside it."))
+                                    "The 3D side this workspace holds is shown and saved in its place. A copy of the damaged plan file "
+                                    "is kept beside it."))
         .buttons({QStringLiteral("OK")});
     for (int window = 0; window < 2; ++window) filter->planArchive().unarchiveSRViewPluginObjectsForCurrentCurvedPathPosition();
     EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
@@ -219,7 +220,8 @@ TEST_F(PlanKeeping, DamagedEntriesAreLoggedAndTheOriginalIsKeptBesideIt) {
         .message(QStringLiteral("Maxillon"))
         .informative(QStringLiteral("Values in the stored plan lie outside what they can be and were replaced or left out. Please check: "
                                     "section 0.70: the whole record (left out: it cannot be read); "
-                                    "the nerves: the radius at section 0.40 (left out)."))
+                                    "the nerves: the radius at section 0.40 (left out)."
+                                    " A copy of the damaged plan file is kept beside it."))
         .buttons({QStringLiteral("OK")});
     start();
     EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();

@@ -309,7 +309,8 @@ TEST_F(PlanValuesRestore, APlanDamagedInManyPlacesGivesOneAlertKeepsTheFileAndIs
                                     "the teeth path: point 3 (the path was left out); "
                                     "the radiographic markers: marker 1 (left out); "
                                     "the maxillary orthodontic ruler: point 2 (the ruler was left out); "
-                                    "the surgical guide: the vestibular offset of node 1 (now 0), the smoothing of the antagonist (now 0)."))
+                                    "the surgical guide: the vestibular offset of node 1 (now 0), the smoothing of the antagonist (now 0)."
+                                    " A copy of the damaged plan file is kept beside it."))
         .buttons({QStringLiteral("OK")});
     start();
     ASSERT_NE(filter->getSRView(), nullptr);
@@ -340,7 +341,8 @@ TEST_F(PlanValuesRestore, SleeveSizesNoSleeveCanHaveAreReplacedAfterOneAlert) {
     mxtest::expectAlert()
         .message(QStringLiteral("Maxillon"))
         .informative(QStringLiteral("Values in the stored plan lie outside what they can be and were replaced or left out. Please check: "
-                                    "the sleeve of section 0.25: the inner radius (now 0.75), the thickness (now 3)."))
+                                    "the sleeve of section 0.25: the inner radius (now 0.75), the thickness (now 3)."
+                                    " A copy of the damaged plan file is kept beside it."))
         .buttons({QStringLiteral("OK")});
     start();
     EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
@@ -518,7 +520,8 @@ TEST_F(SectionValuesRestore, AnImpossibleImplantIsToldOnceAtTheStartKeptAsideAnd
         .informative(QStringLiteral("Values in the stored plan lie outside what they can be and were replaced or left out. Please check: "
                                     "section 0.25: the mesio-distal angle (now 0), the implant width (now chosen from the bone), "
                                     "the implant length (now 0), the outline thickness (now 4), the multi-unit diameter (now 4.8), "
-                                    "the TCMU height (now 11), the position along the curve (now 0.25)."))
+                                    "the TCMU height (now 11), the position along the curve (now 0.25)."
+                                    " A copy of the damaged plan file is kept beside it."))
         .buttons({QStringLiteral("OK")});
     start();
     EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
@@ -568,7 +571,8 @@ TEST_F(SectionValuesRestore, AnAxisFarAwayRemovesTheImplantAndARecordOffTheCurve
                                     "section -0.50: the whole record (left out: it lies at no section of the curve); "
                                     "section 0.50: the axis (the implant was removed); "
                                     "section 1.50: the whole record (left out: it lies at no section of the curve); "
-                                    "section 0.00: the whole record (left out: it lies at no section of the curve)."))
+                                    "section 0.00: the whole record (left out: it lies at no section of the curve)."
+                                    " A copy of the damaged plan file is kept beside it."))
         .buttons({QStringLiteral("OK")});
     filter->planArchive().unarchivePluginObjectsForCurvedPathPosition(1);
     EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
