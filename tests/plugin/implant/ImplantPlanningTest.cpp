@@ -559,7 +559,8 @@ TEST_F(ImplantPlanning, ARestoredRecordIsReadOnlyOnceItsAxisIsBuilt) {
 }
 
 // A plan whose implant angle is not a number (a damaged or hand-made file): the next start says so
-// once, naming the record, and draws the implant with the angle 0, raising no other alert.
+// once, naming the record and the copy of the file kept beside it, and draws the implant with the
+// angle 0, raising no other alert.
 TEST_F(ImplantPlanning, AnAngleThatIsNotANumberIsToldOnceAtTheNextStart) {
     const mx::TransverseViewDataPtr placed = placeAtGap(*gaps[0]);
     ASSERT_TRUE(placed && placed->containsImplant());
@@ -571,7 +572,8 @@ TEST_F(ImplantPlanning, AnAngleThatIsNotANumberIsToldOnceAtTheNextStart) {
     mxtest::expectAlert()
         .message(QStringLiteral("Maxillon"))
         .informative(QStringLiteral("Values of implants in the stored plan are not numbers and were replaced. Please check these implants: "
-                                    "section %1: the mesio-distal angle (now 0).")
+                                    "section %1: the mesio-distal angle (now 0). "
+                                    "A copy of the damaged plan file is kept beside it.")
                          .arg(section));
     startOn(jaw);
     pluginfx::close3DWindow(filter);
