@@ -257,7 +257,7 @@ void MXDrillGuide::decode(const platform::KeyedUnarchiver& unarchiver) {
         }
     };
 
-    renderMode = 1;
+    renderMode = MXDrillGuideRenderModePreview;
     const qint32 type = unarchiver.decodeInt32ForKey(QStringLiteral("type"));
     if (type == MXDrillGuideTypeUndefined || isTyped(type)) {
         setType(type);
