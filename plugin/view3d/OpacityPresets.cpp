@@ -198,68 +198,37 @@ void registerRows() {
     nerves.push_back(cell(P::Default, 14, 0.7));
     curve.push_back(cell(P::Default, 15, 0.0));
 
-    // The working model / the wax-up.
-    for (const int preset : {P::WorkingModel, P::WaxUp}) {
-        surfaces.push_back(cell(preset, 1, both(0, 0.0)));
-        surfaces.push_back(cell(preset, 2, clipped(1, 0.5)));
-        implantCells(rows, preset, 1.0, 0.7, 1.0, 1.0);
-        nerves.push_back(cell(preset, 12, 0.0));
-        curve.push_back(cell(preset, 13, 0.0));
-    }
-
-    // The tooth-supported guide drawing.
-    surfaces.push_back(cell(P::ToothSupportedGuideDrawing, 1, both(0, 0.0)));
-    surfaces.push_back(cell(P::ToothSupportedGuideDrawing, 2, both(1, 0.0)));
-    implantCells(rows, P::ToothSupportedGuideDrawing, 0.5, 0.0, 1.0, 1.0);
-    nerves.push_back(cell(P::ToothSupportedGuideDrawing, 12, 0.0));
-    curve.push_back(cell(P::ToothSupportedGuideDrawing, 14, 0.0));
-
-    // The bone-supported guide drawing.
-    surfaces.push_back(cell(P::BoneSupportedGuideDrawing, 1, clipped(0, 1.0)));
-    surfaces.push_back(cell(P::BoneSupportedGuideDrawing, 2, both(1, 0.0)));
-    implantCells(rows, P::BoneSupportedGuideDrawing, 1.0, 0.0, 1.0, 1.0);
-    nerves.push_back(cell(P::BoneSupportedGuideDrawing, 13, 0.0));
-    curve.push_back(cell(P::BoneSupportedGuideDrawing, 14, 0.0));
-
-    // The guide.
-    surfaces.push_back(cell(P::Guide, 1, both(0, 0.0)));
-    surfaces.push_back(cell(P::Guide, 2, both(1, 0.0)));
-    implantCells(rows, P::Guide, 0.5, 0.0, 1.0, 1.0);
-    nerves.push_back(cell(P::Guide, 13, 0.0));
-    curve.push_back(cell(P::Guide, 15, 0.0));
-
-    // Matching a model on the surface.
-    surfaces.push_back(cell(P::MatchingModelOnSurface, 1, both(0, 0.0)));
-    surfaces.push_back(cell(P::MatchingModelOnSurface, 2, clipped(1, 1.0)));
-    implantCells(rows, P::MatchingModelOnSurface, 0.5, 0.0, 1.0, 1.0);
-    nerves.push_back(cell(P::MatchingModelOnSurface, 12, 0.0));
-    curve.push_back(cell(P::MatchingModelOnSurface, 14, 0.0));
-
-    // Matching a model on a model, and the matching pairs 1 to 3.
-    for (const int preset : {P::MatchingModelOnModel, P::MatchingPair1, P::MatchingPair2, P::MatchingPair3}) {
-        surfaces.push_back(cell(preset, 1, both(0, 0.0)));
-        surfaces.push_back(cell(preset, 2, both(1, 0.0)));
-        implantCells(rows, preset, 0.5, 0.0, 1.0, 1.0);
-        nerves.push_back(cell(preset, 13, 0.0));
-        curve.push_back(cell(preset, 14, 0.0));
-    }
-
-    // The clipping plane (the nerves stay as they are).
-    surfaces.push_back(cell(P::ClippingPlane, 1, both(0, 0.0)));
-    surfaces.push_back(cell(P::ClippingPlane, 2, both(1, 0.0)));
-    implantCells(rows, P::ClippingPlane, 0.5, 0.0, 0.0, 0.0);
-    curve.push_back(cell(P::ClippingPlane, 14, 0.0));
-
-    // The bar design and the boolean operations.
-    for (const int preset : {P::BarDesign, P::Boolean}) {
-        surfaces.push_back(cell(preset, 1, both(0, 0.0)));
-        surfaces.push_back(cell(preset, 2, both(1, 0.0)));
-        if (preset == P::BarDesign)
-            implantCells(rows, preset, 0.5, 0.5, 0.0, 0.0);
-        else
-            implantCells(rows, preset, 0.0, 0.0, 0.0, 0.0);
-        nerves.push_back(cell(preset, 16, 0.0));
-        curve.push_back(cell(preset, 18, 0.0));
+    // The other presets, one row each: their surfaces (the first and the second surface, at orders 1
+    // and 2), implant groups, nerves (0 at that order; no order: left as they are) and curve (0 at
+    // that order).
+    struct Row {
+        int preset;
+        Compute firstSurface, secondSurface;
+        double implants, tubes, lines, axisLines;
+        int nerves;  // 0: not changed
+        int curve;
+    };
+    const Row presets[] = {
+        {P::WorkingModel, both(0, 0.0), clipped(1, 0.5), 1.0, 0.7, 1.0, 1.0, 12, 13},
+        {P::WaxUp, both(0, 0.0), clipped(1, 0.5), 1.0, 0.7, 1.0, 1.0, 12, 13},
+        {P::ToothSupportedGuideDrawing, both(0, 0.0), both(1, 0.0), 0.5, 0.0, 1.0, 1.0, 12, 14},
+        {P::BoneSupportedGuideDrawing, clipped(0, 1.0), both(1, 0.0), 1.0, 0.0, 1.0, 1.0, 13, 14},
+        {P::Guide, both(0, 0.0), both(1, 0.0), 0.5, 0.0, 1.0, 1.0, 13, 15},
+        {P::MatchingModelOnSurface, both(0, 0.0), clipped(1, 1.0), 0.5, 0.0, 1.0, 1.0, 12, 14},
+        {P::MatchingModelOnModel, both(0, 0.0), both(1, 0.0), 0.5, 0.0, 1.0, 1.0, 13, 14},
+        {P::ClippingPlane, both(0, 0.0), both(1, 0.0), 0.5, 0.0, 0.0, 0.0, 0, 14},
+        {P::BarDesign, both(0, 0.0), both(1, 0.0), 0.5, 0.5, 0.0, 0.0, 16, 18},
+        {P::Boolean, both(0, 0.0), both(1, 0.0), 0.0, 0.0, 0.0, 0.0, 16, 18},
+        {P::MatchingPair1, both(0, 0.0), both(1, 0.0), 0.5, 0.0, 1.0, 1.0, 13, 14},
+        {P::MatchingPair2, both(0, 0.0), both(1, 0.0), 0.5, 0.0, 1.0, 1.0, 13, 14},
+        {P::MatchingPair3, both(0, 0.0), both(1, 0.0), 0.5, 0.0, 1.0, 1.0, 13, 14},
+    };
+    for (const Row& row : presets) {
+        surfaces.push_back(cell(row.preset, 1, row.firstSurface));
+        surfaces.push_back(cell(row.preset, 2, row.secondSurface));
+        implantCells(rows, row.preset, row.implants, row.tubes, row.lines, row.axisLines);
+        if (row.nerves) nerves.push_back(cell(row.preset, row.nerves, 0.0));
+        curve.push_back(cell(row.preset, row.curve, 0.0));
     }
 
     // The number each preset records once its screen updates are released; the working model's and
