@@ -15,9 +15,6 @@ namespace mx::analysis {
 
 namespace {
 
-// The rulers by index, as the user knows them.
-const char* const kRulerNames[] = {"the ruler", "the mandibular orthodontic ruler", "the maxillary orthodontic ruler"};
-
 // The points of a ruler or of the smile line belong together (pairs, an order): one that is no
 // point of the 3D view leaves the whole list out, noted for the user.
 bool holdsOnlyPoints(const QVariantList& points, const ArchiveReader& reader, const QString& record, const QString& list) {
@@ -38,17 +35,18 @@ void registerEntries() {
                                  if (smile && holdsOnlyPoints(*smile, reader, QStringLiteral("the smile line"), QStringLiteral("line")))
                                      SRViewMXSmileLine(view).restoreSmileline3DPositionArrayWithArray(*smile);
                              }});
-    const char* const rulerKeys[] = {"MXAllMeasurementsKey", "MXAllMeasurements1Key", "MXAllMeasurements2Key"};
-    for (int i = 0; i < 3; ++i) {
-        const QString key = QString::fromLatin1(rulerKeys[i]);
+    for (const MXRulerKindRow& row : kRulerKinds) {
+        const int i = row.kind;
+        const QString key = QString::fromLatin1(row.planKey);
+        const QString title = QString::fromLatin1(row.title);
         PlanArchiveEntries::add({key, 60 + 10 * i, 50 + 10 * i,
                                  [i](SRView* view) -> std::optional<QVariant> {
                                      if (MXRuler* ruler = RulerSet(view).ruler(i)) return QVariant(ruler->point3DPositionArray());
                                      return std::nullopt;
                                  },
-                                 [i, key](SRView* view, const ArchiveReader& reader) {
+                                 [i, key, title](SRView* view, const ArchiveReader& reader) {
                                      const auto points = reader.list(key);
-                                     if (points && holdsOnlyPoints(*points, reader, QLatin1String(kRulerNames[i]), QStringLiteral("ruler")))
+                                     if (points && holdsOnlyPoints(*points, reader, title, QStringLiteral("ruler")))
                                          RulerEditing(view).restoreRulerPoint3DPositionArrayWithArray(*points, i);
                                  }});
     }

@@ -4,11 +4,13 @@
 //
 // Main thread only.
 #include <array>
+#include <iterator>
 #include <memory>
 
 #include <vtkActor.h>
 #include <vtkSmartPointer.h>
 
+#include "plugin/plan/MXRuler.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 
@@ -19,7 +21,6 @@ namespace mx {
 class MX3DPointTool;
 class MXArticulator;
 class MXOrthoRulerWindowController;
-class MXRuler;
 class MXRulerWindowController;
 
 // The actors a ruler is drawn with (made, added and removed by analysis::RulerDrawing).
@@ -44,7 +45,8 @@ struct MXAnalysisViewState : MXSRViewFeatureState {
     // The smile line's band: its solid and its wireframe actor (null while there is no band).
     vtkSmartPointer<vtkActor> stripeActor;
     vtkSmartPointer<vtkActor> stripeActorWire;
-    std::array<std::unique_ptr<MXRuler>, 3> rulers;
+    // One ruler of each kind, at its kind's index (MXRuler::Kind).
+    std::array<std::unique_ptr<MXRuler>, std::size(kRulerKinds)> rulers;
     int currentRulerIndex = 0;
     // The next opening of the ruler panel shows the plain ruler panel.
     bool forceOpenRuler = false;
@@ -52,8 +54,8 @@ struct MXAnalysisViewState : MXSRViewFeatureState {
     // articulator (SRViewMXArticulator::runArticulator).
     std::unique_ptr<MXArticulator> articulator;
     bool isRunArticulator = false;
-    // The actors of rulers 0, 1 and 2.
-    std::array<MXRulerActorLists, 3> rulerActors;
+    // The actors of each ruler, at its kind's index.
+    std::array<MXRulerActorLists, std::size(kRulerKinds)> rulerActors;
     // The ruler window (made at its first opening, kept until the view goes) and the host tool
     // that was current when a ruler window opened.
     std::unique_ptr<MXRulerWindowController> rulerWindowController;

@@ -160,7 +160,9 @@ void MXOrthoRulerWindowController::connectControls() {
 
 MXRuler* MXOrthoRulerWindowController::currentRuler() const { return srView_ ? SRViewMXRuler(srView_).getRuler() : ruler_; }
 
-MXRuler* MXOrthoRulerWindowController::ruler1() const { return srView_ ? SRViewMXRuler(srView_).getRuler1() : ruler_; }
+MXRuler* MXOrthoRulerWindowController::ruler1() const {
+    return srView_ ? analysis::RulerSet(srView_).ruler(MXRuler::Mandibular) : ruler_;
+}
 
 void MXOrthoRulerWindowController::redisplay() {
     if (!srView_) return;
@@ -171,7 +173,7 @@ void MXOrthoRulerWindowController::redisplay() {
 // ---- Tooth numbers --------------------------------------------------------------------------------
 
 QString MXOrthoRulerWindowController::toothNumberFromRow(int row, const QTableWidget* table) const {
-    const bool mandibularRuler = srView_ && ruler_ == SRViewMXRuler(srView_).getRuler1();
+    const bool mandibularRuler = srView_ && ruler_ == analysis::RulerSet(srView_).ruler(MXRuler::Mandibular);
     return analysis::toothNumber(row, table && table == tableView3(), mandibularRuler, ruler1()->orthoRange());
 }
 
@@ -283,10 +285,10 @@ void MXOrthoRulerWindowController::configureIndexPoint() {
 void MXOrthoRulerWindowController::configureTabs() {
     // The tab items show the jaw of the ruler shown (reopening the window shows ruler 1 again).
     if (!srView_) return;
-    SRViewMXRuler rulers(srView_);
-    if (ruler_ == rulers.getRuler1())
+    const analysis::RulerSet rulers(srView_);
+    if (ruler_ == rulers.ruler(MXRuler::Mandibular))
         selectTabItems(kMandibularItems);
-    else if (ruler_ == rulers.getRuler2())
+    else if (ruler_ == rulers.ruler(MXRuler::Maxillary))
         selectTabItems(kMaxillaryItems);
 }
 

@@ -84,19 +84,19 @@ RulerDrawing::RulerDrawing(SRView* view) : view_(view), rulers_(view) { Q_ASSERT
 
 void RulerDrawing::displayMeasure() {
     const int current = rulers_.currentIndex();
-    if (current == 0) {
+    if (current == MXRuler::General) {
         displayCurrentMeasure();
         if (MXRulerWindowController* window = RulerWindows(view_).rulerWindowController()) window->configure();
     } else {
         deleteAllMeasurePlaneActor();
-        for (int index : {1, 2}) {
+        for (int index : {MXRuler::Mandibular, MXRuler::Maxillary}) {
             rulers_.setCurrentIndex(index);
             displayCurrentMeasure();
             displayAlignMeasure();
         }
         rulers_.setCurrentIndex(current);
         if (rulers_.current()->isCurveEnabled) displayRulerCurvedPath();
-        updateBolton(*rulers_.ruler(1), *rulers_.ruler(2), rulers_.current()->indexOfReferenceTooth);
+        updateBolton(*rulers_.ruler(MXRuler::Mandibular), *rulers_.ruler(MXRuler::Maxillary), rulers_.current()->indexOfReferenceTooth);
         RulerWindows(view_).configureOrthoRulerWindow();
     }
     view_->setNeedsDisplay(true);
@@ -153,7 +153,7 @@ void RulerDrawing::displayRulerLinesContinuous(bool continuous) {
         toArray(ruler->pointAtIndex(i + 1), to);
         const bool selected = i == range.sel;
         renderRulerLine(from, to, selected, range.active(i), rulers_.currentIndex(), false);
-        if (rulers_.currentIndex() != 0 && selected) renderPlanes(from, to);
+        if (rulers_.currentIndex() != MXRuler::General && selected) renderPlanes(from, to);
     }
 }
 

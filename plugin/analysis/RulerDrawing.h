@@ -25,7 +25,8 @@ public:
     void displayMeasure();
     // Removes every ruler actor from the view (the points stay).
     void deleteAllRulerActors();
-    // Removes the chosen kinds of actors of ruler `rulerIndex` (0, 1 or 2; any other value means 0).
+    // Removes the chosen kinds of actors of ruler `rulerIndex` (MXRuler::Kind; any other value means
+    // the general ruler).
     void deleteActorsOfRuler(int rulerIndex, bool markers, bool lines, bool alignLines, bool alignPoints);
     void deleteAllMeasurePlaneActor();
     // The arch-curve tube, the aligned points and lines of ruler `rulerIndex` and its aligned points.

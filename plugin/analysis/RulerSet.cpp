@@ -15,7 +15,7 @@ MXAnalysisViewState& stateOf(SRView* view) { return MXSRViewPlanState::forView(v
 
 RulerSet::RulerSet(SRView* view) : view_(view) { Q_ASSERT(view); }
 
-int RulerSet::validIndex(int index) { return index >= 0 && index <= 2 ? index : 0; }
+int RulerSet::validIndex(int index) { return rulerKindOfIndex(index); }
 
 MXRuler* RulerSet::ruler(int index) const { return stateOf(view_).rulers[size_t(validIndex(index))].get(); }
 
@@ -26,26 +26,26 @@ void RulerSet::setCurrentIndex(int index) { stateOf(view_).currentRulerIndex = v
 int RulerSet::currentIndex() const { return stateOf(view_).currentRulerIndex; }
 
 void RulerSet::load() {
-    RulerEditor(*ruler(1)).setPaired();
-    RulerEditor(*ruler(2)).setPaired();
-    setCurrentIndex(0);
+    RulerEditor(*ruler(MXRuler::Mandibular)).setPaired();
+    RulerEditor(*ruler(MXRuler::Maxillary)).setPaired();
+    setCurrentIndex(MXRuler::General);
 }
 
 void RulerSet::makeRuler1Current() {
-    setCurrentIndex(1);
-    RulerEditor(*ruler(1)).setActive(true);
-    RulerEditor(*ruler(2)).setActive(false);
+    setCurrentIndex(MXRuler::Mandibular);
+    RulerEditor(*ruler(MXRuler::Mandibular)).setActive(true);
+    RulerEditor(*ruler(MXRuler::Maxillary)).setActive(false);
 }
 
 void RulerSet::makeRuler2Current() {
-    setCurrentIndex(2);
-    RulerEditor(*ruler(2)).setActive(true);
-    RulerEditor(*ruler(1)).setActive(false);
+    setCurrentIndex(MXRuler::Maxillary);
+    RulerEditor(*ruler(MXRuler::Maxillary)).setActive(true);
+    RulerEditor(*ruler(MXRuler::Mandibular)).setActive(false);
 }
 
 void RulerSet::setIndexOfReferenceTooth(long long row) {
-    RulerEditor(*ruler(1)).setReferenceTooth(row);
-    RulerEditor(*ruler(2)).setReferenceTooth(row);
+    RulerEditor(*ruler(MXRuler::Mandibular)).setReferenceTooth(row);
+    RulerEditor(*ruler(MXRuler::Maxillary)).setReferenceTooth(row);
     RulerEditor(*current()).setReferenceTooth(row);
 }
 

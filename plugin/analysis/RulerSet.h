@@ -1,8 +1,8 @@
 #pragma once
 // analysis::RulerSet: the three rulers of a 3D view (kept in its MXAnalysisViewState) and which one
-// is current: ruler 0 the general ruler of the ruler window, rulers 1 (mandibular) and 2
-// (maxillary) the orthodontic rulers. Any index other than 0, 1 or 2 means 0. Made on the spot on
-// the view: analysis::RulerSet(view).
+// is current, each addressed by its kind's index (MXRuler::Kind, kRulerKinds): the general ruler of
+// the ruler window, the mandibular and the maxillary orthodontic rulers. Any index that is no
+// kind's means the general ruler. Made on the spot on the view: analysis::RulerSet(view).
 //
 // Main thread only.
 class SRView;
@@ -24,12 +24,12 @@ public:
     MXRuler* current() const;
     int currentIndex() const;
     void setCurrentIndex(int index);
-    // The view's configuration: rulers 1 and 2 paired, ruler 0 current.
+    // The view's configuration: the orthodontic rulers paired, the general ruler current.
     void load();
-    // Ruler 1 (or 2) current and active, the other orthodontic ruler inactive.
+    // The mandibular (or maxillary) ruler current and active, the other orthodontic ruler inactive.
     void makeRuler1Current();
     void makeRuler2Current();
-    // Stores the reference tooth's row on rulers 1 and 2 and the current ruler.
+    // Stores the reference tooth's row on the orthodontic rulers and the current ruler.
     void setIndexOfReferenceTooth(long long row);
 
 private:

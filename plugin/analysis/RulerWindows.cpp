@@ -34,11 +34,12 @@ bool RulerWindows::isOrthoRulerWindowVisible() const {
 void RulerWindows::openRulerController() {
     MXAnalysisViewState& s = stateOf(view_);
     RulerSet rulers(view_);
-    if (isOrthoRulerWindowVisible() && rulers.currentIndex() != 0 && !s.forceOpenRuler) return;
+    if (isOrthoRulerWindowVisible() && rulers.currentIndex() != MXRuler::General && !s.forceOpenRuler) return;
     s.previousToolMode = view_->currentTool();
-    rulers.setCurrentIndex(0);
-    RulerEditor(*rulers.ruler(0)).setActive(true);
-    if (!s.rulerWindowController) s.rulerWindowController = std::make_unique<MXRulerWindowController>(view_, rulers.ruler(0));
+    rulers.setCurrentIndex(MXRuler::General);
+    RulerEditor(*rulers.ruler(MXRuler::General)).setActive(true);
+    if (!s.rulerWindowController)
+        s.rulerWindowController = std::make_unique<MXRulerWindowController>(view_, rulers.ruler(MXRuler::General));
     s.rulerWindowController->showWindow();
     s.rulerWindowController->setWindowLevel(MXRulerWindowController::kWindowLevel);
     s.rulerWindowController->configure();
@@ -66,8 +67,8 @@ void RulerWindows::rulerDidClose() {
 
 void RulerWindows::orthoRulerDidClose() {
     RulerSet rulers(view_);
-    RulerEditor(*rulers.ruler(1)).setActive(false);
-    RulerEditor(*rulers.ruler(2)).setActive(false);
+    RulerEditor(*rulers.ruler(MXRuler::Mandibular)).setActive(false);
+    RulerEditor(*rulers.ruler(MXRuler::Maxillary)).setActive(false);
     if (SRController* controller = view_->controller())
         SRControllerMXAdd(controller).mx_selectToolsMatrixCellWithTag(int(stateOf(view_).previousToolMode));
 }
@@ -92,7 +93,7 @@ void RulerWindows::closeAndReleaseRuler() {
         window.reset();
     }
     RulerDrawing(view_).deleteAllRulerActors();
-    RulerSet(view_).setCurrentIndex(0);
+    RulerSet(view_).setCurrentIndex(MXRuler::General);
 }
 
 }  // namespace mx::analysis

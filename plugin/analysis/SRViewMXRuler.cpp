@@ -6,14 +6,15 @@
 #include "plugin/analysis/RulerEditing.h"
 #include "plugin/analysis/RulerSet.h"
 #include "plugin/analysis/RulerWindows.h"
+#include "plugin/plan/MXRuler.h"
 
 namespace mx {
 
 SRViewMXRuler::SRViewMXRuler(SRView* view) : view_(view) { Q_ASSERT(view); }
 
-MXRuler* SRViewMXRuler::getRuler0() { return analysis::RulerSet(view_).ruler(0); }
-MXRuler* SRViewMXRuler::getRuler1() { return analysis::RulerSet(view_).ruler(1); }
-MXRuler* SRViewMXRuler::getRuler2() { return analysis::RulerSet(view_).ruler(2); }
+MXRuler* SRViewMXRuler::getRuler0() { return analysis::RulerSet(view_).ruler(MXRuler::General); }
+MXRuler* SRViewMXRuler::getRuler1() { return analysis::RulerSet(view_).ruler(MXRuler::Mandibular); }
+MXRuler* SRViewMXRuler::getRuler2() { return analysis::RulerSet(view_).ruler(MXRuler::Maxillary); }
 MXRuler* SRViewMXRuler::getRuler() { return analysis::RulerSet(view_).current(); }
 
 int SRViewMXRuler::currentRulerIndex() const { return analysis::RulerSet(view_).currentIndex(); }

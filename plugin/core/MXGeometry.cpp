@@ -5,6 +5,10 @@
 #include <cmath>
 #include <string>
 
+#include <vtkCenterOfMass.h>
+#include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
+
 #include "platform/Log.h"
 
 namespace mx {
@@ -226,6 +230,16 @@ void MXGeometry::rotationFromVector(const double a[3], const double b[3], double
     r[0][2] = (xz + wy) * f;
     r[1][2] = (yz - wx) * f;
     r[2][2] = zz * f + diagonal;
+}
+
+void MXGeometry::centerOfMass(double* center, vtkPolyData* mesh) {
+    center[0] = center[1] = center[2] = 0.0;
+    if (!mesh || mesh->GetNumberOfPoints() == 0) return;
+    auto filter = vtkSmartPointer<vtkCenterOfMass>::New();
+    filter->SetInputData(mesh);
+    filter->SetUseScalarsAsWeights(false);
+    filter->Update();
+    filter->GetCenter(center);
 }
 
 }  // namespace mx

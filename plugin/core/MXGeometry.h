@@ -1,7 +1,8 @@
 #pragma once
 // Small 3D computations shared by the 3D-view features: distances, angles, midpoints,
 // interpolation, scaling, conversions between point arrays and N3Vector, affine transforms,
-// degree/radian conversion and a one-pass Laplacian smoothing of the heights of a point list.
+// degree/radian conversion, a one-pass Laplacian smoothing of the heights of a point list and the
+// centre of a mesh's points.
 //
 // Point arrays are three consecutive doubles x, y, z owned by the caller; methods that write into
 // a point overwrite its three values. Angles are in radians unless a method says otherwise.
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "host/imaging/N3Geometry.h"
+
+class vtkPolyData;
 
 namespace mx {
 
@@ -89,6 +92,11 @@ public:
     // perpendicular to a, so that a shape turned from +z onto -z really faces -z. A zero vector
     // gives the identity.
     static void rotationFromVector(const double a[3], const double b[3], double r[3][3]);
+
+    // Writes the unweighted mean of the mesh's points into center (VTK's centre of mass without
+    // weights); the origin for no mesh or a mesh without points. What a model turns and scales
+    // about.
+    static void centerOfMass(double* center, vtkPolyData* mesh);
 };
 
 }  // namespace mx

@@ -331,7 +331,7 @@ void Actors::deleteLiteActors() {
 
 void Actors::deleteBuiltActor() {
     view3d::PlanActors(view_).deleteActorFromActorsDictionaryWithKey(QString::fromLatin1(MXSRDrillGuideActor));
-    if (const std::shared_ptr<MXDrillGuide> guide = guideOf(view_)) guide->renderMode = 1;
+    if (const std::shared_ptr<MXDrillGuide> guide = guideOf(view_)) guide->renderMode = MXDrillGuideRenderModePreview;
 }
 
 void Actors::deleteAll() {

@@ -342,7 +342,7 @@ void Build::generate() {
     if (!commonChecks(*guide)) return;
     if (MXRunServices* run = MXRunServices::shared()) run->archivePluginObjects();
     if (MXModelServices* models = MXModelServices::shared()) models->saveImportedActors(view_);
-    guide->renderMode = 0;
+    guide->renderMode = MXDrillGuideRenderModeBuilt;
     // Coarser than the guide type allows.
     if (guide->resolution > guide->minResolution()) {
         Alerts::lowResolution();
@@ -434,7 +434,7 @@ bool Build::commonChecks(MXDrillGuide& guide) {
     const int n = guide.nodeCount();
     SRViewMXAdd add(view_);
     if (n < 2) {
-        if (guide.renderMode == 1) {
+        if (guide.renderMode == MXDrillGuideRenderModePreview) {
             platform::log(QStringLiteral("Delete drillGuide arch : not enough points"));
             view3d::PlanActors(view_).deleteActorFromActorsDictionaryWithKey(QString::fromLatin1(MXSRDrillArchActor));
         } else {
@@ -623,7 +623,7 @@ BuildControl::Hooks Build::hooks() {
         }
         Actors(view).deleteLiteActors();
         actor->GetProperty()->SetOpacity(1.0);
-        guide->renderMode = 0;
+        guide->renderMode = MXDrillGuideRenderModeBuilt;
         return true;
     };
     h.succeeded = [view] {

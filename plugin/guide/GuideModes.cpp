@@ -138,12 +138,12 @@ void enterToothSupported(SRView* view) {
     Actors::updateWindowController();
     Actors(view).selectNode();
     view3d::OpacityPresets(view).saveCurrentActorsOpacity();
-    view3d::Opacity::applyPreset(view, 4);
+    view3d::Opacity::applyPreset(view, view3d::OpacityPreset::ToothSupportedGuideDrawing);
     if (UndercutsView(view).booleanOperationOnUndercuts()) view3d::SurfaceOpacity(view).mx_hideOutlineRect();
     view3d::Input(view).keyAKeyUp();
     if (Queries::modelSlot(view) == MXImportedActorWaxUp) Alerts::waxUpIsTargetForDrillGuide();
     Modes::prepareSurfaceVolumeData(view, MXDrillGuideTypeToothSupported);
-    if (guide && guide->renderMode == 1) SRViewMXDrillGuide(view).generateDrillGuideForPreview(true);
+    if (guide && guide->renderMode == MXDrillGuideRenderModePreview) SRViewMXDrillGuide(view).generateDrillGuideForPreview(true);
 }
 
 void enterBoneSupported(SRView* view) {
@@ -199,7 +199,7 @@ void enterBoneSupported(SRView* view) {
     view3d::SurfaceOpacity(view).setISOSurfaceOpacity(clipped ? 0.0 : 1.0);
     view3d::SurfaceOpacity(view).setClippedISOSurfaceOpacity(clipped ? 1.0 : 0.0);
     view3d::OpacityPresets(view).saveCurrentActorsOpacity();
-    view3d::Opacity::applyPreset(view, 5);
+    view3d::Opacity::applyPreset(view, view3d::OpacityPreset::BoneSupportedGuideDrawing);
     if (UndercutsView(view).booleanOperationOnUndercuts()) view3d::SurfaceOpacity(view).mx_hideOutlineRect();
     Modes::prepareSurfaceVolumeData(view, MXDrillGuideTypeBoneSupported);
 }

@@ -110,7 +110,7 @@ void Preview::generate(bool preview) {
     // The checks a final request runs too: the node count, the type, the model to rest on.
     if (!Build(view_).commonChecks(*guide)) return;
 
-    guide->renderMode = 1;
+    guide->renderMode = MXDrillGuideRenderModePreview;
     Actors(view_).deleteBuiltActor();
     Build(view_).builtGuideRemoved();
     if (n > 1) {

@@ -118,7 +118,7 @@ void registerGroups() {
     // The preview's value while the guide shows its preview (or there is none), else the built guide's.
     guide.read = [](SRView* view, double built) {
         const std::shared_ptr<MXDrillGuide> g = guideOf(view);
-        return !g || g->renderMode == 1 ? view3d::Opacity::stored(QStringLiteral("guidePreview")) : built;
+        return !g || g->renderMode == MXDrillGuideRenderModePreview ? view3d::Opacity::stored(QStringLiteral("guidePreview")) : built;
     };
     view3d::Opacity::addGroup(std::move(guide));
 
@@ -153,10 +153,11 @@ void registerGroups() {
 // The guide's rows of the presets: (preset, order, value) in the order of each preset's table.
 void registerRows() {
     using view3d::PresetCell;
+    using P = view3d::OpacityPreset;
     std::vector<PresetCell> guide{
         // The default preset: a bone-supported guide on the first surface shows that surface
         // (clipped form when clipped) and hides the second.
-        {1, 2,
+        {P::Default, 2,
          [](SRView* view) {
              const std::shared_ptr<MXDrillGuide> g = guideOf(view);
              if (!g || g->type() != MXDrillGuideTypeBoneSupported || !view3d::Queries(view).mx_isIso0()) return;
@@ -166,8 +167,10 @@ void registerRows() {
              view3d::SurfaceOpacity(view).setISO1SurfaceOpacity(0.0);
              view3d::SurfaceOpacity(view).setClippedISO1SurfaceOpacity(0.0);
          }},
-        {1, 12, 0.5}, {2, 10, 0.0}, {3, 10, 0.0}, {4, 10, 0.5}, {5, 11, 0.5}, {6, 11, 1.0}, {7, 10, 0.0},
-        {8, 11, 0.0}, {9, 11, 0.0}, {10, 14, 0.0}, {11, 14, 0.0}, {14, 11, 0.0}, {15, 11, 0.0}, {16, 11, 0.0},
+        {P::Default, 12, 0.5}, {P::WorkingModel, 10, 0.0}, {P::WaxUp, 10, 0.0}, {P::ToothSupportedGuideDrawing, 10, 0.5},
+        {P::BoneSupportedGuideDrawing, 11, 0.5}, {P::Guide, 11, 1.0}, {P::MatchingModelOnSurface, 10, 0.0},
+        {P::MatchingModelOnModel, 11, 0.0}, {P::ClippingPlane, 11, 0.0}, {P::BarDesign, 14, 0.0}, {P::Boolean, 14, 0.0},
+        {P::MatchingPair1, 11, 0.0}, {P::MatchingPair2, 11, 0.0}, {P::MatchingPair3, 11, 0.0},
         // The saved copy: a built guide comes back at 1, else the preview's saved value.
         {view3d::Opacity::kSavedCopy, 9,
          [](SRView* view) {
@@ -177,14 +180,18 @@ void registerRows() {
     };
     view3d::Opacity::setRow(QStringLiteral("guide"), std::move(guide));
 
-    std::vector<PresetCell> nodes{{1, 13, 0.0}, {2, 11, 0.0}, {3, 11, 0.0}, {4, 11, 1.0}, {5, 12, 1.0}, {6, 12, 0.0},
-                                  {7, 11, 0.0}, {8, 12, 0.0}, {9, 12, 0.0}, {10, 15, 0.0}, {11, 15, 0.0},
-                                  {14, 12, 0.0}, {15, 12, 0.0}, {16, 12, 0.0}};
+    std::vector<PresetCell> nodes{
+        {P::Default, 13, 0.0}, {P::WorkingModel, 11, 0.0}, {P::WaxUp, 11, 0.0}, {P::ToothSupportedGuideDrawing, 11, 1.0},
+        {P::BoneSupportedGuideDrawing, 12, 1.0}, {P::Guide, 12, 0.0}, {P::MatchingModelOnSurface, 11, 0.0},
+        {P::MatchingModelOnModel, 12, 0.0}, {P::ClippingPlane, 12, 0.0}, {P::BarDesign, 15, 0.0}, {P::Boolean, 15, 0.0},
+        {P::MatchingPair1, 12, 0.0}, {P::MatchingPair2, 12, 0.0}, {P::MatchingPair3, 12, 0.0}};
     nodes.push_back(view3d::Opacity::savedCell(10, QStringLiteral("guidePoints")));
     view3d::Opacity::setRow(QStringLiteral("guidePoints"), std::move(nodes));
 
-    std::vector<PresetCell> undercuts{{1, 7, 1.0},  {4, 13, 1.0}, {6, 14, 0.0}, {7, 13, 1.0},
-                                      {9, 13, 0.0}, {10, 17, 0.0}, {11, 17, 0.0}};
+    std::vector<PresetCell> undercuts{{P::Default, 7, 1.0},        {P::ToothSupportedGuideDrawing, 13, 1.0},
+                                      {P::Guide, 14, 0.0},         {P::MatchingModelOnSurface, 13, 1.0},
+                                      {P::ClippingPlane, 13, 0.0}, {P::BarDesign, 17, 0.0},
+                                      {P::Boolean, 17, 0.0}};
     undercuts.push_back(view3d::Opacity::savedCell(20, QStringLiteral("undercuts")));
     view3d::Opacity::setRow(QStringLiteral("undercuts"), std::move(undercuts));
 }

@@ -229,7 +229,7 @@ UndercutRequest UndercutsView::request() const {
         if (!r.mesh) platform::log(QStringLiteral("*** _isoWithoutUndercutsForPreview connectedIso0 is NULL"));
         // High quality with the guide built: only the surface within the built guide's box.
         vtkActor* built = registered(view_, MXSRDrillGuideActor);
-        if (r.mesh && !r.lowQuality && guide && guide->renderMode == 0 && built) {
+        if (r.mesh && !r.lowQuality && guide && guide->renderMode == MXDrillGuideRenderModeBuilt && built) {
             double surface[6], box[6];
             r.mesh->GetBounds(surface);
             built->GetBounds(box);

@@ -596,13 +596,13 @@ void MXTSDrillGuideWindowController::configure() {
     const int elements = int(guide->drillGuideElements.size());
     const bool volumeReady = guide::SurfaceVolumeHost::of(view)->readyType() != 0;
     const bool fromModel = guide->nodeCount() == 0 && guide::Queries::hasModel(view, MXImportedActorStudyModel);
-    setEnabled(control<QWidget>("refreshArchButton"), guide->renderMode == 1 && elements > 1);
-    setEnabled(exportButton, guide->renderMode == 0 && !cancelRequested);
+    setEnabled(control<QWidget>("refreshArchButton"), guide->renderMode == MXDrillGuideRenderModePreview && elements > 1);
+    setEnabled(exportButton, guide->renderMode == MXDrillGuideRenderModeBuilt && !cancelRequested);
     if (!running) setEnabled(generate, (elements > 1 || fromModel) && volumeReady);
-    setEnabled(control<QWidget>("deleteButton"), elements >= 1 || guide->renderMode == 0);
+    setEnabled(control<QWidget>("deleteButton"), elements >= 1 || guide->renderMode == MXDrillGuideRenderModeBuilt);
     // 5. Title.
     window_->setWindowTitle(
-        L("Maxillon - Drill Guide / Splint %@").replace(QStringLiteral("%@"), guide->renderMode == 0 && elements > 1 ? QString() : L("(preview)")));
+        L("Maxillon - Drill Guide / Splint %@").replace(QStringLiteral("%@"), guide->renderMode == MXDrillGuideRenderModeBuilt && elements > 1 ? QString() : L("(preview)")));
     // 6. Type radios.
     const long mode = SRViewMXAdd(view).mx_getMode();
     setChecked(control<QRadioButton>("radioDrillGuideTypeBoneSupported"), mode == 2);
@@ -1069,7 +1069,8 @@ void MXTSDrillGuideWindowController::checkUndercutsDidChange() {
     SRViewMXAdd add(view);
     if (on) {
         view3d::SurfaceOpacity(view).mx_hideOutlineRect();
-        view3d::Opacity::applyPreset(view, add.mx_getMode() == 1 ? 4 : 5);
+        view3d::Opacity::applyPreset(view, add.mx_getMode() == 1 ? view3d::OpacityPreset::ToothSupportedGuideDrawing
+                                                                  : view3d::OpacityPreset::BoneSupportedGuideDrawing);
     } else {
         view3d::SurfaceOpacity(view).mx_showOutlineRect();
     }

@@ -159,7 +159,7 @@ bool SRViewMXDrillGuide::allowsBuiltDrillGuideDeletion() const { return !isRende
 
 bool SRViewMXDrillGuide::isRenderedDrillGuide() const {
     const auto& guide = guideState(view_).drillGuide;
-    return guide && guide->renderMode == 0;
+    return guide && guide->renderMode == MXDrillGuideRenderModeBuilt;
 }
 
 void SRViewMXDrillGuide::generateDrillGuideForPreview(bool flag) { guide::Preview(view_).generate(flag); }

@@ -20,6 +20,8 @@
 #include <QPixmap>
 #include <QSet>
 
+#include <vector>
+
 #include "host/cpr/CPRController.h"
 #include "host/records/CPRCurvedPath.h"
 #include "host/cpr/CPRMPRDCMView.h"
@@ -50,11 +52,11 @@ constexpr char kTargetProperty[] = "mxTarget";
 // The action an item has in the table (the one enabling gives back).
 constexpr char kTableActionProperty[] = "mxTableAction";
 
-// One row of the menu table. Kinds: an item, a submenu (its items follow one level deeper) or a
-// separator. A title with a key is looked up by the key with the English default, otherwise by the
-// English text.
+// One row of the menu table. Kinds: an item, a submenu (its items follow one level deeper), a
+// separator, or the submenus of the model slots (kModelSlotMenus). A title with a key is looked up
+// by the key with the English default, otherwise by the English text.
 struct MenuRow {
-    enum Kind { Item, Submenu, Separator } kind;
+    enum Kind { Item, Submenu, Separator, ModelSlots } kind;
     int level;
     const char* title;
     const char* key;
@@ -71,6 +73,7 @@ constexpr MenuRow submenu(int level, const char* title, const char* reference = 
     return {MenuRow::Submenu, level, title, key, nullptr, nullptr, reference};
 }
 constexpr MenuRow separator(int level) { return {MenuRow::Separator, level, nullptr, nullptr, nullptr, nullptr, nullptr}; }
+constexpr MenuRow modelSlotMenus() { return {MenuRow::ModelSlots, 0, nullptr, nullptr, nullptr, nullptr, nullptr}; }
 
 constexpr const char* F = "filter";
 constexpr const char* CPR = "cprController";
@@ -112,39 +115,7 @@ const MenuRow kMenuTable[] = {
     separator(2),
     item(2, "Resin Denture", "_srDuplicateSurfacePreset", F, "_SRPresetDuplicateMenuItem"),
     separator(0),
-    submenu(0, "Working Model"),
-    item(1, "Import a Working Model (.stl)...", "_importSTL0", F),
-    item(1, "Delete Working Model", "_deleteImportedActor0", F, "_SRStudyModelDeleteMenuItem"),
-    separator(1),
-    item(1, "Flip Vertically Working Model", "_rotateYImportedObject0", F, "_SRStudyModelFlipVertMenuItem"),
-    item(1, "Flip Horizontally Working Model", "_rotateZImportedObject0", F, "_SRStudyModelFlipHorizMenuItem"),
-    item(1, "Rotate Working Model 90 degree around X axis", "_rotate90XStudyModel", F, "_SRStudyModelRotate90XMenuItem"),
-    separator(1),
-    item(1, "Export as STL (.stl)...", "_exportStudyModel", F, "_SRExportStudyModelMenuItem"),
-    separator(1),
-    item(1, "Model Orientation...", "_studyModelSetOrientation", F, "_SRStudyModelOrientationMenuItem"),
-    separator(1),
-    item(1, "Lock Working Model", "_lockStudyModel", F, "_SRStudyModelLockMenuItem"),
-    submenu(0, "Wax-up Model"),
-    item(1, "Import a Wax-up Model (.stl)...", "_importSTL1", F),
-    item(1, "Delete Wax-up Model", "_deleteImportedActor1", F, "_SRWaxUpModelDeleteMenuItem"),
-    separator(1),
-    item(1, "Flip Vertically Wax-up Model", "_rotateYImportedObject1", F, "_SRWaxUpModelFlipVertMenuItem"),
-    item(1, "Flip Horizontally Wax-up Model", "_rotateZImportedObject1", F, "_SRWaxUpModelFlipHorizMenuItem"),
-    separator(1),
-    item(1, "Export as STL (.stl)...", "_exportWaxUpModel", F, "_SRExportWaxUpMenuItem"),
-    separator(1),
-    item(1, "Lock Wax-up Model", "_lockWaxUpModel", F, "_SRWaxUpLockMenuItem"),
-    submenu(0, "Antagonist Model"),
-    item(1, "Import an Antagonist Model (.stl)...", "_importSTL2", F),
-    item(1, "Delete Antagonist Model", "_deleteImportedActor2", F, "_SRAntagonistModelDeleteMenuItem"),
-    separator(1),
-    item(1, "Flip Vertically Antagonist Model", "_rotateYImportedObject2", F, "_SRAntagonistModelFlipVertMenuItem"),
-    item(1, "Flip Horizontally Antagonist Model", "_rotateZImportedObject2", F, "_SRAntagonistModelFlipHorizMenuItem"),
-    separator(1),
-    item(1, "Export as STL (.stl)...", "_exportAntagonistModel", F, "_SRAntagonistExportModelMenuItem"),
-    separator(1),
-    item(1, "Lock Antagonist Model", "_lockAntagonistModel", F, "_SRAntagonistLockMenuItem"),
+    modelSlotMenus(),
     submenu(0, "Occlusion"),
     item(1, "Import Occlusion Registration (.stl)", "_importBiteModel", F, "_SROcclusionImportMenuItem"),
     item(1, "Delete Occlusion", "_deleteBite", F, "_SROcclusionDeleteMenuItem"),
@@ -192,6 +163,78 @@ const MenuRow kMenuTable[] = {
     separator(0),
     item(0, "Quit Maxillon", "close", F, nullptr, "APP_MENU_QUIT"),
 };
+
+// The submenus of model slots 0 to 2, alike but for their model: its name (the submenu's title and
+// part of its items'), the article of the import item, the name in the export, lock and turn
+// commands and the delete, flip and turn items' references (_export<name>, _SR<name>DeleteMenuItem),
+// and the export and lock items' references. The working model's submenu also turns the model a
+// quarter turn and sets its orientation.
+struct ModelSlotMenu {
+    int slot;
+    const char* model;
+    const char* article;
+    const char* name;
+    const char* exportItem;
+    const char* lockItem;
+    bool turns;
+};
+
+constexpr ModelSlotMenu kModelSlotMenus[] = {
+    {0, "Working Model", "a", "StudyModel", "_SRExportStudyModelMenuItem", "_SRStudyModelLockMenuItem", true},
+    {1, "Wax-up Model", "a", "WaxUpModel", "_SRExportWaxUpMenuItem", "_SRWaxUpLockMenuItem", false},
+    {2, "Antagonist Model", "an", "AntagonistModel", "_SRAntagonistExportModelMenuItem", "_SRAntagonistLockMenuItem", false},
+};
+
+// A row of the menu as it is built: the table's rows with the model slots' submenus written out.
+struct MenuEntry {
+    MenuRow::Kind kind;
+    int level;
+    QString title;
+    QString key;
+    QString action;
+    QString target;
+    QString reference;
+};
+
+void appendModelSlotMenu(std::vector<MenuEntry>& entries, const ModelSlotMenu& menu) {
+    const QString model = QString::fromLatin1(menu.model), name = QString::fromLatin1(menu.name);
+    const QString slot = QString::number(menu.slot), target = QString::fromLatin1(F);
+    const auto item = [&](const QString& title, const QString& action, const QString& reference) {
+        entries.push_back({MenuRow::Item, 1, title, QString(), action, target, reference});
+    };
+    const auto separator = [&] { entries.push_back({MenuRow::Separator, 1, {}, {}, {}, {}, {}}); };
+    const auto reference = [&](const char* what) { return QStringLiteral("_SR%1%2MenuItem").arg(name, QLatin1String(what)); };
+
+    entries.push_back({MenuRow::Submenu, 0, model, {}, {}, {}, {}});
+    item(QStringLiteral("Import %1 %2 (.stl)...").arg(QLatin1String(menu.article), model), "_importSTL" + slot, QString());
+    item("Delete " + model, "_deleteImportedActor" + slot, reference("Delete"));
+    separator();
+    item("Flip Vertically " + model, "_rotateYImportedObject" + slot, reference("FlipVert"));
+    item("Flip Horizontally " + model, "_rotateZImportedObject" + slot, reference("FlipHoriz"));
+    if (menu.turns) item(QStringLiteral("Rotate %1 90 degree around X axis").arg(model), "_rotate90X" + name, reference("Rotate90X"));
+    separator();
+    item(QStringLiteral("Export as STL (.stl)..."), "_export" + name, QString::fromLatin1(menu.exportItem));
+    separator();
+    if (menu.turns) {
+        item(QStringLiteral("Model Orientation..."), QStringLiteral("_studyModelSetOrientation"), reference("Orientation"));
+        separator();
+    }
+    item("Lock " + model, "_lock" + name, QString::fromLatin1(menu.lockItem));
+}
+
+// The menu's rows in order.
+std::vector<MenuEntry> menuEntries() {
+    std::vector<MenuEntry> entries;
+    for (const MenuRow& row : kMenuTable) {
+        if (row.kind == MenuRow::ModelSlots) {
+            for (const ModelSlotMenu& menu : kModelSlotMenus) appendModelSlotMenu(entries, menu);
+            continue;
+        }
+        entries.push_back({row.kind, row.level, QString::fromLatin1(row.title), QString::fromLatin1(row.key),
+                           QString::fromLatin1(row.action), QString::fromLatin1(row.target), QString::fromLatin1(row.reference)});
+    }
+    return entries;
+}
 
 // The hub's own commands (windows of the run and of the application), by action; the features'
 // commands are registered with services::Commands.
@@ -257,15 +300,14 @@ void hub::Menu::addMenu() {
     auto* menu = new QMenu(QString::fromLatin1(kTitle), hostMenu);
     menuItems_.clear();
     std::vector<QMenu*> levels{menu};
-    for (const MenuRow& row : kMenuTable) {
+    for (const MenuEntry& row : menuEntries()) {
         levels.resize(size_t(row.level) + 1);
         QMenu* parent = levels.back();
         if (row.kind == MenuRow::Separator) {
             parent->addSeparator();
             continue;
         }
-        const QString english = QString::fromLatin1(row.title);
-        const QString title = row.key ? hub::LK(QString::fromLatin1(row.key), english) : hub::L(english);
+        const QString title = row.key.isNull() ? hub::L(row.title) : hub::LK(row.key, row.title);
         QAction* entry = nullptr;
         if (row.kind == MenuRow::Submenu) {
             QMenu* sub = parent->addMenu(title);
@@ -273,15 +315,14 @@ void hub::Menu::addMenu() {
             levels.push_back(sub);
         } else {
             entry = parent->addAction(title);
-            const QString action = QString::fromLatin1(row.action);
-            entry->setProperty(kTableActionProperty, action);
-            if (row.target) entry->setProperty(kTargetProperty, QString::fromLatin1(row.target));
-            setItemAction(entry, menuCommandIsAvailable(action) ? action : QString());
+            entry->setProperty(kTableActionProperty, row.action);
+            if (!row.target.isNull()) entry->setProperty(kTargetProperty, row.target);
+            setItemAction(entry, menuCommandIsAvailable(row.action) ? row.action : QString());
             QObject::connect(entry, &QAction::triggered, menu, [this, entry] { performMenuItem(entry); });
         }
-        if (row.reference) {
-            entry->setObjectName(QString::fromLatin1(row.reference));
-            menuItems_.insert(QString::fromLatin1(row.reference), entry);
+        if (!row.reference.isNull()) {
+            entry->setObjectName(row.reference);
+            menuItems_.insert(row.reference, entry);
         }
     }
     // The only key equivalent: an upper-case "C" with the default modifier, so Shift as well.

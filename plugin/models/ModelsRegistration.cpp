@@ -99,35 +99,36 @@ void registerRows() {
         rows[3].push_back(PresetCell{preset, first + 2, s3});
     };
 
-    // 1 default: the working model hidden while the undercut-free model shows.
-    rows[0].push_back(PresetCell{1, 8, [](SRView* view) {
+    using P = view3d::OpacityPreset;
+    // The default: the working model hidden while the undercut-free model shows.
+    rows[0].push_back(PresetCell{P::Default, 8, [](SRView* view) {
                                      SRViewMXAdd add(view);
                                      add.setOpacity(view3d::Queries(view).mx_isUndercutsModel() ? 0.0 : 1.0, MXImportedActorStudyModel);
                                  }});
-    rows[1].push_back(PresetCell{1, 9, 1.0});
-    rows[2].push_back(PresetCell{1, 10, 1.0});
-    rows[3].push_back(PresetCell{1, 11, 0.0});
-    // 2, 3 the working model / the wax-up.
-    rows[0].push_back(PresetCell{2, 7, 1.0});
-    rows[1].push_back(PresetCell{2, 8, 0.0});
-    rows[0].push_back(PresetCell{3, 7, 0.0});
-    rows[1].push_back(PresetCell{3, 8, 1.0});
-    guideOnly(4, 7, 0.0, 0.0);
-    four(5, 7, 0.0, 0.0, 0.0, 0.0);
-    four(6, 7, 0.0, 0.0, 0.0, 0.0);
-    guideOnly(7, 7, 0.0, 0.0);
-    four(8, 7, 1.0, 1.0, 0.0, 0.0);
-    four(9, 7, 0.0, 0.0, 0.0, 0.0);
-    // 10 bar design and 11 boolean: slots 4 to 6 too.
-    for (const int preset : {10, 11}) {
+    rows[1].push_back(PresetCell{P::Default, 9, 1.0});
+    rows[2].push_back(PresetCell{P::Default, 10, 1.0});
+    rows[3].push_back(PresetCell{P::Default, 11, 0.0});
+    // The working model / the wax-up.
+    rows[0].push_back(PresetCell{P::WorkingModel, 7, 1.0});
+    rows[1].push_back(PresetCell{P::WorkingModel, 8, 0.0});
+    rows[0].push_back(PresetCell{P::WaxUp, 7, 0.0});
+    rows[1].push_back(PresetCell{P::WaxUp, 8, 1.0});
+    guideOnly(P::ToothSupportedGuideDrawing, 7, 0.0, 0.0);
+    four(P::BoneSupportedGuideDrawing, 7, 0.0, 0.0, 0.0, 0.0);
+    four(P::Guide, 7, 0.0, 0.0, 0.0, 0.0);
+    guideOnly(P::MatchingModelOnSurface, 7, 0.0, 0.0);
+    four(P::MatchingModelOnModel, 7, 1.0, 1.0, 0.0, 0.0);
+    four(P::ClippingPlane, 7, 0.0, 0.0, 0.0, 0.0);
+    // The bar design and the boolean operations: slots 4 to 6 too (shown by the boolean operations).
+    for (const int preset : {P::BarDesign, P::Boolean}) {
         four(preset, 7, 0.0, 0.0, 0.0, 0.0);
-        for (int slot = 4; slot <= 6; ++slot) rows[slot].push_back(PresetCell{preset, 7 + slot, preset == 11 ? 1.0 : 0.0});
+        for (int slot = 4; slot <= 6; ++slot) rows[slot].push_back(PresetCell{preset, 7 + slot, preset == P::Boolean ? 1.0 : 0.0});
     }
-    // 14 to 16 the matching pairs: the pair 1 slots first, then the pair's own.
-    for (const int preset : {14, 15, 16}) four(preset, 7, 1.0, 1.0, 0.0, 0.0);
-    four(14, 17, 1.0, 1.0, 0.0, 0.0);
-    guideOnly(15, 17, 0.0, 1.0);
-    four(16, 17, 0.0, 0.0, 1.0, 1.0);
+    // The matching pairs: the pair 1 slots first, then the pair's own.
+    for (const int preset : {P::MatchingPair1, P::MatchingPair2, P::MatchingPair3}) four(preset, 7, 1.0, 1.0, 0.0, 0.0);
+    four(P::MatchingPair1, 17, 1.0, 1.0, 0.0, 0.0);
+    guideOnly(P::MatchingPair2, 17, 0.0, 1.0);
+    four(P::MatchingPair3, 17, 0.0, 0.0, 1.0, 1.0);
     // The saved copy: slots 0 to 3.
     for (int slot = 0; slot < 4; ++slot) rows[slot].push_back(view3d::Opacity::savedCell(11 + slot, slotGroup(slot)));
 

@@ -257,7 +257,7 @@ void MXDrillGuide::decode(const platform::KeyedUnarchiver& unarchiver) {
         }
     };
 
-    renderMode = 1;
+    renderMode = MXDrillGuideRenderModePreview;
     const qint32 type = unarchiver.decodeInt32ForKey(QStringLiteral("type"));
     const bool typeRead = !unarchiver.failedKeys().contains(QStringLiteral("type"));
     if (typeRead && (type == MXDrillGuideTypeUndefined || isTyped(type))) {

@@ -20,7 +20,7 @@
 //     palatalMucosaSupported       bool     false      the guide also rests on the palatal mucosa
 //     drillGuideElements           list     empty      settings of each node, in the node order
 //     point3DPositionArray         list     empty      picked position of each node (platform::Point3D)
-//     renderMode                   int64    1          1 preview shown, 0 built guide shown
+//     renderMode                   int64    1          1 preview shown, 0 built guide shown (render modes)
 //     isDeletingDrillActors        bool     false      the view is deleting the guide's actors
 //     isUnarchiving                bool     false      the view is attaching a read guide
 //     resolution                   double   0.04       grid spacing of the build
@@ -92,6 +92,10 @@ inline constexpr char MXDrillGuideDidChangeNotification[] = "drillGuideDidChange
 inline constexpr qint64 MXDrillGuideTypeUndefined = 0;
 inline constexpr qint64 MXDrillGuideTypeToothSupported = 1;
 inline constexpr qint64 MXDrillGuideTypeBoneSupported = 2;
+
+// Render modes (renderMode): what of the guide the 3D view shows.
+inline constexpr qint64 MXDrillGuideRenderModeBuilt = 0;    // the built guide
+inline constexpr qint64 MXDrillGuideRenderModePreview = 1;  // the preview: the arch and the sleeves
 
 // Grid spacings of the build (mm): the finest, the default and the coarsest for each type.
 // The finest tooth-supported spacing (0.02) is MXDrillGuide::kTSMaxResolution here; the volume
@@ -198,7 +202,7 @@ public:
     bool palatalMucosaSupported = false;
     QVariantList point3DPositionArray;
 
-    qint64 renderMode = 1;
+    qint64 renderMode = MXDrillGuideRenderModePreview;
     bool isDeletingDrillActors = false;
     bool isUnarchiving = false;
 

@@ -15,7 +15,8 @@
 //   last tooth follows newly added teeth.
 //
 // Only the points are stored with the plan; everything else lives while the 3D window is open.
-// The view keeps three rulers (SRViewMXRuler::getRuler0 .. getRuler2). Main thread only.
+// The view keeps three rulers, one of each kind (kRulerKinds below; SRViewMXRuler::getRuler0 ..
+// getRuler2). Main thread only.
 #include <QVariantList>
 
 #include <cstdint>
@@ -31,6 +32,9 @@ namespace mx {
 class MXRuler {
 public:
     enum Mode : int64_t { Continuous = 0, Paired = 1 };
+    // The kinds of ruler, numbered by the index by which the view, its current ruler, the undo
+    // snapshots and the plan address them (kRulerKinds).
+    enum Kind : int { General = 0, Mandibular = 1, Maxillary = 2 };
 
     // What the arch alignment makes of the measured teeth: the arch curve's nodes, the aligned
     // contact points (one more than the measured teeth), the index of the midline point among them
@@ -169,5 +173,27 @@ private:
     double expansionY_ = 0.0;
     double positionOfMidline_ = 0.5;
 };
+
+// The three rulers of a 3D view, in one table: the general ruler of the ruler window and the
+// mandibular and maxillary rulers of the orthodontic window, each with the key under which the
+// plan stores its points and the ruler as the user knows it (in the plan's alerts).
+struct MXRulerKindRow {
+    MXRuler::Kind kind;
+    const char* planKey;
+    const char* title;
+};
+
+inline constexpr MXRulerKindRow kRulerKinds[] = {
+    {MXRuler::General, "MXAllMeasurementsKey", "the ruler"},
+    {MXRuler::Mandibular, "MXAllMeasurements1Key", "the mandibular orthodontic ruler"},
+    {MXRuler::Maxillary, "MXAllMeasurements2Key", "the maxillary orthodontic ruler"},
+};
+
+// The kind of a ruler index: any index that is no kind's means the general ruler.
+constexpr MXRuler::Kind rulerKindOfIndex(int index) {
+    for (const MXRulerKindRow& row : kRulerKinds)
+        if (row.kind == index) return row.kind;
+    return MXRuler::General;
+}
 
 }  // namespace mx

@@ -2,8 +2,8 @@
 // What the other subsystems call of the surgical guide (implemented in plugin/guide, which registers
 // its implementation when the plug-in library loads).
 //
-// The members below getDrillGuide have a body that does nothing (or answers "none"), so that a
-// partial implementation, such as a test double, overrides only what it needs.
+// Every member is abstract: an implementation (a test double too) answers each one, so that none
+// is left out unnoticed.
 //
 // Main thread only.
 #include <QString>
@@ -40,55 +40,55 @@ public:
     virtual std::shared_ptr<MXDrillGuide> getDrillGuide(SRView* view) const = 0;
     // Rebuilds the anchor-pin connectors along the tooth arch's gum curves (the gum bar asks for it
     // whenever it is drawn again).
-    virtual void renderAnchorConnections(SRView* view) { (void)view; }
+    virtual void renderAnchorConnections(SRView* view) = 0;
     // The view has a guide to work on: more than one node, or a built guide shown (never while the
     // 3D window closes).
-    virtual bool hasGuide(SRView* view) const { (void)view; return false; }
+    virtual bool hasGuide(SRView* view) const = 0;
     // The sleeve ring of the section `key` taken out of the view (its implant left the guide).
-    virtual void deleteSleeveActor(SRView* view, const QString& key) { (void)view; (void)key; }
+    virtual void deleteSleeveActor(SRView* view, const QString& key) = 0;
 
     // ---- The guide ----
     // Gives the view this guide (an undo puts a snapshot's guide back).
-    virtual void setDrillGuide(SRView* view, std::shared_ptr<MXDrillGuide> guide) { (void)view; (void)guide; }
+    virtual void setDrillGuide(SRView* view, std::shared_ptr<MXDrillGuide> guide) = 0;
     // Refreshes the guide preview (true) or builds the guide (false).
-    virtual void generateDrillGuideForPreview(SRView* view, bool preview) { (void)view; (void)preview; }
+    virtual void generateDrillGuideForPreview(SRView* view, bool preview) = 0;
     // A built guide is shown.
-    virtual bool isRenderedDrillGuide(SRView* view) const { (void)view; return false; }
+    virtual bool isRenderedDrillGuide(SRView* view) const = 0;
     // Every planned section's sleeve (sections without implant too) takes `fitFactor`, then the
     // guide's preview follows.
-    virtual void setFitFactorOfEverySleeve(SRView* view, float fitFactor) { (void)view; (void)fitFactor; }
+    virtual void setFitFactorOfEverySleeve(SRView* view, float fitFactor) = 0;
 
     // ---- The guide's actors in the view ----
     // All of them and the nodes deleted; the sleeve rings and the preview arch deleted.
-    virtual void deleteDrillGuideActors(SRView* view) { (void)view; }
+    virtual void deleteDrillGuideActors(SRView* view) = 0;
     // The guide window asked to configure itself (from the main queue).
-    virtual void updateDrillGuideWindowController(SRView* view) { (void)view; }
+    virtual void updateDrillGuideWindowController(SRView* view) = 0;
 
     // ---- Undercuts ----
-    virtual void removeNoUndercutsActor(SRView* view) { (void)view; }
-    virtual void removeInsertionGridActor(SRView* view) { (void)view; }
+    virtual void removeNoUndercutsActor(SRView* view) = 0;
+    virtual void removeInsertionGridActor(SRView* view) = 0;
 
     // ---- Surface volume ----
     // The guide's surface volume released (the model it was computed from changed or went).
-    virtual void deleteSurfacesVolumeData(SRView* view) { (void)view; }
+    virtual void deleteSurfacesVolumeData(SRView* view) = 0;
 
     // The view is in the guide's bone-supported design mode (the guide built on the bone surface).
-    virtual bool isBoneSupportedDesignMode(SRView* view) const { (void)view; return false; }
+    virtual bool isBoneSupportedDesignMode(SRView* view) const = 0;
 
     // ---- Guide window ----
     // The window exists; it is shown.
-    virtual bool hasDrillGuideWindow(SRView* view) const { (void)view; return false; }
-    virtual bool isDrillGuideWindowVisible(SRView* view) const { (void)view; return false; }
+    virtual bool hasDrillGuideWindow(SRView* view) const = 0;
+    virtual bool isDrillGuideWindowVisible(SRView* view) const = 0;
     // Closes it and reports a forced close to the view.
-    virtual void forcedCloseDrillGuideWindow(SRView* view) { (void)view; }
+    virtual void forcedCloseDrillGuideWindow(SRView* view) = 0;
     // Closes and releases it (the 3D window closes).
-    virtual void closeDrillGuideWindow(SRView* view) { (void)view; }
+    virtual void closeDrillGuideWindow(SRView* view) = 0;
 
     // ---- Radiographic markers ----
     // The marker centres (platform::Point3D values, mm; empty without markers) and the balls'
     // radius (mm).
-    virtual QVariantList getGlassBallPoint3DPositionArray(SRView* view) const { (void)view; return {}; }
-    virtual double getGlassBallRadius(SRView* view) const { (void)view; return 1.0; }
+    virtual QVariantList getGlassBallPoint3DPositionArray(SRView* view) const = 0;
+    virtual double getGlassBallRadius(SRView* view) const = 0;
 };
 
 }  // namespace mx

@@ -3,8 +3,8 @@
 // its implementation when the plug-in library loads).
 //
 // Model slots: 0 working model, 1 wax-up, 2 antagonist, 3 bite (plugin/core/MXConstants.h), 4 to 6
-// boolean objects. The members below the first one have a body that does nothing (or answers
-// "none"), so that a partial implementation, such as a test double, overrides only what it needs.
+// boolean objects. Every member is abstract: an implementation (a test double too) answers each
+// one, so that none is left out unnoticed.
 //
 // Main thread only.
 #include <QString>
@@ -39,90 +39,81 @@ public:
     // ---- Matching pair ----
     // The matching pair (0 working model onto the second iso-surface, 1 wax-up onto the working
     // model, 2 bite onto the guide model, 3 antagonist onto the bite).
-    virtual long icpMode(SRView* view) const { (void)view; return 0; }
+    virtual long icpMode(SRView* view) const = 0;
     // Drops the target mesh of matching pair 0 (the second iso-surface in world coordinates).
-    virtual void deleteICPTarget(SRView* view) { (void)view; }
+    virtual void deleteICPTarget(SRView* view) = 0;
     // Removes every landmark picked for the matching (markers and lists).
-    virtual void removeAllICP3DPoints(SRView* view) { (void)view; }
+    virtual void removeAllICP3DPoints(SRView* view) = 0;
 
     // ---- Slots ----
     // The model of a slot, null when the slot is empty.
-    virtual vtkActor* importedActorAtIndex(SRView* view, int slot) const { (void)view; (void)slot; return nullptr; }
-    virtual bool isWaxUpLocked(SRView* view) const { (void)view; return false; }
+    virtual vtkActor* importedActorAtIndex(SRView* view, int slot) const = 0;
+    virtual bool isWaxUpLocked(SRView* view) const = 0;
     // Whether the slot's model may move (may ask to delete the guide it carries).
-    virtual bool allowsChangeForImportedActorAtIndex(SRView* view, int slot) { (void)view; (void)slot; return true; }
+    virtual bool allowsChangeForImportedActorAtIndex(SRView* view, int slot) = 0;
     // Writes the model files of slots 0 to 3 (while the window closes, an autosave still running
     // writes nothing after this).
-    virtual void saveImportedActors(SRView* view) { (void)view; }
+    virtual void saveImportedActors(SRView* view) = 0;
     // Removes a slot's model from the view (false: without asking and keeping its file).
-    virtual void deleteImportedActorAtIndex(SRView* view, int slot, bool userDeletion) {
-        (void)view; (void)slot; (void)userDeletion;
-    }
+    virtual void deleteImportedActorAtIndex(SRView* view, int slot, bool userDeletion) = 0;
     // Puts `polyData` into the slot (refused without polygons or when too big, with an alert). An
     // occupied slot's model goes only once the new one exists; with `askReplacement` the user is
     // asked first, without it the caller has asked already. True when the mesh is in the slot
     // (models::Import::addImportedActorAtIndex).
     virtual bool addImportedActorAtIndex(SRView* view, int slot, vtkPolyData* polyData, bool resetPosition,
-                                         const QString& pathName, bool askReplacement = true) {
-        (void)view; (void)slot; (void)polyData; (void)resetPosition; (void)pathName; (void)askReplacement;
-        return false;
-    }
+                                         const QString& pathName, bool askReplacement = true) = 0;
     // Between these two calls, models put into slots 0 to 3 are stored together: their model files
     // are written, then the plan naming them, then the files they replace are removed, all at the
     // end, so that a kill leaves the stored plan as it was before or as it is after all of them.
     // Calls nest; the outermost end stores.
-    virtual void beginModelFileBatch(SRView* view) { (void)view; }
-    virtual void endModelFileBatch(SRView* view) { (void)view; }
+    virtual void beginModelFileBatch(SRView* view) = 0;
+    virtual void endModelFileBatch(SRView* view) = 0;
 
     // ---- Jaw ----
-    virtual bool isMaxillaryUndefined(SRView* view) const { (void)view; return true; }
+    virtual bool isMaxillaryUndefined(SRView* view) const = 0;
     // The stored jaw (true: maxilla), without asking.
-    virtual bool isMaxillary(SRView* view) const { (void)view; return false; }
+    virtual bool isMaxillary(SRView* view) const = 0;
     // The jaw of the working model; asks the user while it is undefined.
-    virtual bool getIsMaxillary(SRView* view) { (void)view; return false; }
+    virtual bool getIsMaxillary(SRView* view) = 0;
     // Sets the jaw and marks it defined.
-    virtual void setIsMaxillary(SRView* view, bool maxillary) { (void)view; (void)maxillary; }
+    virtual void setIsMaxillary(SRView* view, bool maxillary) = 0;
 
     // ---- Autosave ----
     // Archives the plan at most once every 30 s.
-    virtual void savePluginObjects(SRView* view) { (void)view; }
+    virtual void savePluginObjects(SRView* view) = 0;
 
     // ---- Clipping ----
     // The clipped first (0) or second (1) iso-surface, null while the surface is not clipped.
-    virtual vtkActor* clippedIsoSurfaceActor(SRView* view, int index) const { (void)view; (void)index; return nullptr; }
+    virtual vtkActor* clippedIsoSurfaceActor(SRView* view, int index) const = 0;
     // Offers to clip the iso-surfaces (the first showing of the 3D window).
-    virtual void mx_checkClippedIsoSurface(SRView* view) { (void)view; }
+    virtual void mx_checkClippedIsoSurface(SRView* view) = 0;
     // The host rebuilt or removed a surface actor.
-    virtual void mx_didApplySettings(SRView* view) { (void)view; }
+    virtual void mx_didApplySettings(SRView* view) = 0;
     // The host tool changed.
-    virtual void currentActorDidChange(SRView* view) { (void)view; }
+    virtual void currentActorDidChange(SRView* view) = 0;
     // The articulator's jaw movement applied to the antagonist (nothing without one).
-    virtual void applyJawMovements(SRView* view) { (void)view; }
+    virtual void applyJawMovements(SRView* view) = 0;
 
     // ---- Windows of the models ----
     // The built guide as STL with its drill report, and the undercut-free model as STL (the guide
     // window's export buttons).
-    virtual void exportSTL(SRView* view) { (void)view; }
-    virtual void exportUndercutsModel(SRView* view) { (void)view; }
+    virtual void exportSTL(SRView* view) = 0;
+    virtual void exportUndercutsModel(SRView* view) = 0;
     // Asks for a path with the save panel (proposed name "<title>.stl") and writes the mesh there as
     // STL; the written file's path, empty when cancelled or not written (after "Export Error").
-    virtual QString pathForExportSTLPolydata(SRView* view, vtkPolyData* polyData, const QString& title) {
-        (void)view; (void)polyData; (void)title; return QString();
-    }
+    virtual QString pathForExportSTLPolydata(SRView* view, vtkPolyData* polyData, const QString& title) = 0;
     // The same with a report beside the STL ("<name>.pdf"), the two put in place together.
     virtual QString pathForExportSTLPolydataWithReport(SRView* view, vtkPolyData* polyData, const QString& title,
-                                                       const MXExportReportWriter& report) {
-        (void)view; (void)polyData; (void)title; (void)report; return QString();
-    }
+                                                       const MXExportReportWriter& report) = 0;
     // The reports written lately beside files that are not the ones they name (an export stopped
     // while its files were put in place), told to the user in one alert and then forgotten; the
     // paths of the files told of.
-    virtual QStringList tellReportsNamingOtherFiles() { return {}; }
+    virtual QStringList tellReportsNamingOtherFiles() = 0;
     // The matching window: whether it shows; closing it without the usual follow-up; its sliders
     // to 0.
-    virtual bool isICPWindowVisible(SRView* view) const { (void)view; return false; }
-    virtual void forcedCloseICPWindow(SRView* view) { (void)view; }
-    virtual void resetTransformationSliders(SRView* view) { (void)view; }
+    virtual bool isICPWindowVisible(SRView* view) const = 0;
+    virtual void forcedCloseICPWindow(SRView* view) = 0;
+    virtual void resetTransformationSliders(SRView* view) = 0;
 };
 
 // A batch of model changes stored together (beginModelFileBatch), ended by end() or at the end of

@@ -1,6 +1,6 @@
 // teeth::Registration: what the teeth add to the 3D view, registered when the library loads: the
 // tooth tool (101) and the teeth path tool (106); the display groups of the teeth of each jaw, the
-// gum and the wedges, with their rows of the opacity presets and the extraction preview (12, 13).
+// gum and the wedges, with their rows of the opacity presets and the extraction preview's presets.
 #include <vtkActor.h>
 #include <vtkProperty.h>
 
@@ -167,11 +167,14 @@ void registerGroups() {
 // The teeth's rows of the presets: (preset, order, value) in the order of each preset's table.
 void registerRows() {
     using view3d::PresetCell;
+    using P = view3d::OpacityPreset;
     // Both jaws take the same value, the maxillary teeth first.
-    const std::vector<std::pair<int, int>> jawCells{{2, 14}, {3, 14}, {4, 15}, {5, 15}, {6, 16}, {7, 15}, {8, 15},
-                                                    {9, 15}, {11, 19}, {14, 15}, {15, 15}, {16, 15}};
-    std::vector<PresetCell> maxillary{{1, 16, 1.0}, {10, 19, 1.0}};
-    std::vector<PresetCell> mandibular{{1, 17, 1.0}, {10, 20, 1.0}};
+    const std::vector<std::pair<int, int>> jawCells{
+        {P::WorkingModel, 14}, {P::WaxUp, 14}, {P::ToothSupportedGuideDrawing, 15}, {P::BoneSupportedGuideDrawing, 15},
+        {P::Guide, 16}, {P::MatchingModelOnSurface, 15}, {P::MatchingModelOnModel, 15}, {P::ClippingPlane, 15},
+        {P::Boolean, 19}, {P::MatchingPair1, 15}, {P::MatchingPair2, 15}, {P::MatchingPair3, 15}};
+    std::vector<PresetCell> maxillary{{P::Default, 16, 1.0}, {P::BarDesign, 19, 1.0}};
+    std::vector<PresetCell> mandibular{{P::Default, 17, 1.0}, {P::BarDesign, 20, 1.0}};
     for (const auto& [preset, order] : jawCells) {
         maxillary.push_back(PresetCell{preset, order, 0.0});
         mandibular.push_back(PresetCell{preset, order + 1, 0.0});
@@ -181,14 +184,25 @@ void registerRows() {
     view3d::Opacity::setRow(jawGroup(true), std::move(maxillary));
     view3d::Opacity::setRow(jawGroup(false), std::move(mandibular));
 
-    std::vector<PresetCell> gum{{1, 18, 1.0},  {2, 16, 0.0}, {3, 16, 0.0},  {4, 17, 0.0},  {5, 17, 0.0},
-                                {6, 18, 0.0},  {7, 17, 0.0}, {8, 17, 0.0},  {9, 17, 0.0},  {10, 21, 1.0},
-                                {11, 21, 0.0}, {14, 21, 0.0}, {15, 21, 0.0}, {16, 21, 0.0}};
+    std::vector<PresetCell> gum{{P::Default, 18, 1.0},
+                                {P::WorkingModel, 16, 0.0},
+                                {P::WaxUp, 16, 0.0},
+                                {P::ToothSupportedGuideDrawing, 17, 0.0},
+                                {P::BoneSupportedGuideDrawing, 17, 0.0},
+                                {P::Guide, 18, 0.0},
+                                {P::MatchingModelOnSurface, 17, 0.0},
+                                {P::MatchingModelOnModel, 17, 0.0},
+                                {P::ClippingPlane, 17, 0.0},
+                                {P::BarDesign, 21, 1.0},
+                                {P::Boolean, 21, 0.0},
+                                {P::MatchingPair1, 21, 0.0},
+                                {P::MatchingPair2, 21, 0.0},
+                                {P::MatchingPair3, 21, 0.0}};
     gum.push_back(view3d::Opacity::savedCell(17, QStringLiteral("gum")));
     view3d::Opacity::setRow(QStringLiteral("gum"), std::move(gum));
 
-    view3d::Opacity::setRow(QStringLiteral("extractionPreview"),
-                            {PresetCell{12, 1, extractionPreviewOn}, PresetCell{13, 1, extractionPreviewOff}});
+    view3d::Opacity::setRow(QStringLiteral("extractionPreview"), {PresetCell{P::ExtractionPreviewOn, 1, extractionPreviewOn},
+                                                                  PresetCell{P::ExtractionPreviewOff, 1, extractionPreviewOff}});
 }
 
 const bool registered = (registerTools(), registerGroups(), registerRows(), true);

@@ -19,11 +19,7 @@ using toothwindow::isChecked;
 using toothwindow::setAnimated;
 using toothwindow::setChecked;
 using toothwindow::setEnabled;
-
-// The opacity presets of the extraction preview: the working model and wax-up hidden, the teeth
-// to extract shown (on), and everything back (off).
-constexpr int kExtractorModeOnPreset = 12;
-constexpr int kExtractorModeOffPreset = 13;
+using view3d::OpacityPreset;
 
 }  // namespace
 
@@ -45,7 +41,7 @@ void ExtractionPanel::configure(vtkActor* selected, bool hasCurve, bool extracto
     if (auto* preview = window_.control<QCheckBox>("extractPreviewSwitch")) {
         preview->setEnabled(marked);
         // A switch turned off here also leaves the preview: the models would stay hidden otherwise.
-        if (!marked && preview->isChecked()) view3d::Opacity::applyPreset(view, kExtractorModeOffPreset);
+        if (!marked && preview->isChecked()) view3d::Opacity::applyPreset(view, OpacityPreset::ExtractionPreviewOff);
         if (!marked) setChecked(preview, false);
     }
     setEnabled(window_.control<QWidget>("extractButton"), Extraction(view).allowedExtractForCurrentTooth());
@@ -58,14 +54,14 @@ bool ExtractionPanel::configurePreviewProgress(bool extractorOn) {
 }
 
 void ExtractionPanel::leavePreview() {
-    if (isChecked(window_.control<QCheckBox>("extractPreviewSwitch")) && window_.view()) view3d::Opacity::applyPreset(window_.view(), kExtractorModeOffPreset);
+    if (isChecked(window_.control<QCheckBox>("extractPreviewSwitch")) && window_.view()) view3d::Opacity::applyPreset(window_.view(), OpacityPreset::ExtractionPreviewOff);
     setChecked(window_.control<QCheckBox>("extractPreviewSwitch"), false);
 }
 
 void ExtractionPanel::previewSwitchDidChange() {
     auto* preview = window_.control<QCheckBox>("extractPreviewSwitch");
     if (SRView* view = window_.view(); preview && view) {
-        view3d::Opacity::applyPreset(view, preview->isChecked() ? kExtractorModeOnPreset : kExtractorModeOffPreset);
+        view3d::Opacity::applyPreset(view, preview->isChecked() ? OpacityPreset::ExtractionPreviewOn : OpacityPreset::ExtractionPreviewOff);
         // The preview mode hides every preview: the selected tooth's shows.
         if (preview->isChecked()) Extraction(view).selectExtractActorForSelectedTooth();
     }

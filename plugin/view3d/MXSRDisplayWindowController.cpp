@@ -99,7 +99,8 @@ MXSRDisplayWindowController::MXSRDisplayWindowController(SRView* view) : view_(v
         // Without its layout the panel still works: a plain table and pop-up.
         auto* layout = new QVBoxLayout(window_.get());
         presetPopUp_ = new QComboBox(window_.get());
-        for (int tag = 1; tag <= 10; ++tag) presetPopUp_->addItem(QString::number(tag), tag);
+        for (const view3d::OpacityPresetRow& row : view3d::kOpacityPresets)
+            if (row.offered) presetPopUp_->addItem(QString::number(row.preset), int(row.preset));
         tableView_ = new QTableWidget(window_.get());
         tableView_->setColumnCount(2);
         layout->addWidget(presetPopUp_);
@@ -241,7 +242,7 @@ void MXSRDisplayWindowController::radioButtonDidCheck(int tag, int row) {
     if (!view_) return;
     if (const view3d::OpacityGroup* group = view3d::Opacity::groupAtRow(row))
         view3d::Opacity::set(view_, group->id, valueForRadioTag(row, tag));
-    view3d::OpacityPresets(view_).setTransparencyPreset(0);
+    view3d::OpacityPresets(view_).setTransparencyPreset(view3d::OpacityPreset::None);
 }
 
 void MXSRDisplayWindowController::presetPopUpAction() {

@@ -17,6 +17,8 @@
 #include <variant>
 #include <vector>
 
+#include "plugin/view3d/OpacityPresetKinds.h"
+
 class SRView;
 
 namespace mx::view3d {
@@ -48,15 +50,15 @@ struct OpacityGroup {
 using CellAction = std::variant<double, std::function<void(SRView*)>>;
 
 struct PresetCell {
-    int preset = 0;
+    int preset = 0;      // the preset's number (OpacityPreset)
     int order = 0;       // place within the preset
     CellAction action;   // a value for the row's group, or a computed cell
 };
 
 class Opacity {
 public:
-    // Presets 1..10 are the panel's tags; 11 boolean; 12/13 extraction preview on/off; 14..16
-    // matching pairs 1..3; kSavedCopy puts the saved copy back.
+    // The presets are numbered by kOpacityPresets (OpacityPresetKinds.h); kSavedCopy puts the saved
+    // copy back.
     static constexpr int kSavedCopy = 0;
     static constexpr int kAfterHeldUpdates = 1000;
 

@@ -77,7 +77,8 @@ struct MXSRViewPlanState {
     long mode = 0;
     // Set while and after the 3D window closes, until the next workspace start.
     bool windowIsClosing = false;
-    // Opacity preset number of the view (0: none chosen).
+    // Opacity preset number of the view (view3d::OpacityPreset, OpacityPresetKinds.h; None: none
+    // chosen).
     int transparencyPreset = 0;
     // The actor registry of the workspace (none outside a workspace).
     std::unique_ptr<MXSRViewActors> actors;

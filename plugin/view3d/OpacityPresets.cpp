@@ -24,26 +24,26 @@ MXSRViewPlanState& OpacityPresets::state() const { return MXSRViewPlanState::for
 
 // ---- Presets -----------------------------------------------------------------------------------------
 
-void OpacityPresets::setOpacityPresetDefault() { Opacity::applyPreset(view_, 1); }
+void OpacityPresets::setOpacityPresetDefault() { Opacity::applyPreset(view_, OpacityPreset::Default); }
 
-void OpacityPresets::setOpacityPresetClippingPlane() { Opacity::applyPreset(view_, 9); }
+void OpacityPresets::setOpacityPresetClippingPlane() { Opacity::applyPreset(view_, OpacityPreset::ClippingPlane); }
 
-void OpacityPresets::setOpacityPresetBoolean() { Opacity::applyPreset(view_, 11); }
+void OpacityPresets::setOpacityPresetBoolean() { Opacity::applyPreset(view_, OpacityPreset::Boolean); }
 
 void OpacityPresets::setOpacityPresetForICPMode(long icpMode) {
     if (icpMode == 0) {
-        Opacity::applyPreset(view_, 7);
+        Opacity::applyPreset(view_, OpacityPreset::MatchingModelOnSurface);
         return;
     }
     if (icpMode < 1 || icpMode > 3) {
         platform::logError(QStringLiteral("setOpacityPresetForICPMode wrong ICPMode"));
         icpMode = 1;
     }
-    Opacity::applyPreset(view_, int(13 + icpMode));
+    Opacity::applyPreset(view_, matchingPairPreset(int(icpMode)));
 }
 
 void OpacityPresets::applyOpacityPresetWithTag(int tag) {
-    if (tag >= 1 && tag <= 10) Opacity::applyPreset(view_, tag);
+    if (const OpacityPresetRow* row = opacityPresetRow(tag); row && row->offered) Opacity::applyPreset(view_, tag);
 }
 
 // ---- The saved copy ----------------------------------------------------------------------------------
@@ -173,6 +173,7 @@ void implantCells(std::map<QString, std::vector<PresetCell>>& rows, int preset, 
 }
 
 void registerRows() {
+    using P = OpacityPreset;
     std::map<QString, std::vector<PresetCell>> rows;
     auto& surfaces = rows[QStringLiteral("surfaces")];
     auto& nerves = rows[QStringLiteral("nerves")];
@@ -180,8 +181,8 @@ void registerRows() {
     auto& records = rows[QStringLiteral("presetNumber")];
     constexpr int kAfter = Opacity::kAfterHeldUpdates;
 
-    // 1 default: the surfaces by what the scene shows.
-    surfaces.push_back(cell(1, 1, [](SRView* view) {
+    // The default: the surfaces by what the scene shows.
+    surfaces.push_back(cell(P::Default, 1, [](SRView* view) {
         Queries queries(view);
         if (queries.mx_isIso1()) {
             surfaceAt(view, 0, 0.0);
@@ -193,82 +194,50 @@ void registerRows() {
             clippedOr(view, 1, 1.0);
         }
     }));
-    implantCells(rows, 1, 1.0, 0.7, 1.0, 1.0);
-    nerves.push_back(cell(1, 14, 0.7));
-    curve.push_back(cell(1, 15, 0.0));
-    records.push_back(cell(1, kAfter, record(1)));
+    implantCells(rows, P::Default, 1.0, 0.7, 1.0, 1.0);
+    nerves.push_back(cell(P::Default, 14, 0.7));
+    curve.push_back(cell(P::Default, 15, 0.0));
 
-    // 2, 3 the working model / the wax-up (the number recorded inside the held updates).
-    for (const int preset : {2, 3}) {
-        surfaces.push_back(cell(preset, 1, both(0, 0.0)));
-        surfaces.push_back(cell(preset, 2, clipped(1, 0.5)));
-        implantCells(rows, preset, 1.0, 0.7, 1.0, 1.0);
-        records.push_back(cell(preset, 9, record(preset)));
-        nerves.push_back(cell(preset, 12, 0.0));
-        curve.push_back(cell(preset, 13, 0.0));
+    // The other presets, one row each: their surfaces (the first and the second surface, at orders 1
+    // and 2), implant groups, nerves (0 at that order; no order: left as they are) and curve (0 at
+    // that order).
+    struct Row {
+        int preset;
+        Compute firstSurface, secondSurface;
+        double implants, tubes, lines, axisLines;
+        int nerves;  // 0: not changed
+        int curve;
+    };
+    const Row presets[] = {
+        {P::WorkingModel, both(0, 0.0), clipped(1, 0.5), 1.0, 0.7, 1.0, 1.0, 12, 13},
+        {P::WaxUp, both(0, 0.0), clipped(1, 0.5), 1.0, 0.7, 1.0, 1.0, 12, 13},
+        {P::ToothSupportedGuideDrawing, both(0, 0.0), both(1, 0.0), 0.5, 0.0, 1.0, 1.0, 12, 14},
+        {P::BoneSupportedGuideDrawing, clipped(0, 1.0), both(1, 0.0), 1.0, 0.0, 1.0, 1.0, 13, 14},
+        {P::Guide, both(0, 0.0), both(1, 0.0), 0.5, 0.0, 1.0, 1.0, 13, 15},
+        {P::MatchingModelOnSurface, both(0, 0.0), clipped(1, 1.0), 0.5, 0.0, 1.0, 1.0, 12, 14},
+        {P::MatchingModelOnModel, both(0, 0.0), both(1, 0.0), 0.5, 0.0, 1.0, 1.0, 13, 14},
+        {P::ClippingPlane, both(0, 0.0), both(1, 0.0), 0.5, 0.0, 0.0, 0.0, 0, 14},
+        {P::BarDesign, both(0, 0.0), both(1, 0.0), 0.5, 0.5, 0.0, 0.0, 16, 18},
+        {P::Boolean, both(0, 0.0), both(1, 0.0), 0.0, 0.0, 0.0, 0.0, 16, 18},
+        {P::MatchingPair1, both(0, 0.0), both(1, 0.0), 0.5, 0.0, 1.0, 1.0, 13, 14},
+        {P::MatchingPair2, both(0, 0.0), both(1, 0.0), 0.5, 0.0, 1.0, 1.0, 13, 14},
+        {P::MatchingPair3, both(0, 0.0), both(1, 0.0), 0.5, 0.0, 1.0, 1.0, 13, 14},
+    };
+    for (const Row& row : presets) {
+        surfaces.push_back(cell(row.preset, 1, row.firstSurface));
+        surfaces.push_back(cell(row.preset, 2, row.secondSurface));
+        implantCells(rows, row.preset, row.implants, row.tubes, row.lines, row.axisLines);
+        if (row.nerves) nerves.push_back(cell(row.preset, row.nerves, 0.0));
+        curve.push_back(cell(row.preset, row.curve, 0.0));
     }
 
-    // 4 tooth-supported guide drawing.
-    surfaces.push_back(cell(4, 1, both(0, 0.0)));
-    surfaces.push_back(cell(4, 2, both(1, 0.0)));
-    implantCells(rows, 4, 0.5, 0.0, 1.0, 1.0);
-    nerves.push_back(cell(4, 12, 0.0));
-    curve.push_back(cell(4, 14, 0.0));
-    records.push_back(cell(4, kAfter, record(4)));
-
-    // 5 bone-supported guide drawing.
-    surfaces.push_back(cell(5, 1, clipped(0, 1.0)));
-    surfaces.push_back(cell(5, 2, both(1, 0.0)));
-    implantCells(rows, 5, 1.0, 0.0, 1.0, 1.0);
-    nerves.push_back(cell(5, 13, 0.0));
-    curve.push_back(cell(5, 14, 0.0));
-    records.push_back(cell(5, kAfter, record(5)));
-
-    // 6 the guide.
-    surfaces.push_back(cell(6, 1, both(0, 0.0)));
-    surfaces.push_back(cell(6, 2, both(1, 0.0)));
-    implantCells(rows, 6, 0.5, 0.0, 1.0, 1.0);
-    nerves.push_back(cell(6, 13, 0.0));
-    curve.push_back(cell(6, 15, 0.0));
-    records.push_back(cell(6, kAfter, record(6)));
-
-    // 7 matching a model on the surface.
-    surfaces.push_back(cell(7, 1, both(0, 0.0)));
-    surfaces.push_back(cell(7, 2, clipped(1, 1.0)));
-    implantCells(rows, 7, 0.5, 0.0, 1.0, 1.0);
-    nerves.push_back(cell(7, 12, 0.0));
-    curve.push_back(cell(7, 14, 0.0));
-    records.push_back(cell(7, kAfter, record(7)));
-
-    // 8 matching a model on a model; 14 to 16 the matching pairs 1 to 3 (they record 8).
-    for (const int preset : {8, 14, 15, 16}) {
-        surfaces.push_back(cell(preset, 1, both(0, 0.0)));
-        surfaces.push_back(cell(preset, 2, both(1, 0.0)));
-        implantCells(rows, preset, 0.5, 0.0, 1.0, 1.0);
-        nerves.push_back(cell(preset, 13, 0.0));
-        curve.push_back(cell(preset, 14, 0.0));
-        records.push_back(cell(preset, kAfter, record(8)));
+    // The number each preset records once its screen updates are released; the working model's and
+    // the wax-up's record it inside the held updates, right after the model slots.
+    for (const OpacityPresetRow& row : kOpacityPresets) {
+        if (row.recorded == P::None) continue;
+        const bool early = row.preset == P::WorkingModel || row.preset == P::WaxUp;
+        records.push_back(cell(row.preset, early ? 9 : kAfter, record(row.recorded)));
     }
-
-    // 9 the clipping plane (the nerves stay as they are).
-    surfaces.push_back(cell(9, 1, both(0, 0.0)));
-    surfaces.push_back(cell(9, 2, both(1, 0.0)));
-    implantCells(rows, 9, 0.5, 0.0, 0.0, 0.0);
-    curve.push_back(cell(9, 14, 0.0));
-    records.push_back(cell(9, kAfter, record(9)));
-
-    // 10 bar design; 11 boolean (not recorded).
-    for (const int preset : {10, 11}) {
-        surfaces.push_back(cell(preset, 1, both(0, 0.0)));
-        surfaces.push_back(cell(preset, 2, both(1, 0.0)));
-        if (preset == 10)
-            implantCells(rows, preset, 0.5, 0.5, 0.0, 0.0);
-        else
-            implantCells(rows, preset, 0.0, 0.0, 0.0, 0.0);
-        nerves.push_back(cell(preset, 16, 0.0));
-        curve.push_back(cell(preset, 18, 0.0));
-    }
-    records.push_back(cell(10, kAfter, record(10)));
 
     // The saved copy: surfaces, implant groups, nerves and the preset number 0.
     rows[QStringLiteral("surface0")].push_back(Opacity::savedCell(1, QStringLiteral("surface0")));
@@ -280,12 +249,11 @@ void registerRows() {
     rows[QStringLiteral("lines")].push_back(Opacity::savedCell(7, QStringLiteral("lines")));
     rows[QStringLiteral("axisLines")].push_back(Opacity::savedCell(8, QStringLiteral("axisLines")));
     nerves.push_back(Opacity::savedCell(15, QStringLiteral("nerves")));
-    records.push_back(cell(Opacity::kSavedCopy, 16, record(0)));
+    records.push_back(cell(Opacity::kSavedCopy, 16, record(P::None)));
 
     for (auto& [row, cells] : rows) Opacity::setRow(row, std::move(cells));
 
-    // Every preset but the extraction preview and the saved copy holds the screen updates.
-    for (int preset = 1; preset <= 16; ++preset) Opacity::setHoldsUpdates(preset, preset != 12 && preset != 13);
+    for (const OpacityPresetRow& row : kOpacityPresets) Opacity::setHoldsUpdates(row.preset, row.holdsUpdates);
 }
 
 const bool registered = (registerGroups(), registerRows(), true);

@@ -8,6 +8,7 @@
 // view's MXSRViewPlanState.
 //
 // Main thread only.
+#include "plugin/view3d/OpacityPresetKinds.h"
 
 class SRView;
 
@@ -21,15 +22,16 @@ class OpacityPresets {
 public:
     explicit OpacityPresets(SRView* view);
 
-    // Presets of the table (view3d::Opacity::applyPreset): 1 the default, 9 the clipping plane,
-    // 11 the boolean operations.
+    // Presets of the table (view3d::Opacity::applyPreset, OpacityPresetKinds.h): the default, the
+    // clipping plane, the boolean operations.
     void setOpacityPresetDefault();
     void setOpacityPresetClippingPlane();
     void setOpacityPresetBoolean();
-    // The matching preset of a pair: 0 the model on the surface (7), 1 to 3 presets 14 to 16 (they
-    // record 8); another pair is logged and taken as pair 1.
+    // The matching preset of a pair: 0 the model on the surface, 1 to 3 the matching pairs' presets
+    // (they record the model-on-model matching); another pair is logged and taken as pair 1.
     void setOpacityPresetForICPMode(long icpMode);
-    // Applies the preset of a display panel tag (1 to 10; any other tag does nothing).
+    // Applies the preset of a display panel tag (a preset the pop-up offers; any other tag does
+    // nothing).
     void applyOpacityPresetWithTag(int tag);
     // The copy of the opacities a temporary tool restores when it ends.
     void saveCurrentActorsOpacity();

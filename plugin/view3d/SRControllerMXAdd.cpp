@@ -250,7 +250,7 @@ void SRControllerMXAdd::mx_toggleTransparency(ButtonMatrix* sender) {
     case 4: view3d::ModelOpacity(view).toggleOpacityForActorAtIndex(tag - kFirstModelTag); break;
     default: break;
     }
-    view3d::OpacityPresets(view).setTransparencyPreset(0);
+    view3d::OpacityPresets(view).setTransparencyPreset(view3d::OpacityPreset::None);
 }
 
 void SRControllerMXAdd::mx_miniTool(ButtonMatrix* sender) {

@@ -84,7 +84,7 @@ void registerStartSteps() {
     });
     // 8, 9. No preset chosen, then the default opacities again.
     WorkspaceSteps::add(Phase::Start, 80, QStringLiteral("no preset"),
-                        [](SRView* view) { MXSRViewPlanState::forView(view).transparencyPreset = 0; });
+                        [](SRView* view) { MXSRViewPlanState::forView(view).transparencyPreset = view3d::OpacityPreset::None; });
     WorkspaceSteps::add(Phase::Start, 90, QStringLiteral("default opacities again"),
                         [](SRView* view) { view3d::OpacityPresets(view).setOpacityPresetDefault(); });
     // 10. The arch curve at its stored opacity.

@@ -6,7 +6,6 @@
 #include <vtkActor.h>
 #include <vtkBooleanOperationPolyDataFilter.h>
 #include <vtkCellLocator.h>
-#include <vtkCenterOfMass.h>
 #include <vtkCubeSource.h>
 #include <vtkGenericCell.h>
 #include <vtkGeometryFilter.h>
@@ -185,15 +184,7 @@ void SRViewMXPolydata::consolidate(vtkActor* actor) {
 
 // ---- Mesh geometry -----------------------------------------------------------------------------------
 
-void SRViewMXPolydata::centerOfMass(double center[3], vtkPolyData* polyData) {
-    center[0] = center[1] = center[2] = 0.0;
-    if (!polyData || polyData->GetNumberOfPoints() == 0) return;
-    auto filter = vtkSmartPointer<vtkCenterOfMass>::New();
-    filter->SetInputData(polyData);
-    filter->SetUseScalarsAsWeights(false);
-    filter->Update();
-    filter->GetCenter(center);
-}
+void SRViewMXPolydata::centerOfMass(double center[3], vtkPolyData* polyData) { MXGeometry::centerOfMass(center, polyData); }
 
 vtkSmartPointer<vtkPolyData> SRViewMXPolydata::flipYPolyData(vtkPolyData* polyData) {
     auto transform = vtkSmartPointer<vtkTransform>::New();

@@ -1,6 +1,5 @@
 #include "plugin/guide/logic/SurfaceVolume.h"
 
-#include <vtkCenterOfMass.h>
 #include <vtkCleanPolyData.h>
 #include <vtkMatrix4x4.h>
 #include <vtkPoints.h>
@@ -13,6 +12,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
+#include "plugin/core/MXGeometry.h"
 #include "plugin/models/logic/MXMeshUtilities.h"
 #include "plugin/plan/MXDrillGuide.h"
 
@@ -27,17 +27,6 @@ namespace {
 constexpr double kTopThicknessGrowth = 1.666;
 constexpr double kTopThicknessMax = 10.0;
 
-// The unweighted mean of the mesh's points.
-void centerOfMass(vtkPolyData* polyData, double center[3]) {
-    center[0] = center[1] = center[2] = 0.0;
-    if (!polyData || polyData->GetNumberOfPoints() == 0) return;
-    auto filter = vtkSmartPointer<vtkCenterOfMass>::New();
-    filter->SetInputData(polyData);
-    filter->SetUseScalarsAsWeights(false);
-    filter->Update();
-    filter->GetCenter(center);
-}
-
 // The mesh in world coordinates: its points through the actor's matrix.
 vtkSmartPointer<vtkPolyData> worldMesh(vtkPolyData* mesh, const double matrix[16]) {
     auto m = vtkSmartPointer<vtkMatrix4x4>::New();
@@ -50,7 +39,7 @@ vtkSmartPointer<vtkPolyData> worldMesh(vtkPolyData* mesh, const double matrix[16
 // Scaled per axis, then turned about x, both about the mesh's centre of mass.
 vtkSmartPointer<vtkPolyData> scaledAndTurned(vtkPolyData* mesh, double scaleZ, double angleX) {
     double c[3];
-    centerOfMass(mesh, c);
+    MXGeometry::centerOfMass(c, mesh);
     auto scale = vtkSmartPointer<vtkTransform>::New();
     scale->PostMultiply();
     scale->Translate(-c[0], -c[1], -c[2]);
@@ -58,7 +47,7 @@ vtkSmartPointer<vtkPolyData> scaledAndTurned(vtkPolyData* mesh, double scaleZ, d
     scale->Translate(c[0], c[1], c[2]);
     vtkSmartPointer<vtkPolyData> scaled = MXMeshUtilities::transformed(mesh, scale);
 
-    centerOfMass(scaled, c);
+    MXGeometry::centerOfMass(c, scaled);
     auto turn = vtkSmartPointer<vtkTransform>::New();
     turn->PostMultiply();
     turn->Translate(-c[0], -c[1], -c[2]);

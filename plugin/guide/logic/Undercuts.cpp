@@ -1,7 +1,6 @@
 #include "plugin/guide/logic/Undercuts.h"
 
 #include <vtkCellArray.h>
-#include <vtkCenterOfMass.h>
 #include <vtkMatrix4x4.h>
 #include <vtkPoints.h>
 #include <vtkPolyDataConnectivityFilter.h>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "platform/Log.h"
+#include "plugin/core/MXGeometry.h"
 #include "plugin/guide/logic/PatientSurface.h"
 #include "plugin/models/logic/MXMeshUtilities.h"
 #include "plugin/volume/MXVolumeToolkit.h"
@@ -267,11 +267,7 @@ vtkSmartPointer<vtkPolyData> Undercuts::polydataWithoutUndercutsFromPolydata(vtk
         return nullptr;
     }
     double c[3];
-    auto centre = vtkSmartPointer<vtkCenterOfMass>::New();
-    centre->SetInputData(mesh);
-    centre->SetUseScalarsAsWeights(false);
-    centre->Update();
-    centre->GetCenter(c);
+    MXGeometry::centerOfMass(c, mesh);
     double ax, ay;
     insertionFrameAngles(request.maxillary, request.sagittalAngle, request.coronalAngle, &ax, &ay);
 

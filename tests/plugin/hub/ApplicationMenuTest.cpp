@@ -47,6 +47,7 @@
 #include "plugin/models/ModelsLocks.h"
 #include "plugin/services/MXCommands.h"
 #include "plugin/services/MXModelServices.h"
+#include "tests/support/plugin/ServiceDoubles.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/TeethCrown.h"
 #include "plugin/teeth/TeethWaxUp.h"
@@ -98,7 +99,7 @@ QAction* itemTitled(const QMenu* menu, const QString& title) {
 
 // Model slots answered by the test: the 3D view's model services answer from the view's own slots
 // and locks, where the models keep them (the models' own commands read them there).
-class SlotServices : public mx::MXModelServices {
+class SlotServices : public mxtest::NullModelServices {
 public:
     void setICPMode(SRView*, long) override {}
     vtkActor* importedActorAtIndex(SRView* view, int slot) const override { return mx::SRViewMXModels(view).importedActorAtIndex(slot); }
@@ -257,7 +258,28 @@ TEST_F(ApplicationMenu, IsBuiltFromItsTableFirstInTheWorkspaceMenuBar) {
                                                                   QString::fromLatin1(reference), QString::fromLatin1(key));
     };
     const auto sep = [](int depth) { return QStringLiteral("%1|-").arg(depth); };
-    const QStringList expected = {
+    // The submenus of model slots 0 to 2, alike but for the model (its name in the titles, its
+    // commands and references); the working model's also turns it and sets its orientation.
+    const auto slotMenu = [&](int slot, const char* model, const char* article, const char* name, const char* exportItem,
+                              const char* lockItem, bool turns) {
+        const QString m = QString::fromLatin1(model), n = QString::fromLatin1(name), s = QString::number(slot);
+        const auto item = [&](const QString& title, const QString& action, const QString& reference) {
+            return row(1, title.toLatin1().constData(), action.toLatin1().constData(), F, reference.toLatin1().constData());
+        };
+        const auto reference = [&](const char* what) { return QStringLiteral("_SR%1%2MenuItem").arg(n, QLatin1String(what)); };
+        QStringList rows = {row(0, model),
+                            item(QStringLiteral("Import %1 %2 (.stl)...").arg(QLatin1String(article), m), "_importSTL" + s, QString()),
+                            item("Delete " + m, "_deleteImportedActor" + s, reference("Delete")),
+                            sep(1),
+                            item("Flip Vertically " + m, "_rotateYImportedObject" + s, reference("FlipVert")),
+                            item("Flip Horizontally " + m, "_rotateZImportedObject" + s, reference("FlipHoriz"))};
+        if (turns) rows << item(QStringLiteral("Rotate %1 90 degree around X axis").arg(m), "_rotate90X" + n, reference("Rotate90X"));
+        rows << sep(1) << item(QStringLiteral("Export as STL (.stl)..."), "_export" + n, QString::fromLatin1(exportItem)) << sep(1);
+        if (turns) rows << item(QStringLiteral("Model Orientation..."), QStringLiteral("_studyModelSetOrientation"), reference("Orientation")) << sep(1);
+        rows << item("Lock " + m, "_lock" + n, QString::fromLatin1(lockItem));
+        return rows;
+    };
+    QStringList expected = {
         row(0, "Edit"),
         // The undo items are retargeted at the undo manager by their first update.
         row(1, "Undo ", "undo", "undoManager", "_undoMenuItem"),
@@ -296,39 +318,12 @@ TEST_F(ApplicationMenu, IsBuiltFromItsTableFirstInTheWorkspaceMenuBar) {
         sep(2),
         row(2, "Resin Denture", "_srDuplicateSurfacePreset", F, "_SRPresetDuplicateMenuItem"),
         sep(0),
-        row(0, "Working Model"),
-        row(1, "Import a Working Model (.stl)...", "_importSTL0", F),
-        row(1, "Delete Working Model", "_deleteImportedActor0", F, "_SRStudyModelDeleteMenuItem"),
-        sep(1),
-        row(1, "Flip Vertically Working Model", "_rotateYImportedObject0", F, "_SRStudyModelFlipVertMenuItem"),
-        row(1, "Flip Horizontally Working Model", "_rotateZImportedObject0", F, "_SRStudyModelFlipHorizMenuItem"),
-        row(1, "Rotate Working Model 90 degree around X axis", "_rotate90XStudyModel", F, "_SRStudyModelRotate90XMenuItem"),
-        sep(1),
-        row(1, "Export as STL (.stl)...", "_exportStudyModel", F, "_SRExportStudyModelMenuItem"),
-        sep(1),
-        row(1, "Model Orientation...", "_studyModelSetOrientation", F, "_SRStudyModelOrientationMenuItem"),
-        sep(1),
-        row(1, "Lock Working Model", "_lockStudyModel", F, "_SRStudyModelLockMenuItem"),
-        row(0, "Wax-up Model"),
-        row(1, "Import a Wax-up Model (.stl)...", "_importSTL1", F),
-        row(1, "Delete Wax-up Model", "_deleteImportedActor1", F, "_SRWaxUpModelDeleteMenuItem"),
-        sep(1),
-        row(1, "Flip Vertically Wax-up Model", "_rotateYImportedObject1", F, "_SRWaxUpModelFlipVertMenuItem"),
-        row(1, "Flip Horizontally Wax-up Model", "_rotateZImportedObject1", F, "_SRWaxUpModelFlipHorizMenuItem"),
-        sep(1),
-        row(1, "Export as STL (.stl)...", "_exportWaxUpModel", F, "_SRExportWaxUpMenuItem"),
-        sep(1),
-        row(1, "Lock Wax-up Model", "_lockWaxUpModel", F, "_SRWaxUpLockMenuItem"),
-        row(0, "Antagonist Model"),
-        row(1, "Import an Antagonist Model (.stl)...", "_importSTL2", F),
-        row(1, "Delete Antagonist Model", "_deleteImportedActor2", F, "_SRAntagonistModelDeleteMenuItem"),
-        sep(1),
-        row(1, "Flip Vertically Antagonist Model", "_rotateYImportedObject2", F, "_SRAntagonistModelFlipVertMenuItem"),
-        row(1, "Flip Horizontally Antagonist Model", "_rotateZImportedObject2", F, "_SRAntagonistModelFlipHorizMenuItem"),
-        sep(1),
-        row(1, "Export as STL (.stl)...", "_exportAntagonistModel", F, "_SRAntagonistExportModelMenuItem"),
-        sep(1),
-        row(1, "Lock Antagonist Model", "_lockAntagonistModel", F, "_SRAntagonistLockMenuItem"),
+    };
+    expected << slotMenu(0, "Working Model", "a", "StudyModel", "_SRExportStudyModelMenuItem", "_SRStudyModelLockMenuItem", true)
+             << slotMenu(1, "Wax-up Model", "a", "WaxUpModel", "_SRExportWaxUpMenuItem", "_SRWaxUpLockMenuItem", false)
+             << slotMenu(2, "Antagonist Model", "an", "AntagonistModel", "_SRAntagonistExportModelMenuItem",
+                         "_SRAntagonistLockMenuItem", false);
+    expected << QStringList{
         row(0, "Occlusion"),
         row(1, "Import Occlusion Registration (.stl)", "_importBiteModel", F, "_SROcclusionImportMenuItem"),
         row(1, "Delete Occlusion", "_deleteBite", F, "_SROcclusionDeleteMenuItem"),

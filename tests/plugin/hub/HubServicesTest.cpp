@@ -23,6 +23,7 @@
 #include "plugin/implant/ImplantEntries.h"
 #include "plugin/services/MXCprServices.h"
 #include "plugin/services/MXGuideServices.h"
+#include "tests/support/plugin/ServiceDoubles.h"
 #include "plugin/services/MXRunServices.h"
 #include "plugin/services/MXView3DServices.h"
 
@@ -42,7 +43,7 @@ TEST(HubServices, FormatFloatUsesTwoDecimalsAndAPointInEveryLocale) {
 }
 
 // A guide subsystem that counts what it is asked.
-struct CountingGuide : mx::MXGuideServices {
+struct CountingGuide : mxtest::NullGuideServices {
     std::shared_ptr<mx::MXDrillGuide> getDrillGuide(SRView*) const override { return nullptr; }
     void generateDrillGuideForPreview(SRView*, bool) override { ++previews; }
     bool isRenderedDrillGuide(SRView*) const override {

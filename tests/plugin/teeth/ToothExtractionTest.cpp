@@ -415,6 +415,7 @@ public:
     bool isICPWindowVisible(SRView* view) const override { return real_.isICPWindowVisible(view); }
     void forcedCloseICPWindow(SRView* view) override { real_.forcedCloseICPWindow(view); }
     void resetTransformationSliders(SRView* view) override { real_.resetTransformationSliders(view); }
+    QStringList tellReportsNamingOtherFiles() override { return real_.tellReportsNamingOtherFiles(); }
 
     int refused = 0;
 

@@ -28,6 +28,7 @@
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXGuideServices.h"
+#include "tests/support/plugin/ServiceDoubles.h"
 #include "plugin/teeth/TeethArch.h"
 #include "plugin/teeth/TeethCustomPositions.h"
 #include "plugin/teeth/TeethExtraction.h"
@@ -44,7 +45,7 @@ using mx::MX3DTeeth;
 using toothwindowfx::Window;
 
 // The guide as far as the tooth window needs it: it counts the connector rebuilds.
-struct CountingGuide : mx::MXGuideServices {
+struct CountingGuide : mxtest::NullGuideServices {
     explicit CountingGuide(mx::MXGuideServices* real) : real(real) {}
     std::shared_ptr<mx::MXDrillGuide> getDrillGuide(SRView* view) const override { return real ? real->getDrillGuide(view) : nullptr; }
     void renderAnchorConnections(SRView*) override { ++connections; }

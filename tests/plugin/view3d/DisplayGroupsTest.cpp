@@ -174,6 +174,49 @@ TEST_F(DisplayGroups, EveryPresetSetsItsTable) {
     }
 }
 
+// Every preset but the extraction preview's holds the screen updates while its cells run (one
+// redraw) and gives them back for the cells after; each records its number, the matching pairs the
+// model-on-model matching's, the boolean and extraction presets none; the panel's pop-up applies
+// the presets 1 to 10 only. Probe cells of every preset, before its first cell and after the held
+// updates, see the view's updates.
+TEST_F(DisplayGroups, PresetsHoldTheScreenAndRecordTheirNumber) {
+    const struct {
+        int preset;
+        bool holds;
+        int recorded;  // 0: the number is left as it was (0)
+    } cases[] = {{1, true, 1},   {2, true, 2},   {3, true, 3},   {4, true, 4},    {5, true, 5},    {6, true, 6},
+                 {7, true, 7},   {8, true, 8},   {9, true, 9},   {10, true, 10},  {11, true, 0},   {12, false, 0},
+                 {13, false, 0}, {14, true, 8},  {15, true, 8},  {16, true, 8}};
+    bool during = true, after = false;
+    std::vector<view3d::PresetCell> probes;
+    for (const auto& c : cases) {
+        probes.push_back({c.preset, 0, [&during](SRView* v) { during = v->updatesEnabled(); }});
+        probes.push_back({c.preset, Opacity::kAfterHeldUpdates + 100, [&after](SRView* v) { after = v->updatesEnabled(); }});
+    }
+    Opacity::setRow(QStringLiteral("screenProbe"), std::move(probes));
+    ASSERT_TRUE(view->updatesEnabled());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.preset);
+        view3d::OpacityPresets(view).setTransparencyPreset(0);
+        during = true;
+        after = false;
+        Opacity::applyPreset(view, c.preset);
+        EXPECT_EQ(during, !c.holds);
+        EXPECT_TRUE(after);
+        EXPECT_TRUE(view->updatesEnabled());
+        EXPECT_EQ(view3d::OpacityPresets(view).transparencyPreset(), c.recorded);
+    }
+    for (const int tag : {11, 12, 14, 16}) {
+        after = false;
+        view3d::OpacityPresets(view).applyOpacityPresetWithTag(tag);
+        EXPECT_FALSE(after) << "tag " << tag;
+    }
+    after = false;
+    view3d::OpacityPresets(view).applyOpacityPresetWithTag(10);
+    EXPECT_TRUE(after);
+    Opacity::setRow(QStringLiteral("screenProbe"), {});
+}
+
 // The scene-dependent cells: surfaces without a clipped form, a bone-supported guide, an
 // undercut-free model, presets 4 and 7 without a working model, index 5 as the wax-up preset.
 TEST_F(DisplayGroups, PresetsFollowTheScene) {
@@ -373,6 +416,7 @@ TEST_F(DisplayGroups, PanelRowsShowAndSetTheirGroups) {
         double expected;
     } clicks[] = {
         {0, 1, [&] { return view3d::SurfaceOpacity(view).getIso0SurfaceOpacity(); }, double(0.2f)},
+        {1, 0, [&] { return view3d::SurfaceOpacity(view).getIso1SurfaceOpacity(); }, 0.0},
         {5, 2, [&] { return view3d::PlanOpacity(view).getImplantTubeActorsOpacity(); }, 0.7},
         {8, 0, [&] { return add.getOpacityForImportedActorAtIndex(0); }, 0.0},
         {6, 1, [&] { return view3d::PlanOpacity(view).getImplantLineActorsOpacity(); }, 0.5},

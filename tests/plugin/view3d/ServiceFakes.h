@@ -28,6 +28,7 @@
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
+#include "tests/support/plugin/ServiceDoubles.h"
 #include "plugin/services/MXTeethServices.h"
 
 namespace mxtest {
@@ -38,7 +39,7 @@ struct CallLog {
     int count(const char* name) const { return int(calls.count(QString::fromLatin1(name))); }
 };
 
-class FakeModels : public mx::MXModelServices {
+class FakeModels : public mxtest::NullModelServices {
 public:
     explicit FakeModels(CallLog& log) : log_(log) {}
     // The view whose slots fill() and slotActors() address (the test's view).
@@ -106,7 +107,7 @@ private:
     CallLog& log_;
 };
 
-class FakeGuides : public mx::MXGuideServices {
+class FakeGuides : public mxtest::NullGuideServices {
 public:
     explicit FakeGuides(CallLog& log) : log_(log) {}
     // The view's guide is the guide's own (kept on the view; the guide's code reads it there).
