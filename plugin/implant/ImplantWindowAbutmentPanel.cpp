@@ -39,8 +39,8 @@ AbutmentPanel::AbutmentPanel(MXImplantInfoWindowController& window) : window_(wi
     window_.connectSlider("muSlider", [this] { rotated(); });
     window_.connectPopUp("muHeightPopUpButton", [this] { heightChosen(); });
     window_.connectPopUp("muDiameterPopUpButton", [this] { diameterChosen(); });
-    window_.connectButton("muSDiameterButton", [this] { setDiameter(kSDiameter); });
-    window_.connectButton("muRDiameterButton", [this] { setDiameter(kRDiameter); });
+    window_.connectButton("muSDiameterButton", [this] { setDiameter(kSDiameter, "muSetDiameterToS"); });
+    window_.connectButton("muRDiameterButton", [this] { setDiameter(kRDiameter, "muSetDiameterToR"); });
     window_.connectButton("muAddToAllButton", [this] { applyToAll(false); });
     window_.connectButton("muRemoveFromAllButton", [this] { applyToAll(true); });
     window_.connectPopUp("tcmuHeightPopUpButton", [this] { tcmuHeightChosen(); });
@@ -138,8 +138,8 @@ void AbutmentPanel::rotated() {
     window_.editor().setMultiUnitRotation(window_.selectedFtspKey(), slider->value());
 }
 
-void AbutmentPanel::setDiameter(double diameter) {
-    if (!window_.selectedRecord(diameter == kSDiameter ? "muSetDiameterToS" : "muSetDiameterToR")) return;
+void AbutmentPanel::setDiameter(double diameter, const char* action) {
+    if (!window_.selectedRecord(action)) return;
     window_.editor().setMultiUnitDiameter(window_.selectedFtspKey(), diameter);
     window_.configure();
 }

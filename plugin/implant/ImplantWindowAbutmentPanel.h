@@ -32,7 +32,8 @@ private:
     void switched();
     void angleChosen();
     void rotated();
-    void setDiameter(double diameter);
+    // The S or R diameter (`action`: the name its missing record is logged with).
+    void setDiameter(double diameter, const char* action);
     void diameterChosen();
     void heightChosen();
     void applyToAll(bool remove);

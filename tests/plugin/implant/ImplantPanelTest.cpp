@@ -399,6 +399,27 @@ TEST_F(ImplantPanel, AbutmentValuesAndDefaultsAreStoredWithoutSnapshots) {
     EXPECT_EQ(snapshots(), afterChoice);
 }
 
+// The record shown lost its implant before the panel was refreshed: the edits that need an implant
+// (automatic width, default width, the dimensions popover) change nothing and take no snapshot.
+TEST_F(ImplantPanel, EditsOfARecordThatLostItsImplantChangeNothing) {
+    ASSERT_TRUE(panelfx::chooseIndex(c<QComboBox>("widthCombo"), 0));
+    ASSERT_FALSE(c<QCheckBox>("widthDefaultCheckBox")->isChecked());
+    ASSERT_TRUE(c<QCheckBox>("widthDefaultCheckBox")->isEnabled());
+    const float defaultWidth = mx::implant::CurrentImplant::defaultImplantWidth();
+    const TransverseViewDataPtr r = shown();
+    r->removeImplantData();
+    const bool automatic = r->autoWidth();
+    const size_t before = snapshots();
+
+    c<QCheckBox>("widthDefaultCheckBox")->click();
+    EXPECT_FLOAT_EQ(mx::implant::CurrentImplant::defaultImplantWidth(), defaultWidth);
+    c<QCheckBox>("autoWidthCheckBox")->click();
+    EXPECT_EQ(r->autoWidth(), automatic);
+    c<QAbstractButton>("systemInlineButton")->click();
+    EXPECT_EQ(panel->dimPopover(), nullptr);
+    EXPECT_EQ(snapshots(), before);
+}
+
 // What the panel offers is what a restored record may hold (TransverseViewDataRanges, which the
 // plan's restore applies): every abutment size of its pop-ups, the TCMU diameters of either
 // multi-unit diameter button, the rotation slider and both angle sliders, their ends the limits.
