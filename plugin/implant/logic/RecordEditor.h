@@ -13,9 +13,9 @@
 //
 // The axis edits (length, angles, parallelising, the move along the arch, the flip) and the
 // deletion change the implant on its section images and in the views: the editor takes the snapshot
-// and hands the change to the implant::Planning given at construction (the run's: MXImplantEditing,
-// the implant entries' deletion, the 3D view), which announces it. Without a Planning they change
-// nothing and register nothing.
+// (the flip none, the deletion once the user agreed) and hands the change to the implant::Planning
+// given at construction (the run's: MXImplantEditing, the implant entries' deletion, the 3D view),
+// which announces it. Without a Planning they change nothing and register nothing.
 //
 // Made on the spot on the run's records; keeps no state of its own. Main thread only.
 #include <QString>
@@ -70,9 +70,6 @@ public:
     // `planning` may be null (the axis edits and the deletion then do nothing).
     RecordEditor(TransverseViewDataDic& records, const MXCatalogueDyn* catalogue, UndoRegistration undo,
                  std::shared_ptr<Planning> planning = nullptr);
-
-    // The snapshot alone.
-    void registerUndo(const QString& key) const;
 
     // ---- Undoable: snapshot, change, announce ----
     bool setNumber(const QString& key, const QString& number);
@@ -136,6 +133,8 @@ public:
 
 private:
     TransverseViewDataPtr record(const QString& key) const;
+    // The snapshot, taken by the edits themselves (never apart from its edit).
+    void registerUndo(const QString& key) const;
     static void announce(const QString& key);
     static void announceDefault();
 
