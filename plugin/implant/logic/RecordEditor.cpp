@@ -114,18 +114,19 @@ bool RecordEditor::setLength(const QString& key, float length) {
 }
 
 bool RecordEditor::setBuccoLingualAngle(const QString& key, float angle, Snapshot snapshot) {
-    const TransverseViewDataPtr r = record(key);
-    if (!planning_ || !r) return false;
-    if (snapshot == Snapshot::Take) registerUndo(key);
-    planning_->tiltBuccoLingual(key, angle - r->implantBLAngle());
-    return true;
+    return tiltTo(key, angle, snapshot, &TransverseViewData::implantBLAngle, &Planning::tiltBuccoLingual);
 }
 
 bool RecordEditor::setMesioDistalAngle(const QString& key, float angle, Snapshot snapshot) {
+    return tiltTo(key, angle, snapshot, &TransverseViewData::implantMDAngle, &Planning::tiltMesioDistal);
+}
+
+bool RecordEditor::tiltTo(const QString& key, float angle, Snapshot snapshot, float (TransverseViewData::*stored)() const,
+                          void (Planning::*tilt)(const QString&, float)) {
     const TransverseViewDataPtr r = record(key);
     if (!planning_ || !r) return false;
     if (snapshot == Snapshot::Take) registerUndo(key);
-    planning_->tiltMesioDistal(key, angle - r->implantMDAngle());
+    ((*planning_).*tilt)(key, angle - ((*r).*stored)());
     return true;
 }
 

@@ -135,6 +135,9 @@ private:
     TransverseViewDataPtr record(const QString& key) const;
     // The snapshot, taken by the edits themselves (never apart from its edit).
     void registerUndo(const QString& key) const;
+    // The key's implant tilted from the record's angle (`stored`) to `angle` by the planning's `tilt`.
+    bool tiltTo(const QString& key, float angle, Snapshot snapshot, float (TransverseViewData::*stored)() const,
+                void (Planning::*tilt)(const QString&, float));
     static void announce(const QString& key);
     static void announceDefault();
 
