@@ -563,6 +563,46 @@ TEST_F(ImplantPanel, ABuiltGuideAnsweredNoKeepsAnglesParallelismAndTheFlip) {
     }
 }
 
+// A built guide answered Yes: each angle edit asks its question once (the panel asks it, the axis edit
+// does not ask again), then the implant takes the angle with one snapshot.
+TEST_F(ImplantPanel, ABuiltGuideAnsweredYesIsAskedOnceAndTheAngleChanges) {
+    ASSERT_NE(filter->getSRView(), nullptr);
+    const TransverseViewDataPtr r = shown();
+    // A slider's angle is where its drag ended (tenths of a degree).
+    const auto slid = [](const char* slider) { return [slider](ImplantPanel& t) { return t.c<QSlider>(slider)->value() / 10.0f; }; };
+    const auto typed = [](float angle) { return [angle](ImplantPanel&) { return angle; }; };
+    struct Case {
+        const char* name;
+        std::function<void(ImplantPanel&)> edit;
+        float (mx::TransverseViewData::*angle)() const;
+        std::function<float(ImplantPanel&)> expected;
+    };
+    const Case cases[] = {
+        {"BL slider", [](ImplantPanel& t) { panelfx::drag(t.c<QSlider>("blSlider"), -150, 1); }, &mx::TransverseViewData::implantBLAngle,
+         slid("blSlider")},
+        {"MD slider", [](ImplantPanel& t) { panelfx::drag(t.c<QSlider>("mdSlider"), 200, 1); }, &mx::TransverseViewData::implantMDAngle,
+         slid("mdSlider")},
+        {"BL typed", [](ImplantPanel& t) { panelfx::type(t.c<QLineEdit>("blAngleTextField"), QStringLiteral("14")); },
+         &mx::TransverseViewData::implantBLAngle, typed(14.0f)},
+        {"MD typed", [](ImplantPanel& t) { panelfx::type(t.c<QLineEdit>("mdAngleTextField"), QStringLiteral("-9")); },
+         &mx::TransverseViewData::implantMDAngle, typed(-9.0f)},
+    };
+    for (const Case& e : cases) {
+        SCOPED_TRACE(e.name);
+        auto guide = std::make_shared<mx::MXDrillGuide>();
+        guide->renderMode = 0;  // a built guide
+        mx::SRViewMXDrillGuide(filter->getSRView()).setDrillGuide(guide);
+        const float before = ((*r).*e.angle)();
+        const size_t snapshotsBefore = snapshots();
+        mxtest::expectAlert().message(QStringLiteral("Built Drill Guide found")).press(QStringLiteral("Yes"));
+        e.edit(*this);
+        mxtest::clock().drain();
+        EXPECT_NE(((*r).*e.angle)(), before);
+        EXPECT_NEAR(((*r).*e.angle)(), e.expected(*this), 1e-4);
+        EXPECT_EQ(snapshots(), snapshotsBefore + 1);
+    }
+}
+
 // The angle fields of an implant in either jaw take the limits the panel shows beside the sliders
 // (BL -90 to 90, of which the implant keeps at most 89.9; MD -60 to 60), each with its snapshot; a
 // value past a limit and text that is no finite number are refused with one alert naming the field
