@@ -4,7 +4,13 @@
 // and the preview cut from the decimated clip in the same way.
 #include <gtest/gtest.h>
 
+#include <QString>
+
+#include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
+#include <vtkCellLocator.h>
+#include <vtkIdList.h>
+#include <vtkMath.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
@@ -19,6 +25,7 @@
 #include <vector>
 
 #include "plugin/teeth/logic/ExtractionMeshes.h"
+#include "plugin/teeth/logic/TeethShapes.h"
 #include "tests/support/plugin/ExtractionChecks.h"
 #include "tests/support/plugin/MeshChecks.h"
 
@@ -196,3 +203,228 @@ TEST(ExtractionMeshes, NothingToCutOrNothingLeft) {
 }
 
 }  // namespace extractionmeshes_test
+
+namespace extractionmeshes_library_test {
+
+using mx::teeth::ExtractionMeshes;
+using mx::teeth::ShapeCache;
+using mx::teeth::Shapes;
+
+// The bundle's tooth shapes, read as the plug-in reads them.
+ShapeCache& library() {
+    static ShapeCache cache([](const QString& name) { return QStringLiteral(MX_TEETH_FOLDER "/") + name + QStringLiteral(".stl"); });
+    return cache;
+}
+
+// A library shape with its frame's origin (the cervical margin on the long axis) moved to (x, 0, z);
+// an extractor scaled over its tooth as placing scales it.
+vtkSmartPointer<vtkPolyData> placed(const QString& number, double x, double z) {
+    vtkSmartPointer<vtkPolyData> shape = library().shapeForShapeNumber(number);
+    if (!shape) return nullptr;
+    if (Shapes::isExtractorShapeNumber(number)) shape = Shapes::scaledToWidth(shape, Shapes::extractorWidthForShapeNumber(number));
+    if (!shape) return nullptr;
+    auto transform = vtkSmartPointer<vtkTransform>::New();
+    transform->Translate(x, 0.0, z);
+    auto filter = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
+    filter->SetInputData(shape);
+    filter->SetTransform(transform);
+    filter->Update();
+    vtkSmartPointer<vtkPolyData> out = filter->GetOutput();
+    return out;
+}
+
+// Three library crowns in a row on a gum ridge along x, the middle one over x = 0, as a scanner sees
+// them from the occlusal side: the ridge (mxtest::scanGum, mirrored for the maxilla) with the
+// crowns' cervical margins 0.5 mm under its crest, sampled on a grid of `step` mm over the crowns
+// and 3 mm beyond, 16 mm wide (y -8..8). Open, or closed by side walls and a flat base 14 mm below
+// the crest. Wound out of the jaw.
+struct Ridge {
+    bool maxillary;
+    const char* left;    // the crowns' numbers, from -x to +x
+    const char* middle;
+    const char* right;
+    double gap;          // between the middle crown and each neighbour (mm; negative: they overlap)
+    double step;
+    bool closed;
+};
+
+// The height of the crowns' margins, and of the base of a closed scan (mm, the mandible's: the
+// maxilla's are their mirror images).
+double marginHeight() { return mxtest::scanGum(0.0) - 0.5; }
+double baseHeight() { return mxtest::scanGum(0.0) - 25.0; }
+
+vtkSmartPointer<vtkPolyData> ridgeScan(const Ridge& r) {
+    const bool up = !r.maxillary;
+    const double width = Shapes::widthForToothShapeNumber(QString::fromLatin1(r.middle));
+    const double leftWidth = Shapes::widthForToothShapeNumber(QString::fromLatin1(r.left));
+    const double rightWidth = Shapes::widthForToothShapeNumber(QString::fromLatin1(r.right));
+    const double leftX = -width / 2 - r.gap - leftWidth / 2, rightX = width / 2 + r.gap + rightWidth / 2;
+    // The crowns with their crowns up (the maxilla's mirrored), merged into one mesh to cast on.
+    auto crowns = vtkSmartPointer<vtkAppendPolyData>::New();
+    const double z = up ? marginHeight() : -marginHeight();
+    const struct {
+        const char* number;
+        double x;
+    } teeth[] = {{r.left, leftX}, {r.middle, 0.0}, {r.right, rightX}};
+    for (const auto& t : teeth) crowns->AddInputData(placed(QString::fromLatin1(t.number) + QLatin1Char('1'), t.x, z));
+    crowns->Update();
+    auto locator = vtkSmartPointer<vtkCellLocator>::New();
+    locator->SetDataSet(crowns->GetOutput());
+    locator->BuildLocator();
+    const double x0 = leftX - leftWidth / 2 - 3.0, x1 = rightX + rightWidth / 2 + 3.0;
+    const int nx = int(std::ceil((x1 - x0) / r.step)) + 1, ny = int(std::lround(16.0 / r.step)) + 1;
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->SetDataTypeToDouble();
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+            const double x = x0 + i * r.step, y = -8.0 + j * r.step;
+            // The crowns' surface first met from the occlusal side, or the gum.
+            double height = mxtest::scanGum(y);
+            double from[3] = {x, y, up ? 100.0 : -100.0}, to[3] = {x, y, up ? -100.0 : 100.0}, hit[3], pcoords[3], t = 0;
+            int subId = 0;
+            if (locator->IntersectWithLine(from, to, 1e-9, t, hit, pcoords, subId)) height = std::max(height, up ? hit[2] : -hit[2]);
+            points->InsertNextPoint(x, y, height);
+        }
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    for (int j = 0; j + 1 < ny; ++j)
+        for (int i = 0; i + 1 < nx; ++i) {
+            const vtkIdType a = j * nx + i, b = a + 1, c = a + nx + 1, d = a + nx;
+            const vtkIdType t1[3] = {a, b, c}, t2[3] = {a, c, d};
+            polys->InsertNextCell(3, t1);
+            polys->InsertNextCell(3, t2);
+        }
+    if (r.closed) {
+        // The border, counter-clockwise seen from above, each point joined to one under it on the
+        // base; the base a fan around its centre.
+        std::vector<vtkIdType> border;
+        for (int i = 0; i + 1 < nx; ++i) border.push_back(i);
+        for (int j = 0; j + 1 < ny; ++j) border.push_back(j * nx + nx - 1);
+        for (int i = nx - 1; i > 0; --i) border.push_back((ny - 1) * nx + i);
+        for (int j = ny - 1; j > 0; --j) border.push_back(j * nx);
+        const double base = baseHeight();
+        std::vector<vtkIdType> under;
+        for (const vtkIdType id : border) {
+            double p[3];
+            points->GetPoint(id, p);
+            under.push_back(points->InsertNextPoint(p[0], p[1], base));
+        }
+        const vtkIdType centre = points->InsertNextPoint((x0 + x1) / 2, 0.0, base);
+        for (size_t k = 0; k < border.size(); ++k) {
+            const size_t n = (k + 1) % border.size();
+            const vtkIdType w1[3] = {border[n], border[k], under[k]}, w2[3] = {border[n], under[k], under[n]};
+            const vtkIdType f[3] = {centre, under[n], under[k]};
+            polys->InsertNextCell(3, w1);
+            polys->InsertNextCell(3, w2);
+            polys->InsertNextCell(3, f);
+        }
+    }
+    // The maxilla's: mirrored back, each triangle turned so that it still faces out.
+    if (!up) {
+        for (vtkIdType i = 0; i < points->GetNumberOfPoints(); ++i) {
+            double p[3];
+            points->GetPoint(i, p);
+            points->SetPoint(i, p[0], p[1], -p[2]);
+        }
+        auto turned = vtkSmartPointer<vtkCellArray>::New();
+        auto ids = vtkSmartPointer<vtkIdList>::New();
+        for (polys->InitTraversal(); polys->GetNextCell(ids);) {
+            const vtkIdType t[3] = {ids->GetId(0), ids->GetId(2), ids->GetId(1)};
+            turned->InsertNextCell(3, t);
+        }
+        polys = turned;
+    }
+    auto mesh = vtkSmartPointer<vtkPolyData>::New();
+    mesh->SetPoints(points);
+    mesh->SetPolys(polys);
+    return mesh;
+}
+
+// The volume a closed surface wound out of its solid encloses (mm3).
+double enclosedVolume(vtkPolyData* mesh) {
+    double volume = 0.0;
+    auto ids = vtkSmartPointer<vtkIdList>::New();
+    vtkCellArray* polys = mesh->GetPolys();
+    for (polys->InitTraversal(); polys->GetNextCell(ids);) {
+        if (ids->GetNumberOfIds() != 3) continue;
+        double a[3], b[3], c[3], bc[3];
+        mesh->GetPoint(ids->GetId(0), a);
+        mesh->GetPoint(ids->GetId(1), b);
+        mesh->GetPoint(ids->GetId(2), c);
+        vtkMath::Cross(b, c, bc);
+        volume += vtkMath::Dot(a, bc) / 6.0;
+    }
+    return volume;
+}
+
+// The volume of the part of the tooth inside a closed ridge scan (mm3): along vertical lines through
+// the centres of a grid of 0.05 mm over the tooth's footprint, the length inside both. The scan's
+// solid runs from its base up to the surface first met from the occlusal side (mirrored for the
+// maxilla); the tooth's from the surface first met from below to the one first met from above (its
+// sections grow from the root's end and shrink towards the crown's top: each vertical line runs
+// through it once).
+double sharedVolume(vtkPolyData* tooth, vtkPolyData* closedScan, bool maxillary) {
+    mxtest::OcclusalHeight top(closedScan, maxillary), toothTop(tooth, false), toothBottom(tooth, true);
+    const double base = maxillary ? -baseHeight() : baseHeight();
+    double b[6];
+    tooth->GetBounds(b);
+    const double h = 0.05;
+    double volume = 0.0;
+    // Off the grids of the meshes, so that no line runs along an edge.
+    for (double x = b[0] + h * 0.5137; x < b[1]; x += h)
+        for (double y = b[2] + h * 0.4711; y < b[3]; y += h) {
+            double height = 0.0, high = 0.0, low = 0.0;
+            if (!top.at(x, y, &height) || !toothTop.at(x, y, &high) || !toothBottom.at(x, y, &low)) continue;
+            volume += h * h * std::max(0.0, std::min(high, std::max(base, height)) - std::max(low, std::min(base, height)));
+        }
+    return volume;
+}
+
+// The library extractor over the middle of three library crowns on a gum ridge, standing on the
+// middle crown's margin or moved along the row: whatever part of the crown stands outside the
+// extractor and whichever neighbour the extractor touches or cuts into, the extraction takes the
+// extractor's volume out of the scan and adds no hole: nothing inside the extractor, nothing over
+// the old surface, a socket under it, the rest as it was, the open rim as it was; a closed scan
+// stays closed and loses the extractor's share of its volume. Incisors, premolars and molars of both
+// jaws; neighbours apart, touching and overlapping; a fine scan under the coarse extractor.
+TEST(ExtractionMeshes, LibraryExtractorOverLibraryCrownsOnAGumRidge) {
+    const struct {
+        const char* name;
+        Ridge ridge;
+        double offset;  // of the extractor along the row (mm)
+    } cases[] = {
+        {"maxilla, 11, neighbours 0.3 mm apart", {true, "21", "11", "12", 0.3, 0.25, false}, 0.0},
+        {"maxilla, 25 moved 0.5 mm into 24", {true, "26", "25", "24", 0.3, 0.25, false}, 0.5},
+        {"mandible, 35 moved 0.3 mm, neighbours touching", {false, "36", "35", "34", 0.0, 0.25, false}, 0.3},
+        {"mandible, 41, neighbours overlapping by 0.2 mm", {false, "31", "41", "42", -0.2, 0.25, false}, 0.0},
+        {"mandible, 31 moved 0.4 mm, neighbours 0.1 mm apart", {false, "32", "31", "41", 0.1, 0.25, false}, -0.4},
+        {"maxilla, 16, a fine scan", {true, "17", "16", "15", 0.2, 0.1, false}, 0.2},
+        {"maxilla, 11, closed", {true, "21", "11", "12", 0.3, 0.25, true}, 0.0},
+        {"maxilla, 25 moved 0.5 mm into 24, closed", {true, "26", "25", "24", 0.3, 0.25, true}, 0.5},
+        {"mandible, 35 moved 0.3 mm, neighbours touching, closed", {false, "36", "35", "34", 0.0, 0.25, true}, 0.3},
+        {"mandible, 46 moved 0.3 mm, neighbours overlapping, closed", {false, "47", "46", "45", -0.2, 0.25, true}, -0.3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ridge& r = c.ridge;
+        vtkSmartPointer<vtkPolyData> scan = ridgeScan(r);
+        vtkSmartPointer<vtkPolyData> extractor =
+            placed(QString::fromLatin1(r.middle) + QLatin1Char('8'), c.offset, r.maxillary ? -marginHeight() : marginHeight());
+        ASSERT_TRUE(extractor);
+        vtkSmartPointer<vtkPolyData> model = ExtractionMeshes::modelWithoutTooth(scan, extractor, r.maxillary);
+        mxtest::expectToothExtracted(scan, model, extractor, r.maxillary, ExtractionMeshes::kClipMargin);
+        if (r.closed) {
+            EXPECT_EQ(mxtest::openRim(model).edges.size(), 0u) << "the closed scan is open";
+            const double lost = enclosedVolume(scan) - enclosedVolume(model);
+            const double share = sharedVolume(extractor, scan, r.maxillary);
+            EXPECT_NEAR(lost, share, 0.01 * share);
+        }
+        // The preview is cut the same way.
+        vtkSmartPointer<vtkPolyData> clip = ExtractionMeshes::clipAroundTooth(scan, extractor);
+        vtkSmartPointer<vtkPolyData> preview = ExtractionMeshes::cutTooth(clip, extractor, r.maxillary);
+        EXPECT_EQ(mxtest::openRim(preview).loops, mxtest::openRim(clip).loops) << "the preview has a hole";
+        EXPECT_EQ(mxtest::edgesRunTwiceTheSameWay(preview), 0);
+    }
+}
+
+}  // namespace extractionmeshes_library_test
+
