@@ -216,15 +216,17 @@ ShapeCache& library() {
     return cache;
 }
 
-// A library shape with its frame's origin (the cervical margin on the long axis) moved to (x, 0, z);
-// an extractor scaled over its tooth as placing scales it.
-vtkSmartPointer<vtkPolyData> placed(const QString& number, double x, double z) {
+// A library shape with its frame's origin (the cervical margin on the long axis) moved to (x, 0, z)
+// and scaled by `scale` about it (the tooth window's scale); an extractor scaled over its tooth as
+// placing scales it first.
+vtkSmartPointer<vtkPolyData> placed(const QString& number, double x, double z, double scale = 1.0) {
     vtkSmartPointer<vtkPolyData> shape = library().shapeForShapeNumber(number);
     if (!shape) return nullptr;
     if (Shapes::isExtractorShapeNumber(number)) shape = Shapes::scaledToWidth(shape, Shapes::extractorWidthForShapeNumber(number));
     if (!shape) return nullptr;
     auto transform = vtkSmartPointer<vtkTransform>::New();
     transform->Translate(x, 0.0, z);
+    transform->Scale(scale, scale, scale);
     auto filter = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
     filter->SetInputData(shape);
     filter->SetTransform(transform);
@@ -380,35 +382,40 @@ double sharedVolume(vtkPolyData* tooth, vtkPolyData* closedScan, bool maxillary)
 }
 
 // The library extractor over the middle of three library crowns on a gum ridge, standing on the
-// middle crown's margin or moved along the row: whatever part of the crown stands outside the
-// extractor and whichever neighbour the extractor touches or cuts into, the extraction takes the
+// middle crown's margin, moved along the row or made smaller with the tooth window's scale, so
+// that a corner or a side of the crown stands outside it: whatever part of the crown stands outside
+// the extractor and whichever neighbour the extractor touches or cuts into, the extraction takes the
 // extractor's volume out of the scan and adds no hole: nothing inside the extractor, nothing over
 // the old surface, a socket under it, the rest as it was, the open rim as it was; a closed scan
-// stays closed and loses the extractor's share of its volume. Incisors, premolars and molars of both
-// jaws; neighbours apart, touching and overlapping; a fine scan under the coarse extractor.
+// stays closed and loses the extractor's share of its volume. Incisors, canines, premolars and
+// molars of both jaws; neighbours apart, touching and overlapping; a fine scan under the coarse
+// extractor.
 TEST(ExtractionMeshes, LibraryExtractorOverLibraryCrownsOnAGumRidge) {
     const struct {
         const char* name;
         Ridge ridge;
         double offset;  // of the extractor along the row (mm)
+        double scale;   // of the extractor
     } cases[] = {
-        {"maxilla, 11, neighbours 0.3 mm apart", {true, "21", "11", "12", 0.3, 0.25, false}, 0.0},
-        {"maxilla, 25 moved 0.5 mm into 24", {true, "26", "25", "24", 0.3, 0.25, false}, 0.5},
-        {"mandible, 35 moved 0.3 mm, neighbours touching", {false, "36", "35", "34", 0.0, 0.25, false}, 0.3},
-        {"mandible, 41, neighbours overlapping by 0.2 mm", {false, "31", "41", "42", -0.2, 0.25, false}, 0.0},
-        {"mandible, 31 moved 0.4 mm, neighbours 0.1 mm apart", {false, "32", "31", "41", 0.1, 0.25, false}, -0.4},
-        {"maxilla, 16, a fine scan", {true, "17", "16", "15", 0.2, 0.1, false}, 0.2},
-        {"maxilla, 11, closed", {true, "21", "11", "12", 0.3, 0.25, true}, 0.0},
-        {"maxilla, 25 moved 0.5 mm into 24, closed", {true, "26", "25", "24", 0.3, 0.25, true}, 0.5},
-        {"mandible, 35 moved 0.3 mm, neighbours touching, closed", {false, "36", "35", "34", 0.0, 0.25, true}, 0.3},
-        {"mandible, 46 moved 0.3 mm, neighbours overlapping, closed", {false, "47", "46", "45", -0.2, 0.25, true}, -0.3},
+        {"maxilla, 11, neighbours 0.3 mm apart", {true, "21", "11", "12", 0.3, 0.25, false}, 0.0, 1.0},
+        {"maxilla, 11 at 0.98 moved 0.4 mm into 12", {true, "21", "11", "12", 0.3, 0.25, false}, 0.4, 0.98},
+        {"maxilla, 25 moved 0.5 mm into 24", {true, "26", "25", "24", 0.3, 0.25, false}, 0.5, 1.0},
+        {"maxilla, 13 at 0.98, neighbours touching", {true, "14", "13", "12", 0.0, 0.25, false}, 0.0, 0.98},
+        {"mandible, 35 at 0.96 moved 0.4 mm, neighbours touching", {false, "36", "35", "34", 0.0, 0.25, false}, 0.4, 0.96},
+        {"mandible, 41 at 0.96, neighbours overlapping by 0.2 mm", {false, "31", "41", "42", -0.2, 0.25, false}, 0.0, 0.96},
+        {"mandible, 31 moved 0.4 mm, neighbours 0.1 mm apart", {false, "32", "31", "41", 0.1, 0.25, false}, -0.4, 1.0},
+        {"maxilla, 16 at 0.98 moved 0.4 mm, a fine scan", {true, "17", "16", "15", 0.3, 0.1, false}, 0.4, 0.98},
+        {"maxilla, 11 at 0.98 moved 0.4 mm into 12, closed", {true, "21", "11", "12", 0.3, 0.25, true}, 0.4, 0.98},
+        {"maxilla, 25 moved 0.5 mm into 24, closed", {true, "26", "25", "24", 0.3, 0.25, true}, 0.5, 1.0},
+        {"mandible, 35 at 0.96 moved 0.4 mm, neighbours touching, closed", {false, "36", "35", "34", 0.0, 0.25, true}, 0.4, 0.96},
+        {"mandible, 46 at 0.98 moved 0.4 mm, closed", {false, "47", "46", "45", 0.3, 0.25, true}, 0.4, 0.98},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Ridge& r = c.ridge;
         vtkSmartPointer<vtkPolyData> scan = ridgeScan(r);
         vtkSmartPointer<vtkPolyData> extractor =
-            placed(QString::fromLatin1(r.middle) + QLatin1Char('8'), c.offset, r.maxillary ? -marginHeight() : marginHeight());
+            placed(QString::fromLatin1(r.middle) + QLatin1Char('8'), c.offset, r.maxillary ? -marginHeight() : marginHeight(), c.scale);
         ASSERT_TRUE(extractor);
         vtkSmartPointer<vtkPolyData> model = ExtractionMeshes::modelWithoutTooth(scan, extractor, r.maxillary);
         mxtest::expectToothExtracted(scan, model, extractor, r.maxillary, ExtractionMeshes::kClipMargin);
