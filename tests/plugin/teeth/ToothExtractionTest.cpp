@@ -1,8 +1,9 @@
 // Tooth extraction in a real run's 3D view with a slab as working model: the extractor list and the
 // clip, cut and preview lists in step through additions, deletions, reshaping and full rebuilds;
-// a tooth away from the model; a clip reload asked for while one runs; the extraction with an
-// empty and an occupied wax-up slot, its backup questions, an empty result and a result the models
-// refuse; the working-model copy dropped with the working model.
+// a tooth away from the model; a clip reload asked for while one runs; failures of the preview's
+// computations, told or not; the extraction with an empty and an occupied wax-up slot, its backup
+// questions, an empty result and a result the models refuse; the working-model copy dropped with the
+// working model.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -12,6 +13,8 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <future>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -263,6 +266,51 @@ TEST_F(ToothExtraction, ComputationsThatThrowEndTheirRebuildAndKeepThePreviewsAs
     EXPECT_EQ(mxtest::responder().shown().size(), before + 1);
 }
 
+// A preview computation that fails after the previews it was for were cleared (the working model
+// deleted while it ran on the worker) ends without a word: the dentist is told only of previews
+// still wanted. The cut of the selected tooth, the clip of a moved one, the full rebuild.
+TEST_F(ToothExtraction, AFailureOfPreviewsClearedMeanwhileIsNotTold) {
+    struct HookReset {
+        ~HookReset() { Extraction::workerStep() = nullptr; }
+    } reset;
+    const struct {
+        const char* name;
+        const char* step;
+        void (*ask)(Extraction);
+    } cases[] = {
+        {"the selected tooth's cut", "cut", [](Extraction e) { e.generateSelectedExtractToothActorRender(false); }},
+        {"the selected tooth's clip", "clip", [](Extraction e) { e.reloadSelectedExtractToothActorRender(false); }},
+        {"the full rebuild", "cut", [](Extraction e) { e.loadExtractPreviews(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mx::teeth::Deletion(view).deleteAllToothActorsAndRegisterUndo(false);
+        putSlab();
+        vtkActor* tooth = add("168", -20);
+        finish();
+        ASSERT_NE(previewOf(tooth), nullptr);
+        mx::teeth::Selection(view).selectToothActor(tooth, false);
+        // The worker's computation fails once the working model has gone.
+        auto gone = std::make_shared<std::promise<void>>();
+        const std::shared_future<void> modelGone = gone->get_future().share();
+        const std::string step = c.step;
+        Extraction::workerStep() = [step, modelGone](const char* now) {
+            if (step != now) return;
+            modelGone.wait();
+            throw std::runtime_error("the cut failed");
+        };
+        const size_t before = mxtest::responder().shown().size();
+        c.ask(extraction());
+        ASSERT_TRUE(extraction().isExtractPreviewComputing());
+        models().deleteImportedActorAtIndex(view, mx::MXImportedActorStudyModel, false);
+        gone->set_value();
+        finish();
+        EXPECT_FALSE(extraction().isExtractPreviewComputing());
+        EXPECT_EQ(mxtest::responder().shown().size(), before) << "the failure of a preview no longer wanted was told";
+        Extraction::workerStep() = nullptr;
+    }
+}
+
 // A deletion while the full rebuild runs: the rebuild's results land at the teeth still there.
 TEST_F(ToothExtraction, DeletionDuringFullRebuildKeepsListsAligned) {
     putSlab();
@@ -396,6 +444,9 @@ public:
     bool allowsChangeForImportedActorAtIndex(SRView* view, int slot) override { return real_.allowsChangeForImportedActorAtIndex(view, slot); }
     void saveImportedActors(SRView* view) override { real_.saveImportedActors(view); }
     void deleteImportedActorAtIndex(SRView* view, int slot, bool userDeletion) override { real_.deleteImportedActorAtIndex(view, slot, userDeletion); }
+    void removeImportedActorAndFileAtIndex(SRView* view, int slot) override { real_.removeImportedActorAndFileAtIndex(view, slot); }
+    void setHiddenAtRestore(SRView* view, int slot, bool hidden) override { real_.setHiddenAtRestore(view, slot, hidden); }
+    bool isHiddenAtRestore(SRView* view, int slot) const override { return real_.isHiddenAtRestore(view, slot); }
     void beginModelFileBatch(SRView* view) override { real_.beginModelFileBatch(view); }
     void endModelFileBatch(SRView* view) override { real_.endModelFileBatch(view); }
     bool isMaxillaryUndefined(SRView* view) const override { return real_.isMaxillaryUndefined(view); }
