@@ -287,7 +287,8 @@ Mesh closedTooth(vtkPolyData* tooth) {
 // The scan and the tooth are cut along the curves where they cross, exactly: every point where an
 // edge of one crosses a triangle of the other is one point of both cuts, and the curves through
 // those points split the triangles of both. Which edge crosses which triangle is decided with exact
-// integer arithmetic on the points snapped to a grid of about 30 nm, the scan's points moved by an
+// integer arithmetic on the points snapped to a grid of 2^26 steps over their extent (about a
+// nanometre; 128-bit products hold every volume exactly), the scan's points moved by an
 // infinitesimal translation (a symbolic perturbation): no point lies exactly on the other surface,
 // the decisions never contradict each other, and each curve closes wherever the two surfaces are
 // closed. The positions of the crossings are computed in floating point; only the decisions are
@@ -790,7 +791,7 @@ Subtraction subtractTooth(vtkPolyData* surface, vtkPolyData* toothMesh, bool max
         auto skirtPoint = [&](int id) {
             auto [it, fresh] = under.emplace(id, 0);
             if (fresh) {
-                const Point& p = scan.points[size_t(id)];
+                const Point p = scan.points[size_t(id)];
                 it->second = int(scan.points.size());
                 scan.points.push_back({p[0] - occlusal[0] * reach, p[1] - occlusal[1] * reach, p[2] - occlusal[2] * reach});
             }
@@ -836,7 +837,7 @@ Subtraction subtractTooth(vtkPolyData* surface, vtkPolyData* toothMesh, bool max
     }
     tooth.linkEdges();
 
-    // Both on one grid of about 2^26 steps over their extent.
+    // Both on one grid of 2^26 steps over their extent.
     {
         double low[3], high[3];
         for (int axis = 0; axis < 3; ++axis) low[axis] = std::numeric_limits<double>::infinity(), high[axis] = -low[axis];
