@@ -589,7 +589,10 @@ bool Extraction::extractCurrentTooth() {
         // the copy was put there for this extraction (nothing stores it: the batch writes only
         // the models still in their slots).
         models->addImportedActorAtIndex(view_, MXImportedActorStudyModel, model, false, QString());
-        if (waxUpEmpty) models->deleteImportedActorAtIndex(view_, MXImportedActorWaxUp, false);
+        if (waxUpEmpty) {
+            models->deleteImportedActorAtIndex(view_, MXImportedActorWaxUp, false);
+            models->setHiddenAtRestore(view_, MXImportedActorWaxUp, false);
+        }
         finish();
         guideBack();
         // The previews went with the original and were not cut again while it came back during

@@ -389,7 +389,7 @@ double sharedVolume(vtkPolyData* tooth, vtkPolyData* closedScan, bool maxillary)
 // the old surface, a socket under it, the rest as it was, the open rim as it was; a closed scan
 // stays closed and loses the extractor's share of its volume. Incisors, canines, premolars and
 // molars of both jaws; neighbours apart, touching and overlapping; a fine scan under the coarse
-// extractor.
+// extractor, and a scan coarser than the extractor.
 TEST(ExtractionMeshes, LibraryExtractorOverLibraryCrownsOnAGumRidge) {
     const struct {
         const char* name;
@@ -405,6 +405,7 @@ TEST(ExtractionMeshes, LibraryExtractorOverLibraryCrownsOnAGumRidge) {
         {"mandible, 41 at 0.96, neighbours overlapping by 0.2 mm", {false, "31", "41", "42", -0.2, 0.25, false}, 0.0, 0.96},
         {"mandible, 31 moved 0.4 mm, neighbours 0.1 mm apart", {false, "32", "31", "41", 0.1, 0.25, false}, -0.4, 1.0},
         {"maxilla, 16 at 0.98 moved 0.4 mm, a fine scan", {true, "17", "16", "15", 0.3, 0.1, false}, 0.4, 0.98},
+        {"mandible, 36 moved 0.3 mm, a coarse scan", {false, "37", "36", "35", 0.0, 0.7, false}, -0.3, 1.0},
         {"maxilla, 11 at 0.98 moved 0.4 mm into 12, closed", {true, "21", "11", "12", 0.3, 0.25, true}, 0.4, 0.98},
         {"maxilla, 25 moved 0.5 mm into 24, closed", {true, "26", "25", "24", 0.3, 0.25, true}, 0.5, 1.0},
         {"mandible, 35 at 0.96 moved 0.4 mm, neighbours touching, closed", {false, "36", "35", "34", 0.0, 0.25, true}, 0.4, 0.96},
