@@ -1113,11 +1113,28 @@ Subtraction subtractTooth(vtkPolyData* surface, vtkPolyData* toothMesh, bool max
         for (const auto& t : kept)
             for (const int id : t)
                 if ((id >= crossingOffset) == crossings && !compact.count(id)) compact.emplace(id, place(id));
-    auto cells = vtkSmartPointer<vtkCellArray>::New();
+    // A face that only the translation gave an area (a triangle of one surface lying in the other's
+    // faces, its sides along them) comes back as one triangle run both ways: a flap of no volume
+    // between the socket's wall and the scan. Such pairs go, each keeping its edges' other uses.
+    std::vector<std::array<vtkIdType, 3>> made;
+    std::map<std::array<vtkIdType, 3>, std::array<std::vector<size_t>, 2>> byCorners;  // corners sorted -> triangles by turn
     for (const auto& t : kept) {
-        const vtkIdType ids[3] = {compact[t[0]], compact[t[1]], compact[t[2]]};
-        if (ids[0] != ids[1] && ids[1] != ids[2] && ids[2] != ids[0]) cells->InsertNextCell(3, ids);
+        const std::array<vtkIdType, 3> ids = {compact[t[0]], compact[t[1]], compact[t[2]]};
+        if (ids[0] == ids[1] || ids[1] == ids[2] || ids[2] == ids[0]) continue;
+        // The turn: whether the smallest corner is followed by the middle one.
+        const size_t low = size_t(std::min_element(ids.begin(), ids.end()) - ids.begin());
+        const bool turn = ids[(low + 1) % 3] > ids[(low + 2) % 3];
+        std::array<vtkIdType, 3> sorted = ids;
+        std::sort(sorted.begin(), sorted.end());
+        byCorners[sorted][turn ? 1 : 0].push_back(made.size());
+        made.push_back(ids);
     }
+    std::vector<bool> cancelled(made.size(), false);
+    for (const auto& [corners, turns] : byCorners)
+        for (size_t i = 0; i < std::min(turns[0].size(), turns[1].size()); ++i) cancelled[turns[0][i]] = cancelled[turns[1][i]] = true;
+    auto cells = vtkSmartPointer<vtkCellArray>::New();
+    for (size_t i = 0; i < made.size(); ++i)
+        if (!cancelled[i]) cells->InsertNextCell(3, made[i].data());
     auto result = vtkSmartPointer<vtkPolyData>::New();
     result->SetPoints(points);
     result->SetPolys(cells);

@@ -26,6 +26,7 @@
 
 #include "plugin/teeth/logic/ExtractionMeshes.h"
 #include "plugin/teeth/logic/TeethShapes.h"
+#include "tests/support/plugin/BoxMeshes.h"
 #include "tests/support/plugin/ExtractionChecks.h"
 #include "tests/support/plugin/MeshChecks.h"
 
@@ -402,10 +403,12 @@ TEST(ExtractionMeshes, LibraryExtractorOverLibraryCrownsOnAGumRidge) {
         {"maxilla, 25 moved 0.5 mm into 24", {true, "26", "25", "24", 0.3, 0.25, false}, 0.5, 1.0},
         {"maxilla, 13 at 0.98, neighbours touching", {true, "14", "13", "12", 0.0, 0.25, false}, 0.0, 0.98},
         {"mandible, 35 at 0.96 moved 0.4 mm, neighbours touching", {false, "36", "35", "34", 0.0, 0.25, false}, 0.4, 0.96},
+        {"mandible, 35 moved 0.3 mm, neighbours touching", {false, "36", "35", "34", 0.0, 0.25, false}, 0.3, 1.0},
         {"mandible, 41 at 0.96, neighbours overlapping by 0.2 mm", {false, "31", "41", "42", -0.2, 0.25, false}, 0.0, 0.96},
         {"mandible, 31 moved 0.4 mm, neighbours 0.1 mm apart", {false, "32", "31", "41", 0.1, 0.25, false}, -0.4, 1.0},
         {"maxilla, 16 at 0.98 moved 0.4 mm, a fine scan", {true, "17", "16", "15", 0.3, 0.1, false}, 0.4, 0.98},
         {"mandible, 36 moved 0.3 mm, a coarse scan", {false, "37", "36", "35", 0.0, 0.7, false}, -0.3, 1.0},
+        {"maxilla, 11, neighbours 0.3 mm apart, closed", {true, "21", "11", "12", 0.3, 0.25, true}, 0.0, 1.0},
         {"maxilla, 11 at 0.98 moved 0.4 mm into 12, closed", {true, "21", "11", "12", 0.3, 0.25, true}, 0.4, 0.98},
         {"maxilla, 25 moved 0.5 mm into 24, closed", {true, "26", "25", "24", 0.3, 0.25, true}, 0.5, 1.0},
         {"mandible, 35 at 0.96 moved 0.4 mm, neighbours touching, closed", {false, "36", "35", "34", 0.0, 0.25, true}, 0.4, 0.96},
@@ -431,6 +434,53 @@ TEST(ExtractionMeshes, LibraryExtractorOverLibraryCrownsOnAGumRidge) {
         vtkSmartPointer<vtkPolyData> preview = ExtractionMeshes::cutTooth(clip, extractor, r.maxillary);
         EXPECT_EQ(mxtest::openRim(preview).loops, mxtest::openRim(clip).loops) << "the preview has a hole";
         EXPECT_EQ(mxtest::edgesRunTwiceTheSameWay(preview), 0);
+    }
+}
+
+// The scan and the tooth meeting exactly, as meshes made on one grid do: a box tooth whose upright
+// edges run through the scan's points and whose side faces hold the scan's edges, on an open plate
+// and a closed slab of both jaws, across the plate's border, and standing with its base exactly on
+// the plate. Each crossing that falls on a point of the other surface becomes that point: no hole
+// opens, a closed slab stays closed and loses exactly the box's share, nothing stands over the old
+// surface; a box only resting on the plate takes nothing.
+TEST(ExtractionMeshes, SurfacesMeetingExactlyAddNoHole) {
+    const struct {
+        const char* name;
+        bool maxillary;
+        bool closed;      // a slab 5 mm thick under the plate's plane (over it for the maxilla)
+        double box[6];    // the tooth
+        double share;     // of the closed slab inside the box (mm3)
+    } cases[] = {
+        {"mandible, open, the box's edges through the plate's points", false, false, {-2, 2, -2, 2, -3, 3}, 0.0},
+        {"maxilla, open, the box's edges through the plate's points", true, false, {-2, 2, -2, 2, -3, 3}, 0.0},
+        {"mandible, open, across the plate's border", false, false, {3, 7, -2, 2, -3, 3}, 0.0},
+        {"mandible, closed", false, true, {-2, 2, -2, 2, -3, 3}, 48.0},
+        {"maxilla, closed", true, true, {-2, 2, -2, 2, -3, 3}, 48.0},
+        {"mandible, closed, a side of the box in a side of the slab", false, true, {3, 5, -2, 2, -3, 3}, 24.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vtkSmartPointer<vtkPolyData> scan = c.closed ? (c.maxillary ? mxtest::denseBoxMesh(-5, 5, -5, 5, 0, 5, 0.5)
+                                                                    : mxtest::denseBoxMesh(-5, 5, -5, 5, -5, 0, 0.5))
+                                                     : extractionmeshes_test::plateWithSpike(5.0, 0.5, 0.0);
+        vtkSmartPointer<vtkPolyData> tooth = mxtest::boxMesh(c.box[0], c.box[1], c.box[2], c.box[3], c.box[4], c.box[5]);
+        vtkSmartPointer<vtkPolyData> model = ExtractionMeshes::modelWithoutTooth(scan, tooth, c.maxillary);
+        mxtest::expectToothExtracted(scan, model, tooth, c.maxillary, ExtractionMeshes::kClipMargin, 1e-6);
+        if (c.closed) {
+            EXPECT_EQ(mxtest::openRim(model).edges.size(), 0u) << "the closed slab is open";
+            EXPECT_NEAR(enclosedVolume(scan) - enclosedVolume(model), c.share, 1e-6);
+        }
+        vtkSmartPointer<vtkPolyData> clip = ExtractionMeshes::clipAroundTooth(scan, tooth);
+        vtkSmartPointer<vtkPolyData> preview = ExtractionMeshes::cutTooth(clip, tooth, c.maxillary);
+        EXPECT_EQ(mxtest::openRim(preview).loops, mxtest::openRim(clip).loops) << "the preview has a hole";
+    }
+    {
+        SCOPED_TRACE("a box resting on the plate");
+        vtkSmartPointer<vtkPolyData> scan = extractionmeshes_test::plateWithSpike(5.0, 0.5, 0.0);
+        vtkSmartPointer<vtkPolyData> model = ExtractionMeshes::modelWithoutTooth(scan, mxtest::boxMesh(-2, 2, -2, 2, 0, 3), false);
+        EXPECT_EQ(mxtest::surfaceDistance(model, scan).max, 0.0);
+        EXPECT_EQ(mxtest::openRim(model).loops, 1);
+        EXPECT_EQ(mxtest::edgesRunTwiceTheSameWay(model), 0);
     }
 }
 
