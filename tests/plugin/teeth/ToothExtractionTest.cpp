@@ -2,8 +2,8 @@
 // clip, cut and preview lists in step through additions, deletions, reshaping and full rebuilds;
 // a tooth away from the model; a clip reload asked for while one runs; failures of the preview's
 // computations, told or not; the extraction with an empty and an occupied wax-up slot, its backup
-// questions, an empty result and a result the models refuse; the working-model copy dropped with the
-// working model.
+// questions, an empty result and a result the models refuse (the guide the user agreed to lose with
+// the working model coming back); the working-model copy dropped with the working model.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -25,6 +25,8 @@
 #include <vtkProperty.h>
 
 #include "plugin/core/MXConstants.h"
+#include "plugin/guide/SRViewMXDrillGuide.h"
+#include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/teeth/MXTeethViewState.h"
 #include "plugin/teeth/SRViewMXTooth.h"
@@ -123,6 +125,26 @@ protected:
         std::vector<vtkActor*> out;
         for (const mx::MXActorPtr& a : extraction().extractorActors()) out.push_back(a);
         return out;
+    }
+
+    // A tooth-supported guide of four nodes over the working model, which carries it.
+    void putGuide() {
+        std::shared_ptr<mx::MXDrillGuide> guide = mx::SRViewMXDrillGuide(view).createDrillGuide();
+        guide->setType(mx::MXDrillGuideTypeToothSupported);
+        for (const double x : {-30.0, -15.0, 15.0, 30.0}) {
+            const double p[3] = {x, 0.0, 5.0};
+            guide->insertDrillGuideNodeAtPosition(p);
+        }
+        mx::SRViewMXDrillGuide(view).setDrillGuide(guide);
+        finish();
+    }
+    int guideNodes() const {
+        const std::shared_ptr<mx::MXDrillGuide> guide = mx::SRViewMXDrillGuide(view).getDrillGuide();
+        return guide ? int(guide->point3DPositionArray.size()) : 0;
+    }
+    // The guide's question, agreed to: the guide goes with the working model.
+    static void agreeToTheGuidesDeletion() {
+        mxtest::expectAlert().message(QStringLiteral("Drill Guide Found")).press(QStringLiteral("Yes"));
     }
 
     SRView* view = nullptr;
@@ -406,7 +428,8 @@ TEST_F(ToothExtraction, ExtractionWithEmptyWaxUpSlotKeepsTheOriginalThere) {
     EXPECT_TRUE(extractors().empty());
 }
 
-// A result without points changes nothing: the working model inside the tooth.
+// A result without points changes nothing: the working model inside the tooth. The guide the
+// user agreed to lose with the working model comes back.
 TEST_F(ToothExtraction, EmptyResultKeepsTheWorkingModel) {
     vtkActor* tooth = add("168", 0);
     double b[6];
@@ -415,12 +438,18 @@ TEST_F(ToothExtraction, EmptyResultKeepsTheWorkingModel) {
     vtkSmartPointer<vtkPolyData> small = mxtest::boxMesh(cx - 0.5, cx + 0.5, cy - 0.5, cy + 0.5, cz - 0.5, cz + 0.5);
     ASSERT_TRUE(mxtest::putModel(view, mx::MXImportedActorStudyModel, small));
     finish();
+    putGuide();
+    ASSERT_EQ(guideNodes(), 4);
     vtkActor* original = models().importedActorAtIndex(view, mx::MXImportedActorStudyModel);
     mx::teeth::Selection(view).selectToothActor(tooth, false);
+    agreeToTheGuidesDeletion();
     EXPECT_FALSE(extraction().extractCurrentTooth());
+    finish();
+    mxtest::responder().verify();
     EXPECT_EQ(models().importedActorAtIndex(view, mx::MXImportedActorStudyModel), original);
     EXPECT_EQ(models().importedActorAtIndex(view, mx::MXImportedActorWaxUp), nullptr);
     EXPECT_EQ(mx::teeth::actorsOf(view)->toothActors.size(), 1);
+    EXPECT_EQ(guideNodes(), 4);
 }
 
 // The real model services, except that one slot refuses the first mesh put into it.
@@ -476,9 +505,9 @@ private:
 
 // The models refusing the extraction's result, with a wax-up present (extracting without a backup)
 // and with an empty wax-up slot (the original's copy put there first), or refusing the copy: the
-// extraction fails, the original working model is in its slot, the wax-up slot is as it was, the
-// tooth stays, its preview is there (the window offers the extraction again), and the next
-// extraction runs.
+// extraction fails, the original working model is in its slot, the wax-up slot is as it was (with
+// no mark to hide its next model), the guide the user agreed to lose is back, the tooth stays, its
+// preview is there (the window offers the extraction again), and the next extraction runs.
 TEST_F(ToothExtraction, ARefusedResultOrCopyLeavesEverythingAsItWas) {
     const struct {
         const char* name;
@@ -497,12 +526,15 @@ TEST_F(ToothExtraction, ARefusedResultOrCopyLeavesEverythingAsItWas) {
         vtkActor* waxUp = models().importedActorAtIndex(view, mx::MXImportedActorWaxUp);
         vtkActor* tooth = add("168", 0);
         finish();
+        putGuide();
         mx::teeth::Selection(view).selectToothActor(tooth, false);
         ASSERT_TRUE(extraction().allowedExtractForCurrentTooth());
         const auto withoutBackup = [waxUpPresent] {
-            if (!waxUpPresent) return;
-            mxtest::expectAlert().message(QStringLiteral("Saving recommended")).press(QStringLiteral("No"));
-            mxtest::expectAlert().message(QStringLiteral("Extraction without backup")).press(QStringLiteral("OK"));
+            if (waxUpPresent) {
+                mxtest::expectAlert().message(QStringLiteral("Saving recommended")).press(QStringLiteral("No"));
+                mxtest::expectAlert().message(QStringLiteral("Extraction without backup")).press(QStringLiteral("OK"));
+            }
+            agreeToTheGuidesDeletion();
         };
         const auto waxUpFiles = [this] {
             return QDir(QDir(documents()).filePath(QStringLiteral("MAXILLON")))
@@ -527,9 +559,12 @@ TEST_F(ToothExtraction, ARefusedResultOrCopyLeavesEverythingAsItWas) {
         model->GetBounds(bounds);
         for (int i = 0; i < 6; ++i) EXPECT_NEAR(bounds[i], slabBounds[i], 1e-6) << i;
         EXPECT_EQ(models().importedActorAtIndex(view, mx::MXImportedActorWaxUp), waxUp);
+        EXPECT_FALSE(models().isHiddenAtRestore(view, mx::MXImportedActorWaxUp));
         // No wax-up file is left behind for the copy.
         EXPECT_EQ(waxUpFiles(), waxUpFilesBefore);
         EXPECT_EQ(mx::teeth::actorsOf(view)->toothActors.size(), 1);
+        // The guide the user agreed to lose with the working model is back with it.
+        EXPECT_EQ(guideNodes(), 4);
         EXPECT_TRUE(extraction().allowedExtractForCurrentTooth());
         expectAligned();
         // The extraction is over: the next one runs, and puts its copy into an empty wax-up slot.
@@ -544,7 +579,8 @@ TEST_F(ToothExtraction, ARefusedResultOrCopyLeavesEverythingAsItWas) {
             EXPECT_EQ(copy->GetNumberOfPoints(), slab->GetNumberOfPoints());
         }
         mxtest::responder().verify();
-        models().deleteImportedActorAtIndex(view, mx::MXImportedActorWaxUp, false);
+        // The wax-up slot emptied with its file (and the mark that hides the copy it held).
+        models().removeImportedActorAndFileAtIndex(view, mx::MXImportedActorWaxUp);
         models().deleteImportedActorAtIndex(view, mx::MXImportedActorStudyModel, false);
         finish();
     }
