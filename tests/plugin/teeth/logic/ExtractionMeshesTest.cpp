@@ -187,6 +187,63 @@ TEST(ExtractionMeshes, CrossingsBetweenTheOtherSurfacesPointsAreClosed) {
     }
 }
 
+// Two prongs of one tooth through one large triangle of a coarse clip (the preview's cut): the
+// first across the triangle's side (a curve from side to side), the second wholly inside it (a
+// closed curve). Each leaves its socket where it stands, its rim joined to the face of the triangle
+// around it, and the rest of the clip as it was. A loose piece of the scan wholly inside the tooth
+// goes, the rest of the scan stays as it was.
+TEST(ExtractionMeshes, ClosedCurvesInsideAScanTriangleAndLoosePieces) {
+    {
+        SCOPED_TRACE("two prongs through one triangle");
+        // Two triangles over [-10, 10]², split along the diagonal y = x; both prongs stand mostly
+        // in the one under it (x > y).
+        vtkSmartPointer<vtkPolyData> scan = plateWithSpike(10.0, 20.0, 0.0);
+        auto both = vtkSmartPointer<vtkAppendPolyData>::New();
+        both->AddInputData(mxtest::boxMesh(-1.3, 0.7, -0.8, 1.2, -3, 3));
+        both->AddInputData(mxtest::boxMesh(4, 6, -6, -4, -3, 3));
+        both->Update();
+        vtkSmartPointer<vtkPolyData> tooth = both->GetOutput();
+        vtkSmartPointer<vtkPolyData> model = ExtractionMeshes::cutTooth(scan, tooth, false);
+        ASSERT_GT(model->GetNumberOfPolys(), 0);
+        EXPECT_EQ(mxtest::openRim(model).loops, 1);
+        EXPECT_EQ(mxtest::edgesRunTwiceTheSameWay(model), 0);
+        mxtest::ToothVolume volume(tooth);
+        for (vtkIdType i = 0; i < model->GetNumberOfPoints(); ++i) {
+            double p[3];
+            model->GetPoint(i, p);
+            EXPECT_GT(volume.signedDistance(p), -1e-6) << p[0] << " " << p[1] << " " << p[2];
+            EXPECT_LT(p[2], 1e-9) << p[0] << " " << p[1] << " " << p[2];
+        }
+        // The first surface met from above: each socket's floor, and the plate around them.
+        mxtest::OcclusalHeight top(model, false);
+        const struct {
+            double x, y, z;
+        } heights[] = {{-0.3, 0.2, -3.0}, {5.1, -4.9, -3.0}, {-5.1, 4.9, 0.0}, {3.1, -3.3, 0.0}, {8.1, -7.9, 0.0}, {5.1, -6.7, 0.0}};
+        for (const auto& h : heights) {
+            double z = 1e9;
+            ASSERT_TRUE(top.at(h.x, h.y, &z)) << h.x << " " << h.y;
+            EXPECT_NEAR(z, h.z, 1e-6) << h.x << " " << h.y;
+        }
+    }
+    {
+        SCOPED_TRACE("a loose piece inside the tooth");
+        vtkSmartPointer<vtkPolyData> plate = plateWithSpike(5.0, 0.5, 0.0);
+        auto moved = vtkSmartPointer<vtkTransform>::New();
+        moved->Translate(30.0, 0.0, 0.0);
+        auto apart = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
+        apart->SetInputData(plate);
+        apart->SetTransform(moved);
+        auto scan = vtkSmartPointer<vtkAppendPolyData>::New();
+        scan->AddInputConnection(apart->GetOutputPort());
+        scan->AddInputData(mxtest::boxMesh(-0.5, 0.5, -0.5, 0.5, 0.0, 1.0));
+        scan->Update();
+        vtkSmartPointer<vtkPolyData> model = ExtractionMeshes::modelWithoutTooth(scan->GetOutput(), mxtest::boxMesh(-2, 2, -2, 2, -3, 3), false);
+        apart->Update();
+        ASSERT_GT(model->GetNumberOfPolys(), 0);
+        EXPECT_EQ(mxtest::surfaceDistance(model, apart->GetOutput()).max, 0.0);
+    }
+}
+
 // A tooth away from the scan takes nothing; a scan wholly inside the tooth leaves nothing.
 TEST(ExtractionMeshes, NothingToCutOrNothingLeft) {
     vtkSmartPointer<vtkPolyData> scan = mxtest::openJawScan(false, true, 1.0);
@@ -485,4 +542,3 @@ TEST(ExtractionMeshes, SurfacesMeetingExactlyAddNoHole) {
 }
 
 }  // namespace extractionmeshes_library_test
-
