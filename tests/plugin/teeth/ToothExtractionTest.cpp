@@ -25,8 +25,6 @@
 #include <vtkProperty.h>
 
 #include "plugin/core/MXConstants.h"
-#include "plugin/guide/SRViewMXDrillGuide.h"
-#include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/teeth/MXTeethViewState.h"
 #include "plugin/teeth/SRViewMXTooth.h"
@@ -38,6 +36,7 @@
 #include "plugin/teeth/TeethSelection.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
+#include "tests/plugin/teeth/ExtractionGuide.h"
 #include "tests/support/plugin/ExtractionChecks.h"
 #include "tests/support/plugin/ModelMeshes.h"
 #include "tests/support/plugin/PluginFixture.h"
@@ -127,21 +126,12 @@ protected:
         return out;
     }
 
-    // A tooth-supported guide of four nodes over the working model, which carries it.
+    // A guide of four nodes over the working model, which carries it.
     void putGuide() {
-        std::shared_ptr<mx::MXDrillGuide> guide = mx::SRViewMXDrillGuide(view).createDrillGuide();
-        guide->setType(mx::MXDrillGuideTypeToothSupported);
-        for (const double x : {-30.0, -15.0, 15.0, 30.0}) {
-            const double p[3] = {x, 0.0, 5.0};
-            guide->insertDrillGuideNodeAtPosition(p);
-        }
-        mx::SRViewMXDrillGuide(view).setDrillGuide(guide);
+        extractionguidefx::putFourNodeGuide(view);
         finish();
     }
-    int guideNodes() const {
-        const std::shared_ptr<mx::MXDrillGuide> guide = mx::SRViewMXDrillGuide(view).getDrillGuide();
-        return guide ? int(guide->point3DPositionArray.size()) : 0;
-    }
+    int guideNodes() const { return extractionguidefx::guideNodes(view); }
     // The guide's question, agreed to: the guide goes with the working model.
     static void agreeToTheGuidesDeletion() {
         mxtest::expectAlert().message(QStringLiteral("Drill Guide Found")).press(QStringLiteral("Yes"));

@@ -35,6 +35,7 @@
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "tests/plugin/teeth/ExtractionGuide.h"
 #include "tests/plugin/teeth/ToothWindowFixture.h"
 #include "tests/support/ScriptedResponder.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
@@ -265,18 +266,9 @@ TEST_F(ToothWindowExtraction, ExtractTakesTheToothOutOfAnOpenScan) {
 // the tooth, ready to be extracted again; its redo extracts again, without the guide.
 TEST_F(ToothWindowExtraction, ExtractionAsksBeforeTheGuideGoesAndItsUndoBringsTheGuideBack) {
     start(false);
-    std::shared_ptr<mx::MXDrillGuide> guide = mx::SRViewMXDrillGuide(view).createDrillGuide();
-    guide->setType(mx::MXDrillGuideTypeToothSupported);
-    for (const double x : {-30.0, -15.0, 15.0, 30.0}) {
-        const double p[3] = {x, 0.0, 5.0};
-        guide->insertDrillGuideNodeAtPosition(p);
-    }
-    mx::SRViewMXDrillGuide(view).setDrillGuide(guide);
+    const std::shared_ptr<mx::MXDrillGuide> guide = extractionguidefx::putFourNodeGuide(view);
     finish();
-    auto nodes = [this] {
-        const std::shared_ptr<mx::MXDrillGuide> now = mx::SRViewMXDrillGuide(view).getDrillGuide();
-        return now ? int(now->point3DPositionArray.size()) : 0;
-    };
+    auto nodes = [this] { return extractionguidefx::guideNodes(view); };
     auto nodeSpheres = [this] {
         const mx::guide::ActorSet* set = mx::guide::Actors(view).set();
         return set ? int(set->nodeActors.size()) : 0;
