@@ -323,6 +323,43 @@ TEST_F(ToothExtraction, AFailureOfPreviewsClearedMeanwhileIsNotTold) {
     }
 }
 
+// Cuts asked for while another runs wait their turn, each for its own tooth: a tooth asked for
+// again joins its own waiting request, another tooth's waits beside it; once the running cut is
+// done, every tooth asked for is cut again.
+TEST_F(ToothExtraction, CutsAskedForWhileOneRunsAllRunAfterwards) {
+    struct HookReset {
+        ~HookReset() { Extraction::workerStep() = nullptr; }
+    } reset;
+    putSlab();
+    vtkActor* a = add("168", -20);
+    finish();
+    vtkActor* b = add("268", 10);
+    finish();
+    vtkActor* c = add("168", 25);
+    finish();
+    expectAligned();
+    const auto before = extraction().cutMeshes();
+    ASSERT_EQ(before.size(), 3);
+    // The first cut waits on the worker until the others are asked for.
+    auto release = std::make_shared<std::promise<void>>();
+    const std::shared_future<void> released = release->get_future().share();
+    Extraction::workerStep() = [released](const char* step) {
+        if (std::string(step) == "cut") released.wait();
+    };
+    for (vtkActor* tooth : {a, b, c, b}) {
+        mx::teeth::Selection(view).selectToothActor(tooth, false);
+        extraction().generateSelectedExtractToothActorRender(false);
+    }
+    ASSERT_TRUE(extraction().isExtractPreviewComputing());
+    release->set_value();
+    finish();
+    EXPECT_FALSE(extraction().isExtractPreviewComputing());
+    const auto after = extraction().cutMeshes();
+    ASSERT_EQ(after.size(), 3);
+    for (int k = 0; k < 3; ++k) EXPECT_NE(after[k].Get(), before[k].Get()) << "the cut of extractor " << k << " was not made again";
+    expectAligned();
+}
+
 // A deletion while the full rebuild runs: the rebuild's results land at the teeth still there.
 TEST_F(ToothExtraction, DeletionDuringFullRebuildKeepsListsAligned) {
     putSlab();
