@@ -46,6 +46,15 @@ QVariantMap* modelsDictionary() {
     return MXRun::isOn() ? MXRun::modelsDictionary() : nullptr;
 }
 
+// The key of a slot's hidden mark in the model dictionary ("MXSRTSWaxUpModelHiddenKey" for the
+// wax-up's "MXSRTSWaxUpModelKey"); empty for a slot without a file key.
+QString hiddenKey(int index) {
+    QString key = MXModelSlots::keyForIndexOfImportedActor(index);
+    if (!key.endsWith(QLatin1String("Key"))) return QString();
+    key.chop(3);
+    return key + QStringLiteral("HiddenKey");
+}
+
 }  // namespace
 
 Files::Files(SRView* view) : view_(view) { Q_ASSERT(view); }
@@ -247,6 +256,28 @@ void Files::removeFileForImportedActorAtIndex(int index) {
         platform::logError(QStringLiteral("error in _removeFileForImportedActorAtIndex no path"));
     }
     dictionary->remove(key);
+    dictionary->remove(hiddenKey(index));
+}
+
+void Files::setHiddenAtRestore(int index, bool hidden) {
+    QVariantMap* dictionary = modelsDictionary();
+    if (index < MXImportedActorStudyModel || index > MXImportedActorBite || !dictionary) return;
+    if (hidden)
+        dictionary->insert(hiddenKey(index), true);
+    else
+        dictionary->remove(hiddenKey(index));
+}
+
+bool Files::isHiddenAtRestore(int index) const {
+    QVariantMap* dictionary = modelsDictionary();
+    if (index < MXImportedActorStudyModel || index > MXImportedActorBite || !dictionary) return false;
+    return dictionary->value(hiddenKey(index)).toBool();
+}
+
+void Files::hideMarkedModels() {
+    SRViewMXAdd add(view_);
+    for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorBite; ++slot)
+        if (isHiddenAtRestore(slot) && SRViewMXModels(view_).importedActorAtIndex(slot)) add.setOpacity(0.0, slot);
 }
 
 void Files::restoreImportedActors() {

@@ -50,8 +50,16 @@ public:
     // The same when the plan is saved as a whole (the 3D window's closing, a built guide): while the
     // window closes, an autosave still running writes nothing after this.
     void saveAll();
-    // Deletes the slot's model file (only inside the model folder) and removes its key.
+    // Deletes the slot's model file (only inside the model folder) and removes its key (and the
+    // slot's hidden mark).
     void removeFileForImportedActorAtIndex(int index);
+    // The slot's model (slots 0 to 3) comes back hidden when the 3D window opens again: a mark in
+    // the plan's model dictionary, removed with the slot's file or when another model takes the
+    // slot (models::Import).
+    void setHiddenAtRestore(int index, bool hidden);
+    bool isHiddenAtRestore(int index) const;
+    // Hides the models of the marked slots (the 3D window's start, after its default opacities).
+    void hideMarkedModels();
     // Fills slots 0 to 3 from their model files; a missing file loses its key (logged) and the
     // other slots come back all the same. A path outside the model folder or not naming a
     // regular file is refused (logged, key removed). A damaged file is not restored: it is moved

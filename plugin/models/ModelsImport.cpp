@@ -225,6 +225,9 @@ bool Import::addImportedActorAtIndex(int index, vtkPolyData* polyData, bool rese
     // the old one left the slot with its file kept): that one would otherwise live only until the
     // window closes, and a kill would bring the old model back.
     const QString previousFile = Files(view_).modelFilePath(index);
+    // Another model in the slot: it shows when the window opens again, whatever the slot's last
+    // model did.
+    Files(view_).setHiddenAtRestore(index, false);
     const bool writesFile = !pathName.isEmpty() || index == MXImportedActorWaxUp ||
                             (index <= MXImportedActorBite && !previousFile.isEmpty());
     // 5, 6. The new actor.
@@ -298,6 +301,10 @@ bool Import::allowsChangeForImportedActorAtIndex(int index) {
 }
 
 // ---- Deletion -----------------------------------------------------------------------------------
+
+void Import::removeModelAndFileAtIndex(int index) {
+    if (SRViewMXModels(view_).importedActorAtIndex(index)) removeModelAtIndex(index, true);
+}
 
 bool Import::deleteImportedActorAtIndex(int index, bool userDeletion) {
     if (!SRViewMXModels(view_).importedActorAtIndex(index)) return true;

@@ -45,6 +45,8 @@ public:
     // Empties the slot (asked first when `userDeletion`, which also removes its model file). True
     // when the slot is empty afterwards.
     bool deleteImportedActorAtIndex(int index, bool userDeletion);
+    // Empties the slot without asking and removes its model file (an undo takes back a model).
+    void removeModelAndFileAtIndex(int index);
 
 private:
     // Removes the slot's model (its guide too when it carries it), and its file when asked.

@@ -1,6 +1,6 @@
 // models::Steps: the model slots' steps of a workspace's start and end (MXSRWorkspaceSteps.h),
 // registered when the library loads: the slots' opacities of a new workspace, the models restored
-// and saved, the clipping and matching windows and actors released.
+// (those kept hidden hidden again) and saved, the clipping and matching windows and actors released.
 #include "host/surface/SRView.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/models/MXModelsViewState.h"
@@ -23,6 +23,8 @@ void registerSteps() {
                         [](SRView*) { MXModelsProcessState::shared().modelOpacity.fill(1.0); });
     // Start 4: the imported models of the series.
     WorkspaceSteps::add(Phase::Start, 40, QStringLiteral("models restored"), [](SRView* view) { Files(view).restoreImportedActors(); });
+    // After the default opacities (Start 9): the models kept hidden stay hidden.
+    WorkspaceSteps::add(Phase::Start, 95, QStringLiteral("hidden models"), [](SRView* view) { Files(view).hideMarkedModels(); });
 
     // End 1: the models are saved.
     WorkspaceSteps::add(Phase::End, 10, QStringLiteral("models saved"), [](SRView* view) { Files(view).saveAll(); });

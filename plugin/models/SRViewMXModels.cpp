@@ -45,6 +45,9 @@ public:
     void deleteImportedActorAtIndex(SRView* view, int slot, bool userDeletion) override {
         models::Import(view).deleteImportedActorAtIndex(slot, userDeletion);
     }
+    void removeImportedActorAndFileAtIndex(SRView* view, int slot) override { models::Import(view).removeModelAndFileAtIndex(slot); }
+    void setHiddenAtRestore(SRView* view, int slot, bool hidden) override { models::Files(view).setHiddenAtRestore(slot, hidden); }
+    bool isHiddenAtRestore(SRView* view, int slot) const override { return models::Files(view).isHiddenAtRestore(slot); }
     bool addImportedActorAtIndex(SRView* view, int slot, vtkPolyData* polyData, bool resetPosition, const QString& pathName,
                                  bool askReplacement) override {
         return models::Import(view).addImportedActorAtIndex(slot, polyData, resetPosition, pathName, askReplacement);

@@ -56,6 +56,14 @@ public:
     virtual void saveImportedActors(SRView* view) = 0;
     // Removes a slot's model from the view (false: without asking and keeping its file).
     virtual void deleteImportedActorAtIndex(SRView* view, int slot, bool userDeletion) = 0;
+    // Removes a slot's model and its model file without asking (an undo takes back a model it put
+    // there).
+    virtual void removeImportedActorAndFileAtIndex(SRView* view, int slot) = 0;
+    // Whether the slot's model (slots 0 to 3) comes back hidden when the 3D window opens again,
+    // until another model or none takes the slot: the copy of the working model an extraction
+    // keeps hidden in the wax-up slot. Stored with the plan.
+    virtual void setHiddenAtRestore(SRView* view, int slot, bool hidden) = 0;
+    virtual bool isHiddenAtRestore(SRView* view, int slot) const = 0;
     // Puts `polyData` into the slot (refused without polygons or when too big, with an alert). An
     // occupied slot's model goes only once the new one exists; with `askReplacement` the user is
     // asked first, without it the caller has asked already. True when the mesh is in the slot

@@ -24,7 +24,10 @@
 #include "plugin/core/MXAlert.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
+#include "plugin/plan/MXDrillGuide.h"
+#include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
+#include "plugin/services/MXRun.h"
 #include "plugin/teeth/MXTeethViewState.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/TeethActors.h"
@@ -35,6 +38,7 @@
 #include "plugin/teeth/TeethDeletion.h"
 #include "plugin/teeth/TeethSelection.h"
 #include "plugin/teeth/TeethToothWindow.h"
+#include "plugin/teeth/TeethUndo.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
@@ -529,6 +533,20 @@ bool Extraction::extractCurrentTooth() {
             return false;
     }
 
+    // The models and the guide as they are now, for the extraction's undo: taken before the
+    // guide's question, whose Yes deletes the guide.
+    const ModelsAndGuide before = modelsAndGuide();
+    // A guide made on the working model goes with it: the question asked when the working model
+    // is replaced by hand. No changes nothing.
+    if (!models->allowsChangeForImportedActorAtIndex(view_, MXImportedActorStudyModel)) return false;
+    // An extraction that does not happen after all gives the guide back.
+    auto guideBack = [&] {
+        MXGuideServices* guides = MXGuideServices::shared();
+        const std::shared_ptr<MXDrillGuide> now = guides ? guides->getDrillGuide(view_) : nullptr;
+        if (guides && before.guide && (!now || now->point3DPositionArray.size() < before.guide->point3DPositionArray.size()))
+            guides->setDrillGuide(view_, before.guide->copy());
+    };
+
     WaitRendering wait(QStringLiteral("Extraction..."));
     wait.showWindow(view_->window());
     s.extracting = true;
@@ -542,6 +560,7 @@ bool Extraction::extractCurrentTooth() {
     if (ExtractionMeshes::isEmpty(result)) {
         platform::log("Maxillon : extraction gave an empty model, the working model is kept");
         finish();
+        guideBack();
         return false;
     }
     // The wax-up copy, the new working model and the plan without the extracted tooth are stored
@@ -552,9 +571,12 @@ bool Extraction::extractCurrentTooth() {
         if (!models->addImportedActorAtIndex(view_, MXImportedActorWaxUp, model, false, QString())) {
             // Without its copy in the wax-up slot the working model is not touched.
             finish();
+            guideBack();
             return false;
         }
+        // Hidden, and hidden again when the 3D window opens again: the working model shows.
         SRViewMXAdd(view_).setOpacity(0.0, MXImportedActorWaxUp);
+        models->setHiddenAtRestore(view_, MXImportedActorWaxUp, true);
     }
     models->deleteImportedActorAtIndex(view_, MXImportedActorStudyModel, false);
     if (!models->addImportedActorAtIndex(view_, MXImportedActorStudyModel, result, false, QString())) {
@@ -562,8 +584,12 @@ bool Extraction::extractCurrentTooth() {
         // the copy was put there for this extraction (nothing stores it: the batch writes only
         // the models still in their slots).
         models->addImportedActorAtIndex(view_, MXImportedActorStudyModel, model, false, QString());
-        if (waxUpEmpty) models->deleteImportedActorAtIndex(view_, MXImportedActorWaxUp, false);
+        if (waxUpEmpty) {
+            models->deleteImportedActorAtIndex(view_, MXImportedActorWaxUp, false);
+            models->setHiddenAtRestore(view_, MXImportedActorWaxUp, false);
+        }
         finish();
+        guideBack();
         // The previews went with the original and were not cut again while it came back during
         // the extraction: cut them now, so that the tooth can be extracted again from the window.
         loadExtractPreviews();
@@ -571,10 +597,51 @@ bool Extraction::extractCurrentTooth() {
     }
     wait.close();
     if (waxUpEmpty) MXAlert::alertExtractWaxUpCreated();
+    // One undo step with the tooth's deletion: the models and the guide as they were.
     teeth::Deletion(view_).deleteCurrentToothActor();
+    teeth::Undo::registerExtraction(MXRun::undoManager(), before);
     stored.end();
     s.extracting = false;
     return true;
+}
+
+Extraction::ModelsAndGuide Extraction::modelsAndGuide() const {
+    ModelsAndGuide saved;
+    MXModelServices* models = MXModelServices::shared();
+    for (const int slot : {MXImportedActorStudyModel, MXImportedActorWaxUp}) {
+        ModelsAndGuide::Slot& kept = slot == MXImportedActorStudyModel ? saved.working : saved.waxUp;
+        kept.actor = models ? models->importedActorAtIndex(view_, slot) : nullptr;
+        if (!kept.actor) continue;
+        kept.mesh = SRViewMXPolydata(view_).mxp_polyDataFromImportedActorAtIndex(slot);
+        kept.opacity = SRViewMXAdd(view_).getOpacityForImportedActorAtIndex(slot);
+        kept.hiddenAtRestore = models->isHiddenAtRestore(view_, slot);
+    }
+    if (MXGuideServices* guides = MXGuideServices::shared())
+        if (const std::shared_ptr<MXDrillGuide> guide = guides->getDrillGuide(view_)) saved.guide = guide->copy();
+    return saved;
+}
+
+void Extraction::restoreModelsAndGuide(const ModelsAndGuide& saved) {
+    MXModelServices* models = MXModelServices::shared();
+    if (!models) return;
+    {
+        // Stored together, as the extraction stored them.
+        MXModelFileBatch stored(view_);
+        for (const int slot : {MXImportedActorWaxUp, MXImportedActorStudyModel}) {
+            const ModelsAndGuide::Slot& kept = slot == MXImportedActorStudyModel ? saved.working : saved.waxUp;
+            if (models->importedActorAtIndex(view_, slot) == kept.actor.GetPointer()) continue;
+            if (kept.mesh) {
+                if (!models->addImportedActorAtIndex(view_, slot, kept.mesh, false, QString(), false)) continue;
+                SRViewMXAdd(view_).setOpacity(kept.opacity, slot);
+                models->setHiddenAtRestore(view_, slot, kept.hiddenAtRestore);
+            } else {
+                models->removeImportedActorAndFileAtIndex(view_, slot);
+            }
+        }
+    }
+    // The guide on the working model it was made on.
+    if (MXGuideServices* guides = MXGuideServices::shared())
+        if (saved.guide) guides->setDrillGuide(view_, saved.guide->copy());
 }
 
 }  // namespace mx::teeth

@@ -12,13 +12,17 @@
 // changes the lists. A result that a clearing (deleted model, full rebuild) made stale is dropped.
 //
 // The original working model stays recoverable: before the extraction it goes into the wax-up slot
-// when that slot is empty; otherwise the user is offered an STL backup, and extracting without one
-// needs a second, explicit confirmation.
+// when that slot is empty (kept hidden there, also when the 3D window opens again); otherwise the
+// user is offered an STL backup, and extracting without one needs a second, explicit confirmation.
+// A surgical guide made on the working model goes with it: the extraction asks first, as replacing
+// the working model by hand does. The extraction is one undo step ("Tooth Extraction"): the tooth,
+// the working model, the wax-up slot and the guide come back as they were.
 //
 // Main thread only. Made on the spot on the view: teeth::Extraction(view).
 #include <QList>
 
 #include <functional>
+#include <memory>
 
 #include <vtkActor.h>
 #include <vtkPolyData.h>
@@ -28,6 +32,10 @@
 
 class SRView;
 class vtkProp;
+
+namespace mx {
+class MXDrillGuide;
+}
 
 namespace mx::teeth {
 
@@ -88,8 +96,28 @@ public:
 
     // ---- The extraction ----
     // Replaces the working model by the working model minus the selected tooth, then deletes the
-    // tooth. True when the working model was replaced.
+    // tooth. A guide of two or more nodes on the working model is deleted first when the user
+    // agrees ("Drill Guide Found", after the backup questions); without that answer nothing
+    // changes. True when the working model was replaced.
     bool extractCurrentTooth();
+
+    // What an extraction changes besides the teeth: the models of the working model's and the
+    // wax-up's slots, with their opacities and hidden marks, and the surgical guide.
+    struct ModelsAndGuide {
+        struct Slot {
+            vtkSmartPointer<vtkActor> actor;    // the slot's model, null for an empty slot
+            vtkSmartPointer<vtkPolyData> mesh;  // its mesh in world coordinates
+            double opacity = 1.0;
+            bool hiddenAtRestore = false;
+        };
+        Slot working, waxUp;
+        std::shared_ptr<MXDrillGuide> guide;    // a copy; null without a guide
+    };
+    ModelsAndGuide modelsAndGuide() const;
+    // Puts them back (the extraction's undo and redo): a slot whose model is not the saved one any
+    // more gets the saved mesh again, or is emptied with its model file; the guide becomes a copy of
+    // the saved one.
+    void restoreModelsAndGuide(const ModelsAndGuide& saved);
 
 private:
     SRView* view_;

@@ -83,7 +83,7 @@ vtkSmartPointer<vtkPolyData> toothMesh(const QString& shapeNumber, double* heigh
     if (height) *height = bounds[5] - bounds[4];
     vtkSmartPointer<vtkPolyData> source = shape;
     if (teeth::Shapes::isExtractorShapeNumber(shapeNumber)) {
-        source = teeth::Shapes::scaledToWidth(shape, teeth::Shapes::widthForToothShapeNumber(shapeNumber));
+        source = teeth::Shapes::scaledToWidth(shape, teeth::Shapes::extractorWidthForShapeNumber(shapeNumber));
         if (!source) return nullptr;
     }
     auto normals = vtkSmartPointer<vtkPolyDataNormals>::New();

@@ -50,7 +50,7 @@ void setModelsDraggable(SRView* view, bool draggable);
 QString jawGroup(bool maxillary);
 
 // The mesh a tooth of `shapeNumber` shows: the shared shape (an extractor scaled to its position's
-// width) through surface normals, in a mesh of its own; `height` the z extent of the shape as read.
+// width with the extractor's clearance on each side) through surface normals, in a mesh of its own; `height` the z extent of the shape as read.
 // Null when the shape is missing or cannot be scaled (logged by the cache and the scaling).
 vtkSmartPointer<vtkPolyData> toothMesh(const QString& shapeNumber, double* height = nullptr);
 

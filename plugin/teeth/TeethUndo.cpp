@@ -80,6 +80,24 @@ void registerKinds() {
     };
     arch.actionName = [](const std::any&) { return QStringLiteral("3D Tooth Arch Change"); };
     MXUndoManager::registerKind(Undo::archKind(), std::move(arch));
+
+    // The extraction's step is registered once the extraction is done, with what it changed as it
+    // was before (the registration's context); each undo and redo takes what it replaces.
+    UndoKind extraction;
+    extraction.snapshot = [](const std::any& before) -> std::optional<std::any> {
+        if (!runView() || !before.has_value()) return std::nullopt;
+        return before;
+    };
+    extraction.current = [](const std::any&) -> std::optional<std::any> {
+        SRView* view = runView();
+        if (!view) return std::nullopt;
+        return std::any(Extraction(view).modelsAndGuide());
+    };
+    extraction.restore = [](const std::any& snapshot, const std::any&) {
+        if (SRView* view = runView()) Extraction(view).restoreModelsAndGuide(std::any_cast<const Extraction::ModelsAndGuide&>(snapshot));
+    };
+    extraction.actionName = [](const std::any&) { return QStringLiteral("Tooth Extraction"); };
+    MXUndoManager::registerKind(Undo::extractionKind(), std::move(extraction));
 }
 
 [[maybe_unused]] const bool registered = (registerKinds(), true);
@@ -88,6 +106,7 @@ void registerKinds() {
 
 QString Undo::toothKind() { return QStringLiteral("tooth"); }
 QString Undo::archKind() { return QStringLiteral("tooth arch"); }
+QString Undo::extractionKind() { return QStringLiteral("tooth extraction"); }
 
 void Undo::registerToothChange(MXUndoManager* manager) {
     if (manager) manager->registerUndo(toothKind(), {QStringLiteral("registerUndoMXTooth"), QString()});
@@ -95,6 +114,10 @@ void Undo::registerToothChange(MXUndoManager* manager) {
 
 void Undo::registerArchChange(MXUndoManager* manager) {
     if (manager) manager->registerUndo(archKind(), {QStringLiteral("registerUndoMXTeeth"), QString()});
+}
+
+void Undo::registerExtraction(MXUndoManager* manager, const Extraction::ModelsAndGuide& before) {
+    if (manager) manager->registerUndo(extractionKind(), {QStringLiteral("registerUndoToothExtraction"), QString()}, std::any(before));
 }
 
 }  // namespace mx::teeth

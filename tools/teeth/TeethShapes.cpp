@@ -455,9 +455,13 @@ std::vector<Triangle> tooth(int quadrant, int position, Variant variant) {
 }
 
 std::vector<Triangle> extractor(bool anterior, bool maxillary) {
-    // A rounded crown on a long tapering root. Placed, it is scaled uniformly to the standard
-    // width of the tooth it covers; its proportions (depth and crown height over width) exceed
-    // those of every tooth of its group, so that the scaled solid holds the whole tooth.
+    // A crown with a wide, straight wall on a long tapering root. Placed, it is scaled uniformly so
+    // that its x extent is the standard width of the tooth it covers plus the extractor's clearance
+    // on each side (teeth::extractorWidth). Its proportions (depth and crown height over width)
+    // exceed those of every tooth of its group, and its wall keeps its full size from just above
+    // the cervical margin (the cervical bulges) to above the contact areas and incisal corners: the
+    // scaled solid holds the whole tooth of every number of its group, in each of its shapes, with
+    // every point of the tooth nearly the clearance inside its surface.
     const double width = anterior ? (maxillary ? 7.0 : 6.0) : 8.0;
     const double depth = anterior ? (maxillary ? 8.1 : 7.4) : (maxillary ? 11.8 : 9.8);
     const double wall = anterior ? (maxillary ? 11.0 : 10.4) : 10.0, dome = 1.0;
@@ -468,7 +472,7 @@ std::vector<Triangle> extractor(bool anterior, bool maxillary) {
         return ringPoints(unit, Section{0.5 * width * scaleX, 0.5 * depth * scaleY, 0.5 * depth * scaleY, 0.0, h});
     };
     Sweep sweep;
-    const int rootSteps = 12, endSteps = 4, wallSteps = 12;
+    const int rootSteps = 12, endSteps = 4, wallSteps = 20;
     const double apexScale = 0.3;
     sweep.hasBottom = true;
     sweep.bottom = {0.0, 0.0, -root - rootEnd};
@@ -476,20 +480,28 @@ std::vector<Triangle> extractor(bool anterior, bool maxillary) {
         const double phi = 0.5 * kPi * k / endSteps;
         sweep.rings.push_back(ring(apexScale * std::cos(phi), apexScale * std::cos(phi), -root - rootEnd * std::sin(phi)));
     }
-    const double neck = anterior ? 0.8 : 0.86;
+    const double neck = 0.86;
     for (int k = rootSteps; k >= 1; --k) {
         const double s = double(k) / rootSteps;  // 1 at the root end, towards 0 at the margin
         const double scale = neck - (neck - apexScale) * std::pow(s, 1.5);
         sweep.rings.push_back(ring(scale, scale, -root * s));
     }
+    // The wall: from the neck to its full size by `full`, straight up to `shoulder`, then rounded
+    // off to the rim.
+    const double full = 0.2, shoulder = 0.8, rim = 0.9;
     for (int k = 0; k <= wallSteps; ++k) {
         const double t = double(k) / wallSteps;
-        const double scale = profile(t, neck, 0.6, 0.85);
+        double scale = 1.0;
+        if (t < full) scale = neck + (1.0 - neck) * std::sin(0.5 * kPi * t / full);
+        if (t > shoulder) {
+            const double u = (t - shoulder) / (1.0 - shoulder);
+            scale = 1.0 - (1.0 - rim) * u * u;
+        }
         sweep.rings.push_back(ring(scale, scale, wall * t));
     }
     for (int j = 1; j < kCapRings; ++j) {
         const double r = 1.0 - double(j) / kCapRings;
-        sweep.rings.push_back(ring(0.85 * r, 0.85 * r, wall + dome * (1.0 - r * r)));
+        sweep.rings.push_back(ring(rim * r, rim * r, wall + dome * (1.0 - r * r)));
     }
     sweep.hasTop = true;
     sweep.top = {0.0, 0.0, wall + dome};

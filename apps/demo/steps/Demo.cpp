@@ -28,6 +28,10 @@ platform::DialogAnswer FirstButton::respond(const platform::DialogRequest& reque
     if (request.alert.hasTextField) answer.fieldText = fieldText;
     if (request.alert.informativeText == QLatin1String("Are you sure you want to close the Surface Rendering Window?"))
         answer.response = platform::AlertSecondButton;
+    if (!yesTo.isEmpty() && request.alert.informativeText == yesTo) {
+        const int yes = int(request.alert.buttons.indexOf(QStringLiteral("Yes")));
+        if (yes >= 0) answer.response = platform::AlertFirstButton + yes;
+    }
     // The demo clips the surfaces itself, when it is asked to, not at the opening's offer.
     if (request.alert.informativeText.startsWith(QLatin1String("You can extract the Maxilla or the Mandible")))
         answer.response = platform::AlertSecondButton;

@@ -64,12 +64,14 @@ struct CrownTooth {
 void say(const QString& text);
 
 // Answers every dialog with its first button, and tells which one it was; the 3D window's close
-// question, asked when the demo closes that window itself, is answered "YES" (its second button);
-// an open or save panel gets the folder set for it (cancelled without one).
+// question, asked when the demo closes that window itself, is answered "YES" (its second button),
+// and so is the question set in `yesTo` (its informative text) while a step sets it; an open or save
+// panel gets the folder set for it (cancelled without one).
 class FirstButton : public platform::DialogResponder {
 public:
     platform::DialogAnswer respond(const platform::DialogRequest& request) override;
     QString folder;
+    QString yesTo;
     // What an alert's text field is given.
     QString fieldText;
 };

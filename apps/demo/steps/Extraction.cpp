@@ -68,7 +68,10 @@ bool extraction(Demo& demo, const QDir& out) {
     const QString backup = out.filePath(QStringLiteral("scan-before-extraction.stl"));
     QFile::remove(backup);
     demo.answers.folder = backup;
+    // The guide built on the working model goes with it: the dentist agrees.
+    demo.answers.yesTo = QStringLiteral("This action will delete the Drill Guide. This can't be undone. Continue?");
     const bool extracted = extraction.extractCurrentTooth();
+    demo.answers.yesTo.clear();
     demo.answers.folder.clear();
     settle();
     vtkSmartPointer<vtkPolyData> after = models.worldMeshAtIndex(mx::MXImportedActorStudyModel);

@@ -19,11 +19,17 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
+
+#include "platform/Log.h"
 
 namespace mx::teeth {
 
@@ -69,8 +75,6 @@ Point pointOf(vtkPolyData* mesh, vtkIdType id) {
     return p;
 }
 
-double distance(const Point& a, const Point& b) { return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]); }
-
 // The tooth's bounds grown by the clip margin.
 void grownBounds(vtkPolyData* tooth, double b[6]) {
     tooth->GetBounds(b);
@@ -84,135 +88,6 @@ bool boundsMeet(const double a[6], const double b[6]) {
     for (int axis = 0; axis < 3; ++axis)
         if (a[2 * axis] > b[2 * axis + 1] || a[2 * axis + 1] < b[2 * axis]) return false;
     return true;
-}
-
-// ---- A surface cut along another ------------------------------------------------------------------
-
-struct Edge {
-    vtkIdType from, to;
-};
-
-// The part of a triangle surface on one side of another surface, and its rim: the edges along the
-// cut, each directed as the kept triangle beside it runs it. The points the cut makes lie on the
-// other surface (found along their edges to within kOnTheCut, not interpolated), so that the two
-// rims of one crossing run along the same curve.
-struct CutSurface {
-    Mesh mesh;
-    std::vector<Edge> rim;
-};
-
-// How near the other surface a point of a cut lies (mm).
-constexpr double kOnTheCut = 1e-5;
-
-// The part of `mesh` behind `surface` with `behind` (strictly), in front of it otherwise: the side
-// is the surface's cell normals' ("Normals" of its cell data, else its triangles' winding).
-CutSurface cutAlong(vtkPolyData* mesh, vtkPolyData* surface, bool behind) {
-    auto field = vtkSmartPointer<vtkImplicitPolyDataDistance>::New();
-    field->SetInput(surface);
-    auto signedDistance = [&](const Point& x) {
-        Point copy = x;
-        return field->EvaluateFunction(copy.data());
-    };
-    const vtkIdType count = mesh->GetNumberOfPoints();
-    std::vector<Point> position(static_cast<size_t>(count), Point{});
-    std::vector<double> value(static_cast<size_t>(count), 0.0);
-    for (vtkIdType i = 0; i < count; ++i) {
-        mesh->GetPoint(i, position[size_t(i)].data());
-        value[size_t(i)] = signedDistance(position[size_t(i)]);
-    }
-    auto kept = [&](vtkIdType i) { return behind ? value[size_t(i)] < 0.0 : value[size_t(i)] > 0.0; };
-
-    auto points = vtkSmartPointer<vtkPoints>::New();
-    points->SetDataTypeToDouble();
-    std::vector<vtkIdType> keptId(size_t(count), -1);
-    auto keptPoint = [&](vtkIdType i) {
-        if (keptId[size_t(i)] < 0) keptId[size_t(i)] = points->InsertNextPoint(position[size_t(i)].data());
-        return keptId[size_t(i)];
-    };
-    // A crossing of edge (u, v), one point for both triangles of the edge; a point of the mesh on
-    // the surface is its own crossing for every edge it has.
-    std::map<std::pair<vtkIdType, vtkIdType>, vtkIdType> crossings;
-    auto crossing = [&](vtkIdType u, vtkIdType v) {
-        if (value[size_t(u)] == 0.0) v = u;
-        else if (value[size_t(v)] == 0.0) u = v;
-        const std::pair<vtkIdType, vtkIdType> key{std::min(u, v), std::max(u, v)};
-        if (auto found = crossings.find(key); found != crossings.end()) return found->second;
-        const Point& a = position[size_t(key.first)];
-        const Point& b = position[size_t(key.second)];
-        double t0 = 0.0, t1 = 1.0, f0 = value[size_t(key.first)], f1 = value[size_t(key.second)];
-        auto at = [&](double t) { return Point{a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]), a[2] + t * (b[2] - a[2])}; };
-        Point x = a;
-        if (u != v) {
-            // Regula falsi (Illinois) on the distance along the edge, from the interpolated point.
-            int side = 0;
-            for (int step = 0; step < 40; ++step) {
-                const double t = (t0 * f1 - t1 * f0) / (f1 - f0);
-                x = at(t);
-                const double f = signedDistance(x);
-                if (std::fabs(f) <= kOnTheCut || t1 - t0 <= 1e-12) break;
-                if ((f < 0.0) == (f0 < 0.0)) {
-                    t0 = t, f0 = f;
-                    if (side == -1) f1 /= 2;
-                    side = -1;
-                } else {
-                    t1 = t, f1 = f;
-                    if (side == 1) f0 /= 2;
-                    side = 1;
-                }
-            }
-        }
-        const vtkIdType id = points->InsertNextPoint(x.data());
-        crossings.emplace(key, id);
-        return id;
-    };
-
-    CutSurface cut;
-    auto cells = vtkSmartPointer<vtkCellArray>::New();
-    auto ids = vtkSmartPointer<vtkIdList>::New();
-    vtkCellArray* polys = mesh->GetPolys();
-    for (polys->InitTraversal(); polys->GetNextCell(ids);) {
-        if (ids->GetNumberOfIds() != 3) continue;
-        const vtkIdType t[3] = {ids->GetId(0), ids->GetId(1), ids->GetId(2)};
-        // The kept part of the triangle, in its order: its kept corners and the crossings between.
-        std::vector<vtkIdType> polygon;
-        std::vector<bool> onCut;
-        for (int k = 0; k < 3; ++k) {
-            const vtkIdType u = t[k], v = t[(k + 1) % 3];
-            if (kept(u)) polygon.push_back(keptPoint(u)), onCut.push_back(false);
-            if (kept(u) != kept(v)) polygon.push_back(crossing(u, v)), onCut.push_back(true);
-        }
-        // A corner on the surface is one crossing for both of its edges.
-        for (size_t k = 0; k < polygon.size() && polygon.size() > 1;) {
-            const size_t next = (k + 1) % polygon.size();
-            if (polygon[k] == polygon[next]) {
-                polygon.erase(polygon.begin() + long(next));
-                onCut.erase(onCut.begin() + long(next));
-            } else {
-                ++k;
-            }
-        }
-        if (polygon.size() < 3) continue;
-        for (size_t k = 0; k < polygon.size(); ++k) {
-            const size_t next = (k + 1) % polygon.size();
-            if (onCut[k] && onCut[next]) cut.rim.push_back({polygon[k], polygon[next]});
-        }
-        if (polygon.size() == 3) {
-            cells->InsertNextCell(3, polygon.data());
-            continue;
-        }
-        // A quadrangle, split along its shorter diagonal.
-        Point q[4];
-        for (int k = 0; k < 4; ++k) points->GetPoint(polygon[size_t(k)], q[k].data());
-        const int s = distance(q[0], q[2]) <= distance(q[1], q[3]) ? 0 : 1;
-        const vtkIdType first[3] = {polygon[size_t(s)], polygon[size_t(s + 1)], polygon[size_t(s + 2)]};
-        const vtkIdType second[3] = {polygon[size_t(s)], polygon[size_t(s + 2)], polygon[size_t((s + 3) % 4)]};
-        cells->InsertNextCell(3, first);
-        cells->InsertNextCell(3, second);
-    }
-    cut.mesh = vtkSmartPointer<vtkPolyData>::New();
-    cut.mesh->SetPoints(points);
-    cut.mesh->SetPolys(cells);
-    return cut;
 }
 
 // ---- Which side of a surface is the jaw ----------------------------------------------------------
@@ -389,209 +264,6 @@ OrientedSurface orientedSurface(vtkPolyData* surface, const double occlusal[3]) 
     return out;
 }
 
-// ---- Rims: the edges a cut left open ---------------------------------------------------------------
-
-// A run of rim edges: the points in the order the edges run, closed when it comes back to its
-// start.
-struct Chain {
-    std::vector<vtkIdType> ids;
-    bool closed = false;
-};
-
-// The rim of a cut joined into chains.
-std::vector<Chain> rimChains(const std::vector<Edge>& edges) {
-    std::unordered_multimap<vtkIdType, size_t> leaving;
-    std::unordered_map<vtkIdType, int> arriving;
-    for (size_t i = 0; i < edges.size(); ++i) {
-        leaving.emplace(edges[i].from, i);
-        ++arriving[edges[i].to];
-    }
-    std::vector<bool> used(edges.size(), false);
-    auto nextFrom = [&](vtkIdType point) -> long {
-        auto range = leaving.equal_range(point);
-        for (auto it = range.first; it != range.second; ++it)
-            if (!used[it->second]) return long(it->second);
-        return -1;
-    };
-    std::vector<Chain> chains;
-    auto walk = [&](size_t first) {
-        Chain chain;
-        chain.ids.push_back(edges[first].from);
-        for (long e = long(first); e >= 0; e = nextFrom(edges[size_t(e)].to)) {
-            used[size_t(e)] = true;
-            if (edges[size_t(e)].to == chain.ids.front()) {
-                chain.closed = true;
-                break;
-            }
-            chain.ids.push_back(edges[size_t(e)].to);
-        }
-        if (chain.ids.size() >= 2) chains.push_back(std::move(chain));
-    };
-    // Open runs first, from their starts (no edge arrives there), then the loops.
-    for (size_t i = 0; i < edges.size(); ++i)
-        if (!used[i] && arriving[edges[i].from] == 0) walk(i);
-    for (size_t i = 0; i < edges.size(); ++i)
-        if (!used[i]) walk(i);
-    return chains;
-}
-
-// ---- Joining two rims that run along the same curve -----------------------------------------------
-
-// A rim as points, with the ids they have in the joined mesh.
-struct Run {
-    std::vector<Point> points;
-    std::vector<vtkIdType> ids;
-    bool closed = false;
-    size_t size() const { return points.size(); }
-};
-
-Run runOf(vtkPolyData* mesh, const Chain& chain, vtkIdType offset) {
-    Run run;
-    run.closed = chain.closed;
-    for (vtkIdType id : chain.ids) {
-        run.points.push_back(pointOf(mesh, id));
-        run.ids.push_back(id + offset);
-    }
-    return run;
-}
-
-size_t nearestIndex(const Run& run, const Point& p) {
-    size_t best = 0;
-    double bestDistance = std::numeric_limits<double>::infinity();
-    for (size_t i = 0; i < run.size(); ++i)
-        if (const double d = distance(run.points[i], p); d < bestDistance) {
-            bestDistance = d;
-            best = i;
-        }
-    return best;
-}
-
-// The mean distance from the points of `a` to the nearest point of `b`.
-double meanGap(const Run& a, const Run& b) {
-    double sum = 0;
-    for (const Point& p : a.points) sum += distance(p, b.points[nearestIndex(b, p)]);
-    return sum / double(a.size());
-}
-
-double meanEdge(const Run& run) {
-    double sum = 0;
-    size_t count = 0;
-    for (size_t i = 0; i + 1 < run.size(); ++i, ++count) sum += distance(run.points[i], run.points[i + 1]);
-    if (run.closed && run.size() > 2) sum += distance(run.points.back(), run.points.front()), ++count;
-    return count ? sum / double(count) : 0.0;
-}
-
-// The points of a closed run from index `from` to index `to`, stepping forward or backward.
-Run arc(const Run& loop, size_t from, size_t to, bool forward) {
-    Run out;
-    const size_t n = loop.size();
-    for (size_t i = from;; i = forward ? (i + 1) % n : (i + n - 1) % n) {
-        out.points.push_back(loop.points[i]);
-        out.ids.push_back(loop.ids[i]);
-        if (i == to || out.size() > n) break;
-    }
-    return out;
-}
-
-// Whether going forward along a closed run from `from` meets `middle` before `to`.
-bool forwardPasses(size_t n, size_t from, size_t middle, size_t to) {
-    return (middle + n - from) % n <= (to + n - from) % n;
-}
-
-// `b` laid along `a` (both open now, running the same way): the part of `b` beside `a`, in `a`'s
-// direction. A closed `a` comes back to its start, and so does `b` then.
-std::pair<Run, Run> laidSideBySide(const Run& a, const Run& b) {
-    if (a.closed && b.closed) {
-        const size_t n = b.size();
-        const size_t start = nearestIndex(b, a.points.front());
-        const size_t ahead = nearestIndex(b, a.points[std::max<size_t>(1, a.size() / 4)]);
-        const bool forward = (ahead + n - start) % n <= (start + n - ahead) % n;
-        Run along = arc(b, start, forward ? (start + n - 1) % n : (start + 1) % n, forward);
-        Run from = a;
-        from.points.push_back(a.points.front());
-        from.ids.push_back(a.ids.front());
-        along.points.push_back(along.points.front());
-        along.ids.push_back(along.ids.front());
-        from.closed = along.closed = false;
-        return {from, along};
-    }
-    if (!a.closed && b.closed) {
-        const size_t first = nearestIndex(b, a.points.front()), last = nearestIndex(b, a.points.back());
-        const size_t middle = nearestIndex(b, a.points[a.size() / 2]);
-        return {a, arc(b, first, last, forwardPasses(b.size(), first, middle, last))};
-    }
-    if (a.closed && !b.closed) {
-        // The part of `a` beside `b`, walked in `a`'s own direction; `b` turned to follow it.
-        const size_t first = nearestIndex(a, b.points.front()), last = nearestIndex(a, b.points.back());
-        const size_t middle = nearestIndex(a, b.points[b.size() / 2]);
-        if (forwardPasses(a.size(), first, middle, last)) return {arc(a, first, last, true), b};
-        Run turned = b;
-        std::reverse(turned.points.begin(), turned.points.end());
-        std::reverse(turned.ids.begin(), turned.ids.end());
-        return {arc(a, last, first, true), turned};
-    }
-    const bool same = distance(a.points.front(), b.points.front()) + distance(a.points.back(), b.points.back()) <=
-                      distance(a.points.front(), b.points.back()) + distance(a.points.back(), b.points.front());
-    Run turned = b;
-    if (!same) {
-        std::reverse(turned.points.begin(), turned.points.end());
-        std::reverse(turned.ids.begin(), turned.ids.end());
-    }
-    return {a, turned};
-}
-
-// The strip of triangles between two runs laid side by side: each step takes the shorter of the
-// two diagonals. `a` runs as the triangles on its other side run its edges; the strip runs them
-// the other way, so that the joined surface keeps one orientation.
-void zip(const Run& a, const Run& b, vtkCellArray* cells) {
-    size_t i = 0, j = 0;
-    while (i + 1 < a.size() || j + 1 < b.size()) {
-        const bool advanceA = j + 1 >= b.size() ||
-                              (i + 1 < a.size() && distance(a.points[i + 1], b.points[j]) <= distance(a.points[i], b.points[j + 1]));
-        if (advanceA) {
-            const vtkIdType t[3] = {a.ids[i + 1], a.ids[i], b.ids[j]};
-            if (t[0] != t[1]) cells->InsertNextCell(3, t);
-            ++i;
-        } else {
-            const vtkIdType t[3] = {a.ids[i], b.ids[j], b.ids[j + 1]};
-            if (t[1] != t[2]) cells->InsertNextCell(3, t);
-            ++j;
-        }
-    }
-}
-
-// The widest a rim with nothing beside it may be to be closed on its own (mm).
-constexpr double kSmallRim = 0.5;
-
-// A small closed rim with nothing beside it (where one surface crossed the other between the
-// other's points) closed by a fan around its centre. A wider one is left open: a fan across it
-// would not follow either surface.
-void fill(const Run& loop, vtkPoints* points, vtkCellArray* cells) {
-    Point centre{0, 0, 0};
-    for (const Point& p : loop.points)
-        for (int k = 0; k < 3; ++k) centre[k] += p[k] / double(loop.size());
-    for (const Point& p : loop.points)
-        if (distance(p, centre) > kSmallRim) return;
-    const vtkIdType c = points->InsertNextPoint(centre.data());
-    for (size_t i = 0; i < loop.size(); ++i) {
-        const vtkIdType t[3] = {loop.ids[(i + 1) % loop.size()], loop.ids[i], c};
-        cells->InsertNextCell(3, t);
-    }
-}
-
-// Adds the triangles of `mesh` to `cells`, with point ids moved by `offset`; reversed with
-// `reverse`.
-void addTriangles(vtkPolyData* mesh, vtkIdType offset, bool reverse, vtkCellArray* cells) {
-    auto ids = vtkSmartPointer<vtkIdList>::New();
-    vtkCellArray* polys = mesh->GetPolys();
-    for (polys->InitTraversal(); polys->GetNextCell(ids);) {
-        if (ids->GetNumberOfIds() != 3) continue;
-        vtkIdType t[3] = {ids->GetId(0) + offset, ids->GetId(1) + offset, ids->GetId(2) + offset};
-        if (reverse) std::swap(t[1], t[2]);
-        cells->InsertNextCell(3, t);
-    }
-}
-
 // The tooth as one closed surface facing out: its shown mesh has its points split along sharp edges
 // (for the shading), which would leave seams in the socket.
 Mesh closedTooth(vtkPolyData* tooth) {
@@ -610,67 +282,867 @@ Mesh closedTooth(vtkPolyData* tooth) {
     return deepCopy(outward->GetOutput());
 }
 
-// The surface minus the tooth's volume, joined along the curve where the two meet: the surface's
-// part outside the tooth, the tooth's part on the jaw's side of the surface (the socket, wound as
-// the surface is) and the strips that join their cut rims.
-Mesh subtractTooth(vtkPolyData* surface, vtkPolyData* tooth, bool maxillary) {
-    const double occlusal[3] = {0.0, 0.0, maxillary ? -1.0 : 1.0};
-    const Mesh closed = closedTooth(tooth);
-    const OrientedSurface oriented = orientedSurface(surface, occlusal);
-    const CutSurface outside = cutAlong(surface, closed, false);
-    // Nothing of the surface is left: no socket either (its walls would stand on nothing scanned).
-    if (outside.mesh->GetNumberOfPolys() == 0) return empty();
-    const CutSurface socket = cutAlong(closed, oriented.mesh, true);
-    // The socket's walls face out of what is left of the jaw, as the surface's own winding does.
-    const bool turnSocket = oriented.windingFacesOut;
+// ---- The two surfaces cut along each other ------------------------------------------------------
+//
+// The scan and the tooth are cut along the curves where they cross, exactly: every point where an
+// edge of one crosses a triangle of the other is one point of both cuts, and the curves through
+// those points split the triangles of both. Which edge crosses which triangle is decided with exact
+// integer arithmetic on the points snapped to a grid of 2^26 steps over their extent (about a
+// nanometre; 128-bit products hold every volume exactly), the scan's points moved by an
+// infinitesimal translation (a symbolic perturbation): no point lies exactly on the other surface,
+// the decisions never contradict each other, and each curve closes wherever the two surfaces are
+// closed. The positions of the crossings are computed in floating point; only the decisions are
+// exact.
 
-    auto points = vtkSmartPointer<vtkPoints>::New();
-    points->SetDataTypeToDouble();
-    for (vtkIdType i = 0; i < outside.mesh->GetNumberOfPoints(); ++i) points->InsertNextPoint(outside.mesh->GetPoint(i));
-    const vtkIdType offset = points->GetNumberOfPoints();
-    for (vtkIdType i = 0; i < socket.mesh->GetNumberOfPoints(); ++i) points->InsertNextPoint(socket.mesh->GetPoint(i));
-    auto cells = vtkSmartPointer<vtkCellArray>::New();
-    addTriangles(outside.mesh, 0, false, cells);
-    addTriangles(socket.mesh, offset, turnSocket, cells);
+using Wide = __int128;
+using GridPoint = std::array<std::int64_t, 3>;
+using WideVector = std::array<Wide, 3>;
 
-    std::vector<Run> rims, walls;
-    for (const Chain& chain : rimChains(outside.rim)) rims.push_back(runOf(outside.mesh, chain, 0));
-    for (const Chain& chain : rimChains(socket.rim)) {
-        // A turned socket's rim runs the other way.
-        Chain run = chain;
-        if (turnSocket) std::reverse(run.ids.begin(), run.ids.end());
-        walls.push_back(runOf(socket.mesh, run, offset));
+WideVector minus(const GridPoint& a, const GridPoint& b) { return {Wide(a[0]) - b[0], Wide(a[1]) - b[1], Wide(a[2]) - b[2]}; }
+
+WideVector cross(const WideVector& u, const WideVector& v) {
+    return {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+}
+
+Wide dot(const WideVector& u, const WideVector& v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; }
+
+int signOf(Wide v) { return (v > 0) - (v < 0); }
+
+// The sign of d . n for the infinitesimal translation d = (e, e^2, e^3): its first non-zero
+// component's.
+int leading(const WideVector& n) {
+    for (const Wide& c : n)
+        if (c != 0) return signOf(c);
+    return 0;
+}
+
+// The side of a tooth triangle's plane (a, b, c) that a scan point p lies on: the sign of the volume
+// of (a, b, c, p), p moved by the translation.
+int scanPointSide(const GridPoint& a, const GridPoint& b, const GridPoint& c, const GridPoint& p) {
+    const WideVector n = cross(minus(b, a), minus(c, a));
+    if (const Wide volume = dot(n, minus(p, a)); volume != 0) return signOf(volume);
+    return leading(n);
+}
+
+// The side of a scan triangle's plane (p, q, r) that a tooth point a lies on: the sign of the volume
+// of (p, q, r, a), the triangle moved by the translation; 0 for a triangle without area.
+int toothPointSide(const GridPoint& p, const GridPoint& q, const GridPoint& r, const GridPoint& a) {
+    const WideVector n = cross(minus(q, p), minus(r, p));
+    if (const Wide volume = dot(n, minus(a, p)); volume != 0) return signOf(volume);
+    return -leading(n);
+}
+
+// The sign of the volume of (p, q, a, b) for a scan edge pq and a tooth edge ab: on which side of the
+// line pq the line ab passes. 0 only for parallel edges, which no decision below asks about.
+int edgeSide(const GridPoint& p, const GridPoint& q, const GridPoint& a, const GridPoint& b) {
+    const WideVector u = minus(q, p);
+    if (const Wide volume = dot(u, cross(minus(a, p), minus(b, p))); volume != 0) return signOf(volume);
+    return leading(cross(u, minus(b, a)));
+}
+
+// One of the two surfaces as triangles with their edges.
+struct Surface {
+    std::vector<Point> points;
+    std::vector<GridPoint> grid;
+    std::vector<std::array<int, 3>> triangles;
+    // Per triangle: the unit normal out of the jaw (the scan) or out of the tooth.
+    std::vector<Point> outward;
+    std::vector<std::array<int, 2>> edges;           // lower point first
+    std::vector<std::array<int, 3>> sides;           // the edge of side k (corner k to corner k + 1)
+    std::vector<std::vector<int>> edgeTriangles;
+
+    void linkEdges() {
+        std::unordered_map<std::uint64_t, int> known;
+        sides.assign(triangles.size(), {-1, -1, -1});
+        for (size_t t = 0; t < triangles.size(); ++t)
+            for (int k = 0; k < 3; ++k) {
+                const int a = std::min(triangles[t][size_t(k)], triangles[t][size_t((k + 1) % 3)]);
+                const int b = std::max(triangles[t][size_t(k)], triangles[t][size_t((k + 1) % 3)]);
+                const std::uint64_t key = (std::uint64_t(std::uint32_t(a)) << 32) | std::uint32_t(b);
+                auto [it, fresh] = known.emplace(key, int(edges.size()));
+                if (fresh) {
+                    edges.push_back({a, b});
+                    edgeTriangles.emplace_back();
+                }
+                sides[t][size_t(k)] = it->second;
+                edgeTriangles[size_t(it->second)].push_back(int(t));
+            }
     }
-    std::vector<bool> wallUsed(walls.size(), false);
-    for (const Run& rim : rims) {
-        long best = -1;
-        double bestGap = std::numeric_limits<double>::infinity();
-        for (size_t w = 0; w < walls.size(); ++w) {
-            if (wallUsed[w] && (rim.closed || walls[w].closed == false)) continue;
-            if (const double gap = meanGap(rim, walls[w]); gap < bestGap) {
-                bestGap = gap;
-                best = long(w);
+};
+
+Point operator-(const Point& a, const Point& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+double dotOf(const Point& a, const Point& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+Point crossOf(const Point& a, const Point& b) { return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}; }
+double lengthOf(const Point& a) { return std::sqrt(dotOf(a, a)); }
+
+Point windingNormalOf(const Surface& s, int t) {
+    const auto& v = s.triangles[size_t(t)];
+    return crossOf(s.points[size_t(v[1])] - s.points[size_t(v[0])], s.points[size_t(v[2])] - s.points[size_t(v[0])]);
+}
+
+std::uint64_t pairKey(int a, int b) { return (std::uint64_t(std::uint32_t(a)) << 32) | std::uint32_t(b); }
+std::uint64_t edgeKey(int a, int b) { return pairKey(std::min(a, b), std::max(a, b)); }
+
+// The curves where the scan and the tooth cross.
+struct Arrangement {
+    // The crossings' positions.
+    std::vector<Point> points;
+    std::unordered_map<std::uint64_t, int> scanEdgeHits;   // (scan edge, tooth triangle) -> crossing
+    std::unordered_map<std::uint64_t, int> toothEdgeHits;  // (tooth edge, scan triangle) -> crossing
+    // Along each edge: its crossings with their distances (0..1) from its lower point.
+    std::vector<std::vector<std::pair<double, int>>> alongScanEdge, alongToothEdge;
+    // A piece of a curve: the crossing of one scan and one tooth triangle, between two crossings.
+    struct Segment {
+        int a, b, scan, tooth;
+    };
+    std::vector<Segment> segments;
+    std::vector<std::vector<int>> scanSegments, toothSegments;  // per triangle
+    bool consistent = true;
+};
+
+// Where the segment from p to q crosses the plane through a with normal n (0..1 from p).
+double crossingAt(const Point& p, const Point& q, const Point& a, const Point& n) {
+    const double dp = dotOf(n, p - a), dq = dotOf(n, q - a);
+    if (dp == dq) return 0.5;
+    return std::clamp(dp / (dp - dq), 0.0, 1.0);
+}
+
+Arrangement arrange(const Surface& scan, const Surface& tooth) {
+    Arrangement out;
+    out.alongScanEdge.resize(scan.edges.size());
+    out.alongToothEdge.resize(tooth.edges.size());
+    out.scanSegments.resize(scan.triangles.size());
+    out.toothSegments.resize(tooth.triangles.size());
+    if (scan.triangles.empty() || tooth.triangles.empty()) return out;
+
+    // The tooth's triangles in cubic bins.
+    double low[3] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    double size = 0.0;
+    for (const auto& t : tooth.triangles) {
+        double tb[6];
+        for (int axis = 0; axis < 3; ++axis) {
+            tb[2 * axis] = std::min({tooth.points[size_t(t[0])][size_t(axis)], tooth.points[size_t(t[1])][size_t(axis)], tooth.points[size_t(t[2])][size_t(axis)]});
+            tb[2 * axis + 1] = std::max({tooth.points[size_t(t[0])][size_t(axis)], tooth.points[size_t(t[1])][size_t(axis)], tooth.points[size_t(t[2])][size_t(axis)]});
+            low[axis] = std::min(low[axis], tb[2 * axis]);
+            size = std::max(size, tb[2 * axis + 1] - tb[2 * axis]);
+        }
+    }
+    const double bin = std::max(size, 1e-3);
+    constexpr double kPad = 1e-4;
+    auto cellOf = [&](double v, int axis) { return std::int64_t(std::floor((v - low[axis]) / bin)); };
+    auto binKey = [](std::int64_t i, std::int64_t j, std::int64_t k) {
+        return (std::uint64_t(i + (1 << 20)) << 42) | (std::uint64_t(j + (1 << 20)) << 21) | std::uint64_t(k + (1 << 20));
+    };
+    auto boundsOf = [](const Surface& s, int t, double b[6]) {
+        for (int axis = 0; axis < 3; ++axis) {
+            b[2 * axis] = std::min({s.points[size_t(s.triangles[size_t(t)][0])][size_t(axis)], s.points[size_t(s.triangles[size_t(t)][1])][size_t(axis)],
+                                    s.points[size_t(s.triangles[size_t(t)][2])][size_t(axis)]}) - kPad;
+            b[2 * axis + 1] = std::max({s.points[size_t(s.triangles[size_t(t)][0])][size_t(axis)], s.points[size_t(s.triangles[size_t(t)][1])][size_t(axis)],
+                                        s.points[size_t(s.triangles[size_t(t)][2])][size_t(axis)]}) + kPad;
+        }
+    };
+    std::unordered_map<std::uint64_t, std::vector<int>> bins;
+    std::vector<std::array<double, 6>> toothBounds(tooth.triangles.size());
+    for (size_t t = 0; t < tooth.triangles.size(); ++t) {
+        double* b = toothBounds[t].data();
+        boundsOf(tooth, int(t), b);
+        for (std::int64_t i = cellOf(b[0], 0); i <= cellOf(b[1], 0); ++i)
+            for (std::int64_t j = cellOf(b[2], 1); j <= cellOf(b[3], 1); ++j)
+                for (std::int64_t k = cellOf(b[4], 2); k <= cellOf(b[5], 2); ++k) bins[binKey(i, j, k)].push_back(int(t));
+    }
+
+    auto scanHit = [&](int edge, int t) {
+        auto [it, fresh] = out.scanEdgeHits.emplace(pairKey(edge, t), int(out.points.size()));
+        if (fresh) {
+            const auto& e = scan.edges[size_t(edge)];
+            const auto& v = tooth.triangles[size_t(t)];
+            const Point& a = tooth.points[size_t(v[0])];
+            const Point n = crossOf(tooth.points[size_t(v[1])] - a, tooth.points[size_t(v[2])] - a);
+            const Point& p = scan.points[size_t(e[0])];
+            const Point& q = scan.points[size_t(e[1])];
+            const double f = crossingAt(p, q, a, n);
+            out.points.push_back({p[0] + f * (q[0] - p[0]), p[1] + f * (q[1] - p[1]), p[2] + f * (q[2] - p[2])});
+            out.alongScanEdge[size_t(edge)].push_back({f, it->second});
+        }
+        return it->second;
+    };
+    auto toothHit = [&](int edge, int s) {
+        auto [it, fresh] = out.toothEdgeHits.emplace(pairKey(edge, s), int(out.points.size()));
+        if (fresh) {
+            const auto& e = tooth.edges[size_t(edge)];
+            const auto& v = scan.triangles[size_t(s)];
+            const Point& p = scan.points[size_t(v[0])];
+            const Point n = crossOf(scan.points[size_t(v[1])] - p, scan.points[size_t(v[2])] - p);
+            const Point& a = tooth.points[size_t(e[0])];
+            const Point& b = tooth.points[size_t(e[1])];
+            const double f = crossingAt(a, b, p, n);
+            out.points.push_back({a[0] + f * (b[0] - a[0]), a[1] + f * (b[1] - a[1]), a[2] + f * (b[2] - a[2])});
+            out.alongToothEdge[size_t(edge)].push_back({f, it->second});
+        }
+        return it->second;
+    };
+
+    std::vector<int> stamp(tooth.triangles.size(), -1);
+    for (size_t s = 0; s < scan.triangles.size(); ++s) {
+        double b[6];
+        boundsOf(scan, int(s), b);
+        const auto& sv = scan.triangles[s];
+        const GridPoint* sg[3] = {&scan.grid[size_t(sv[0])], &scan.grid[size_t(sv[1])], &scan.grid[size_t(sv[2])]};
+        for (std::int64_t i = cellOf(b[0], 0); i <= cellOf(b[1], 0); ++i)
+            for (std::int64_t j = cellOf(b[2], 1); j <= cellOf(b[3], 1); ++j)
+                for (std::int64_t k = cellOf(b[4], 2); k <= cellOf(b[5], 2); ++k) {
+                    const auto found = bins.find(binKey(i, j, k));
+                    if (found == bins.end()) continue;
+                    for (const int t : found->second) {
+                        if (stamp[size_t(t)] == int(s)) continue;
+                        stamp[size_t(t)] = int(s);
+                        const double* tb = toothBounds[size_t(t)].data();
+                        if (tb[0] > b[1] || tb[1] < b[0] || tb[2] > b[3] || tb[3] < b[2] || tb[4] > b[5] || tb[5] < b[4]) continue;
+                        const auto& tv = tooth.triangles[size_t(t)];
+                        const GridPoint* tg[3] = {&tooth.grid[size_t(tv[0])], &tooth.grid[size_t(tv[1])], &tooth.grid[size_t(tv[2])]};
+                        int ps[3], ts[3];
+                        for (int c = 0; c < 3; ++c) ps[c] = scanPointSide(*tg[0], *tg[1], *tg[2], *sg[c]);
+                        if (ps[0] == ps[1] && ps[1] == ps[2]) continue;
+                        for (int c = 0; c < 3; ++c) ts[c] = toothPointSide(*sg[0], *sg[1], *sg[2], *tg[c]);
+                        if (ts[0] == ts[1] && ts[1] == ts[2]) continue;
+                        int hits[6], count = 0;
+                        for (int c = 0; c < 3; ++c) {
+                            if (ps[c] == ps[(c + 1) % 3]) continue;
+                            const GridPoint& p = *sg[c];
+                            const GridPoint& q = *sg[(c + 1) % 3];
+                            const int e1 = edgeSide(p, q, *tg[0], *tg[1]), e2 = edgeSide(p, q, *tg[1], *tg[2]), e3 = edgeSide(p, q, *tg[2], *tg[0]);
+                            if (e1 != 0 && e1 == e2 && e2 == e3) hits[count++] = scanHit(scan.sides[s][size_t(c)], t);
+                        }
+                        if (ts[0] != 0)
+                            for (int c = 0; c < 3; ++c) {
+                                if (ts[c] == ts[(c + 1) % 3]) continue;
+                                const GridPoint& a = *tg[c];
+                                const GridPoint& bb = *tg[(c + 1) % 3];
+                                const int e1 = edgeSide(*sg[0], *sg[1], a, bb), e2 = edgeSide(*sg[1], *sg[2], a, bb), e3 = edgeSide(*sg[2], *sg[0], a, bb);
+                                if (e1 != 0 && e1 == e2 && e2 == e3) hits[count++] = toothHit(tooth.sides[size_t(t)][size_t(c)], int(s));
+                            }
+                        if (count == 0) continue;
+                        if (count != 2) {
+                            out.consistent = false;
+                            continue;
+                        }
+                        out.scanSegments[s].push_back(int(out.segments.size()));
+                        out.toothSegments[size_t(t)].push_back(int(out.segments.size()));
+                        out.segments.push_back({hits[0], hits[1], int(s), t});
+                    }
+                }
+    }
+    for (auto* along : {&out.alongScanEdge, &out.alongToothEdge})
+        for (auto& list : *along) std::sort(list.begin(), list.end());
+    return out;
+}
+
+// ---- Splitting a triangle along the curves ------------------------------------------------------
+
+using Flat = std::array<double, 2>;
+
+double crossFlat(const Flat& a, const Flat& b, const Flat& c) { return (b[0] - a[0]) * (c[1] - b[1]) - (b[1] - a[1]) * (c[0] - b[0]); }
+
+double signedArea(const std::vector<Flat>& polygon) {
+    double area = 0.0;
+    for (size_t i = 0; i < polygon.size(); ++i) {
+        const Flat& a = polygon[i];
+        const Flat& b = polygon[(i + 1) % polygon.size()];
+        area += a[0] * b[1] - a[1] * b[0];
+    }
+    return area / 2;
+}
+
+bool insidePolygon(const Flat& p, const std::vector<Flat>& polygon) {
+    bool inside = false;
+    for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
+        const Flat& a = polygon[i];
+        const Flat& b = polygon[j];
+        if ((a[1] > p[1]) != (b[1] > p[1]) && p[0] < (b[0] - a[0]) * (p[1] - a[1]) / (b[1] - a[1]) + a[0]) inside = !inside;
+    }
+    return inside;
+}
+
+// Splits a triangle along the pieces of curves inside it into faces, each a cycle of point ids in
+// the order the triangle's corners run. `boundary`: the corners and the crossings on the sides, in
+// order; `onSide`: whether a point is one of those crossings; `segments`: the pieces of curves (their
+// ends); `flat`: a point's place in the triangle's plane. False when the pieces do not split the
+// triangle (a curve that ends inside it, or two that cross).
+bool splitTriangle(const std::vector<int>& boundary, const std::function<bool(int)>& onSide, const std::vector<std::array<int, 2>>& segments,
+                   const std::function<Flat(int)>& flat, std::vector<std::vector<int>>& faces) {
+    std::vector<std::vector<int>> cycles{boundary};
+    std::unordered_map<int, std::vector<int>> at;  // point -> its segments
+    for (size_t i = 0; i < segments.size(); ++i) {
+        at[segments[i][0]].push_back(int(i));
+        at[segments[i][1]].push_back(int(i));
+    }
+    std::vector<bool> used(segments.size(), false);
+    auto nextSegment = [&](int point) {
+        const auto found = at.find(point);
+        if (found == at.end()) return -1;
+        for (const int i : found->second)
+            if (!used[size_t(i)]) return i;
+        return -1;
+    };
+    auto position = [](const std::vector<int>& cycle, int point) {
+        const auto it = std::find(cycle.begin(), cycle.end(), point);
+        return it == cycle.end() ? -1L : long(it - cycle.begin());
+    };
+    // The curves from side to side, each splitting the face it runs through.
+    for (const int start : boundary) {
+        if (!onSide(start)) continue;
+        for (int first = nextSegment(start); first >= 0; first = nextSegment(start)) {
+            std::vector<int> path{start};
+            int point = start;
+            for (int i = first;;) {
+                used[size_t(i)] = true;
+                point = segments[size_t(i)][0] == point ? segments[size_t(i)][1] : segments[size_t(i)][0];
+                path.push_back(point);
+                if (onSide(point)) break;
+                i = nextSegment(point);
+                if (i < 0) return false;
+            }
+            const int end = path.back();
+            size_t face = cycles.size();
+            long from = -1, to = -1;
+            for (size_t c = 0; c < cycles.size() && face == cycles.size(); ++c) {
+                from = position(cycles[c], start);
+                to = position(cycles[c], end);
+                if (from >= 0 && to >= 0 && from != to) face = c;
+            }
+            if (face == cycles.size()) return false;
+            const std::vector<int> cycle = cycles[face];
+            const size_t n = cycle.size();
+            std::vector<int> one, other;
+            for (size_t i = size_t(from);; i = (i + 1) % n) {
+                one.push_back(cycle[i]);
+                if (long(i) == to) break;
+            }
+            for (size_t i = path.size() - 2; i >= 1; --i) one.push_back(path[i]);
+            for (size_t i = size_t(to);; i = (i + 1) % n) {
+                other.push_back(cycle[i]);
+                if (long(i) == from) break;
+            }
+            for (size_t i = 1; i + 1 < path.size(); ++i) other.push_back(path[i]);
+            cycles[face] = std::move(one);
+            cycles.push_back(std::move(other));
+        }
+    }
+    // Closed curves inside the triangle: a face of their own, and a hole in the face around them
+    // (joined to its outline by a bridge there and back).
+    for (size_t s = 0; s < segments.size(); ++s) {
+        if (used[s]) continue;
+        const int start = segments[s][0];
+        std::vector<int> loop{start};
+        int point = start;
+        for (int i = int(s);;) {
+            used[size_t(i)] = true;
+            point = segments[size_t(i)][0] == point ? segments[size_t(i)][1] : segments[size_t(i)][0];
+            if (point == start) break;
+            loop.push_back(point);
+            i = nextSegment(point);
+            if (i < 0) return false;
+        }
+        if (loop.size() < 3) return false;
+        std::vector<Flat> shape;
+        for (const int id : loop) shape.push_back(flat(id));
+        if (signedArea(shape) < 0.0) std::reverse(loop.begin(), loop.end());
+        // The smallest face around it.
+        long around = -1;
+        double smallest = std::numeric_limits<double>::infinity();
+        const Flat inner = flat(loop.front());
+        for (size_t c = 0; c < cycles.size(); ++c) {
+            std::vector<Flat> outline;
+            for (const int id : cycles[c]) outline.push_back(flat(id));
+            const double area = std::fabs(signedArea(outline));
+            if (insidePolygon(inner, outline) && area < smallest) {
+                smallest = area;
+                around = long(c);
             }
         }
-        // Two rims of the same curve lie within about an edge of each other.
-        if (best >= 0 && bestGap <= 2.0 * std::max(meanEdge(rim), meanEdge(walls[size_t(best)])) + 0.05) {
-            wallUsed[size_t(best)] = true;
-            const auto [from, along] = laidSideBySide(rim, walls[size_t(best)]);
-            zip(from, along, cells);
-        } else if (rim.closed && rim.size() >= 3) {
-            fill(rim, points, cells);
+        if (around < 0) around = 0;
+        std::vector<int>& outer = cycles[size_t(around)];
+        size_t bestOuter = 0, bestInner = 0;
+        double nearest = std::numeric_limits<double>::infinity();
+        for (size_t i = 0; i < outer.size(); ++i)
+            for (size_t j = 0; j < loop.size(); ++j) {
+                const Flat a = flat(outer[i]), b = flat(loop[j]);
+                const double d = std::hypot(a[0] - b[0], a[1] - b[1]);
+                if (d < nearest) {
+                    nearest = d;
+                    bestOuter = i;
+                    bestInner = j;
+                }
+            }
+        std::vector<int> joined(outer.begin(), outer.begin() + long(bestOuter) + 1);
+        for (size_t m = 0; m <= loop.size(); ++m) joined.push_back(loop[(bestInner + loop.size() - m % loop.size()) % loop.size()]);
+        joined.push_back(outer[bestOuter]);
+        joined.insert(joined.end(), outer.begin() + long(bestOuter) + 1, outer.end());
+        outer = std::move(joined);
+        cycles.push_back(std::move(loop));
+    }
+    faces.insert(faces.end(), cycles.begin(), cycles.end());
+    return true;
+}
+
+// Triangles covering a face (its cycle counter-clockwise in `flat`), by cutting off ears; each side
+// of the face is a side of exactly one of them, whatever the face's shape.
+void triangulate(const std::vector<int>& cycle, const std::function<Flat(int)>& flat, std::vector<std::array<int, 3>>& out) {
+    if (cycle.size() < 3) return;
+    std::vector<Flat> place;
+    for (const int id : cycle) place.push_back(flat(id));
+    std::vector<size_t> left(cycle.size());
+    for (size_t i = 0; i < left.size(); ++i) left[i] = i;
+    auto strictlyInside = [&](const Flat& p, const Flat& a, const Flat& b, const Flat& c) {
+        return crossFlat(a, b, p) > 0.0 && crossFlat(b, c, p) > 0.0 && crossFlat(c, a, p) > 0.0;
+    };
+    while (left.size() > 3) {
+        const size_t m = left.size();
+        long chosen = -1;
+        for (size_t k = 0; k < m && chosen < 0; ++k) {
+            const size_t a = left[(k + m - 1) % m], b = left[k], c = left[(k + 1) % m];
+            if (crossFlat(place[a], place[b], place[c]) <= 0.0) continue;
+            bool empty = true;
+            for (size_t j = 0; j < m && empty; ++j) {
+                const size_t v = left[j];
+                if (cycle[v] == cycle[a] || cycle[v] == cycle[b] || cycle[v] == cycle[c]) continue;
+                if (strictlyInside(place[v], place[a], place[b], place[c])) empty = false;
+            }
+            if (empty) chosen = long(k);
+        }
+        if (chosen < 0) {
+            // No clean ear (a face drawn slightly crossed by rounding): the most convex corner.
+            double best = -std::numeric_limits<double>::infinity();
+            for (size_t k = 0; k < m; ++k) {
+                const double turn = crossFlat(place[left[(k + m - 1) % m]], place[left[k]], place[left[(k + 1) % m]]);
+                if (turn > best) {
+                    best = turn;
+                    chosen = long(k);
+                }
+            }
+        }
+        const size_t k = size_t(chosen);
+        out.push_back({cycle[left[(k + m - 1) % m]], cycle[left[k]], cycle[left[(k + 1) % m]]});
+        left.erase(left.begin() + long(k));
+    }
+    out.push_back({cycle[left[0]], cycle[left[1]], cycle[left[2]]});
+}
+
+// What subtractTooth makes: the mesh (empty when nothing of the surface is left), or a failure.
+struct Subtraction {
+    Mesh mesh;
+    bool failed = false;
+};
+
+Subtraction failed(const char* why) {
+    platform::logError(std::string("extraction: ") + why);
+    return {empty(), true};
+}
+
+// The surface minus the tooth's volume: the surface's part outside the tooth and the tooth's part
+// on the jaw's side of the surface (the socket), both cut along the curves where the two cross and
+// joined there point for point, so that the cut adds no hole and leaves nothing above the surface.
+// `box`: the box the surface was cut from (its sides are no border of the scan). Fails (logged)
+// when the two cannot be cut along each other (a surface that crosses itself where the tooth
+// crosses it).
+Subtraction subtractTooth(vtkPolyData* surface, vtkPolyData* toothMesh, bool maxillary, const double box[6]) {
+    const double occlusal[3] = {0.0, 0.0, maxillary ? -1.0 : 1.0};
+    const Mesh closed = closedTooth(toothMesh);
+    if (closed->GetNumberOfPolys() == 0) return {empty(), false};
+    // The surface's points at one place made one (its triangles' neighbours are found by them).
+    auto merge = vtkSmartPointer<vtkCleanPolyData>::New();
+    merge->SetInputData(surface);
+    merge->PointMergingOn();
+    merge->SetTolerance(0.0);
+    merge->Update();
+    const Mesh input = triangles(merge->GetOutput());
+    if (input->GetNumberOfPolys() == 0) return {empty(), false};
+    const OrientedSurface oriented = orientedSurface(input, occlusal);
+    vtkDataArray* scanNormals = oriented.mesh->GetCellData()->GetNormals();
+    if (!scanNormals) return {empty(), false};
+
+    // The scan, and under its own border (not the box's sides) a skirt going away from the teeth:
+    // where the tooth stands across the scan's border, the skirt cuts the socket off there, so that
+    // the curves on the tooth close.
+    Surface scan;
+    for (vtkIdType i = 0; i < input->GetNumberOfPoints(); ++i) scan.points.push_back(pointOf(input, i));
+    {
+        auto ids = vtkSmartPointer<vtkIdList>::New();
+        for (vtkIdType c = 0; c < input->GetNumberOfCells(); ++c) {
+            input->GetCellPoints(c, ids);
+            if (ids->GetNumberOfIds() != 3) continue;
+            scan.triangles.push_back({int(ids->GetId(0)), int(ids->GetId(1)), int(ids->GetId(2))});
+            double n[3];
+            scanNormals->GetTuple(c, n);
+            scan.outward.push_back({n[0], n[1], n[2]});
         }
     }
-    for (size_t w = 0; w < walls.size(); ++w)
-        if (!wallUsed[w] && walls[w].closed && walls[w].size() >= 3) fill(walls[w], points, cells);
+    const size_t scanTriangles = scan.triangles.size();
+    scan.linkEdges();
+    {
+        const double reach = std::hypot(box[1] - box[0], box[3] - box[2], box[5] - box[4]) + 1.0;
+        auto onBox = [&box](const Point& p) {
+            for (int axis = 0; axis < 3; ++axis)
+                for (int end = 0; end < 2; ++end)
+                    if (std::fabs(p[size_t(axis)] - box[2 * axis + end]) <= 1e-6) return true;
+            return false;
+        };
+        std::unordered_map<int, int> under;
+        auto skirtPoint = [&](int id) {
+            auto [it, fresh] = under.emplace(id, 0);
+            if (fresh) {
+                const Point p = scan.points[size_t(id)];
+                it->second = int(scan.points.size());
+                scan.points.push_back({p[0] - occlusal[0] * reach, p[1] - occlusal[1] * reach, p[2] - occlusal[2] * reach});
+            }
+            return it->second;
+        };
+        for (size_t e = 0; e < scan.edges.size(); ++e) {
+            if (scan.edgeTriangles[e].size() != 1) continue;
+            const int t = scan.edgeTriangles[e][0];
+            if (onBox(scan.points[size_t(scan.edges[e][0])]) && onBox(scan.points[size_t(scan.edges[e][1])])) continue;
+            // The edge as its triangle runs it; the skirt runs it the other way.
+            int k = 0;
+            while (scan.sides[size_t(t)][size_t(k)] != int(e)) ++k;
+            const int p = scan.triangles[size_t(t)][size_t(k)], q = scan.triangles[size_t(t)][size_t((k + 1) % 3)];
+            const Point winding = windingNormalOf(scan, t);
+            const double agrees = dotOf(winding, scan.outward[size_t(t)]) >= 0.0 ? 1.0 : -1.0;
+            const int pu = skirtPoint(p), qu = skirtPoint(q);
+            for (const std::array<int, 3> skirt : {std::array<int, 3>{q, p, pu}, std::array<int, 3>{q, pu, qu}}) {
+                scan.triangles.push_back(skirt);
+                Point n = crossOf(scan.points[size_t(skirt[1])] - scan.points[size_t(skirt[0])], scan.points[size_t(skirt[2])] - scan.points[size_t(skirt[0])]);
+                const double length = lengthOf(n);
+                for (double& c : n) c = length > 0.0 ? agrees * c / length : 0.0;
+                scan.outward.push_back(n);
+            }
+        }
+    }
+    scan.edges.clear();
+    scan.edgeTriangles.clear();
+    scan.linkEdges();
 
+    Surface tooth;
+    for (vtkIdType i = 0; i < closed->GetNumberOfPoints(); ++i) tooth.points.push_back(pointOf(closed, i));
+    {
+        auto ids = vtkSmartPointer<vtkIdList>::New();
+        vtkCellArray* polys = closed->GetPolys();
+        for (polys->InitTraversal(); polys->GetNextCell(ids);)
+            if (ids->GetNumberOfIds() == 3) tooth.triangles.push_back({int(ids->GetId(0)), int(ids->GetId(1)), int(ids->GetId(2))});
+        for (size_t t = 0; t < tooth.triangles.size(); ++t) {
+            Point n = windingNormalOf(tooth, int(t));
+            const double length = lengthOf(n);
+            for (double& c : n) c = length > 0.0 ? c / length : 0.0;
+            tooth.outward.push_back(n);
+        }
+    }
+    tooth.linkEdges();
+
+    // Both on one grid of 2^26 steps over their extent.
+    {
+        double low[3], high[3];
+        for (int axis = 0; axis < 3; ++axis) low[axis] = std::numeric_limits<double>::infinity(), high[axis] = -low[axis];
+        for (const Surface* s : {&scan, &tooth})
+            for (const Point& p : s->points)
+                for (int axis = 0; axis < 3; ++axis) low[axis] = std::min(low[axis], p[size_t(axis)]), high[axis] = std::max(high[axis], p[size_t(axis)]);
+        const double extent = std::max({high[0] - low[0], high[1] - low[1], high[2] - low[2], 1e-6});
+        const double scale = double(1 << 26) / extent;
+        for (Surface* s : {&scan, &tooth})
+            for (const Point& p : s->points)
+                s->grid.push_back({std::llround((p[0] - low[0]) * scale), std::llround((p[1] - low[1]) * scale), std::llround((p[2] - low[2]) * scale)});
+    }
+
+    const Arrangement cut = arrange(scan, tooth);
+    if (!cut.consistent) return failed("the tooth and the working model could not be cut along each other");
+
+    // Point ids of the result before it is compacted: the scan's points, the tooth's, the crossings.
+    const int toothOffset = int(scan.points.size());
+    const int crossingOffset = toothOffset + int(tooth.points.size());
+    auto positionOf = [&](int id) -> const Point& {
+        if (id < toothOffset) return scan.points[size_t(id)];
+        if (id < crossingOffset) return tooth.points[size_t(id - toothOffset)];
+        return cut.points[size_t(id - crossingOffset)];
+    };
+
+    // Each triangle split into faces along the curves.
+    struct Face {
+        std::vector<int> cycle;
+        int triangle;
+    };
+    struct Split {
+        std::vector<Face> faces;
+        std::unordered_map<std::uint64_t, std::vector<int>> byEdge;  // undirected edge -> faces
+        std::unordered_set<std::uint64_t> curve;                      // edges along the curves
+    };
+    auto frameOf = [&](const Surface& s, int t) {
+        const auto& v = s.triangles[size_t(t)];
+        const Point a = s.points[size_t(v[0])];
+        Point n = windingNormalOf(s, t), u = s.points[size_t(v[1])] - a;
+        const double nl = lengthOf(n), ul = lengthOf(u);
+        if (!(ul > 0.0)) u = {1.0, 0.0, 0.0};
+        else
+            for (double& c : u) c /= ul;
+        if (!(nl > 0.0)) n = std::fabs(u[2]) < 0.9 ? Point{0.0, 0.0, 1.0} : Point{1.0, 0.0, 0.0};
+        else
+            for (double& c : n) c /= nl;
+        Point w = crossOf(n, u);
+        const double wl = lengthOf(w);
+        for (double& c : w) c = wl > 0.0 ? c / wl : 0.0;
+        return [a, u, w, &positionOf](int id) {
+            const Point d = positionOf(id) - a;
+            return Flat{dotOf(d, u), dotOf(d, w)};
+        };
+    };
+    bool splitFailed = false;
+    auto splitSurface = [&](const Surface& s, size_t triangles, int offset, const std::vector<std::vector<std::pair<double, int>>>& along,
+                            const std::vector<std::vector<int>>& segmentsOf) {
+        Split out;
+        for (size_t t = 0; t < triangles; ++t) {
+            const auto& v = s.triangles[t];
+            std::vector<int> boundary;
+            std::unordered_set<int> sidePoints;
+            for (int k = 0; k < 3; ++k) {
+                const int from = v[size_t(k)], edge = s.sides[t][size_t(k)];
+                boundary.push_back(from + offset);
+                const auto& hits = along[size_t(edge)];
+                const bool forward = s.edges[size_t(edge)][0] == from;
+                for (size_t i = 0; i < hits.size(); ++i) {
+                    const int id = hits[forward ? i : hits.size() - 1 - i].second + crossingOffset;
+                    boundary.push_back(id);
+                    sidePoints.insert(id);
+                }
+            }
+            std::vector<std::vector<int>> cycles;
+            if (segmentsOf[t].empty() && sidePoints.empty()) {
+                cycles.push_back(boundary);
+            } else {
+                std::vector<std::array<int, 2>> pieces;
+                for (const int i : segmentsOf[t]) {
+                    const Arrangement::Segment& seg = cut.segments[size_t(i)];
+                    pieces.push_back({seg.a + crossingOffset, seg.b + crossingOffset});
+                    out.curve.insert(edgeKey(seg.a + crossingOffset, seg.b + crossingOffset));
+                }
+                if (!splitTriangle(boundary, [&sidePoints](int id) { return sidePoints.count(id) > 0; }, pieces, frameOf(s, int(t)), cycles)) {
+                    splitFailed = true;
+                    cycles.assign(1, boundary);
+                }
+            }
+            for (auto& cycle : cycles) {
+                const int f = int(out.faces.size());
+                for (size_t i = 0; i < cycle.size(); ++i) out.byEdge[edgeKey(cycle[i], cycle[(i + 1) % cycle.size()])].push_back(f);
+                out.faces.push_back({std::move(cycle), int(t)});
+            }
+        }
+        return out;
+    };
+    Split scanFaces = splitSurface(scan, scanTriangles, 0, cut.alongScanEdge, cut.scanSegments);
+    Split toothFaces = splitSurface(tooth, tooth.triangles.size(), toothOffset, cut.alongToothEdge, cut.toothSegments);
+    if (splitFailed) return failed("the curves where the tooth crosses the working model cross each other");
+
+    // Which faces stay: the scan's outside the tooth, the tooth's behind the scan (on the jaw's side).
+    // Across a curve the answer changes, across any other edge it stays: each connected set of
+    // faces is answered from the curve edge where the two surfaces cross most steeply, the rest
+    // follows; a set without curves from its point farthest from the other surface.
+    std::unordered_map<std::uint64_t, int> segmentOf;
+    for (size_t i = 0; i < cut.segments.size(); ++i) segmentOf[edgeKey(cut.segments[i].a + crossingOffset, cut.segments[i].b + crossingOffset)] = int(i);
+    auto unit = [](Point v) {
+        const double l = lengthOf(v);
+        for (double& c : v) c = l > 0.0 ? c / l : 0.0;
+        return v;
+    };
+    int conflicts = 0;
+    auto label = [&](Split& split, bool scanSide) {
+        std::vector<signed char> keep(split.faces.size(), -1);
+        struct Seed {
+            double steepness;
+            int face;
+            bool keep;
+        };
+        std::vector<Seed> seeds;
+        for (size_t f = 0; f < split.faces.size(); ++f) {
+            const Face& face = split.faces[f];
+            const Surface& own = scanSide ? scan : tooth;
+            const Point n = unit(windingNormalOf(own, face.triangle));
+            for (size_t i = 0; i < face.cycle.size(); ++i) {
+                const int u = face.cycle[i], v = face.cycle[(i + 1) % face.cycle.size()];
+                const auto found = segmentOf.find(edgeKey(u, v));
+                if (found == segmentOf.end() || !split.curve.count(found->first)) continue;
+                const Arrangement::Segment& seg = cut.segments[size_t(found->second)];
+                // The face lies on the left of u -> v.
+                const Point left = unit(crossOf(n, positionOf(v) - positionOf(u)));
+                const Point other = scanSide ? tooth.outward[size_t(seg.tooth)] : scan.outward[size_t(seg.scan)];
+                const double side = dotOf(left, other);
+                // Scan: outside the tooth when its left does not point into the tooth. Tooth: behind
+                // the scan when its left points against the scan's outward normal.
+                seeds.push_back({std::fabs(side), int(f), scanSide ? side >= 0.0 : side < 0.0});
+            }
+        }
+        std::sort(seeds.begin(), seeds.end(), [](const Seed& a, const Seed& b) { return a.steepness > b.steepness; });
+        auto spread = [&](int start, bool value) {
+            keep[size_t(start)] = value;
+            std::vector<int> stack{start};
+            while (!stack.empty()) {
+                const int f = stack.back();
+                stack.pop_back();
+                const std::vector<int>& cycle = split.faces[size_t(f)].cycle;
+                for (size_t i = 0; i < cycle.size(); ++i) {
+                    const std::uint64_t key = edgeKey(cycle[i], cycle[(i + 1) % cycle.size()]);
+                    const bool across = split.curve.count(key) > 0;
+                    const bool next = across ? !keep[size_t(f)] : bool(keep[size_t(f)]);
+                    for (const int g : split.byEdge[key]) {
+                        if (g == f) continue;
+                        if (keep[size_t(g)] < 0) {
+                            keep[size_t(g)] = next;
+                            stack.push_back(g);
+                        } else if (bool(keep[size_t(g)]) != next) {
+                            ++conflicts;
+                        }
+                    }
+                }
+            }
+        };
+        for (const Seed& seed : seeds)
+            if (keep[size_t(seed.face)] < 0) spread(seed.face, seed.keep);
+        // Sets the curves do not reach.
+        vtkSmartPointer<vtkImplicitPolyDataDistance> field;
+        for (size_t f = 0; f < split.faces.size(); ++f) {
+            if (keep[f] >= 0) continue;
+            if (!field) {
+                field = vtkSmartPointer<vtkImplicitPolyDataDistance>::New();
+                field->SetInput(scanSide ? closed.GetPointer() : oriented.mesh.GetPointer());
+            }
+            double farthest = 0.0;
+            for (const int id : split.faces[f].cycle) {
+                Point p = positionOf(id);
+                const double d = field->EvaluateFunction(p.data());
+                if (std::fabs(d) >= std::fabs(farthest)) farthest = d;
+            }
+            spread(int(f), scanSide ? farthest > 0.0 : farthest < 0.0);
+        }
+        return keep;
+    };
+    const std::vector<signed char> keepScan = label(scanFaces, true);
+    const std::vector<signed char> keepTooth = label(toothFaces, false);
+    if (conflicts > 0) return failed("the sides of the working model around the tooth do not agree");
+
+    // The socket's pieces run each curve edge against the scan's face beside it: each connected
+    // piece is turned or not as most of its curve edges ask; a piece without a curve edge as the
+    // scan's winding faces.
+    std::unordered_set<std::uint64_t> scanRuns;
+    for (size_t f = 0; f < scanFaces.faces.size(); ++f) {
+        if (keepScan[f] != 1) continue;
+        const std::vector<int>& cycle = scanFaces.faces[f].cycle;
+        for (size_t i = 0; i < cycle.size(); ++i) scanRuns.insert(pairKey(cycle[i], cycle[(i + 1) % cycle.size()]));
+    }
+    std::vector<int> piece(toothFaces.faces.size(), -1);
+    std::vector<int> turnVotes, keepVotes;
+    for (size_t f = 0; f < toothFaces.faces.size(); ++f) {
+        if (keepTooth[f] != 1 || piece[f] >= 0) continue;
+        const int id = int(turnVotes.size());
+        turnVotes.push_back(0);
+        keepVotes.push_back(0);
+        std::vector<int> stack{int(f)};
+        piece[f] = id;
+        while (!stack.empty()) {
+            const int g = stack.back();
+            stack.pop_back();
+            const std::vector<int>& cycle = toothFaces.faces[size_t(g)].cycle;
+            for (size_t i = 0; i < cycle.size(); ++i) {
+                const int u = cycle[i], v = cycle[(i + 1) % cycle.size()];
+                const std::uint64_t key = edgeKey(u, v);
+                if (toothFaces.curve.count(key)) {
+                    if (scanRuns.count(pairKey(u, v))) ++turnVotes[size_t(id)];
+                    if (scanRuns.count(pairKey(v, u))) ++keepVotes[size_t(id)];
+                    continue;
+                }
+                for (const int h : toothFaces.byEdge[key])
+                    if (keepTooth[size_t(h)] == 1 && piece[size_t(h)] < 0) {
+                        piece[size_t(h)] = id;
+                        stack.push_back(h);
+                    }
+            }
+        }
+    }
+
+    // The faces kept, as triangles, with only the points they use.
+    std::vector<std::array<int, 3>> kept;
+    for (size_t f = 0; f < scanFaces.faces.size(); ++f)
+        if (keepScan[f] == 1) triangulate(scanFaces.faces[f].cycle, frameOf(scan, scanFaces.faces[f].triangle), kept);
+    if (kept.empty()) return {empty(), false};
+    for (size_t f = 0; f < toothFaces.faces.size(); ++f) {
+        if (keepTooth[f] != 1) continue;
+        const size_t first = kept.size();
+        triangulate(toothFaces.faces[f].cycle, frameOf(tooth, toothFaces.faces[f].triangle), kept);
+        const int id = piece[f];
+        const bool turn = turnVotes[size_t(id)] + keepVotes[size_t(id)] > 0 ? turnVotes[size_t(id)] > keepVotes[size_t(id)] : oriented.windingFacesOut;
+        if (turn)
+            for (size_t i = first; i < kept.size(); ++i) std::swap(kept[i][1], kept[i][2]);
+    }
+    // A crossing where the other surface passes through a point or along an edge lies on a point
+    // of the result, or on another crossing: it becomes that point (a file of single-precision
+    // coordinates would make them one anyway), and the triangles that had both go.
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->SetDataTypeToDouble();
+    std::unordered_map<int, vtkIdType> compact;
+    std::unordered_map<std::uint64_t, std::vector<vtkIdType>> near;
+    constexpr double kSamePlace = 1e-5;
+    auto cellOf = [](double v) { return std::int64_t(std::floor(v / kSamePlace)); };
+    auto placeKey = [](std::int64_t i, std::int64_t j, std::int64_t k) {
+        return (std::uint64_t(i) * 73856093u) ^ (std::uint64_t(j) * 19349663u) ^ (std::uint64_t(k) * 83492791u);
+    };
+    auto place = [&](int id) {
+        const Point& p = positionOf(id);
+        const std::int64_t c[3] = {cellOf(p[0]), cellOf(p[1]), cellOf(p[2])};
+        if (id >= crossingOffset)
+            for (std::int64_t i = c[0] - 1; i <= c[0] + 1; ++i)
+                for (std::int64_t j = c[1] - 1; j <= c[1] + 1; ++j)
+                    for (std::int64_t k = c[2] - 1; k <= c[2] + 1; ++k) {
+                        const auto found = near.find(placeKey(i, j, k));
+                        if (found == near.end()) continue;
+                        for (const vtkIdType other : found->second) {
+                            double q[3];
+                            points->GetPoint(other, q);
+                            if (std::hypot(q[0] - p[0], q[1] - p[1], q[2] - p[2]) <= kSamePlace) return other;
+                        }
+                    }
+        const vtkIdType fresh = points->InsertNextPoint(p.data());
+        near[placeKey(c[0], c[1], c[2])].push_back(fresh);
+        return fresh;
+    };
+    // The surfaces' own points first, then the crossings.
+    for (const bool crossings : {false, true})
+        for (const auto& t : kept)
+            for (const int id : t)
+                if ((id >= crossingOffset) == crossings && !compact.count(id)) compact.emplace(id, place(id));
+    // A face that only the translation gave an area (a triangle of one surface lying in the other's
+    // faces, its sides along them) comes back as one triangle run both ways: a flap of no volume
+    // between the socket's wall and the scan. Such pairs go, each keeping its edges' other uses.
+    std::vector<std::array<vtkIdType, 3>> made;
+    std::map<std::array<vtkIdType, 3>, std::array<std::vector<size_t>, 2>> byCorners;  // corners sorted -> triangles by turn
+    for (const auto& t : kept) {
+        const std::array<vtkIdType, 3> ids = {compact[t[0]], compact[t[1]], compact[t[2]]};
+        if (ids[0] == ids[1] || ids[1] == ids[2] || ids[2] == ids[0]) continue;
+        // The turn: whether the smallest corner is followed by the middle one.
+        const size_t low = size_t(std::min_element(ids.begin(), ids.end()) - ids.begin());
+        const bool turn = ids[(low + 1) % 3] > ids[(low + 2) % 3];
+        std::array<vtkIdType, 3> sorted = ids;
+        std::sort(sorted.begin(), sorted.end());
+        byCorners[sorted][turn ? 1 : 0].push_back(made.size());
+        made.push_back(ids);
+    }
+    std::vector<bool> cancelled(made.size(), false);
+    for (const auto& [corners, turns] : byCorners)
+        for (size_t i = 0; i < std::min(turns[0].size(), turns[1].size()); ++i) cancelled[turns[0][i]] = cancelled[turns[1][i]] = true;
+    auto cells = vtkSmartPointer<vtkCellArray>::New();
+    for (size_t i = 0; i < made.size(); ++i)
+        if (!cancelled[i]) cells->InsertNextCell(3, made[i].data());
     auto result = vtkSmartPointer<vtkPolyData>::New();
     result->SetPoints(points);
     result->SetPolys(cells);
-    return result;
+    return {result, false};
 }
 
-// `a` and `b` in one mesh, their points at the same place made one (where the two were cut apart).
+// `a` and `b` in one mesh, their points at the same place made one (where the two were cut apart);
+// a triangle two of whose corners became one (a crossing of the cut at a point of the surface) goes.
 Mesh joined(vtkPolyData* a, vtkPolyData* b) {
     auto points = vtkSmartPointer<vtkPoints>::New();
     points->SetDataType(a->GetPoints() ? a->GetPoints()->GetDataType() : VTK_FLOAT);
@@ -693,7 +1165,7 @@ Mesh joined(vtkPolyData* a, vtkPolyData* b) {
                 }
                 t[k] = map[size_t(id)];
             }
-            cells->InsertNextCell(3, t);
+            if (t[0] != t[1] && t[1] != t[2] && t[2] != t[0]) cells->InsertNextCell(3, t);
         }
     };
     add(a);
@@ -734,7 +1206,9 @@ vtkSmartPointer<vtkPolyData> ExtractionMeshes::cutTooth(vtkPolyData* clip, vtkPo
     if (isEmpty(clip) || isEmpty(tooth)) return empty();
     Mesh surface = triangles(clip);
     if (surface->GetNumberOfPolys() == 0) return empty();
-    return subtractTooth(surface, tooth, maxillary);
+    double b[6];
+    grownBounds(tooth, b);
+    return subtractTooth(surface, tooth, maxillary, b).mesh;
 }
 
 vtkSmartPointer<vtkPolyData> ExtractionMeshes::modelWithoutTooth(vtkPolyData* model, vtkPolyData* tooth, bool maxillary) {
@@ -759,7 +1233,13 @@ vtkSmartPointer<vtkPolyData> ExtractionMeshes::modelWithoutTooth(vtkPolyData* mo
     unused->Update();
     Mesh inside = triangles(unused->GetOutput());
     Mesh outside = triangles(clip->GetClippedOutput());
-    Mesh cut = inside->GetNumberOfPolys() == 0 ? empty() : subtractTooth(inside, tooth, maxillary);
+    Mesh cut = empty();
+    if (inside->GetNumberOfPolys() > 0) {
+        const Subtraction subtraction = subtractTooth(inside, tooth, maxillary, b);
+        // A cut that failed leaves the model as it is: nothing is extracted.
+        if (subtraction.failed) return empty();
+        cut = subtraction.mesh;
+    }
     Mesh result = joined(outside, cut);
     return result->GetNumberOfPolys() > 0 ? result : empty();
 }

@@ -8,6 +8,12 @@
 // from the side its teeth face (up for the mandible, down for the maxilla, in patient
 // coordinates, z up), which is how the cuts tell the tooth's part in the jaw from the part above.
 //
+// The scan and the tooth are cut along each other exactly: each point where an edge of one crosses
+// a triangle of the other is a point of both cuts, so that the two meet point for point whatever
+// part of the tooth stands outside the scan or inside a neighbour: the cut adds no hole to an open
+// scan, leaves a closed one closed, and nothing of the result lies inside the tooth or above the
+// old surface. Where the tooth stands across the scan's own border, the socket ends under it.
+//
 // Every mesh is in world coordinates. The inputs are only read; every result is a new mesh, an
 // empty one (no points) when there is nothing, never null. Safe on any thread as long as no other
 // thread uses the same inputs at the same time.
@@ -27,12 +33,15 @@ public:
     static vtkSmartPointer<vtkPolyData> clipAroundTooth(vtkPolyData* model, vtkPolyData* tooth);
     // The clip without the tooth's volume: the clip's surface outside the tooth and the tooth's
     // surface on the jaw's side of the clip's surface (the socket), each cut along the other
-    // surface and joined along the curve where they meet, so that the socket adds no hole.
-    // `maxillary`: the jaw whose teeth face down. Empty when either mesh is empty.
+    // surface and joined along the curves where they meet, so that the socket adds no hole.
+    // `maxillary`: the jaw whose teeth face down. Empty when either mesh is empty, and when the two
+    // cannot be cut along each other (a scan that crosses itself where the tooth crosses it;
+    // logged).
     static vtkSmartPointer<vtkPolyData> cutTooth(vtkPolyData* clip, vtkPolyData* tooth, bool maxillary);
     // The working model minus the tooth's volume: the model inside the tooth's bounds grown by
     // kClipMargin cut as cutTooth cuts (not decimated), everything outside that box as it was,
-    // the two joined along the box's faces. Empty when either mesh is empty or nothing remains.
+    // the two joined along the box's faces. Empty when either mesh is empty, nothing remains or
+    // the cut fails (the working model is then kept as it is).
     static vtkSmartPointer<vtkPolyData> modelWithoutTooth(vtkPolyData* model, vtkPolyData* tooth, bool maxillary);
 
     static bool isEmpty(vtkPolyData* mesh) { return !mesh || mesh->GetNumberOfPoints() == 0; }

@@ -143,6 +143,8 @@ double Shapes::widthForToothShapeNumber(const QString& shapeNumber) {
     return p ? widthForToothIndex(p - 1, isMaxillary(shapeNumber)) : 0.0;
 }
 
+double Shapes::extractorWidthForShapeNumber(const QString& shapeNumber) { return extractorWidth(widthForToothShapeNumber(shapeNumber)); }
+
 vtkSmartPointer<vtkPolyData> Shapes::scaledToWidth(vtkPolyData* mesh, double width) {
     if (!mesh || mesh->GetNumberOfPoints() == 0) {
         platform::logError("no tooth mesh to scale");

@@ -58,6 +58,9 @@ struct Shapes {
     static double widthFromToothIndex(int first, int last, bool maxillary);
     // The width of the number's position in its jaw; 0 for a number without a tooth.
     static double widthForToothShapeNumber(const QString& shapeNumber);
+    // The x extent an extractor of the number's position is scaled to: that width with the
+    // extractor's clearance on each side (extractorWidth); 0 for a number without a tooth.
+    static double extractorWidthForShapeNumber(const QString& shapeNumber);
 
     // A new mesh: `mesh` scaled uniformly (about the origin) so that its x extent is `width`.
     // Null, with a log line, when the mesh is null, has no x extent or the width is not positive.

@@ -3,10 +3,11 @@
 // number, the tooth window's radio buttons that choose the kind (for a single tooth, and for the
 // arch's teeth where the arch offers it) and the suffix of the kind's STL resource after the FDI
 // number. The extractors and wedges have no resource per tooth: one per group of teeth (anterior,
-// positions 1 to 3, or posterior) and, for the extractors, per jaw.
+// positions 1 to 3, or posterior) and, for the extractors, per jaw; an extractor is scaled to the
+// tooth it covers with a clearance (extractorWidth).
 //
 // Header only and free of Qt, so that the tooth shape writer (tools/teeth) names its files from
-// the same table as the plug-in that reads them.
+// the same table as the plug-in that reads them, and shapes its extractors for the plug-in's scale.
 #include <cstddef>
 
 namespace mx::teeth {
@@ -56,5 +57,14 @@ constexpr const char* extractorName(bool anterior, bool maxillary) {
     return maxillary ? "ExtractorPostSup" : "ExtractorPostInf";
 }
 constexpr const char* wedgeName(bool anterior) { return anterior ? "wedgeAnt" : "wedge"; }
+
+// An extractor is scaled uniformly to the width of the tooth it covers plus this clearance (mm) on
+// each side, so that it holds the whole tooth with a margin: the tooth's contact areas, at its
+// standard width, stand nearly the clearance inside the extractor's surface.
+inline constexpr double kExtractorClearance = 0.15;
+
+// The x extent an extractor is scaled to over a tooth of `toothWidth` mm; 0 (no scale) for a tooth
+// without a width.
+constexpr double extractorWidth(double toothWidth) { return toothWidth > 0.0 ? toothWidth + 2.0 * kExtractorClearance : 0.0; }
 
 }  // namespace mx::teeth

@@ -130,7 +130,7 @@ std::vector<double> xsOf(const QVariantList& list) {
 // plug-in library loads.
 TEST(UndoKinds, EveryFeatureRegistersItsKindsWhenThePluginLoads) {
     EXPECT_EQ(mx::MXUndoManager::kinds(), (QStringList{"3D point tool", "guide", "implant", "radiographic markers", "ruler measure deleted",
-                                                       "ruler point added", "tooth", "tooth arch"}));
+                                                       "ruler point added", "tooth", "tooth arch", "tooth extraction"}));
 }
 
 // The one alternation of every kind: a restore first registers what it replaces, so undo and redo

@@ -175,15 +175,15 @@ TEST_F(SingleTeeth, PlacementTurnsAndLiftsByJaw) {
     EXPECT_DOUBLE_EQ(orientation[2], 0.0);
 }
 
-// Extractors are scaled to their position's standard width (position 8 takes position 7's), shown
-// half transparent and marked for extraction; other shapes keep their own size and no mark. A
-// shape without a file places nothing.
+// Extractors are scaled to their position's standard width (position 8 takes position 7's) with
+// 0.15 mm on each side, shown half transparent and marked for extraction; other shapes keep their
+// own size and no mark. A shape without a file places nothing.
 TEST_F(SingleTeeth, ExtractorsTakeTheirPositionsWidth) {
     struct Case {
         const char* number;
         double width;
     };
-    for (const Case& c : std::vector<Case>{{"468", 11.63}, {"478", 9.33}, {"168", 9.67}, {"128", 5.91}, {"288", 9.0}, {"388", 9.33}}) {
+    for (const Case& c : std::vector<Case>{{"468", 11.93}, {"478", 9.63}, {"168", 9.97}, {"128", 6.21}, {"288", 9.3}, {"388", 9.63}}) {
         SCOPED_TRACE(c.number);
         vtkActor* extractor = add(QString::fromLatin1(c.number));
         ASSERT_NE(extractor, nullptr);
@@ -197,7 +197,7 @@ TEST_F(SingleTeeth, ExtractorsTakeTheirPositionsWidth) {
     // The shared shape is never changed by a tooth's scaling.
     double b[6];
     mx::teeth::pluginShapes().shapeForShapeNumber(QStringLiteral("468"))->GetBounds(b);
-    EXPECT_GT(std::abs(b[1] - b[0] - 11.63), 1e-3);
+    EXPECT_GT(std::abs(b[1] - b[0] - 11.93), 1e-3);
 
     const int count = actors()->toothActors.size();
     platform::LogCapture log;

@@ -1,5 +1,6 @@
-// The tooth shapes: the shapes of the bundle and the cache that reads them. The shape numbers and
-// standard widths are the teeth logic's (tests/plugin/teeth/logic/TeethShapesTest.cpp).
+// The tooth shapes: the shapes of the bundle (the extractors scaled over their teeth) and the cache
+// that reads them. The shape numbers and standard widths are the teeth logic's
+// (tests/plugin/teeth/logic/TeethShapesTest.cpp).
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include <vtkCellArray.h>
+#include <vtkImplicitPolyDataDistance.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
@@ -22,6 +25,7 @@
 #include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "plugin/teeth/PluginShapes.h"
+#include "plugin/teeth/TeethSingleParts.h"
 #include "plugin/teeth/logic/TeethShapes.h"
 
 using mx::teeth::ShapeCache;
@@ -96,23 +100,60 @@ TEST(TeethBundleShapes, EveryShapeNumberLoadsWithItsWidth) {
             }
 }
 
-TEST(TeethBundleShapes, ExtractorsScaleToTheirToothWidth) {
+// An extractor is scaled to its tooth's standard width with 0.15 mm on each side.
+TEST(TeethBundleShapes, ExtractorsScaleToTheirToothWidthWithTheirClearance) {
     ShapeCache cache(mx::teeth::shapeResolver(platform::Bundle::plugin()));
     const struct {
         const char* number;
         double width;
-    } cases[] = {{"468", 11.63}, {"118", 6.61}, {"188", 9.0}, {"488", 9.33}, {"338", 6.48}};
+    } cases[] = {{"468", 11.93}, {"118", 6.91}, {"188", 9.3}, {"488", 9.63}, {"338", 6.78}};
     for (const auto& c : cases) {
         const QString number = QString::fromLatin1(c.number);
         vtkSmartPointer<vtkPolyData> shared = cache.shapeForShapeNumber(number);
         ASSERT_TRUE(shared) << c.number;
         const double before = xExtent(shared);
-        vtkSmartPointer<vtkPolyData> scaled = Shapes::scaledToWidth(shared, Shapes::widthForToothShapeNumber(number));
+        EXPECT_NEAR(Shapes::extractorWidthForShapeNumber(number), c.width, 1e-12) << c.number;
+        vtkSmartPointer<vtkPolyData> scaled = Shapes::scaledToWidth(shared, Shapes::extractorWidthForShapeNumber(number));
         ASSERT_TRUE(scaled) << c.number;
         EXPECT_NEAR(xExtent(scaled), c.width, 1e-6) << c.number;
         EXPECT_NE(scaled.Get(), shared.Get());
         EXPECT_DOUBLE_EQ(xExtent(shared), before) << "the shared mesh is left as read";
     }
+}
+
+// The extractor placed over a tooth number holds that number's library tooth, in each of its
+// shapes, standing on the same cervical margin: every vertex of the tooth at least 0.1 mm inside the
+// extractor's surface, for every number of both jaws.
+TEST(TeethBundleShapes, TheExtractorOfANumberHoldsItsToothWithAMargin) {
+    const char* const shapes[] = {"", "1", "2", "3"};
+    for (int quadrant = 1; quadrant <= 4; ++quadrant)
+        for (int position = 1; position <= 8; ++position) {
+            const QString tooth = QString::number(10 * quadrant + position);
+            SCOPED_TRACE(tooth.toStdString());
+            // The mesh the extractor shows when placed: the bundle's shape scaled as placing does.
+            vtkSmartPointer<vtkPolyData> extractor = mx::teeth::single::toothMesh(tooth + QLatin1Char('8'));
+            ASSERT_TRUE(extractor);
+            auto distance = vtkSmartPointer<vtkImplicitPolyDataDistance>::New();
+            distance->SetInput(extractor);
+            for (const char* shape : shapes) {
+                vtkSmartPointer<vtkPolyData> mesh = mx::teeth::single::toothMesh(tooth + QLatin1String(shape));
+                ASSERT_TRUE(mesh) << shape;
+                double deepest = std::numeric_limits<double>::infinity();
+                double worst[3] = {0, 0, 0};
+                for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
+                    double p[3];
+                    mesh->GetPoint(i, p);
+                    // Negative inside the extractor.
+                    const double inside = -distance->EvaluateFunction(p);
+                    if (inside < deepest) {
+                        deepest = inside;
+                        std::copy(p, p + 3, worst);
+                    }
+                }
+                EXPECT_GE(deepest, 0.1) << "shape \"" << shape << "\": the vertex least inside, at (" << worst[0] << ", "
+                                        << worst[1] << ", " << worst[2] << ")";
+            }
+        }
 }
 
 TEST(TeethShapeCache, SameMeshForOneResourceReadOnce) {

@@ -1,8 +1,9 @@
 // Tooth extraction in a real run's 3D view with a slab as working model: the extractor list and the
 // clip, cut and preview lists in step through additions, deletions, reshaping and full rebuilds;
-// a tooth away from the model; a clip reload asked for while one runs; the extraction with an
-// empty and an occupied wax-up slot, its backup questions, an empty result and a result the models
-// refuse; the working-model copy dropped with the working model.
+// a tooth away from the model; a clip reload asked for while one runs; failures of the preview's
+// computations, told or not; the extraction with an empty and an occupied wax-up slot, its backup
+// questions, an empty result and a result the models refuse (the guide the user agreed to lose with
+// the working model coming back); the working-model copy dropped with the working model.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -12,6 +13,8 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <future>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -33,6 +36,7 @@
 #include "plugin/teeth/TeethSelection.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
+#include "tests/plugin/teeth/ExtractionGuide.h"
 #include "tests/support/plugin/ExtractionChecks.h"
 #include "tests/support/plugin/ModelMeshes.h"
 #include "tests/support/plugin/PluginFixture.h"
@@ -120,6 +124,17 @@ protected:
         std::vector<vtkActor*> out;
         for (const mx::MXActorPtr& a : extraction().extractorActors()) out.push_back(a);
         return out;
+    }
+
+    // A guide of four nodes over the working model, which carries it.
+    void putGuide() {
+        extractionguidefx::putFourNodeGuide(view);
+        finish();
+    }
+    int guideNodes() const { return extractionguidefx::guideNodes(view); }
+    // The guide's question, agreed to: the guide goes with the working model.
+    static void agreeToTheGuidesDeletion() {
+        mxtest::expectAlert().message(QStringLiteral("Drill Guide Found")).press(QStringLiteral("Yes"));
     }
 
     SRView* view = nullptr;
@@ -263,6 +278,88 @@ TEST_F(ToothExtraction, ComputationsThatThrowEndTheirRebuildAndKeepThePreviewsAs
     EXPECT_EQ(mxtest::responder().shown().size(), before + 1);
 }
 
+// A preview computation that fails after the previews it was for were cleared (the working model
+// deleted while it ran on the worker) ends without a word: the dentist is told only of previews
+// still wanted. The cut of the selected tooth, the clip of a moved one, the full rebuild.
+TEST_F(ToothExtraction, AFailureOfPreviewsClearedMeanwhileIsNotTold) {
+    struct HookReset {
+        ~HookReset() { Extraction::workerStep() = nullptr; }
+    } reset;
+    const struct {
+        const char* name;
+        const char* step;
+        void (*ask)(Extraction);
+    } cases[] = {
+        {"the selected tooth's cut", "cut", [](Extraction e) { e.generateSelectedExtractToothActorRender(false); }},
+        {"the selected tooth's clip", "clip", [](Extraction e) { e.reloadSelectedExtractToothActorRender(false); }},
+        {"the full rebuild", "cut", [](Extraction e) { e.loadExtractPreviews(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mx::teeth::Deletion(view).deleteAllToothActorsAndRegisterUndo(false);
+        putSlab();
+        vtkActor* tooth = add("168", -20);
+        finish();
+        ASSERT_NE(previewOf(tooth), nullptr);
+        mx::teeth::Selection(view).selectToothActor(tooth, false);
+        // The worker's computation fails once the working model has gone.
+        auto gone = std::make_shared<std::promise<void>>();
+        const std::shared_future<void> modelGone = gone->get_future().share();
+        const std::string step = c.step;
+        Extraction::workerStep() = [step, modelGone](const char* now) {
+            if (step != now) return;
+            modelGone.wait();
+            throw std::runtime_error("the cut failed");
+        };
+        const size_t before = mxtest::responder().shown().size();
+        c.ask(extraction());
+        ASSERT_TRUE(extraction().isExtractPreviewComputing());
+        models().deleteImportedActorAtIndex(view, mx::MXImportedActorStudyModel, false);
+        gone->set_value();
+        finish();
+        EXPECT_FALSE(extraction().isExtractPreviewComputing());
+        EXPECT_EQ(mxtest::responder().shown().size(), before) << "the failure of a preview no longer wanted was told";
+        Extraction::workerStep() = nullptr;
+    }
+}
+
+// Cuts asked for while another runs wait their turn, each for its own tooth: a tooth asked for
+// again joins its own waiting request, another tooth's waits beside it; once the running cut is
+// done, every tooth asked for is cut again.
+TEST_F(ToothExtraction, CutsAskedForWhileOneRunsAllRunAfterwards) {
+    struct HookReset {
+        ~HookReset() { Extraction::workerStep() = nullptr; }
+    } reset;
+    putSlab();
+    vtkActor* a = add("168", -20);
+    finish();
+    vtkActor* b = add("268", 10);
+    finish();
+    vtkActor* c = add("168", 25);
+    finish();
+    expectAligned();
+    const auto before = extraction().cutMeshes();
+    ASSERT_EQ(before.size(), 3);
+    // The first cut waits on the worker until the others are asked for.
+    auto release = std::make_shared<std::promise<void>>();
+    const std::shared_future<void> released = release->get_future().share();
+    Extraction::workerStep() = [released](const char* step) {
+        if (std::string(step) == "cut") released.wait();
+    };
+    for (vtkActor* tooth : {a, b, c, b}) {
+        mx::teeth::Selection(view).selectToothActor(tooth, false);
+        extraction().generateSelectedExtractToothActorRender(false);
+    }
+    ASSERT_TRUE(extraction().isExtractPreviewComputing());
+    release->set_value();
+    finish();
+    EXPECT_FALSE(extraction().isExtractPreviewComputing());
+    const auto after = extraction().cutMeshes();
+    ASSERT_EQ(after.size(), 3);
+    for (int k = 0; k < 3; ++k) EXPECT_NE(after[k].Get(), before[k].Get()) << "the cut of extractor " << k << " was not made again";
+    expectAligned();
+}
+
 // A deletion while the full rebuild runs: the rebuild's results land at the teeth still there.
 TEST_F(ToothExtraction, DeletionDuringFullRebuildKeepsListsAligned) {
     putSlab();
@@ -358,7 +455,8 @@ TEST_F(ToothExtraction, ExtractionWithEmptyWaxUpSlotKeepsTheOriginalThere) {
     EXPECT_TRUE(extractors().empty());
 }
 
-// A result without points changes nothing: the working model inside the tooth.
+// A result without points changes nothing: the working model inside the tooth. The guide the
+// user agreed to lose with the working model comes back.
 TEST_F(ToothExtraction, EmptyResultKeepsTheWorkingModel) {
     vtkActor* tooth = add("168", 0);
     double b[6];
@@ -367,12 +465,18 @@ TEST_F(ToothExtraction, EmptyResultKeepsTheWorkingModel) {
     vtkSmartPointer<vtkPolyData> small = mxtest::boxMesh(cx - 0.5, cx + 0.5, cy - 0.5, cy + 0.5, cz - 0.5, cz + 0.5);
     ASSERT_TRUE(mxtest::putModel(view, mx::MXImportedActorStudyModel, small));
     finish();
+    putGuide();
+    ASSERT_EQ(guideNodes(), 4);
     vtkActor* original = models().importedActorAtIndex(view, mx::MXImportedActorStudyModel);
     mx::teeth::Selection(view).selectToothActor(tooth, false);
+    agreeToTheGuidesDeletion();
     EXPECT_FALSE(extraction().extractCurrentTooth());
+    finish();
+    mxtest::responder().verify();
     EXPECT_EQ(models().importedActorAtIndex(view, mx::MXImportedActorStudyModel), original);
     EXPECT_EQ(models().importedActorAtIndex(view, mx::MXImportedActorWaxUp), nullptr);
     EXPECT_EQ(mx::teeth::actorsOf(view)->toothActors.size(), 1);
+    EXPECT_EQ(guideNodes(), 4);
 }
 
 // The real model services, except that one slot refuses the first mesh put into it.
@@ -396,6 +500,9 @@ public:
     bool allowsChangeForImportedActorAtIndex(SRView* view, int slot) override { return real_.allowsChangeForImportedActorAtIndex(view, slot); }
     void saveImportedActors(SRView* view) override { real_.saveImportedActors(view); }
     void deleteImportedActorAtIndex(SRView* view, int slot, bool userDeletion) override { real_.deleteImportedActorAtIndex(view, slot, userDeletion); }
+    void removeImportedActorAndFileAtIndex(SRView* view, int slot) override { real_.removeImportedActorAndFileAtIndex(view, slot); }
+    void setHiddenAtRestore(SRView* view, int slot, bool hidden) override { real_.setHiddenAtRestore(view, slot, hidden); }
+    bool isHiddenAtRestore(SRView* view, int slot) const override { return real_.isHiddenAtRestore(view, slot); }
     void beginModelFileBatch(SRView* view) override { real_.beginModelFileBatch(view); }
     void endModelFileBatch(SRView* view) override { real_.endModelFileBatch(view); }
     bool isMaxillaryUndefined(SRView* view) const override { return real_.isMaxillaryUndefined(view); }
@@ -426,9 +533,9 @@ private:
 
 // The models refusing the extraction's result, with a wax-up present (extracting without a backup)
 // and with an empty wax-up slot (the original's copy put there first), or refusing the copy: the
-// extraction fails, the original working model is in its slot, the wax-up slot is as it was, the
-// tooth stays, its preview is there (the window offers the extraction again), and the next
-// extraction runs.
+// extraction fails, the original working model is in its slot, the wax-up slot is as it was (with
+// no mark to hide its next model), the guide the user agreed to lose is back, the tooth stays, its
+// preview is there (the window offers the extraction again), and the next extraction runs.
 TEST_F(ToothExtraction, ARefusedResultOrCopyLeavesEverythingAsItWas) {
     const struct {
         const char* name;
@@ -447,12 +554,15 @@ TEST_F(ToothExtraction, ARefusedResultOrCopyLeavesEverythingAsItWas) {
         vtkActor* waxUp = models().importedActorAtIndex(view, mx::MXImportedActorWaxUp);
         vtkActor* tooth = add("168", 0);
         finish();
+        putGuide();
         mx::teeth::Selection(view).selectToothActor(tooth, false);
         ASSERT_TRUE(extraction().allowedExtractForCurrentTooth());
         const auto withoutBackup = [waxUpPresent] {
-            if (!waxUpPresent) return;
-            mxtest::expectAlert().message(QStringLiteral("Saving recommended")).press(QStringLiteral("No"));
-            mxtest::expectAlert().message(QStringLiteral("Extraction without backup")).press(QStringLiteral("OK"));
+            if (waxUpPresent) {
+                mxtest::expectAlert().message(QStringLiteral("Saving recommended")).press(QStringLiteral("No"));
+                mxtest::expectAlert().message(QStringLiteral("Extraction without backup")).press(QStringLiteral("OK"));
+            }
+            agreeToTheGuidesDeletion();
         };
         const auto waxUpFiles = [this] {
             return QDir(QDir(documents()).filePath(QStringLiteral("MAXILLON")))
@@ -477,9 +587,12 @@ TEST_F(ToothExtraction, ARefusedResultOrCopyLeavesEverythingAsItWas) {
         model->GetBounds(bounds);
         for (int i = 0; i < 6; ++i) EXPECT_NEAR(bounds[i], slabBounds[i], 1e-6) << i;
         EXPECT_EQ(models().importedActorAtIndex(view, mx::MXImportedActorWaxUp), waxUp);
+        EXPECT_FALSE(models().isHiddenAtRestore(view, mx::MXImportedActorWaxUp));
         // No wax-up file is left behind for the copy.
         EXPECT_EQ(waxUpFiles(), waxUpFilesBefore);
         EXPECT_EQ(mx::teeth::actorsOf(view)->toothActors.size(), 1);
+        // The guide the user agreed to lose with the working model is back with it.
+        EXPECT_EQ(guideNodes(), 4);
         EXPECT_TRUE(extraction().allowedExtractForCurrentTooth());
         expectAligned();
         // The extraction is over: the next one runs, and puts its copy into an empty wax-up slot.
@@ -494,7 +607,8 @@ TEST_F(ToothExtraction, ARefusedResultOrCopyLeavesEverythingAsItWas) {
             EXPECT_EQ(copy->GetNumberOfPoints(), slab->GetNumberOfPoints());
         }
         mxtest::responder().verify();
-        models().deleteImportedActorAtIndex(view, mx::MXImportedActorWaxUp, false);
+        // The wax-up slot emptied with its file (and the mark that hides the copy it held).
+        models().removeImportedActorAndFileAtIndex(view, mx::MXImportedActorWaxUp);
         models().deleteImportedActorAtIndex(view, mx::MXImportedActorStudyModel, false);
         finish();
     }

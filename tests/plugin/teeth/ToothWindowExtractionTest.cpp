@@ -3,11 +3,14 @@
 // extractor's preview is computed, the selected tooth's preview shown by the preview switch, the
 // preview cut again after a scale drag, and no extraction until that cut is done. On open scans of
 // both jaws, wound either way, the Extract button takes the tooth out of the working model as the
-// preview showed it.
+// preview showed it. A guide on the working model: Extract asks before it goes, and the extraction's
+// undo brings it back with the model; the working model's copy in the wax-up slot stays hidden when
+// the 3D window opens again.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QTest>
 #include <QRadioButton>
 #include <QSlider>
 
@@ -21,6 +24,9 @@
 
 #include "TestSupport.h"
 #include "plugin/core/MXConstants.h"
+#include "plugin/guide/GuideActors.h"
+#include "plugin/guide/SRViewMXDrillGuide.h"
+#include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/teeth/TeethExtraction.h"
 #include "plugin/teeth/TeethDeletion.h"
@@ -29,6 +35,7 @@
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
+#include "tests/plugin/teeth/ExtractionGuide.h"
 #include "tests/plugin/teeth/ToothWindowFixture.h"
 #include "tests/support/ScriptedResponder.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
@@ -250,6 +257,138 @@ TEST_F(ToothWindowExtraction, ExtractTakesTheToothOutOfAnOpenScan) {
         const std::vector<double> apart = mxtest::vertexDistances(preview, after);
         EXPECT_LT(*std::max_element(apart.begin(), apart.end()), 0.1);
     }
+}
+
+// A guide of four nodes on the slab's top (the working model carries it): Extract, pressed in the
+// window, first asks the question of a working model replaced by hand. "No" changes nothing at all.
+// "Yes" extracts: the guide goes with the old working model. The extraction's undo ("Tooth
+// Extraction") brings back the working model, the empty wax-up slot, the guide with its nodes and
+// the tooth, ready to be extracted again; its redo extracts again, without the guide.
+TEST_F(ToothWindowExtraction, ExtractionAsksBeforeTheGuideGoesAndItsUndoBringsTheGuideBack) {
+    start(false);
+    const std::shared_ptr<mx::MXDrillGuide> guide = extractionguidefx::putFourNodeGuide(view);
+    finish();
+    auto nodes = [this] { return extractionguidefx::guideNodes(view); };
+    auto nodeSpheres = [this] {
+        const mx::guide::ActorSet* set = mx::guide::Actors(view).set();
+        return set ? int(set->nodeActors.size()) : 0;
+    };
+    ASSERT_EQ(nodes(), 4);
+    ASSERT_EQ(nodeSpheres(), 4);
+    mx::MXModelServices& models = *mx::MXModelServices::shared();
+    vtkActor* extractor = addThroughTheWindow("45", "extractorRadioButton", 0.0);
+    ASSERT_NE(extractor, nullptr);
+    finish();
+    filter->undoManager()->undoManager()->endGrouping();
+    ASSERT_TRUE(c("extractButton")->isEnabled());
+    vtkActor* working = models.importedActorAtIndex(view, mx::MXImportedActorStudyModel);
+    const vtkSmartPointer<vtkPolyData> slab = mx::SRViewMXPolydata(view).mxp_polyDataFromImportedActorAtIndex(mx::MXImportedActorStudyModel);
+    const int steps = filter->undoManager()->undoManager()->undoCount();
+    auto question = [](const char* answer) {
+        mxtest::expectAlert()
+            .message(QStringLiteral("Drill Guide Found"))
+            .informative(QStringLiteral("This action will delete the Drill Guide. This can't be undone. Continue?"))
+            .press(QString::fromLatin1(answer));
+    };
+
+    // No: nothing changes.
+    question("No");
+    QTest::mouseClick(c<QPushButton>("extractButton"), Qt::LeftButton);
+    finish();
+    EXPECT_EQ(models.importedActorAtIndex(view, mx::MXImportedActorStudyModel), working);
+    EXPECT_EQ(models.importedActorAtIndex(view, mx::MXImportedActorWaxUp), nullptr);
+    EXPECT_EQ(nodes(), 4);
+    EXPECT_EQ(nodeSpheres(), 4);
+    EXPECT_EQ(mx::SRViewMXDrillGuide(view).getDrillGuide(), guide);
+    EXPECT_EQ(actors().toothActors.size(), 1);
+    EXPECT_EQ(filter->undoManager()->undoManager()->undoCount(), steps);
+    EXPECT_TRUE(c("extractButton")->isEnabled());
+    mxtest::responder().verify();
+
+    // Yes: extracted, the guide gone.
+    question("Yes");
+    mxtest::expectAlert().message(QStringLiteral("Wax-up created"));
+    QTest::mouseClick(c<QPushButton>("extractButton"), Qt::LeftButton);
+    finish();
+    vtkActor* extracted = models.importedActorAtIndex(view, mx::MXImportedActorStudyModel);
+    EXPECT_NE(extracted, working);
+    const vtkSmartPointer<vtkPolyData> first = mx::SRViewMXPolydata(view).mxp_polyDataFromImportedActorAtIndex(mx::MXImportedActorStudyModel);
+    EXPECT_NE(models.importedActorAtIndex(view, mx::MXImportedActorWaxUp), nullptr);
+    EXPECT_EQ(nodes(), 0);
+    EXPECT_EQ(nodeSpheres(), 0);
+    EXPECT_TRUE(actors().toothActors.isEmpty());
+    ASSERT_EQ(filter->undoManager()->undoManager()->undoActionName(), QStringLiteral("Tooth Extraction"));
+
+    // Undo: the working model, the empty wax-up slot, the guide and the tooth as they were.
+    filter->undoManager()->undo();
+    finish();
+    vtkSmartPointer<vtkPolyData> back = mx::SRViewMXPolydata(view).mxp_polyDataFromImportedActorAtIndex(mx::MXImportedActorStudyModel);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(mxtest::surfaceDistance(back, slab).max, 0.0);
+    EXPECT_EQ(models.importedActorAtIndex(view, mx::MXImportedActorWaxUp), nullptr);
+    EXPECT_EQ(nodes(), 4);
+    EXPECT_EQ(nodeSpheres(), 4);
+    ASSERT_EQ(actors().toothActors.size(), 1);
+    EXPECT_EQ(actors().toothActorNumbers.first(), QStringLiteral("458"));
+    // Its preview cut again from the working model: it can be extracted again.
+    EXPECT_NE(previewOf(actors().toothActors.first()), nullptr);
+
+    // Redo: extracted again, without the guide.
+    filter->undoManager()->redo();
+    finish();
+    vtkSmartPointer<vtkPolyData> again = mx::SRViewMXPolydata(view).mxp_polyDataFromImportedActorAtIndex(mx::MXImportedActorStudyModel);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(mxtest::surfaceDistance(again, first).max, 0.0);
+    EXPECT_NE(models.importedActorAtIndex(view, mx::MXImportedActorWaxUp), nullptr);
+    EXPECT_EQ(nodes(), 0);
+    EXPECT_TRUE(actors().toothActors.isEmpty());
+}
+
+// The copy of the working model the extraction keeps in the empty wax-up slot is hidden, and stays
+// hidden when the 3D window opens again, the extracted working model showing; a wax-up put in its
+// place afterwards shows again at the next opening.
+TEST_F(ToothWindowExtraction, TheWorkingModelsCopyStaysHiddenWhenThe3DWindowOpensAgain) {
+    start(false);
+    // A working model kept in a model file, as an imported scan is.
+    mx::MXModelServices& models = *mx::MXModelServices::shared();
+    models.deleteImportedActorAtIndex(view, mx::MXImportedActorStudyModel, false);
+    ASSERT_TRUE(models.addImportedActorAtIndex(view, mx::MXImportedActorStudyModel, mxtest::denseBoxMesh(-40, 40, -15, 15, -5, 5, 1.0), false,
+                                               QStringLiteral("slab.stl")));
+    finish();
+    vtkActor* extractor = addThroughTheWindow("45", "extractorRadioButton", 0.0);
+    ASSERT_NE(extractor, nullptr);
+    finish();
+    mxtest::expectAlert().message(QStringLiteral("Wax-up created"));
+    QTest::mouseClick(c<QPushButton>("extractButton"), Qt::LeftButton);
+    finish();
+    ASSERT_TRUE(actors().toothActors.isEmpty());
+    auto opacity = [this](int slot) {
+        vtkActor* model = mx::MXModelServices::shared()->importedActorAtIndex(view, slot);
+        EXPECT_NE(model, nullptr) << slot;
+        const double shown = model ? model->GetProperty()->GetOpacity() : -1.0;
+        EXPECT_DOUBLE_EQ(mx::SRViewMXAdd(view).getOpacityForImportedActorAtIndex(slot), shown) << slot;
+        return shown;
+    };
+    auto reopen = [this] {
+        pluginfx::close3DWindow(filter);
+        ASSERT_TRUE(pluginfx::processEventsUntil([&] { return filter->getSRView() == nullptr; }));
+        filter->view3DWindow().openSRViewer();
+        view = filter->getSRView();
+        ASSERT_NE(view, nullptr);
+        finish();
+    };
+    EXPECT_DOUBLE_EQ(opacity(mx::MXImportedActorWaxUp), 0.0);
+    EXPECT_DOUBLE_EQ(opacity(mx::MXImportedActorStudyModel), 1.0);
+    reopen();
+    EXPECT_DOUBLE_EQ(opacity(mx::MXImportedActorWaxUp), 0.0);
+    EXPECT_DOUBLE_EQ(opacity(mx::MXImportedActorStudyModel), 1.0);
+    // Another wax-up in the slot: it shows, then and at the next opening.
+    mxtest::expectAlert().message(QStringLiteral("Delete 3D Model")).press(QStringLiteral("Yes"));
+    ASSERT_TRUE(models.addImportedActorAtIndex(view, mx::MXImportedActorWaxUp, mxtest::boxMesh(-40, 40, -15, 15, 20, 25), false, QString()));
+    finish();
+    EXPECT_DOUBLE_EQ(opacity(mx::MXImportedActorWaxUp), 1.0);
+    reopen();
+    EXPECT_DOUBLE_EQ(opacity(mx::MXImportedActorWaxUp), 1.0);
 }
 
 }  // namespace toothwindowextraction_test

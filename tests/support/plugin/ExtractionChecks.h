@@ -122,9 +122,12 @@ private:
 
 using Corner = std::array<double, 3>;
 
+// Inside the box or on it: a point the cut along the box's faces made lies on a face to within
+// rounding.
 inline bool insideBox(const double p[3], const double box[6]) {
+    constexpr double kOnTheFace = 1e-6;
     for (int axis = 0; axis < 3; ++axis)
-        if (p[axis] < box[2 * axis] || p[axis] > box[2 * axis + 1]) return false;
+        if (p[axis] < box[2 * axis] - kOnTheFace || p[axis] > box[2 * axis + 1] + kOnTheFace) return false;
     return true;
 }
 

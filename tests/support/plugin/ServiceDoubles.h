@@ -51,6 +51,9 @@ public:
     bool allowsChangeForImportedActorAtIndex(SRView*, int) override { return true; }
     void saveImportedActors(SRView*) override {}
     void deleteImportedActorAtIndex(SRView*, int, bool) override {}
+    void removeImportedActorAndFileAtIndex(SRView*, int) override {}
+    void setHiddenAtRestore(SRView*, int, bool) override {}
+    bool isHiddenAtRestore(SRView*, int) const override { return false; }
     bool addImportedActorAtIndex(SRView*, int, vtkPolyData*, bool, const QString&, bool) override { return false; }
     void beginModelFileBatch(SRView*) override {}
     void endModelFileBatch(SRView*) override {}

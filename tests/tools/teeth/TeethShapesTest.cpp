@@ -27,6 +27,7 @@
 #include <vtkSmartPointer.h>
 
 #include "plugin/models/logic/MXSTLFileCheck.h"
+#include "plugin/teeth/logic/ToothShapeKinds.h"
 #include "tools/teeth/TeethShapes.h"
 
 namespace teeth_shapes_test {
@@ -460,10 +461,11 @@ TEST(TeethShapes, ExtractorsHoldAWholeToothOfTheirGroupAndJaw) {
             double e[6], t[6];
             readShape(extractor)->GetBounds(e);
             readShape(std::to_string(10 * q + p) + "p")->GetBounds(t);
-            // Placed, the extractor is scaled uniformly to the tooth's standard width.
-            const double s = expectedWidth(q, p) / (e[1] - e[0]);
+            // Placed, the extractor is scaled uniformly to the tooth's standard width with 0.15 mm
+            // on each side.
+            const double s = mx::teeth::extractorWidth(expectedWidth(q, p)) / (e[1] - e[0]);
             for (double& v : e) v *= s;
-            EXPECT_NEAR(e[1] - e[0], t[1] - t[0], 0.01);
+            EXPECT_NEAR(e[1] - e[0], t[1] - t[0] + 0.3, 0.01);
             EXPECT_LE(e[2], t[2]);
             EXPECT_GE(e[3], t[3]);
             if (maxillary) {

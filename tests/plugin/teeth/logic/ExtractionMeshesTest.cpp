@@ -4,7 +4,13 @@
 // and the preview cut from the decimated clip in the same way.
 #include <gtest/gtest.h>
 
+#include <QString>
+
+#include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
+#include <vtkCellLocator.h>
+#include <vtkIdList.h>
+#include <vtkMath.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
@@ -19,6 +25,8 @@
 #include <vector>
 
 #include "plugin/teeth/logic/ExtractionMeshes.h"
+#include "plugin/teeth/logic/TeethShapes.h"
+#include "tests/support/plugin/BoxMeshes.h"
 #include "tests/support/plugin/ExtractionChecks.h"
 #include "tests/support/plugin/MeshChecks.h"
 
@@ -179,6 +187,63 @@ TEST(ExtractionMeshes, CrossingsBetweenTheOtherSurfacesPointsAreClosed) {
     }
 }
 
+// Two prongs of one tooth through one large triangle of a coarse clip (the preview's cut): the
+// first across the triangle's side (a curve from side to side), the second wholly inside it (a
+// closed curve). Each leaves its socket where it stands, its rim joined to the face of the triangle
+// around it, and the rest of the clip as it was. A loose piece of the scan wholly inside the tooth
+// goes, the rest of the scan stays as it was.
+TEST(ExtractionMeshes, ClosedCurvesInsideAScanTriangleAndLoosePieces) {
+    {
+        SCOPED_TRACE("two prongs through one triangle");
+        // Two triangles over [-10, 10]², split along the diagonal y = x; both prongs stand mostly
+        // in the one under it (x > y).
+        vtkSmartPointer<vtkPolyData> scan = plateWithSpike(10.0, 20.0, 0.0);
+        auto both = vtkSmartPointer<vtkAppendPolyData>::New();
+        both->AddInputData(mxtest::boxMesh(-1.3, 0.7, -0.8, 1.2, -3, 3));
+        both->AddInputData(mxtest::boxMesh(4, 6, -6, -4, -3, 3));
+        both->Update();
+        vtkSmartPointer<vtkPolyData> tooth = both->GetOutput();
+        vtkSmartPointer<vtkPolyData> model = ExtractionMeshes::cutTooth(scan, tooth, false);
+        ASSERT_GT(model->GetNumberOfPolys(), 0);
+        EXPECT_EQ(mxtest::openRim(model).loops, 1);
+        EXPECT_EQ(mxtest::edgesRunTwiceTheSameWay(model), 0);
+        mxtest::ToothVolume volume(tooth);
+        for (vtkIdType i = 0; i < model->GetNumberOfPoints(); ++i) {
+            double p[3];
+            model->GetPoint(i, p);
+            EXPECT_GT(volume.signedDistance(p), -1e-6) << p[0] << " " << p[1] << " " << p[2];
+            EXPECT_LT(p[2], 1e-9) << p[0] << " " << p[1] << " " << p[2];
+        }
+        // The first surface met from above: each socket's floor, and the plate around them.
+        mxtest::OcclusalHeight top(model, false);
+        const struct {
+            double x, y, z;
+        } heights[] = {{-0.3, 0.2, -3.0}, {5.1, -4.9, -3.0}, {-5.1, 4.9, 0.0}, {3.1, -3.3, 0.0}, {8.1, -7.9, 0.0}, {5.1, -6.7, 0.0}};
+        for (const auto& h : heights) {
+            double z = 1e9;
+            ASSERT_TRUE(top.at(h.x, h.y, &z)) << h.x << " " << h.y;
+            EXPECT_NEAR(z, h.z, 1e-6) << h.x << " " << h.y;
+        }
+    }
+    {
+        SCOPED_TRACE("a loose piece inside the tooth");
+        vtkSmartPointer<vtkPolyData> plate = plateWithSpike(5.0, 0.5, 0.0);
+        auto moved = vtkSmartPointer<vtkTransform>::New();
+        moved->Translate(30.0, 0.0, 0.0);
+        auto apart = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
+        apart->SetInputData(plate);
+        apart->SetTransform(moved);
+        auto scan = vtkSmartPointer<vtkAppendPolyData>::New();
+        scan->AddInputConnection(apart->GetOutputPort());
+        scan->AddInputData(mxtest::boxMesh(-0.5, 0.5, -0.5, 0.5, 0.0, 1.0));
+        scan->Update();
+        vtkSmartPointer<vtkPolyData> model = ExtractionMeshes::modelWithoutTooth(scan->GetOutput(), mxtest::boxMesh(-2, 2, -2, 2, -3, 3), false);
+        apart->Update();
+        ASSERT_GT(model->GetNumberOfPolys(), 0);
+        EXPECT_EQ(mxtest::surfaceDistance(model, apart->GetOutput()).max, 0.0);
+    }
+}
+
 // A tooth away from the scan takes nothing; a scan wholly inside the tooth leaves nothing.
 TEST(ExtractionMeshes, NothingToCutOrNothingLeft) {
     vtkSmartPointer<vtkPolyData> scan = mxtest::openJawScan(false, true, 1.0);
@@ -196,3 +261,284 @@ TEST(ExtractionMeshes, NothingToCutOrNothingLeft) {
 }
 
 }  // namespace extractionmeshes_test
+
+namespace extractionmeshes_library_test {
+
+using mx::teeth::ExtractionMeshes;
+using mx::teeth::ShapeCache;
+using mx::teeth::Shapes;
+
+// The bundle's tooth shapes, read as the plug-in reads them.
+ShapeCache& library() {
+    static ShapeCache cache([](const QString& name) { return QStringLiteral(MX_TEETH_FOLDER "/") + name + QStringLiteral(".stl"); });
+    return cache;
+}
+
+// A library shape with its frame's origin (the cervical margin on the long axis) moved to (x, 0, z)
+// and scaled by `scale` about it (the tooth window's scale); an extractor scaled over its tooth as
+// placing scales it first.
+vtkSmartPointer<vtkPolyData> placed(const QString& number, double x, double z, double scale = 1.0) {
+    vtkSmartPointer<vtkPolyData> shape = library().shapeForShapeNumber(number);
+    if (!shape) return nullptr;
+    if (Shapes::isExtractorShapeNumber(number)) shape = Shapes::scaledToWidth(shape, Shapes::extractorWidthForShapeNumber(number));
+    if (!shape) return nullptr;
+    auto transform = vtkSmartPointer<vtkTransform>::New();
+    transform->Translate(x, 0.0, z);
+    transform->Scale(scale, scale, scale);
+    auto filter = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
+    filter->SetInputData(shape);
+    filter->SetTransform(transform);
+    filter->Update();
+    vtkSmartPointer<vtkPolyData> out = filter->GetOutput();
+    return out;
+}
+
+// Three library crowns in a row on a gum ridge along x, the middle one over x = 0, as a scanner sees
+// them from the occlusal side: the ridge (mxtest::scanGum, mirrored for the maxilla) with the
+// crowns' cervical margins 0.5 mm under its crest, sampled on a grid of `step` mm over the crowns
+// and 3 mm beyond, 16 mm wide (y -8..8). Open, or closed by side walls and a flat base 14 mm below
+// the crest. Wound out of the jaw.
+struct Ridge {
+    bool maxillary;
+    const char* left;    // the crowns' numbers, from -x to +x
+    const char* middle;
+    const char* right;
+    double gap;          // between the middle crown and each neighbour (mm; negative: they overlap)
+    double step;
+    bool closed;
+};
+
+// The height of the crowns' margins, and of the base of a closed scan (mm, the mandible's: the
+// maxilla's are their mirror images).
+double marginHeight() { return mxtest::scanGum(0.0) - 0.5; }
+double baseHeight() { return mxtest::scanGum(0.0) - 25.0; }
+
+vtkSmartPointer<vtkPolyData> ridgeScan(const Ridge& r) {
+    const bool up = !r.maxillary;
+    const double width = Shapes::widthForToothShapeNumber(QString::fromLatin1(r.middle));
+    const double leftWidth = Shapes::widthForToothShapeNumber(QString::fromLatin1(r.left));
+    const double rightWidth = Shapes::widthForToothShapeNumber(QString::fromLatin1(r.right));
+    const double leftX = -width / 2 - r.gap - leftWidth / 2, rightX = width / 2 + r.gap + rightWidth / 2;
+    // The crowns with their crowns up (the maxilla's mirrored), merged into one mesh to cast on.
+    auto crowns = vtkSmartPointer<vtkAppendPolyData>::New();
+    const double z = up ? marginHeight() : -marginHeight();
+    const struct {
+        const char* number;
+        double x;
+    } teeth[] = {{r.left, leftX}, {r.middle, 0.0}, {r.right, rightX}};
+    for (const auto& t : teeth) crowns->AddInputData(placed(QString::fromLatin1(t.number) + QLatin1Char('1'), t.x, z));
+    crowns->Update();
+    auto locator = vtkSmartPointer<vtkCellLocator>::New();
+    locator->SetDataSet(crowns->GetOutput());
+    locator->BuildLocator();
+    const double x0 = leftX - leftWidth / 2 - 3.0, x1 = rightX + rightWidth / 2 + 3.0;
+    const int nx = int(std::ceil((x1 - x0) / r.step)) + 1, ny = int(std::lround(16.0 / r.step)) + 1;
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->SetDataTypeToDouble();
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+            const double x = x0 + i * r.step, y = -8.0 + j * r.step;
+            // The crowns' surface first met from the occlusal side, or the gum.
+            double height = mxtest::scanGum(y);
+            double from[3] = {x, y, up ? 100.0 : -100.0}, to[3] = {x, y, up ? -100.0 : 100.0}, hit[3], pcoords[3], t = 0;
+            int subId = 0;
+            if (locator->IntersectWithLine(from, to, 1e-9, t, hit, pcoords, subId)) height = std::max(height, up ? hit[2] : -hit[2]);
+            points->InsertNextPoint(x, y, height);
+        }
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    for (int j = 0; j + 1 < ny; ++j)
+        for (int i = 0; i + 1 < nx; ++i) {
+            const vtkIdType a = j * nx + i, b = a + 1, c = a + nx + 1, d = a + nx;
+            const vtkIdType t1[3] = {a, b, c}, t2[3] = {a, c, d};
+            polys->InsertNextCell(3, t1);
+            polys->InsertNextCell(3, t2);
+        }
+    if (r.closed) {
+        // The border, counter-clockwise seen from above, each point joined to one under it on the
+        // base; the base a fan around its centre.
+        std::vector<vtkIdType> border;
+        for (int i = 0; i + 1 < nx; ++i) border.push_back(i);
+        for (int j = 0; j + 1 < ny; ++j) border.push_back(j * nx + nx - 1);
+        for (int i = nx - 1; i > 0; --i) border.push_back((ny - 1) * nx + i);
+        for (int j = ny - 1; j > 0; --j) border.push_back(j * nx);
+        const double base = baseHeight();
+        std::vector<vtkIdType> under;
+        for (const vtkIdType id : border) {
+            double p[3];
+            points->GetPoint(id, p);
+            under.push_back(points->InsertNextPoint(p[0], p[1], base));
+        }
+        const vtkIdType centre = points->InsertNextPoint((x0 + x1) / 2, 0.0, base);
+        for (size_t k = 0; k < border.size(); ++k) {
+            const size_t n = (k + 1) % border.size();
+            const vtkIdType w1[3] = {border[n], border[k], under[k]}, w2[3] = {border[n], under[k], under[n]};
+            const vtkIdType f[3] = {centre, under[n], under[k]};
+            polys->InsertNextCell(3, w1);
+            polys->InsertNextCell(3, w2);
+            polys->InsertNextCell(3, f);
+        }
+    }
+    // The maxilla's: mirrored back, each triangle turned so that it still faces out.
+    if (!up) {
+        for (vtkIdType i = 0; i < points->GetNumberOfPoints(); ++i) {
+            double p[3];
+            points->GetPoint(i, p);
+            points->SetPoint(i, p[0], p[1], -p[2]);
+        }
+        auto turned = vtkSmartPointer<vtkCellArray>::New();
+        auto ids = vtkSmartPointer<vtkIdList>::New();
+        for (polys->InitTraversal(); polys->GetNextCell(ids);) {
+            const vtkIdType t[3] = {ids->GetId(0), ids->GetId(2), ids->GetId(1)};
+            turned->InsertNextCell(3, t);
+        }
+        polys = turned;
+    }
+    auto mesh = vtkSmartPointer<vtkPolyData>::New();
+    mesh->SetPoints(points);
+    mesh->SetPolys(polys);
+    return mesh;
+}
+
+// The volume a closed surface wound out of its solid encloses (mm3).
+double enclosedVolume(vtkPolyData* mesh) {
+    double volume = 0.0;
+    auto ids = vtkSmartPointer<vtkIdList>::New();
+    vtkCellArray* polys = mesh->GetPolys();
+    for (polys->InitTraversal(); polys->GetNextCell(ids);) {
+        if (ids->GetNumberOfIds() != 3) continue;
+        double a[3], b[3], c[3], bc[3];
+        mesh->GetPoint(ids->GetId(0), a);
+        mesh->GetPoint(ids->GetId(1), b);
+        mesh->GetPoint(ids->GetId(2), c);
+        vtkMath::Cross(b, c, bc);
+        volume += vtkMath::Dot(a, bc) / 6.0;
+    }
+    return volume;
+}
+
+// The volume of the part of the tooth inside a closed ridge scan (mm3): along vertical lines through
+// the centres of a grid of 0.05 mm over the tooth's footprint, the length inside both. The scan's
+// solid runs from its base up to the surface first met from the occlusal side (mirrored for the
+// maxilla); the tooth's from the surface first met from below to the one first met from above (its
+// sections grow from the root's end and shrink towards the crown's top: each vertical line runs
+// through it once).
+double sharedVolume(vtkPolyData* tooth, vtkPolyData* closedScan, bool maxillary) {
+    mxtest::OcclusalHeight top(closedScan, maxillary), toothTop(tooth, false), toothBottom(tooth, true);
+    const double base = maxillary ? -baseHeight() : baseHeight();
+    double b[6];
+    tooth->GetBounds(b);
+    const double h = 0.05;
+    double volume = 0.0;
+    // Off the grids of the meshes, so that no line runs along an edge.
+    for (double x = b[0] + h * 0.5137; x < b[1]; x += h)
+        for (double y = b[2] + h * 0.4711; y < b[3]; y += h) {
+            double height = 0.0, high = 0.0, low = 0.0;
+            if (!top.at(x, y, &height) || !toothTop.at(x, y, &high) || !toothBottom.at(x, y, &low)) continue;
+            volume += h * h * std::max(0.0, std::min(high, std::max(base, height)) - std::max(low, std::min(base, height)));
+        }
+    return volume;
+}
+
+// The library extractor over the middle of three library crowns on a gum ridge, standing on the
+// middle crown's margin, moved along the row or made smaller with the tooth window's scale, so
+// that a corner or a side of the crown stands outside it: whatever part of the crown stands outside
+// the extractor and whichever neighbour the extractor touches or cuts into, the extraction takes the
+// extractor's volume out of the scan and adds no hole: nothing inside the extractor, nothing over
+// the old surface, a socket under it, the rest as it was, the open rim as it was; a closed scan
+// stays closed and loses the extractor's share of its volume. Incisors, canines, premolars and
+// molars of both jaws; neighbours apart, touching and overlapping; a fine scan under the coarse
+// extractor, and a scan coarser than the extractor.
+TEST(ExtractionMeshes, LibraryExtractorOverLibraryCrownsOnAGumRidge) {
+    const struct {
+        const char* name;
+        Ridge ridge;
+        double offset;  // of the extractor along the row (mm)
+        double scale;   // of the extractor
+    } cases[] = {
+        {"maxilla, 11, neighbours 0.3 mm apart", {true, "21", "11", "12", 0.3, 0.25, false}, 0.0, 1.0},
+        {"maxilla, 11 at 0.98 moved 0.4 mm into 12", {true, "21", "11", "12", 0.3, 0.25, false}, 0.4, 0.98},
+        {"maxilla, 25 moved 0.5 mm into 24", {true, "26", "25", "24", 0.3, 0.25, false}, 0.5, 1.0},
+        {"maxilla, 13 at 0.98, neighbours touching", {true, "14", "13", "12", 0.0, 0.25, false}, 0.0, 0.98},
+        {"mandible, 35 at 0.96 moved 0.4 mm, neighbours touching", {false, "36", "35", "34", 0.0, 0.25, false}, 0.4, 0.96},
+        {"mandible, 35 moved 0.3 mm, neighbours touching", {false, "36", "35", "34", 0.0, 0.25, false}, 0.3, 1.0},
+        {"mandible, 41 at 0.96, neighbours overlapping by 0.2 mm", {false, "31", "41", "42", -0.2, 0.25, false}, 0.0, 0.96},
+        {"mandible, 31 moved 0.4 mm, neighbours 0.1 mm apart", {false, "32", "31", "41", 0.1, 0.25, false}, -0.4, 1.0},
+        {"maxilla, 16 at 0.98 moved 0.4 mm, a fine scan", {true, "17", "16", "15", 0.3, 0.1, false}, 0.4, 0.98},
+        {"mandible, 36 moved 0.3 mm, a coarse scan", {false, "37", "36", "35", 0.0, 0.7, false}, -0.3, 1.0},
+        {"maxilla, 11, neighbours 0.3 mm apart, closed", {true, "21", "11", "12", 0.3, 0.25, true}, 0.0, 1.0},
+        {"maxilla, 11 at 0.98 moved 0.4 mm into 12, closed", {true, "21", "11", "12", 0.3, 0.25, true}, 0.4, 0.98},
+        {"maxilla, 25 moved 0.5 mm into 24, closed", {true, "26", "25", "24", 0.3, 0.25, true}, 0.5, 1.0},
+        {"mandible, 35 at 0.96 moved 0.4 mm, neighbours touching, closed", {false, "36", "35", "34", 0.0, 0.25, true}, 0.4, 0.96},
+        {"mandible, 46 at 0.98 moved 0.4 mm, closed", {false, "47", "46", "45", 0.3, 0.25, true}, 0.4, 0.98},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ridge& r = c.ridge;
+        vtkSmartPointer<vtkPolyData> scan = ridgeScan(r);
+        vtkSmartPointer<vtkPolyData> extractor =
+            placed(QString::fromLatin1(r.middle) + QLatin1Char('8'), c.offset, r.maxillary ? -marginHeight() : marginHeight(), c.scale);
+        ASSERT_TRUE(extractor);
+        vtkSmartPointer<vtkPolyData> model = ExtractionMeshes::modelWithoutTooth(scan, extractor, r.maxillary);
+        mxtest::expectToothExtracted(scan, model, extractor, r.maxillary, ExtractionMeshes::kClipMargin);
+        if (r.closed) {
+            EXPECT_EQ(mxtest::openRim(model).edges.size(), 0u) << "the closed scan is open";
+            const double lost = enclosedVolume(scan) - enclosedVolume(model);
+            const double share = sharedVolume(extractor, scan, r.maxillary);
+            EXPECT_NEAR(lost, share, 0.01 * share);
+        }
+        // The preview is cut the same way.
+        vtkSmartPointer<vtkPolyData> clip = ExtractionMeshes::clipAroundTooth(scan, extractor);
+        vtkSmartPointer<vtkPolyData> preview = ExtractionMeshes::cutTooth(clip, extractor, r.maxillary);
+        EXPECT_EQ(mxtest::openRim(preview).loops, mxtest::openRim(clip).loops) << "the preview has a hole";
+        EXPECT_EQ(mxtest::edgesRunTwiceTheSameWay(preview), 0);
+    }
+}
+
+// The scan and the tooth meeting exactly, as meshes made on one grid do: a box tooth whose upright
+// edges run through the scan's points and whose side faces hold the scan's edges, on an open plate
+// and a closed slab of both jaws, across the plate's border, and standing with its base exactly on
+// the plate. Each crossing that falls on a point of the other surface becomes that point: no hole
+// opens, a closed slab stays closed and loses exactly the box's share, nothing stands over the old
+// surface; a box only resting on the plate takes nothing.
+TEST(ExtractionMeshes, SurfacesMeetingExactlyAddNoHole) {
+    const struct {
+        const char* name;
+        bool maxillary;
+        bool closed;      // a slab 5 mm thick under the plate's plane (over it for the maxilla)
+        double box[6];    // the tooth
+        double share;     // of the closed slab inside the box (mm3)
+    } cases[] = {
+        {"mandible, open, the box's edges through the plate's points", false, false, {-2, 2, -2, 2, -3, 3}, 0.0},
+        {"maxilla, open, the box's edges through the plate's points", true, false, {-2, 2, -2, 2, -3, 3}, 0.0},
+        {"mandible, open, across the plate's border", false, false, {3, 7, -2, 2, -3, 3}, 0.0},
+        {"mandible, closed", false, true, {-2, 2, -2, 2, -3, 3}, 48.0},
+        {"maxilla, closed", true, true, {-2, 2, -2, 2, -3, 3}, 48.0},
+        {"mandible, closed, a side of the box in a side of the slab", false, true, {3, 5, -2, 2, -3, 3}, 24.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vtkSmartPointer<vtkPolyData> scan = c.closed ? (c.maxillary ? mxtest::denseBoxMesh(-5, 5, -5, 5, 0, 5, 0.5)
+                                                                    : mxtest::denseBoxMesh(-5, 5, -5, 5, -5, 0, 0.5))
+                                                     : extractionmeshes_test::plateWithSpike(5.0, 0.5, 0.0);
+        vtkSmartPointer<vtkPolyData> tooth = mxtest::boxMesh(c.box[0], c.box[1], c.box[2], c.box[3], c.box[4], c.box[5]);
+        vtkSmartPointer<vtkPolyData> model = ExtractionMeshes::modelWithoutTooth(scan, tooth, c.maxillary);
+        mxtest::expectToothExtracted(scan, model, tooth, c.maxillary, ExtractionMeshes::kClipMargin, 1e-6);
+        if (c.closed) {
+            EXPECT_EQ(mxtest::openRim(model).edges.size(), 0u) << "the closed slab is open";
+            EXPECT_NEAR(enclosedVolume(scan) - enclosedVolume(model), c.share, 1e-6);
+        }
+        vtkSmartPointer<vtkPolyData> clip = ExtractionMeshes::clipAroundTooth(scan, tooth);
+        vtkSmartPointer<vtkPolyData> preview = ExtractionMeshes::cutTooth(clip, tooth, c.maxillary);
+        EXPECT_EQ(mxtest::openRim(preview).loops, mxtest::openRim(clip).loops) << "the preview has a hole";
+    }
+    {
+        SCOPED_TRACE("a box resting on the plate");
+        vtkSmartPointer<vtkPolyData> scan = extractionmeshes_test::plateWithSpike(5.0, 0.5, 0.0);
+        vtkSmartPointer<vtkPolyData> model = ExtractionMeshes::modelWithoutTooth(scan, mxtest::boxMesh(-2, 2, -2, 2, 0, 3), false);
+        EXPECT_EQ(mxtest::surfaceDistance(model, scan).max, 0.0);
+        EXPECT_EQ(mxtest::openRim(model).loops, 1);
+        EXPECT_EQ(mxtest::edgesRunTwiceTheSameWay(model), 0);
+    }
+}
+
+}  // namespace extractionmeshes_library_test

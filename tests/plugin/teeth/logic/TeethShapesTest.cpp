@@ -72,6 +72,10 @@ TEST(TeethWidths, TablePerJawWithThirdMolarTakingTheSecond) {
     EXPECT_DOUBLE_EQ(Shapes::widthForToothShapeNumber(QStringLiteral("188")), 9.0);
     EXPECT_DOUBLE_EQ(Shapes::widthForToothShapeNumber(QStringLiteral("388")), 9.33);
     EXPECT_EQ(Shapes::widthForToothShapeNumber(QStringLiteral("19")), 0.0);
+    // An extractor takes 0.15 mm more on each side; a number without a tooth has nothing to scale to.
+    EXPECT_DOUBLE_EQ(Shapes::extractorWidthForShapeNumber(QStringLiteral("468")), 11.93);
+    EXPECT_DOUBLE_EQ(Shapes::extractorWidthForShapeNumber(QStringLiteral("118")), 6.91);
+    EXPECT_EQ(Shapes::extractorWidthForShapeNumber(QStringLiteral("198")), 0.0);
 }
 
 TEST(TeethWidths, SumsPerJaw) {
