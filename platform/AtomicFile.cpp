@@ -16,6 +16,10 @@
 namespace platform {
 
 bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error) {
+    return writeFileAtomically(path, data, error, FileReplacementGate());
+}
+
+bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error, const FileReplacementGate& gate) {
     QSaveFile file(path);
     auto fail = [&](const QString& why) {
         file.cancelWriting();
@@ -35,13 +39,24 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, QString* e
     if (!file.flush()) return fail(file.errorString());
     if (::fsync(file.handle()) != 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));
     writeSteps::reached("file written");
-    if (!file.commit()) {
-        if (error) *error = file.errorString();
-        return false;
+    bool asked = false;
+    bool replaced = false;
+    const std::function<bool()> replace = [&] {
+        asked = true;
+        replaced = file.commit();
+        if (!replaced && error) *error = file.errorString();
+        return replaced;
+    };
+    const bool result = gate ? gate(replace) : replace();
+    if (!asked) {
+        file.cancelWriting();
+        if (error) error->clear();
+        return result;
     }
+    if (!replaced) return false;
     writeSteps::reached("file replaced");
     if (error) error->clear();
-    return true;
+    return result;
 }
 
 namespace {

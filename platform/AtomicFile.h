@@ -14,6 +14,14 @@ namespace platform {
 // logged here: callers report in their own words.
 bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error = nullptr);
 
+// The same, with the final replacement handed to `gate` once the data is on the disk: the gate
+// calls `replace` (true when the file was replaced) or declines by not calling it, and answers
+// the write's result. Writers of one file from several threads serialise their replacements in
+// the gate and decline a stale one there, without waiting for each other's writing. A declined
+// write leaves the file as it was and removes the temporary one.
+using FileReplacementGate = std::function<bool(const std::function<bool()>& replace)>;
+bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error, const FileReplacementGate& gate);
+
 // For writers that take a file name (VTK's writers, the PDF and image writers): `write` gets one
 // temporary path per entry of `paths` (all in one folder), "<file name>.partial" in a folder made
 // beside them, and answers whether it wrote them all (filling `error` when not). Only then do the

@@ -35,6 +35,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -343,57 +344,55 @@ bool hub::PlanArchive::archivePluginObjectsDictionaryForCurrentCurvedPathPositio
 }
 
 namespace {
-// The order of the plan's snapshots and the newest one each file received. Writes hold the lock,
-// so that a write on the main thread waits for a worker's write of the same file to end.
+// The order of the plan's snapshots and the newest one each file received. The data is written
+// without the lock; only the final replacement of the file takes it, so that the main thread
+// never waits for a worker's writing.
 struct PlanWriteOrder {
+    std::atomic<quint64> taken{0};
     std::mutex mutex;
-    quint64 taken = 0;
     QHash<QString, quint64> written;
 };
 PlanWriteOrder& planWriteOrder() {
     static PlanWriteOrder order;
     return order;
 }
-// Runs `write` for snapshot `snapshot` of `path` unless the file holds a newer snapshot already.
-bool writeInOrder(const QString& path, quint64 snapshot, const std::function<bool()>& write) {
-    PlanWriteOrder& order = planWriteOrder();
-    std::lock_guard<std::mutex> lock(order.mutex);
+// Writes `data` to `path` for snapshot `snapshot` unless the file received a newer one meanwhile.
+bool writeInOrder(const QString& path, const QByteArray& data, quint64 snapshot, QString* error) {
     const QString key = QFileInfo(path).absoluteFilePath();
-    if (order.written.value(key, 0) > snapshot) {
-        platform::log(QStringLiteral("older plan snapshot not written over %1").arg(QFileInfo(path).fileName()));
+    return platform::writeFileAtomically(path, data, error, [&](const std::function<bool()>& replace) {
+        PlanWriteOrder& order = planWriteOrder();
+        std::lock_guard<std::mutex> lock(order.mutex);
+        if (order.written.value(key, 0) > snapshot) {
+            platform::log(QStringLiteral("older plan snapshot not written over %1").arg(QFileInfo(path).fileName()));
+            return true;
+        }
+        if (!replace()) return false;
+        order.written.insert(key, snapshot);
         return true;
-    }
-    if (!write()) return false;
-    order.written.insert(key, snapshot);
-    return true;
+    });
 }
 }  // namespace
 
-quint64 hub::PlanArchive::takePlanSnapshotNumber() {
-    PlanWriteOrder& order = planWriteOrder();
-    std::lock_guard<std::mutex> lock(order.mutex);
-    return ++order.taken;
-}
+quint64 hub::PlanArchive::takePlanSnapshotNumber() { return ++planWriteOrder().taken; }
 
 bool hub::PlanArchive::writePluginObjects(const std::vector<std::pair<QString, QVariant>>& entries, const QString& path, quint64 snapshot) {
-    return writeInOrder(path, snapshot, [&] {
-        QString error;
-        const QByteArray data = platform::KeyedArchiver::archivedDataWithOrderedDictionary(entries, &error);
-        if (data.isEmpty() || !platform::writeFileAtomically(path, data, &error)) {
-            reportPlanNotSaved(path, error);
-            return false;
-        }
-        return true;
-    });
+    QString error;
+    const QByteArray data = platform::KeyedArchiver::archivedDataWithOrderedDictionary(entries, &error);
+    if (data.isEmpty() || !writeInOrder(path, data, snapshot, &error)) {
+        reportPlanNotSaved(path, error);
+        return false;
+    }
+    return true;
 }
 
 bool hub::PlanArchive::writeCurve(const CPRCurvedPath& curve, const QString& path, quint64 snapshot) {
-    return writeInOrder(path, snapshot, [&] {
-        QString error;
-        if (CPRCurvedPath::saveBezierPathToFile(curve, path, &error)) return true;
-        reportPlanNotSaved(path, error);
-        return false;
-    });
+    platform::KeyedArchiver archiver;
+    archiver.encodeRecord(&curve, QStringLiteral("root"));
+    QString error = archiver.ok() ? QString() : QStringLiteral("the archive is incomplete (%1)").arg(archiver.errorString());
+    if (archiver.ok() && writeInOrder(path, archiver.encodedData(), snapshot, &error)) return true;
+    logError(QStringLiteral("CPRCurvedPath: cannot write the curve file %1: %2").arg(path, error));
+    reportPlanNotSaved(path, error);
+    return false;
 }
 
 void hub::PlanArchive::reportPlanNotSaved(const QString& path, const QString& error) {

@@ -166,6 +166,8 @@ TEST(PlanWriteOrder, AnOlderSnapshotEndingLaterLeavesTheNewerPlan) {
     EXPECT_TRUE(Archive::writeCurve(twoNodes, curve, older));
     EXPECT_EQ(storedMeasurements(), 2);
     EXPECT_EQ(storedNodes(), 3);
+    // The declined writes left no temporary file behind.
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), (QStringList{QStringLiteral("curve"), QStringLiteral("objects")}));
 
     // The same snapshot written again, and a newer one, are written.
     EXPECT_TRUE(Archive::writePluginObjects(plan(3), objects, newer));
