@@ -259,7 +259,6 @@ BuildResult BuildPipeline::fitsScan(vtkPolyData* guide, vtkPolyData* scan, doubl
     options.removed = teethToExtract;
     options.depth = spacing / 10.0;
     options.facingReach = 0.0;
-    options.skipRim = true;
     const SurfaceFit fit = measureSurfaceFit(guide, scan, options);
     char line[256];
     std::snprintf(line, sizeof line, "Guide on the scan: %lld of %lld scan vertices inside (%lld deeper than %.4f mm, the deepest %.4f mm)",
@@ -272,6 +271,7 @@ BuildResult BuildPipeline::fitsScan(vtkPolyData* guide, vtkPolyData* scan, doubl
     BuildResult result = failed(BuildFailure::InsideScan, line);
     result.insideVertices = static_cast<long long>(fit.insideDeeper);
     result.deepestInside = fit.deepest;
+    for (int a = 0; a < 3; ++a) result.deepestAt[a] = fit.deepestAt[a];
     return result;
 }
 

@@ -155,7 +155,7 @@ inline mx::guide::BuildSnapshot phantomSnapshot(const PhantomGuide& scene) {
     };
     snap.scan = model;
     snap.extendBoundaries = [](vtkPolyData* mesh, bool reverse, std::optional<double> level) {
-        return mx::guide::PatientSurface::polydataWithExtendedBoundariesFromPolydata(mesh, reverse, level);
+        return mx::guide::PatientSurface::polydataWithBoundaryWallFromPolydata(mesh, reverse, level);
     };
     if (vtkPolyData* shape = mx::guide::SleeveTubeShape::unitShape()) {
         auto copy = vtkSmartPointer<vtkPolyData>::New();

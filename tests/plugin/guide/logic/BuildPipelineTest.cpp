@@ -1004,8 +1004,8 @@ TEST_F(BuildPipelineTest, AToothToExtractLeavesItsPlaceSolidWithoutASlit) {
 }
 
 // A guide is measured against the scan before it is handed back: a scan vertex inside it deeper
-// than a tenth of the grid spacing refuses it (with the count and the depth), one just within
-// that allowance does not, and the scan's open rim is not measured (the build draws it away).
+// than a tenth of the grid spacing refuses it (with the count, the depth and the place), one just
+// within that allowance does not, and the scan's open rim is measured as the rest of it.
 TEST(BuildPipelineFit, AScanVertexInsideTheGuideBeyondATenthOfTheSpacingRefusesIt) {
     const vtkSmartPointer<vtkPolyData> guide = block(0, 10, 0, 10, 0, 10);
     // A closed scan (no rim) whose lowest vertex lies `depth` under the guide's top, the rest above.
@@ -1045,11 +1045,19 @@ TEST(BuildPipelineFit, AScanVertexInsideTheGuideBeyondATenthOfTheSpacingRefusesI
             BuildPipeline::fitsScan(guide, scanDipping(0.5), 0.1, {block(toothX - 1, toothX + 1, 4, 6, 8, 11)});
         EXPECT_EQ(r.failure, toothX < 10 ? BuildFailure::None : BuildFailure::InsideScan) << toothX;
     }
-    // An open scan: its rim deep inside is left out, a vertex within it is not.
-    for (const bool innerDeep : {false, true}) {
+    // An open scan (a pyramid without its base): the vertices of its open rim are measured as the
+    // others are (the build closes the scan with a wall from its rim where it lies), and the
+    // deepest vertex's place is given.
+    const struct {
+        double apexZ, rimZ;
+        long long inside;
+        double deepestZ;
+    } open[] = {{12.0, 5.0, 4, 5.0}, {9.0, 12.0, 1, 9.0}, {9.0, 5.0, 5, 5.0}, {13.0, 11.0, 0, 0.0}};
+    for (const auto& c : open) {
+        SCOPED_TRACE(testing::Message() << "apex at " << c.apexZ << ", rim at " << c.rimZ);
         auto points = vtkSmartPointer<vtkPoints>::New();
-        points->InsertNextPoint(5, 5, innerDeep ? 9.0 : 12.0);
-        for (const auto& q : {std::array<double, 2>{3, 3}, {7, 3}, {7, 7}, {3, 7}}) points->InsertNextPoint(q[0], q[1], 5);
+        points->InsertNextPoint(5, 5, c.apexZ);
+        for (const auto& q : {std::array<double, 2>{3, 3}, {7, 3}, {7, 7}, {3, 7}}) points->InsertNextPoint(q[0], q[1], c.rimZ);
         auto polys = vtkSmartPointer<vtkCellArray>::New();
         for (vtkIdType k = 0; k < 4; ++k) {
             const vtkIdType ids[3] = {0, 1 + k, 1 + (k + 1) % 4};
@@ -1059,8 +1067,11 @@ TEST(BuildPipelineFit, AScanVertexInsideTheGuideBeyondATenthOfTheSpacingRefusesI
         scan->SetPoints(points);
         scan->SetPolys(polys);
         const BuildResult r = BuildPipeline::fitsScan(guide, scan, 0.1);
-        EXPECT_EQ(r.failure, innerDeep ? BuildFailure::InsideScan : BuildFailure::None) << innerDeep;
-        EXPECT_EQ(r.insideVertices, innerDeep ? 1 : 0);
+        EXPECT_EQ(r.failure, c.inside > 0 ? BuildFailure::InsideScan : BuildFailure::None);
+        EXPECT_EQ(r.insideVertices, c.inside);
+        if (c.inside > 0) {
+            EXPECT_EQ(r.deepestAt[2], c.deepestZ);
+        }
     }
 }
 
