@@ -919,9 +919,10 @@ std::vector<double> crossings(vtkPolyData* mesh, double x, double y) {
 
 // A tooth to extract through the teeth: a block that takes the ring's whole section around 90
 // degrees (x -2..2, y 6.5..13.5, z -11..1), in both jaws (a maxilla is the mandible upside down).
-// The guide fills the tooth's place solidly: every vertical line through the old tooth enters the
-// guide once at its top and leaves it once at its bottom (a slit along the old outline would add a
-// crossing pair), the guide is one closed shell, and it keeps its clearance from the teeth that stay
+// The guide fills the tooth's place solidly: every vertical line through the old tooth, near its
+// cut faces too, enters the guide once at its top and leaves it once at its bottom (a slit along
+// the old outline would add a crossing pair), the guide is one closed shell, and it keeps its
+// clearance from the teeth that stay
 // (those more than half a millimetre from the block; nearer ones face the block's cut, not the
 // guide's clearance).
 TEST_F(BuildPipelineTest, AToothToExtractLeavesItsPlaceSolidWithoutASlit) {
@@ -960,8 +961,10 @@ TEST_F(BuildPipelineTest, AToothToExtractLeavesItsPlaceSolidWithoutASlit) {
         EXPECT_EQ(mxtest::shells(r.mesh), 1);
 
         // Through the old tooth, its top and both rounded rims: one entry near the cap's top, one
-        // exit near its bottom.
-        for (const double x : {-1.37, 0.013, 1.21})
+        // exit near its bottom; also a quarter millimetre from each cut face (x = -2 and 2), where
+        // the band reaches from the teeth that stay over the old tooth's top: no cap comes from it
+        // there either.
+        for (const double x : {-1.76, -1.37, 0.013, 1.21, 1.74})
             for (const double y : {7.31, 7.83, 8.47, 10.03, 11.52, 12.19, 12.71}) {
                 const std::vector<double> z = crossings(r.mesh, x, y);
                 ASSERT_EQ(z.size(), 2u) << "at " << x << " " << y << ": first crossings "

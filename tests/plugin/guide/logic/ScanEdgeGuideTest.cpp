@@ -1,7 +1,9 @@
 // The guide built where the scan ends under it: a maxillary scan whose palatal side stops on the
-// slope of the palate, inside the palatal region of a guide that rests on the palate. The guide may
-// reach past the scan's end, but it must not wrap round it: no vertex of the scan, those of its
-// open edge included, lies inside the guide.
+// slope of the palate, inside the palatal region of a guide that rests on the palate (as an
+// intra-oral scan often does), and scans of both jaws whose inner side stops on the ridge's slope
+// within the guide's band. The guide may reach past the scan's end, but it must not wrap round it:
+// no vertex of the scan, those of its open edge included, lies inside the guide, and the guide
+// keeps its clearance from the edge.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,16 +41,17 @@ using mx::guide::BuildSnapshot;
 
 constexpr double kPi = 3.14159265358979323846;
 
-// The arch's shape, in mm: a U whose ridge crest runs at `crest` from the arch's centre (a half
+// The jaw's shape, in mm: a U whose ridge crest runs at `crest` from the arch's centre (a half
 // circle in front, y < 0, straight arms behind it), seen from below as an intra-oral scan of an
-// upper jaw sees it (the tissue lies above the surface). Buccal of the crest the gingiva rises to
-// the scan's buccal end; palatal of it the ridge rises steeply, then the palate's vault rises
-// gently towards the middle, and the scan stops on that slope, `palatalEnd` from the centre.
-struct Maxilla {
+// upper jaw sees it (the tissue lies above the surface; a mandible is the same upside down). Buccal
+// of the crest the gingiva rises to the scan's buccal end; inside it the ridge rises steeply, then
+// the palate's vault rises gently towards the middle, and the scan stops `innerEnd` from the
+// centre, on the ridge's slope or on the vault's.
+struct Jaw {
     double crest = 14.0;
     double buccalEnd = 17.0;
-    double ridge = 3.0;        // the ridge's palatal side, from the crest inwards
-    double palatalEnd = 7.5;   // where the scan stops on the palate's slope
+    double ridge = 3.0;        // the ridge's inner side, from the crest inwards
+    double innerEnd = 7.5;     // where the scan stops inside the arch
     double vaultSlope = 0.6;   // the palate's rise per mm towards the middle
     double step = 0.3;         // the scan's grid step
     bool maxilla = true;       // false: the same jaw upside down, a mandible seen from above
@@ -62,7 +65,7 @@ struct Maxilla {
     }
     bool scanned(double x, double y) const {
         const double r = radial(x, y);
-        return r >= palatalEnd && r <= buccalEnd && y <= 4.0;
+        return r >= innerEnd && r <= buccalEnd && y <= 4.0;
     }
     // The scan: a height field over a square grid, triangles where all four corners are seen.
     vtkSmartPointer<vtkPolyData> scan() const {
@@ -103,10 +106,10 @@ MXVolumeContext context(bool maxilla) {
     return c;
 }
 
-// A palatal guide along the crest (nodes from one arm round the front to the other), built by the
-// worker body as the 3D view builds it: the arch from the nodes and the palatal region on the
-// scan's surface volume, the scan clipped to the union's bounds as the patient surface.
-BuildResult buildGuide(const Maxilla& jaw, vtkPolyData* scan, bool palatal, double resolution, MXVolumeContext& ctx) {
+// A guide along the crest (nodes from one arm round the front to the other), built by the worker
+// body as the 3D view builds it: the arch from the nodes (and the palatal region) on the scan's
+// surface volume, the scan clipped to the union's bounds as the patient surface.
+BuildResult buildGuide(const Jaw& jaw, vtkPolyData* scan, bool palatal, double resolution, MXVolumeContext& ctx) {
     const bool up = jaw.maxilla;
     const double f = up ? 1.0 : -1.0;
     auto guide = std::make_shared<mx::MXDrillGuide>();
@@ -163,9 +166,9 @@ TEST(GuideOnAScanEndingUnderIt, NoScanVertexLiesInsideTheGuideItsEdgeIncluded) {
     };
     for (const EdgeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Maxilla jaw;
+        Jaw jaw;
         jaw.maxilla = c.maxilla;
-        jaw.palatalEnd = c.edge;
+        jaw.innerEnd = c.edge;
         const vtkSmartPointer<vtkPolyData> scan = jaw.scan();
         MXVolumeContext ctx = context(c.maxilla);
         const BuildResult r = buildGuide(jaw, scan, c.palatal, 0.1, ctx);
@@ -185,7 +188,7 @@ TEST(GuideOnAScanEndingUnderIt, NoScanVertexLiesInsideTheGuideItsEdgeIncluded) {
         for (vtkIdType i = 0; i < scan->GetNumberOfPoints(); ++i) {
             double p[3];
             scan->GetPoint(i, p);
-            const bool edge = Maxilla::radial(p[0], p[1]) < jaw.palatalEnd + 0.5;
+            const bool edge = Jaw::radial(p[0], p[1]) < jaw.innerEnd + 0.5;
             const double d = std::fabs(distance->EvaluateFunction(p));
             if (edge && d < 1.0) {
                 ++edgeNear;
