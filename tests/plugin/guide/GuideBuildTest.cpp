@@ -791,7 +791,7 @@ namespace guidebuild_test {
 
 // A maxilla: the same box with the guide under it (its occlusal side faces down), nodes picked on
 // its underside. The built guide wraps the underside without reaching into the model, with the
-// undercut fill and the scan's rim drawn the maxilla's way (upwards).
+// undercut fill and the wall from the scan's rim the maxilla's way (upwards).
 class GuideBuildMaxilla : public GuideBuildWindow {
 protected:
     void SetUp() override {
