@@ -158,6 +158,7 @@ vtkSmartPointer<vtkPolyData> PatientSurface::polydataWithBoundaryWallFromPolydat
     if (level && std::isfinite(*level)) zTarget = reverse ? std::max(zTarget, *level) : std::min(zTarget, *level);
     // The copy of a border place at the level (the point itself when it lies there already).
     std::unordered_map<vtkIdType, vtkIdType> raised;
+    std::vector<std::pair<vtkIdType, vtkIdType>> copies;  // (copy, place)
     auto copyAtLevel = [&](vtkIdType id) {
         const vtkIdType place = same[size_t(id)];
         auto found = raised.find(place);
@@ -165,6 +166,7 @@ vtkSmartPointer<vtkPolyData> PatientSurface::polydataWithBoundaryWallFromPolydat
         double p[3];
         points->GetPoint(place, p);
         const vtkIdType copy = p[2] == zTarget ? place : points->InsertNextPoint(p[0], p[1], zTarget);
+        if (copy != place) copies.emplace_back(copy, place);
         raised.emplace(place, copy);
         return copy;
     };
@@ -189,9 +191,24 @@ vtkSmartPointer<vtkPolyData> PatientSurface::polydataWithBoundaryWallFromPolydat
     if (walls > 0) {
         points->Modified();
         polys->Modified();
-        // The copy's cell data no longer matches its cells; the scans carry none the builds read.
+        // Random access to the cells (which a copy of a mesh that had it keeps) is made anew.
+        result->DeleteCells();
+        // Each copy carries its border point's data.
+        vtkNew<vtkIdList> to, from;
+        for (const auto& [copy, place] : copies) {
+            to->InsertNextId(copy);
+            from->InsertNextId(place);
+        }
+        vtkPointData* data = result->GetPointData();
+        for (int a = 0; a < data->GetNumberOfArrays(); ++a) {
+            vtkAbstractArray* array = data->GetAbstractArray(a);
+            if (!array || array->GetNumberOfTuples() != n) continue;
+            vtkSmartPointer<vtkAbstractArray> source = vtk::TakeSmartPointer(array->NewInstance());
+            source->DeepCopy(array);
+            array->InsertTuples(to, from, source);
+        }
+        // The cell data no longer matches the cells; the scans carry none that the builds read.
         result->GetCellData()->Initialize();
-        result->GetPointData()->Initialize();
     }
     return result;
 }

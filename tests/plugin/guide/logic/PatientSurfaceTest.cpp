@@ -1,13 +1,20 @@
 // The patient surface prepared for the volumetric builds: the open border pulled along z to the
 // mesh's lowest or highest level (checked against a pairwise search of every border point against
-// every mesh point), and the mesh clipped to the hexahedron that flares from the guide's footprint
-// towards the mesh's far end.
+// every mesh point); the guide build's form of it, which keeps the scan where it is and closes its
+// border with a wall along z (the scan's edge inside the solid it closes, even where it ends on a
+// slope); and the mesh clipped to the hexahedron that flares from the guide's footprint towards the
+// mesh's far end.
 #include <gtest/gtest.h>
 
+#include <vtkCell.h>
 #include <vtkCellArray.h>
+#include <vtkCellType.h>
+#include <vtkDoubleArray.h>
 #include <vtkFeatureEdges.h>
 #include <vtkIdList.h>
+#include <vtkNew.h>
 #include <vtkPlanes.h>
+#include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
@@ -409,6 +416,42 @@ TEST(PatientSurfaceBoundaryWall, TheScanStaysAndAWallClosesItsBorderToTheLevel) 
         EXPECT_EQ(border, c.borderEdges);
     }
     EXPECT_FALSE(PatientSurface::polydataWithBoundaryWallFromPolydata(nullptr, false));
+
+    // Each copy at the level carries its border point's data.
+    auto withHeights = vtkSmartPointer<vtkPolyData>::New();
+    withHeights->DeepCopy(wavy);
+    vtkNew<vtkDoubleArray> heights;
+    heights->SetName("height");
+    for (vtkIdType i = 0; i < wavy->GetNumberOfPoints(); ++i) heights->InsertNextValue(wavy->GetPoint(i)[2]);
+    withHeights->GetPointData()->AddArray(heights);
+    withHeights->BuildLinks();  // random access to its cells, as a mesh a filter has used holds
+    vtkSmartPointer<vtkPolyData> out = PatientSurface::polydataWithBoundaryWallFromPolydata(withHeights, false, -4.0);
+    // The walls are cells of the result like the others.
+    ASSERT_EQ(out->GetNumberOfCells(), wavy->GetNumberOfCells() + 2 * 70);
+    for (const vtkIdType c : {vtkIdType(0), wavy->GetNumberOfCells(), out->GetNumberOfCells() - 1}) {
+        ASSERT_EQ(out->GetCellType(c), VTK_TRIANGLE) << c;
+        EXPECT_EQ(out->GetCell(c)->GetNumberOfPoints(), 3) << c;
+    }
+    {
+        vtkNew<vtkIdList> last;
+        out->GetCellPoints(out->GetNumberOfCells() - 1, last);
+        ASSERT_EQ(last->GetNumberOfIds(), 3);
+        int atLevel = 0;
+        for (vtkIdType k = 0; k < 3; ++k) atLevel += out->GetPoint(last->GetId(k))[2] == -4.0;
+        EXPECT_EQ(atLevel, 2) << "the last cell is a wall's second triangle";
+    }
+    auto* carried = vtkDoubleArray::SafeDownCast(out->GetPointData()->GetArray("height"));
+    ASSERT_NE(carried, nullptr);
+    ASSERT_EQ(carried->GetNumberOfTuples(), out->GetNumberOfPoints());
+    ASSERT_GT(out->GetNumberOfPoints(), wavy->GetNumberOfPoints());
+    for (vtkIdType i = wavy->GetNumberOfPoints(); i < out->GetNumberOfPoints(); ++i) {
+        const double* p = out->GetPoint(i);
+        // The border point straight above it: the grid point at its x and y.
+        const vtkIdType source = vtkIdType(std::lround((p[1] + 15) / 2.0)) * 21 + vtkIdType(std::lround((p[0] + 20) / 2.0));
+        EXPECT_EQ(wavy->GetPoint(source)[0], p[0]);
+        EXPECT_EQ(wavy->GetPoint(source)[1], p[1]);
+        EXPECT_EQ(carried->GetValue(i), wavy->GetPoint(source)[2]) << i;
+    }
 }
 
 // A scan that ends on a slope, drawn upwards as an upper jaw's is (the tissue above it): the solid
