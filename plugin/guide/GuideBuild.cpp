@@ -274,9 +274,9 @@ void alertBuildFailure(const BuildControl::Failure& failure, const MXDrillGuide&
                                    .arg(failure.deepestAt[2], 0, 'f', 1);
             message = L(QStringLiteral("The built Drill Guide reaches into the patient surface: %1 of its vertices lie "
                                        "inside the guide, the deepest %2 mm deep at %3 mm, nearest to guide node #%4. "
-                                       "The patient surface there may hold a spike or a fold that the guide cannot "
-                                       "clear: please move or remove the guide nodes near that place, so that the guide "
-                                       "does not cover it."))
+                                       "Please move or remove the guide nodes near that place, so that the guide does "
+                                       "not cover it: the patient surface there may hold a spike or a fold that the "
+                                       "guide cannot clear."))
                           .arg(failure.insideVertices)
                           .arg(failure.deepestInside, 0, 'f', 2)
                           .arg(at)
