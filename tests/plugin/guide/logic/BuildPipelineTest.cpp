@@ -961,10 +961,14 @@ TEST_F(BuildPipelineTest, AToothToExtractLeavesItsPlaceSolidWithoutASlit) {
         EXPECT_EQ(mxtest::shells(r.mesh), 1);
 
         // Through the old tooth, its top and both rounded rims: one entry near the cap's top, one
-        // exit near its bottom; also a quarter millimetre from each cut face (x = -2 and 2), where
-        // the band reaches from the teeth that stay over the old tooth's top: no cap comes from it
-        // there either.
-        for (const double x : {-1.76, -1.37, 0.013, 1.21, 1.74})
+        // exit near its bottom; also near each cut face (x = -2 and 2), a quarter millimetre and
+        // about three voxels in, where the band that reaches from the teeth that stay measures the
+        // voxels over the old tooth's top: the old top, cleared, caps none of them (capped, the
+        // guide would stop at it and leave a pocket over the socket).
+        std::vector<double> lines = {-1.76, -1.37, 0.013, 1.21, 1.74};
+        for (const double voxels : {2.8, 3.0, 3.2})
+            for (const double face : {-2.0, 2.0}) lines.push_back(face - std::copysign(voxels * c.spacing, face));
+        for (const double x : lines)
             for (const double y : {7.31, 7.83, 8.47, 10.03, 11.52, 12.19, 12.71}) {
                 const std::vector<double> z = crossings(r.mesh, x, y);
                 ASSERT_EQ(z.size(), 2u) << "at " << x << " " << y << ": first crossings "
