@@ -209,8 +209,21 @@ vtkSmartPointer<vtkPolyData> withoutDegenerateTriangles(vtkPolyData* mesh) {
 
 QString L(const QString& english) { return MXLocalization::localizedString(english); }
 
+// The guide node nearest to a point, numbered from 1 as the guide window lists them; 0 for none.
+int nearestNode(const MXDrillGuide& guide, const double p[3]) {
+    int nearest = 0;
+    double best = 0;
+    const std::vector<N3Vector>& nodes = guide.guideCurvedPath().nodes();
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const double dx = nodes[i].x - p[0], dy = nodes[i].y - p[1], dz = nodes[i].z - p[2];
+        const double d = dx * dx + dy * dy + dz * dz;
+        if (nearest == 0 || d < best) nearest = int(i) + 1, best = d;
+    }
+    return nearest;
+}
+
 // Why a build left no guide on screen, and what to change, in one alert.
-void alertBuildFailure(const BuildControl::Failure& failure) {
+void alertBuildFailure(const BuildControl::Failure& failure, const MXDrillGuide& guide) {
     QString message;
     switch (failure.kind) {
         case BuildFailure::Error:
@@ -251,13 +264,25 @@ void alertBuildFailure(const BuildControl::Failure& failure) {
                                        "Please increase the thickness or the axial offset of the guide, or move the guide "
                                        "nodes onto the surface it rests on."));
             break;
-        case BuildFailure::InsideScan:
+        case BuildFailure::InsideScan: {
+            // Where: the deepest vertex and the node nearest to it, so that the dentist can look at
+            // the surface there (a spike or a fold of a rough surface) and keep the guide off it.
+            const int node = nearestNode(guide, failure.deepestAt);
+            const QString at = QStringLiteral("(%1, %2, %3)")
+                                   .arg(failure.deepestAt[0], 0, 'f', 1)
+                                   .arg(failure.deepestAt[1], 0, 'f', 1)
+                                   .arg(failure.deepestAt[2], 0, 'f', 1);
             message = L(QStringLiteral("The built Drill Guide reaches into the patient surface: %1 of its vertices lie "
-                                       "inside the guide, the deepest %2 mm deep. Please move the guide nodes onto the "
-                                       "surface the guide rests on, or change the guide's thickness or axial offset."))
+                                       "inside the guide, the deepest %2 mm deep at %3 mm, nearest to guide node #%4. "
+                                       "Please move or remove the guide nodes near that place, so that the guide does "
+                                       "not cover it: the patient surface there may hold a spike or a fold that the "
+                                       "guide cannot clear."))
                           .arg(failure.insideVertices)
-                          .arg(failure.deepestInside, 0, 'f', 2);
+                          .arg(failure.deepestInside, 0, 'f', 2)
+                          .arg(at)
+                          .arg(node);
             break;
+        }
         case BuildFailure::NoResolution:
             message = L(QStringLiteral("The Drill Guide's resolution is not a grid spacing. Please set a resolution in the "
                                        "resolution panel of the Drill Guide window."));
@@ -503,7 +528,7 @@ std::shared_ptr<BuildSnapshot> Build::snapshot(MXVolumeContext& context) {
         snap->scan = surface;
     }
     snap->extendBoundaries = [](vtkPolyData* mesh, bool reverse, std::optional<double> level) {
-        return PatientSurface::polydataWithExtendedBoundariesFromPolydata(mesh, reverse, level);
+        return PatientSurface::polydataWithBoundaryWallFromPolydata(mesh, reverse, level);
     };
     if (vtkPolyData* shape = SleeveTubeShape::unitShape()) {
         // The shared shape is never changed; the snapshot holds its own copy all the same.
@@ -587,6 +612,7 @@ BuildControl::Hooks Build::hooks() {
             result.neededSpacing = built.spacing[2];
             result.insideVertices = built.insideVertices;
             result.deepestInside = built.deepestInside;
+            for (int a = 0; a < 3; ++a) result.deepestAt[a] = built.deepestAt[a];
             return result;
         };
     };
@@ -634,7 +660,7 @@ BuildControl::Hooks Build::hooks() {
     // the preview hook follows.
     h.failed = [view](const BuildControl::Failure& failure) {
         // A guide deleted meanwhile has nothing left to be told about.
-        if (guideState(view).drillGuide) alertBuildFailure(failure);
+        if (const std::shared_ptr<MXDrillGuide> guide = guideState(view).drillGuide) alertBuildFailure(failure, *guide);
     };
     h.preview = [view] {
         Actors::updateWindowController();

@@ -158,6 +158,7 @@ void BuildControl::finish(const std::shared_ptr<Run>& run) {
     failure.parts = result.parts;
     failure.insideVertices = result.insideVertices;
     failure.deepestInside = result.deepestInside;
+    for (int a = 0; a < 3; ++a) failure.deepestAt[a] = result.deepestAt[a];
     if (!result.mesh || result.mesh->GetNumberOfCells() <= kMinRegionCells) {
         platform::logError("_drillGuidePolyData is nil!!");
         if (failure.reason.empty())

@@ -58,9 +58,11 @@ public:
         BuildFailure failure = BuildFailure::None;
         double neededSpacing = 0.0;
         int parts = 0;  // the pieces of the mesh (set on the worker)
-        // A guide sitting in the scan: the scan vertices inside it and the deepest one's depth.
+        // A guide sitting in the scan: the scan vertices inside it, the deepest one's depth and
+        // where it lies.
         long long insideVertices = 0;
         double deepestInside = 0.0;
+        double deepestAt[3] = {0, 0, 0};
     };
     // A build that ended without a guide on screen: what failed, the log's reason, and the
     // spacing, the pieces or the scan vertices inside the guide it is about.
@@ -71,6 +73,7 @@ public:
         int parts = 0;
         long long insideVertices = 0;
         double deepestInside = 0.0;
+        double deepestAt[3] = {0, 0, 0};
     };
     // What the job gets on the worker.
     struct WorkerContext {

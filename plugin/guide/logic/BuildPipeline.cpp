@@ -259,7 +259,6 @@ BuildResult BuildPipeline::fitsScan(vtkPolyData* guide, vtkPolyData* scan, doubl
     options.removed = teethToExtract;
     options.depth = spacing / 10.0;
     options.facingReach = 0.0;
-    options.skipRim = true;
     const SurfaceFit fit = measureSurfaceFit(guide, scan, options);
     char line[256];
     std::snprintf(line, sizeof line, "Guide on the scan: %lld of %lld scan vertices inside (%lld deeper than %.4f mm, the deepest %.4f mm)",
@@ -272,6 +271,7 @@ BuildResult BuildPipeline::fitsScan(vtkPolyData* guide, vtkPolyData* scan, doubl
     BuildResult result = failed(BuildFailure::InsideScan, line);
     result.insideVertices = static_cast<long long>(fit.insideDeeper);
     result.deepestInside = fit.deepest;
+    for (int a = 0; a < 3; ++a) result.deepestAt[a] = fit.deepestAt[a];
     return result;
 }
 
@@ -493,10 +493,11 @@ BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData*
     ClearanceBand clearance;
     if (surface) {
         vtkSmartPointer<vtkPolyData> extended = surface;
-        // The rim goes to the far side of the grid, not only of the clipped surface: clipped to
-        // the guide's footprint, a scan under a guide that only dips into it (or lies within it)
-        // is a thin layer, or a flat patch that would close nothing; drawn to the grid's side it
-        // closes the scan's solid under the guide wherever the guide is.
+        // A wall from the rim, where it lies, to the far side of the grid, not only of the clipped
+        // surface: clipped to the guide's footprint, a scan under a guide that only dips into it
+        // (or lies within it) is a thin layer, or a flat patch that would close nothing; walled to
+        // the grid's side it closes the scan's solid under the guide wherever the guide is, and a
+        // scan that ends under the guide (on a palate's slope) keeps its edge inside that solid.
         if (snapshot.extendBoundaries)
             extended = snapshot.extendBoundaries(surface, snapshot.reverseUndercutScan,
                                                  snapshot.reverseUndercutScan ? bounds[5] : bounds[4]);

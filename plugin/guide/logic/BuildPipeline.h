@@ -61,9 +61,10 @@ struct BuildSnapshot {
     // bone surface, world coordinates, unclipped): the built guide is measured against it before it
     // is handed back (fitsScan). Null: measured against the patient surface the build used.
     vtkSmartPointer<vtkPolyData> scan;
-    // Draws a surface's open rim along z to the far side of its bounds (reverse: the other way), or
-    // on to `level` when given and further (the build draws the patient surface's rim to the far
-    // side of its grid). Null: the surface is taken as it is.
+    // Closes a surface's open rim along z to the far side of its bounds (reverse: the other way), or
+    // on to `level` when given and further (the build closes the patient surface to the far side
+    // of its grid): a wall from the rim where it is (PatientSurface::polydataWithBoundaryWall-
+    // FromPolydata). Null: the surface is taken as it is.
     std::function<vtkSmartPointer<vtkPolyData>(vtkPolyData*, bool reverse, std::optional<double> level)>
         extendBoundaries;
 
@@ -109,9 +110,11 @@ struct BuildResult {
     std::string reason;                 // log line of the failure
     double spacing[3] = {0, 0, 0};      // the fine grid's spacing (when it was sized)
     double unionBounds[6] = {0, 0, 0, 0, 0, 0};
-    // InsideScan: the scan vertices inside the guide beyond the allowance, and the deepest's depth.
+    // InsideScan: the scan vertices inside the guide beyond the allowance, the deepest's depth and
+    // where it lies.
     long long insideVertices = 0;
     double deepestInside = 0.0;
+    double deepestAt[3] = {0, 0, 0};
 };
 
 // How grids are allocated and released (tests count them). Defaults: allocateZeroedGrid (calloc,
@@ -139,11 +142,10 @@ public:
     // every side. With neither arch nor sleeve, the bounds passed in widened by 1 mm.
     static void guideBounds(const BuildSnapshot& snapshot, vtkPolyData* arch, double bounds[6]);
     static void guideBounds(const std::vector<BuildSleeve>& sleeves, vtkPolyData* arch, double bounds[6]);
-    // How a built guide sits on the scan (the vertices of its open rim left out: the build draws
-    // the rim away, so they are not where the build saw them; and those within the teeth to
-    // extract, which are gone): a scan vertex inside the guide deeper than a tenth of the grid
-    // spacing makes it a failure (InsideScan, with the count and the deepest depth); otherwise
-    // failure None.
+    // How a built guide sits on the scan (every vertex, those of its open rim included, but those
+    // within the teeth to extract, which are gone): a scan vertex inside the guide deeper than a
+    // tenth of the grid spacing makes it a failure (InsideScan, with the count, the deepest depth
+    // and where that vertex lies); otherwise failure None.
     static BuildResult fitsScan(vtkPolyData* guide, vtkPolyData* scan, double spacing,
                                 const std::vector<vtkSmartPointer<vtkPolyData>>& teethToExtract = {});
     // The mesh's connected regions (by coordinates, as countParts) of more than minCells cells; an

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include "platform/Log.h"
 #include "plugin/volume/MXVolumeParallel.h"
@@ -22,6 +24,63 @@ namespace {
 
 // Rows of one band of the reach pass: its worker sweeps these rows, plane by plane.
 constexpr int kBandRows = 32;
+
+// Marks, while the band is measured, the voxels the surface passes through that are not forbidden:
+// a value no stage of the grids writes.
+constexpr float kCrossedMark = -1.0f;
+
+// The voxels the surface passes through that hold neither `forbidden` nor `removed` (the parts
+// of the surface that the rasterisation leaves out: a spike, a fin or a sheet thinner than a
+// voxel, and the outer half of the voxels along the surface), marked kCrossedMark in the grid and
+// listed once each with the value they held. The triangles are sampled at most `step` apart, so
+// that every point of the surface lies within `step` of a sample.
+std::vector<std::pair<int64_t, float>> markCrossed(float* grid, const GridGeometry& g, const std::vector<std::array<float, 9>>& triangles,
+                                 double step, float forbidden, std::optional<float> removed, int workers) {
+    std::vector<std::vector<std::pair<int64_t, float>>> found(static_cast<size_t>(workers));
+    volumeParallelFor(0, int64_t(triangles.size()), 256, workers, [&](int64_t t0, int64_t t1, int worker) {
+        std::vector<std::pair<int64_t, float>>& out = found[size_t(worker)];
+        for (int64_t t = t0; t < t1; ++t) {
+            const std::array<float, 9>& tri = triangles[size_t(t)];
+            double longest = 0;
+            for (int e = 0; e < 3; ++e) {
+                const int f = (e + 1) % 3;
+                const double dx = tri[size_t(3 * f)] - tri[size_t(3 * e)], dy = tri[size_t(3 * f + 1)] - tri[size_t(3 * e + 1)],
+                             dz = tri[size_t(3 * f + 2)] - tri[size_t(3 * e + 2)];
+                longest = std::max(longest, std::sqrt(dx * dx + dy * dy + dz * dz));
+            }
+            // Split into n x n similar triangles, whose corners are the samples.
+            const int n = std::max(1, int(std::ceil(longest / step)));
+            int64_t last = -1;
+            for (int i = 0; i <= n; ++i)
+                for (int j = 0; i + j <= n; ++j) {
+                    const double u = double(i) / n, v = double(j) / n;
+                    double q[3];
+                    for (int a = 0; a < 3; ++a)
+                        q[a] = tri[size_t(a)] + u * (tri[size_t(3 + a)] - tri[size_t(a)]) + v * (tri[size_t(6 + a)] - tri[size_t(a)]);
+                    int ijk[3];
+                    if (!g.voxelOf(q, ijk)) continue;
+                    const int64_t index = g.index(ijk[0], ijk[1], ijk[2]);
+                    if (index == last) continue;
+                    last = index;
+                    std::atomic_ref<float> voxel(grid[index]);
+                    float value = voxel.load(std::memory_order_relaxed);
+                    if (value == forbidden || value == kCrossedMark || (removed && value == *removed)) continue;
+                    // The first worker to mark the voxel lists it.
+                    if (voxel.compare_exchange_strong(value, kCrossedMark, std::memory_order_relaxed))
+                        out.emplace_back(index, value);
+                }
+        }
+    });
+    std::vector<std::pair<int64_t, float>> crossed;
+    size_t total = 0;
+    for (const auto& f : found) total += f.size();
+    crossed.reserve(total);
+    for (auto& f : found) {
+        crossed.insert(crossed.end(), f.begin(), f.end());
+        f = {};
+    }
+    return crossed;
+}
 
 // Four floats in one vector operation; each lane computes what the scalar code computes.
 typedef float Lanes __attribute__((vector_size(16)));
@@ -198,6 +257,7 @@ public:
     }
 
     size_t triangleCount() const { return triangles_.size(); }
+    const std::vector<std::array<float, 9>>& triangles() const { return triangles_; }
 
     // The distance from p to the nearest triangle when it is below the radius; otherwise the radius.
     // With `gone`, a triangle whose point nearest to p is gone (gone(q) true) does not count.
@@ -384,20 +444,36 @@ bool ClearanceBand::measure(float* grid, const double bounds[6], const double sp
         std::vector<float> caps;
     };
     std::vector<Found> found(static_cast<size_t>(workers));
-    const auto isInside = [forbidden](float v) { return v == forbidden; };
+    const auto measureVoxel = [&](int worker, int64_t index) {
+        const int64_t i = index % g.dim(0), j = (index / g.dim(0)) % g.dim(1), k = index / (int64_t(g.dim(0)) * g.dim(1));
+        const double p[3] = {g.centre(0, int(i)), g.centre(1, int(j)), g.centre(2, int(k))};
+        const double d = bins.distance(p, goneTest);
+        if (d >= measured) return;
+        Found& f = found[size_t(worker)];
+        f.voxels.push_back(uint32_t(index));
+        f.caps.push_back(capFor(d, clearance, h));
+        if (d < iso - h / 2) f.marks.push_back(index);
+    };
+    // The band reaches out from the voxels the surface passes through as well as from the forbidden
+    // ones: a part of the surface that no forbidden voxel holds (a spike or a fin thinner than a
+    // voxel, as a CT's bone surface has) keeps its clearance too. Every point of the surface then
+    // lies within half a voxel's diagonal and the sampling step of a source, so every voxel nearer
+    // to the surface than the measured distance lies within the outside reach of one.
+    const std::vector<std::pair<int64_t, float>> crossed =
+        markCrossed(grid, g, bins.triangles(), 0.75 * h, forbidden, removed, workers);
+    const auto isInside = [forbidden](float v) { return v == forbidden || v == kCrossedMark; };
     const bool outsideDone = visitWithinReach(
-        grid, g, outsideReach, workers, isInside,
-        [&](int worker, int64_t index, float) {
-            const int64_t i = index % g.dim(0), j = (index / g.dim(0)) % g.dim(1), k = index / (int64_t(g.dim(0)) * g.dim(1));
-            const double p[3] = {g.centre(0, int(i)), g.centre(1, int(j)), g.centre(2, int(k))};
-            const double d = bins.distance(p, goneTest);
-            if (d >= measured) return;
-            Found& f = found[size_t(worker)];
-            f.voxels.push_back(uint32_t(index));
-            f.caps.push_back(capFor(d, clearance, h));
-            if (d < iso - h / 2) f.marks.push_back(index);
-        },
+        grid, g, outsideReach, workers, isInside, [&](int worker, int64_t index, float) { measureVoxel(worker, index); },
         cancelled);
+    // The crossed voxels are outside voxels as well: measured, then given their value back (the
+    // nearest are made forbidden with the others, below).
+    volumeParallelFor(0, int64_t(crossed.size()), 4096, workers, [&](int64_t b, int64_t e, int worker) {
+        for (int64_t c = b; c < e; ++c) {
+            const auto& [index, value] = crossed[size_t(c)];
+            if (outsideDone) measureVoxel(worker, index);
+            grid[index] = value;
+        }
+    });
     if (!outsideDone) return false;
     const bool insideDone = visitWithinReach(
         grid, g, insideReach, workers, [forbidden](float v) { return v != forbidden; },

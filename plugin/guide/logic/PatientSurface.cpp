@@ -4,11 +4,19 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
+#include <vtkCellArray.h>
+#include <vtkCellData.h>
 #include <vtkClipPolyData.h>
 #include <vtkFeatureEdges.h>
+#include <vtkIdList.h>
+#include <vtkNew.h>
 #include <vtkPlanes.h>
+#include <vtkPointData.h>
 #include <vtkPoints.h>
 
 #include "platform/QtLog.h"
@@ -46,11 +54,6 @@ bool hasNaN(const double p[3]) { return std::isnan(p[0]) || std::isnan(p[1]) || 
 
 vtkSmartPointer<vtkPolyData> PatientSurface::polydataWithExtendedBoundariesFromPolydata(vtkPolyData* mesh,
                                                                                         bool reverse) {
-    return polydataWithExtendedBoundariesFromPolydata(mesh, reverse, std::nullopt);
-}
-
-vtkSmartPointer<vtkPolyData> PatientSurface::polydataWithExtendedBoundariesFromPolydata(vtkPolyData* mesh, bool reverse,
-                                                                                        std::optional<double> level) {
     platform::log("Start _polydataWithExtendedBoundariesFromPolydata");
     if (!mesh) {
         platform::log("*** End _polydataWithExtendedBoundariesFromPolydata");
@@ -73,8 +76,7 @@ vtkSmartPointer<vtkPolyData> PatientSurface::polydataWithExtendedBoundariesFromP
     if (borderPoints && borderPoints->GetNumberOfPoints() > 0 && points) {
         double bounds[6];
         result->GetBounds(bounds);
-        double zTarget = reverse ? bounds[5] : bounds[4];
-        if (level && std::isfinite(*level)) zTarget = reverse ? std::max(zTarget, *level) : std::min(zTarget, *level);
+        const double zTarget = reverse ? bounds[5] : bounds[4];
 
         std::unordered_set<ExactPoint, ExactPointHash> keys;
         keys.reserve(size_t(borderPoints->GetNumberOfPoints()));
@@ -98,6 +100,116 @@ vtkSmartPointer<vtkPolyData> PatientSurface::polydataWithExtendedBoundariesFromP
         if (moved) points->Modified();
     }
     platform::log("*** End _polydataWithExtendedBoundariesFromPolydata");
+    return result;
+}
+
+vtkSmartPointer<vtkPolyData> PatientSurface::polydataWithBoundaryWallFromPolydata(vtkPolyData* mesh, bool reverse,
+                                                                                  std::optional<double> level) {
+    if (!mesh) return nullptr;
+    auto result = vtkSmartPointer<vtkPolyData>::New();
+    result->DeepCopy(mesh);
+    vtkPoints* points = result->GetPoints();
+    vtkCellArray* polys = result->GetPolys();
+    if (!points || !polys || polys->GetNumberOfCells() == 0) return result;
+
+    // Points at the same place are one point: each point's first occurrence stands for it.
+    const vtkIdType n = points->GetNumberOfPoints();
+    std::vector<vtkIdType> same(static_cast<size_t>(n));
+    {
+        std::unordered_map<ExactPoint, vtkIdType, ExactPointHash> first;
+        first.reserve(size_t(n));
+        for (vtkIdType i = 0; i < n; ++i) {
+            double p[3];
+            points->GetPoint(i, p);
+            same[size_t(i)] = hasNaN(p) ? i : first.try_emplace(ExactPoint{p[0], p[1], p[2]}, i).first->second;
+        }
+    }
+    // Each edge by its two places, with the number of polygons using it and the way the first of
+    // them runs along it.
+    struct Use {
+        int count = 0;
+        vtkIdType from = 0, to = 0;
+    };
+    std::unordered_map<uint64_t, Use> edges;
+    edges.reserve(size_t(polys->GetNumberOfConnectivityIds()));
+    std::vector<uint64_t> order;  // the edges in the order first met, for a result that does not
+                                  // depend on the map's
+    vtkNew<vtkIdList> ids;
+    for (polys->InitTraversal(); polys->GetNextCell(ids);) {
+        const vtkIdType m = ids->GetNumberOfIds();
+        for (vtkIdType k = 0; k < m; ++k) {
+            const vtkIdType a = ids->GetId(k), b = ids->GetId((k + 1) % m);
+            vtkIdType u = same[size_t(a)], v = same[size_t(b)];
+            if (u == v) continue;
+            if (u > v) std::swap(u, v);
+            const uint64_t key = (uint64_t(u) << 32) ^ uint64_t(v);
+            Use& use = edges[key];
+            if (use.count++ == 0) {
+                use.from = a;
+                use.to = b;
+                order.push_back(key);
+            }
+        }
+    }
+
+    double bounds[6];
+    result->GetBounds(bounds);
+    double zTarget = reverse ? bounds[5] : bounds[4];
+    if (level && std::isfinite(*level)) zTarget = reverse ? std::max(zTarget, *level) : std::min(zTarget, *level);
+    // The copy of a border place at the level (the point itself when it lies there already).
+    std::unordered_map<vtkIdType, vtkIdType> raised;
+    std::vector<std::pair<vtkIdType, vtkIdType>> copies;  // (copy, place)
+    auto copyAtLevel = [&](vtkIdType id) {
+        const vtkIdType place = same[size_t(id)];
+        auto found = raised.find(place);
+        if (found != raised.end()) return found->second;
+        double p[3];
+        points->GetPoint(place, p);
+        const vtkIdType copy = p[2] == zTarget ? place : points->InsertNextPoint(p[0], p[1], zTarget);
+        if (copy != place) copies.emplace_back(copy, place);
+        raised.emplace(place, copy);
+        return copy;
+    };
+    vtkIdType walls = 0;
+    for (const uint64_t key : order) {
+        const Use& use = edges[key];
+        if (use.count != 1) continue;
+        // The polygon runs from -> to along the edge; the wall runs to -> from, so that the two
+        // turn the same way.
+        const vtkIdType a = use.from, b = use.to;
+        const vtkIdType a2 = copyAtLevel(a), b2 = copyAtLevel(b);
+        const vtkIdType first[3] = {b, a, a2}, second[3] = {b, a2, b2};
+        if (a2 != same[size_t(a)]) {
+            polys->InsertNextCell(3, first);
+            ++walls;
+        }
+        if (b2 != same[size_t(b)]) {
+            polys->InsertNextCell(3, second);
+            ++walls;
+        }
+    }
+    if (walls > 0) {
+        points->Modified();
+        polys->Modified();
+        // Random access to the cells (which a copy of a mesh that had it keeps) is made anew.
+        result->DeleteCells();
+        // Each copy carries its border point's data.
+        vtkNew<vtkIdList> to, from;
+        for (const auto& [copy, place] : copies) {
+            to->InsertNextId(copy);
+            from->InsertNextId(place);
+        }
+        vtkPointData* data = result->GetPointData();
+        for (int a = 0; a < data->GetNumberOfArrays(); ++a) {
+            vtkAbstractArray* array = data->GetAbstractArray(a);
+            if (!array || array->GetNumberOfTuples() != n) continue;
+            vtkSmartPointer<vtkAbstractArray> source = vtk::TakeSmartPointer(array->NewInstance());
+            source->DeepCopy(array);
+            array->InsertTuples(to, from, source);
+        }
+        // The cell data no longer matches the cells; the scans carry none that the builds read.
+        result->GetCellData()->Initialize();
+    }
     return result;
 }
 

@@ -28,12 +28,25 @@ public:
     // Logs "Start _polydataWithExtendedBoundariesFromPolydata" and
     // "*** End _polydataWithExtendedBoundariesFromPolydata".
     static vtkSmartPointer<vtkPolyData> polydataWithExtendedBoundariesFromPolydata(vtkPolyData* mesh, bool reverse);
-    // The same, the border drawn to `level` when that lies beyond the mesh's own extreme (below its
-    // zmin, or above its zmax with `reverse`). The guide build draws the patient surface's rim to
-    // the far side of its grid: a surface clipped to a thin layer (a guide that only dips into the
-    // scan, or lies within it) then still closes the scan's solid under it.
-    static vtkSmartPointer<vtkPolyData> polydataWithExtendedBoundariesFromPolydata(vtkPolyData* mesh, bool reverse,
-                                                                                   std::optional<double> level);
+
+    // The surface the guide build turns into forbidden space: a deep copy of `mesh`, every point
+    // where it was, with a wall raised from each edge of its open border straight along z to the
+    // mesh's zmin (its zmax with `reverse`), or on to `level` when that lies beyond. Unlike the
+    // extended boundaries, the scan keeps its last row of polygons: a scan that ends on a slope
+    // (a palate's) is closed by a wall at its real edge, so the solid under (or above) the scan
+    // holds the whole scan, its edge included, and no guide material is laid in a wedge between a
+    // stretched last row and the edge. With `level` at the far side of the build's grid, a surface
+    // clipped to a thin layer (a guide that only dips into the scan, or lies within it) still
+    // closes the scan's solid under it.
+    //
+    // The border is read by coordinates: an edge is on it when one polygon alone uses it, points at
+    // the same place being one point (an unmerged scan's seams are no border). Each wall is two
+    // triangles turned as the polygon beside it, from the border edge to its copy at the level; a
+    // border point already at the level is its own copy (no triangle without area is added). The
+    // mesh's polygons only (not its strips) are read. A mesh without border gives an unchanged
+    // copy; a null mesh gives null.
+    static vtkSmartPointer<vtkPolyData> polydataWithBoundaryWallFromPolydata(vtkPolyData* mesh, bool reverse,
+                                                                             std::optional<double> level = std::nullopt);
 
     // The eight corners of the safe-clip hexahedron for a mesh of bounds `meshBounds`, laid out for
     // ClipPlanes::planesForPoints: c0..c3 the footprint's corners (xmin,ymin), (xmin,ymax),

@@ -304,12 +304,10 @@ TEST_P(GuideAccuracy, NoGuideVertexLiesInsideTheScannedSurface) {
     EXPECT_GE(deepest, -0.05) << "at " << worst[0] << " " << worst[1] << " " << worst[2];
 }
 
-// Every vertex of the scan is outside the guide, and those the guide faces keep the clearance
-// from it within a tenth of the grid spacing. The vertices of the scan's open rim are left out: the
-// build draws the rim down to close the surface, so they are not where the build saw them.
+// Every vertex of the scan is outside the guide, those of its open rim included, and those the
+// guide faces keep the clearance from it within a tenth of the grid spacing.
 TEST_P(GuideAccuracy, NoScanVertexLiesInsideTheGuideWhichKeepsItsClearance) {
     vtkPolyData* scan = scene_->scan;
-    const Rim rim(scan);
     vtkNew<vtkSelectEnclosedPoints> enclosed;
     enclosed->SetInputData(scan);
     enclosed->SetSurfaceData(result_->mesh);
@@ -322,7 +320,6 @@ TEST_P(GuideAccuracy, NoScanVertexLiesInsideTheGuideWhichKeepsItsClearance) {
     for (vtkIdType i = 0; i < scan->GetNumberOfPoints(); ++i) {
         double p[3];
         scan->GetPoint(i, p);
-        if (rim.distance(p) < 1e-6) continue;
         if (enclosed->IsInside(i)) ++inside;
         const double d = std::fabs(distance->EvaluateFunction(p));
         if (d > 1.0) continue;
@@ -410,16 +407,15 @@ TEST_P(GuideAccuracyFullArch, TheDefaultGuideIsOneClosedManifoldPart) {
         alongAxis(sleeve, up, wall, p);
         EXPECT_TRUE(inside(result.mesh, p)) << p[0] << " " << p[1] << " " << p[2];
     }
-    // No scan vertex inside the guide.
+    // No scan vertex inside the guide, those of its open rim included.
     vtkNew<vtkSelectEnclosedPoints> enclosed;
     enclosed->SetInputData(scene.scan);
     enclosed->SetSurfaceData(result.mesh);
     enclosed->SetTolerance(1e-7);
     enclosed->Update();
-    const Rim rim(scene.scan);
     vtkIdType insideCount = 0;
     for (vtkIdType i = 0; i < scene.scan->GetNumberOfPoints(); ++i)
-        if (rim.distance(scene.scan->GetPoint(i)) > 1e-6 && enclosed->IsInside(i)) ++insideCount;
+        if (enclosed->IsInside(i)) ++insideCount;
     EXPECT_EQ(insideCount, 0);
 }
 

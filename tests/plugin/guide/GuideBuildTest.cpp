@@ -4,6 +4,8 @@
 // edit during the build drops it and brings the preview back.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <QCheckBox>
 #include <QPushButton>
 
@@ -316,6 +318,7 @@ TEST_F(GuideBuildView, AFailedBuildBringsThePreviewBackAndSaysWhy) {
         const char* name;
         std::function<void(guide::BuildSnapshot&, MXVolumeContext&)> tune;
         const char* says;
+        std::function<void(const QString&)> alsoSays = {};
     } cases[] = {
         {"no patient surface",
          [](guide::BuildSnapshot& s, MXVolumeContext&) {
@@ -340,10 +343,24 @@ TEST_F(GuideBuildView, AFailedBuildBringsThePreviewBackAndSaysWhy) {
         {"a guide built into the scan",
          [](guide::BuildSnapshot& s, MXVolumeContext&) {
              // The build sees a surface beside the box; the box itself is the scan it is measured on.
-             s.makeArch = [](MXVolumeContext&) { return block(-10, 10, -4, 4, kTop - 1, kTop + 3); };
+             // The guide lies over the third node (x = 8): the deepest box vertices inside it, 1 mm
+             // deep, lie on the box's top between x = 5 and 11.
+             s.makeArch = [](MXVolumeContext&) { return block(4, 12, -4, 4, kTop - 1, kTop + 3); };
              s.patientSurface = [](const double*, MXVolumeContext&) { return block(30, 34, -4, 4, 0, kTop); };
          },
-         "The built Drill Guide reaches into the patient surface"},
+         "The built Drill Guide reaches into the patient surface",
+         [](const QString& told) {
+             // Where: the place of the deepest vertex, and the node nearest to it.
+             EXPECT_TRUE(told.contains(QStringLiteral("1.00 mm deep"))) << told.toStdString();
+             EXPECT_TRUE(told.contains(QStringLiteral("nearest to guide node #3."))) << told.toStdString();
+             const QRegularExpressionMatch at =
+                 QRegularExpression(QStringLiteral("at \\((-?[0-9.]+), (-?[0-9.]+), (-?[0-9.]+)\\) mm")).match(told);
+             ASSERT_TRUE(at.hasMatch()) << told.toStdString();
+             EXPECT_GE(at.captured(1).toDouble(), 5.0);
+             EXPECT_LE(at.captured(1).toDouble(), 11.0);
+             EXPECT_LE(std::fabs(at.captured(2).toDouble()), 3.0);
+             EXPECT_NEAR(at.captured(3).toDouble(), kTop, 0.05);
+         }},
         {"a coarser grid needed than the one planned",
          [](guide::BuildSnapshot& s, MXVolumeContext& context) {
              // The preview arch fits the budget at 0.35 mm; the arch the worker makes does not.
@@ -370,6 +387,7 @@ TEST_F(GuideBuildView, AFailedBuildBringsThePreviewBackAndSaysWhy) {
         ASSERT_EQ(mxtest::responder().shown().size(), alerts + 1) << "the build ended without its alert";
         const QString told = mxtest::responder().shown().back().request.alert.informativeText;
         EXPECT_TRUE(told.startsWith(QString::fromLatin1(c.says))) << told.toStdString();
+        if (c.alsoSays) c.alsoSays(told);
         EXPECT_FALSE(told.contains(QStringLiteral("0.350 mm"))) << "the resolution it needs, not the one it has";
         EXPECT_TRUE(told.contains(QStringLiteral("Please")) || told.contains(QStringLiteral("Join"))) << told.toStdString();
         EXPECT_FALSE(log.contains("Drill Guide Build Succeeded"));
@@ -773,7 +791,7 @@ namespace guidebuild_test {
 
 // A maxilla: the same box with the guide under it (its occlusal side faces down), nodes picked on
 // its underside. The built guide wraps the underside without reaching into the model, with the
-// undercut fill and the scan's rim drawn the maxilla's way (upwards).
+// undercut fill and the wall from the scan's rim the maxilla's way (upwards).
 class GuideBuildMaxilla : public GuideBuildWindow {
 protected:
     void SetUp() override {

@@ -4,7 +4,7 @@
 // along a stretch of the arch, sleeves on the crest of chosen teeth with their axes towards the
 // root tips (optionally leaning), and the build's snapshot made the way the 3D view makes it: the
 // arch from the nodes on the scan's surface volume, the scan clipped to the union's bounds as the
-// patient surface, its open rim drawn down, the bundle's sleeve shape.
+// patient surface, closed by a wall from its open rim, the bundle's sleeve shape.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -155,7 +155,7 @@ inline mx::guide::BuildSnapshot phantomSnapshot(const PhantomGuide& scene) {
     };
     snap.scan = model;
     snap.extendBoundaries = [](vtkPolyData* mesh, bool reverse, std::optional<double> level) {
-        return mx::guide::PatientSurface::polydataWithExtendedBoundariesFromPolydata(mesh, reverse, level);
+        return mx::guide::PatientSurface::polydataWithBoundaryWallFromPolydata(mesh, reverse, level);
     };
     if (vtkPolyData* shape = mx::guide::SleeveTubeShape::unitShape()) {
         auto copy = vtkSmartPointer<vtkPolyData>::New();

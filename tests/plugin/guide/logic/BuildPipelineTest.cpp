@@ -919,9 +919,10 @@ std::vector<double> crossings(vtkPolyData* mesh, double x, double y) {
 
 // A tooth to extract through the teeth: a block that takes the ring's whole section around 90
 // degrees (x -2..2, y 6.5..13.5, z -11..1), in both jaws (a maxilla is the mandible upside down).
-// The guide fills the tooth's place solidly: every vertical line through the old tooth enters the
-// guide once at its top and leaves it once at its bottom (a slit along the old outline would add a
-// crossing pair), the guide is one closed shell, and it keeps its clearance from the teeth that stay
+// The guide fills the tooth's place solidly: every vertical line through the old tooth, near its
+// cut faces too, enters the guide once at its top and leaves it once at its bottom (a slit along
+// the old outline would add a crossing pair), the guide is one closed shell, and it keeps its
+// clearance from the teeth that stay
 // (those more than half a millimetre from the block; nearer ones face the block's cut, not the
 // guide's clearance).
 TEST_F(BuildPipelineTest, AToothToExtractLeavesItsPlaceSolidWithoutASlit) {
@@ -960,8 +961,14 @@ TEST_F(BuildPipelineTest, AToothToExtractLeavesItsPlaceSolidWithoutASlit) {
         EXPECT_EQ(mxtest::shells(r.mesh), 1);
 
         // Through the old tooth, its top and both rounded rims: one entry near the cap's top, one
-        // exit near its bottom.
-        for (const double x : {-1.37, 0.013, 1.21})
+        // exit near its bottom; also near each cut face (x = -2 and 2), a quarter millimetre and
+        // about three voxels in, where the band that reaches from the teeth that stay measures the
+        // voxels over the old tooth's top: the old top, cleared, caps none of them (capped, the
+        // guide would stop at it and leave a pocket over the socket).
+        std::vector<double> lines = {-1.76, -1.37, 0.013, 1.21, 1.74};
+        for (const double voxels : {2.8, 3.0, 3.2})
+            for (const double face : {-2.0, 2.0}) lines.push_back(face - std::copysign(voxels * c.spacing, face));
+        for (const double x : lines)
             for (const double y : {7.31, 7.83, 8.47, 10.03, 11.52, 12.19, 12.71}) {
                 const std::vector<double> z = crossings(r.mesh, x, y);
                 ASSERT_EQ(z.size(), 2u) << "at " << x << " " << y << ": first crossings "
@@ -1004,8 +1011,8 @@ TEST_F(BuildPipelineTest, AToothToExtractLeavesItsPlaceSolidWithoutASlit) {
 }
 
 // A guide is measured against the scan before it is handed back: a scan vertex inside it deeper
-// than a tenth of the grid spacing refuses it (with the count and the depth), one just within
-// that allowance does not, and the scan's open rim is not measured (the build draws it away).
+// than a tenth of the grid spacing refuses it (with the count, the depth and the place), one just
+// within that allowance does not, and the scan's open rim is measured as the rest of it.
 TEST(BuildPipelineFit, AScanVertexInsideTheGuideBeyondATenthOfTheSpacingRefusesIt) {
     const vtkSmartPointer<vtkPolyData> guide = block(0, 10, 0, 10, 0, 10);
     // A closed scan (no rim) whose lowest vertex lies `depth` under the guide's top, the rest above.
@@ -1045,11 +1052,19 @@ TEST(BuildPipelineFit, AScanVertexInsideTheGuideBeyondATenthOfTheSpacingRefusesI
             BuildPipeline::fitsScan(guide, scanDipping(0.5), 0.1, {block(toothX - 1, toothX + 1, 4, 6, 8, 11)});
         EXPECT_EQ(r.failure, toothX < 10 ? BuildFailure::None : BuildFailure::InsideScan) << toothX;
     }
-    // An open scan: its rim deep inside is left out, a vertex within it is not.
-    for (const bool innerDeep : {false, true}) {
+    // An open scan (a pyramid without its base): the vertices of its open rim are measured as the
+    // others are (the build closes the scan with a wall from its rim where it lies), and the
+    // deepest vertex's place is given.
+    const struct {
+        double apexZ, rimZ;
+        long long inside;
+        double deepestZ;
+    } open[] = {{12.0, 5.0, 4, 5.0}, {9.0, 12.0, 1, 9.0}, {9.0, 5.0, 5, 5.0}, {13.0, 11.0, 0, 0.0}};
+    for (const auto& c : open) {
+        SCOPED_TRACE(testing::Message() << "apex at " << c.apexZ << ", rim at " << c.rimZ);
         auto points = vtkSmartPointer<vtkPoints>::New();
-        points->InsertNextPoint(5, 5, innerDeep ? 9.0 : 12.0);
-        for (const auto& q : {std::array<double, 2>{3, 3}, {7, 3}, {7, 7}, {3, 7}}) points->InsertNextPoint(q[0], q[1], 5);
+        points->InsertNextPoint(5, 5, c.apexZ);
+        for (const auto& q : {std::array<double, 2>{3, 3}, {7, 3}, {7, 7}, {3, 7}}) points->InsertNextPoint(q[0], q[1], c.rimZ);
         auto polys = vtkSmartPointer<vtkCellArray>::New();
         for (vtkIdType k = 0; k < 4; ++k) {
             const vtkIdType ids[3] = {0, 1 + k, 1 + (k + 1) % 4};
@@ -1059,8 +1074,11 @@ TEST(BuildPipelineFit, AScanVertexInsideTheGuideBeyondATenthOfTheSpacingRefusesI
         scan->SetPoints(points);
         scan->SetPolys(polys);
         const BuildResult r = BuildPipeline::fitsScan(guide, scan, 0.1);
-        EXPECT_EQ(r.failure, innerDeep ? BuildFailure::InsideScan : BuildFailure::None) << innerDeep;
-        EXPECT_EQ(r.insideVertices, innerDeep ? 1 : 0);
+        EXPECT_EQ(r.failure, c.inside > 0 ? BuildFailure::InsideScan : BuildFailure::None);
+        EXPECT_EQ(r.insideVertices, c.inside);
+        if (c.inside > 0) {
+            EXPECT_EQ(r.deepestAt[2], c.deepestZ);
+        }
     }
 }
 

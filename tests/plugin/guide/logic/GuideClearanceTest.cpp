@@ -2,17 +2,22 @@
 // rasterised as forbidden space, the voxels around it measured against its faces. The caps of a
 // table of distances; the voxels marked, capped and left, on every side of the box and at both
 // boundaries of the marking; the capped grid; no cap from the part of the surface that is cleared
-// (a tooth to extract); a cancel.
+// (a tooth to extract); a spike thinner than a voxel; a cancel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <utility>
 #include <optional>
 #include <vector>
 
+#include <vtkAppendPolyData.h>
+#include <vtkCellArray.h>
 #include <vtkCubeSource.h>
 #include <vtkNew.h>
+#include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkTriangleFilter.h>
 
@@ -196,6 +201,78 @@ TEST_F(GuideClearanceBand, NoCapComesFromTheClearedSurface) {
             if (z > 0.3 && z < box[5] - 0.3) { EXPECT_EQ(capped[n] == 2000.0f, removing) << z; }
         }
     }
+}
+
+// A spike thinner than a voxel on the box's top (a CT's bone surface has them): no voxel centre lies
+// inside it, so nothing of it is forbidden as rasterised, and its tip stands farther from the box
+// than the band reaches from the box's voxels. The band still keeps the guide off the spike: every
+// outside voxel nearer to the spike than the iso distance less half a voxel becomes forbidden, the
+// caps around it hold the guide's surface at the clearance, and the grid ends holding only its
+// own values.
+TEST_F(GuideClearanceBand, ASpikeThinnerThanAVoxelKeepsItsClearance) {
+    const double base[3] = {0.33, -0.47, box[5] - 0.05}, tip[3] = {0.36, -0.44, box[5] + 0.8};
+    vtkNew<vtkPoints> points;
+    for (int k = 0; k < 3; ++k) {
+        const double a = 2.0 * 3.14159265358979 * k / 3.0;
+        points->InsertNextPoint(base[0] + 0.01 * std::cos(a), base[1] + 0.01 * std::sin(a), base[2]);
+    }
+    points->InsertNextPoint(tip);
+    vtkNew<vtkCellArray> faces;
+    for (const auto& f : {std::array<vtkIdType, 3>{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {2, 0, 3}}) faces->InsertNextCell(3, f.data());
+    vtkNew<vtkPolyData> spike;
+    spike->SetPoints(points);
+    spike->SetPolys(faces);
+    vtkNew<vtkAppendPolyData> both;
+    both->AddInputData(surface());
+    both->AddInputData(spike);
+    both->Update();
+
+    ClearanceBand band;
+    ASSERT_TRUE(band.measure(grid.data(), bounds, spacing, both->GetOutput(), 0.1, kForbidden));
+    for (float v : grid) ASSERT_TRUE(v == 0.0f || v == kForbidden) << v;
+    const double iso = ClearanceBand::isoDistance(0.1, kH);
+    std::vector<float> capped(grid.size(), 2000.0f);
+    band.capSmoothedGrid(capped.data(), 999.5f);
+    // The distance from a point to the spike's axis segment (the spike is far thinner than the
+    // distances that matter here).
+    auto toSpike = [&](const std::array<double, 3>& p) {
+        double ab[3], ap[3], len2 = 0, dot = 0;
+        for (int a = 0; a < 3; ++a) {
+            ab[a] = tip[a] - base[a];
+            ap[a] = p[size_t(a)] - base[a];
+            len2 += ab[a] * ab[a];
+            dot += ab[a] * ap[a];
+        }
+        const double t = std::clamp(dot / len2, 0.0, 1.0);
+        double d2 = 0;
+        for (int a = 0; a < 3; ++a) d2 += (ap[a] - t * ab[a]) * (ap[a] - t * ab[a]);
+        return std::sqrt(d2);
+    };
+    int nearSpike = 0, cappedNearSpike = 0;
+    for (int k = 0; k < g.dim(2); ++k)
+        for (int j = 0; j < g.dim(1); ++j)
+            for (int i = 0; i < g.dim(0); ++i) {
+                const auto p = centre(i, j, k);
+                if (p[2] < box[5] + 0.3) continue;  // above the band of the box's top
+                const double d = toSpike(p);
+                const size_t n = size_t(g.index(i, j, k));
+                // 0.01 mm for the spike's own width.
+                if (d < iso - kH / 2 - 0.01) {
+                    EXPECT_EQ(grid[n], kForbidden) << p[0] << " " << p[1] << " " << p[2];
+                    ++nearSpike;
+                }
+                if (d < iso - 0.01) {
+                    EXPECT_LT(capped[n], 1000.0f) << p[0] << " " << p[1] << " " << p[2];
+                    ++cappedNearSpike;
+                }
+                if (d > iso + kH + 0.01) {
+                    EXPECT_EQ(capped[n], 2000.0f) << p[0] << " " << p[1] << " " << p[2];
+                }
+            }
+    // Along the half millimetre of the spike above the box's band: a few voxels within the marking
+    // distance of its axis, some twenty within the iso distance.
+    EXPECT_GE(nearSpike, 4);
+    EXPECT_GE(cappedNearSpike, 12);
 }
 
 TEST_F(GuideClearanceBand, ACancelStopsTheMeasurement) {

@@ -1,19 +1,29 @@
 // The patient surface prepared for the volumetric builds: the open border pulled along z to the
 // mesh's lowest or highest level (checked against a pairwise search of every border point against
-// every mesh point), and the mesh clipped to the hexahedron that flares from the guide's footprint
-// towards the mesh's far end.
+// every mesh point); the guide build's form of it, which keeps the scan where it is and closes its
+// border with a wall along z (the scan's edge inside the solid it closes, even where it ends on a
+// slope); and the mesh clipped to the hexahedron that flares from the guide's footprint towards the
+// mesh's far end.
 #include <gtest/gtest.h>
 
+#include <vtkCell.h>
 #include <vtkCellArray.h>
+#include <vtkCellType.h>
+#include <vtkDoubleArray.h>
 #include <vtkFeatureEdges.h>
 #include <vtkIdList.h>
+#include <vtkNew.h>
 #include <vtkPlanes.h>
+#include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 #include <vtkSphereSource.h>
 
 #include <array>
+#include <map>
+#include <optional>
+#include <utility>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -21,6 +31,9 @@
 #include "platform/Log.h"
 #include "plugin/guide/logic/ClipPlanes.h"
 #include "plugin/guide/logic/PatientSurface.h"
+#include "plugin/volume/MXVolumeContext.h"
+#include "plugin/volume/MXVolumeRasterise.h"
+#include "plugin/volume/MXVoxelGrid.h"
 #include "tests/support/plugin/MeshChecks.h"
 
 namespace patientsurface_test {
@@ -273,6 +286,217 @@ TEST(PatientSurfaceExtendedBoundaries, LogsItsStartAndEnd) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_TRUE(log.contains("Maxillon : Start _polydataWithExtendedBoundariesFromPolydata"));
     EXPECT_TRUE(log.contains("Maxillon : *** End _polydataWithExtendedBoundariesFromPolydata"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Boundary wall
+
+// The edges of a mesh's polygons by the places of their ends (points at the same place are one):
+// for each, the ways the polygons using it run along it (+1 from the lower place to the higher).
+std::map<std::pair<Point, Point>, std::vector<int>> edgeUses(vtkPolyData* mesh) {
+    std::map<std::pair<Point, Point>, std::vector<int>> uses;
+    for (const std::vector<vtkIdType>& poly : polysOf(mesh))
+        for (size_t k = 0; k < poly.size(); ++k) {
+            Point a, b;
+            mesh->GetPoint(poly[k], a.data());
+            mesh->GetPoint(poly[(k + 1) % poly.size()], b.data());
+            if (a == b) continue;
+            uses[{std::min(a, b), std::max(a, b)}].push_back(a < b ? 1 : -1);
+        }
+    return uses;
+}
+
+// A bowl: a bottom centre, then rings of kRing points widening from radius 1.5 to 4 (the last ring
+// the open rim), the rim at z = 5 and the centre at 0, or upside down (the rim at 0, the centre at
+// 5).
+vtkSmartPointer<vtkPolyData> bowl(bool openUp) {
+    const double f = openUp ? 1.0 : -1.0, z0 = openUp ? 0.0 : 5.0;
+    std::vector<Point> points{{0, 0, z0}};
+    std::vector<std::array<vtkIdType, 3>> triangles;
+    const double radius[3] = {1.5, 3.0, 4.0}, height[3] = {1.0, 2.5, 5.0};
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < kRing; ++k) {
+            const double a = 2.0 * M_PI * k / kRing;
+            points.push_back({radius[r] * std::cos(a), radius[r] * std::sin(a), z0 + f * height[r]});
+        }
+    for (int k = 0; k < kRing; ++k) triangles.push_back({0, 1 + (k + 1) % kRing, 1 + k});
+    for (vtkIdType r = 0; r + 1 < 3; ++r)
+        for (int k = 0; k < kRing; ++k) {
+            const vtkIdType a = 1 + r * kRing + k, b = 1 + r * kRing + (k + 1) % kRing;
+            triangles.push_back({a, b, b + kRing});
+            triangles.push_back({a, b + kRing, a + kRing});
+        }
+    return meshOf(points, triangles);
+}
+
+struct WallCase {
+    const char* name;
+    vtkSmartPointer<vtkPolyData> mesh;
+    bool reverse;
+    std::optional<double> level;
+    double wallTo;  // the level the walls reach; NaN: no wall
+    size_t borderEdges;
+};
+
+// The scan keeps every point and polygon where they were; each edge of its open border gets a wall
+// of two triangles straight along z to the level, turned as the polygon beside it, so that the
+// border left lies wholly at the level; a border already at the level gets none. Unmerged seams
+// (points at the same place) are no border.
+TEST(PatientSurfaceBoundaryWall, TheScanStaysAndAWallClosesItsBorderToTheLevel) {
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    // The wavy height field cut in two along x = 0, each half with its own points along the cut.
+    vtkSmartPointer<vtkPolyData> wavy = mxtest::wavySurface(2.0);
+    auto unmerged = vtkSmartPointer<vtkPolyData>::New();
+    {
+        auto points = vtkSmartPointer<vtkPoints>::New();
+        points->DeepCopy(wavy->GetPoints());
+        auto polys = vtkSmartPointer<vtkCellArray>::New();
+        std::map<vtkIdType, vtkIdType> twin;
+        for (const std::vector<vtkIdType>& poly : polysOf(wavy)) {
+            double c[3] = {0, 0, 0};
+            for (vtkIdType id : poly) c[0] += wavy->GetPoint(id)[0] / double(poly.size());
+            std::vector<vtkIdType> ids = poly;
+            if (c[0] > 0)  // the right half takes copies of the points on the cut
+                for (vtkIdType& id : ids)
+                    if (wavy->GetPoint(id)[0] == 0.0) {
+                        if (!twin.count(id)) twin[id] = points->InsertNextPoint(wavy->GetPoint(id));
+                        id = twin[id];
+                    }
+            polys->InsertNextCell(vtkIdType(ids.size()), ids.data());
+        }
+        unmerged->SetPoints(points);
+        unmerged->SetPolys(polys);
+    }
+    const WallCase cases[] = {
+        {"bowl open up, down to its zmin", bowl(true), false, std::nullopt, 0.0, kRing},
+        {"bowl open down, up to its zmax", bowl(false), true, std::nullopt, 5.0, kRing},
+        {"bowl open down, on to a level beyond its zmax", bowl(false), true, 7.5, 7.5, kRing},
+        {"bowl open up, a level within the mesh is not taken", bowl(true), false, 2.0, 0.0, kRing},
+        {"bowl open up, its rim already at its zmax", bowl(true), true, std::nullopt, none, kRing},
+        {"bowl open up, its rim at the level given", bowl(true), true, 5.0, none, kRing},
+        {"wavy height field", wavy, false, -4.0, -4.0, 2 * (20 + 15)},
+        {"wavy height field, unmerged along a cut", unmerged, true, 6.0, 6.0, 2 * (20 + 15)},
+    };
+    for (const WallCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Point> before = pointsOf(c.mesh);
+        const std::vector<std::vector<vtkIdType>> polysBefore = polysOf(c.mesh);
+        vtkSmartPointer<vtkPolyData> out = PatientSurface::polydataWithBoundaryWallFromPolydata(c.mesh, c.reverse, c.level);
+        ASSERT_TRUE(out);
+        EXPECT_NE(out.Get(), c.mesh.Get());
+        EXPECT_TRUE(same(pointsOf(c.mesh), before)) << "the input is left as it was";
+        const std::vector<Point> after = pointsOf(out);
+        const std::vector<std::vector<vtkIdType>> polys = polysOf(out);
+        ASSERT_GE(after.size(), before.size());
+        ASSERT_GE(polys.size(), polysBefore.size());
+        EXPECT_TRUE(same(std::vector<Point>(after.begin(), after.begin() + long(before.size())), before))
+            << "every point where it was";
+        EXPECT_EQ(std::vector<std::vector<vtkIdType>>(polys.begin(), polys.begin() + long(polysBefore.size())), polysBefore)
+            << "every polygon as it was";
+        if (std::isnan(c.wallTo)) {
+            EXPECT_EQ(after.size(), before.size());
+            EXPECT_EQ(polys.size(), polysBefore.size());
+            continue;
+        }
+        EXPECT_EQ(polys.size(), polysBefore.size() + 2 * c.borderEdges) << "two triangles on each border edge";
+        // The new points: copies of border points at the level.
+        for (size_t i = before.size(); i < after.size(); ++i) EXPECT_EQ(after[i][2], c.wallTo) << i;
+        // Every edge is used twice, the two ways, but those of the border, all at the level.
+        size_t border = 0;
+        for (const auto& [edge, ways] : edgeUses(out)) {
+            if (ways.size() == 1) {
+                ++border;
+                EXPECT_EQ(edge.first[2], c.wallTo);
+                EXPECT_EQ(edge.second[2], c.wallTo);
+                continue;
+            }
+            ASSERT_EQ(ways.size(), 2u);
+            EXPECT_EQ(ways[0] + ways[1], 0) << "turned the same way";
+        }
+        EXPECT_EQ(border, c.borderEdges);
+    }
+    EXPECT_FALSE(PatientSurface::polydataWithBoundaryWallFromPolydata(nullptr, false));
+
+    // Each copy at the level carries its border point's data.
+    auto withHeights = vtkSmartPointer<vtkPolyData>::New();
+    withHeights->DeepCopy(wavy);
+    vtkNew<vtkDoubleArray> heights;
+    heights->SetName("height");
+    for (vtkIdType i = 0; i < wavy->GetNumberOfPoints(); ++i) heights->InsertNextValue(wavy->GetPoint(i)[2]);
+    withHeights->GetPointData()->AddArray(heights);
+    withHeights->BuildLinks();  // random access to its cells, as a mesh a filter has used holds
+    vtkSmartPointer<vtkPolyData> out = PatientSurface::polydataWithBoundaryWallFromPolydata(withHeights, false, -4.0);
+    // The walls are cells of the result like the others.
+    ASSERT_EQ(out->GetNumberOfCells(), wavy->GetNumberOfCells() + 2 * 70);
+    for (const vtkIdType c : {vtkIdType(0), wavy->GetNumberOfCells(), out->GetNumberOfCells() - 1}) {
+        ASSERT_EQ(out->GetCellType(c), VTK_TRIANGLE) << c;
+        EXPECT_EQ(out->GetCell(c)->GetNumberOfPoints(), 3) << c;
+    }
+    {
+        vtkNew<vtkIdList> last;
+        out->GetCellPoints(out->GetNumberOfCells() - 1, last);
+        ASSERT_EQ(last->GetNumberOfIds(), 3);
+        int atLevel = 0;
+        for (vtkIdType k = 0; k < 3; ++k) atLevel += out->GetPoint(last->GetId(k))[2] == -4.0;
+        EXPECT_EQ(atLevel, 2) << "the last cell is a wall's second triangle";
+    }
+    auto* carried = vtkDoubleArray::SafeDownCast(out->GetPointData()->GetArray("height"));
+    ASSERT_NE(carried, nullptr);
+    ASSERT_EQ(carried->GetNumberOfTuples(), out->GetNumberOfPoints());
+    ASSERT_GT(out->GetNumberOfPoints(), wavy->GetNumberOfPoints());
+    for (vtkIdType i = wavy->GetNumberOfPoints(); i < out->GetNumberOfPoints(); ++i) {
+        const double* p = out->GetPoint(i);
+        // The border point straight above it: the grid point at its x and y.
+        const vtkIdType source = vtkIdType(std::lround((p[1] + 15) / 2.0)) * 21 + vtkIdType(std::lround((p[0] + 20) / 2.0));
+        EXPECT_EQ(wavy->GetPoint(source)[0], p[0]);
+        EXPECT_EQ(wavy->GetPoint(source)[1], p[1]);
+        EXPECT_EQ(carried->GetValue(i), wavy->GetPoint(source)[2]) << i;
+    }
+}
+
+// A scan that ends on a slope, drawn upwards as an upper jaw's is (the tissue above it): the solid
+// the build rasterises holds everything above the scan up to the level, the space just above its
+// last row of triangles included (the wedge a stretched last row leaves out), and nothing beyond
+// the scan's edge or below the scan.
+TEST(PatientSurfaceBoundaryWall, TheSolidHoldsTheScanUpToItsEdge) {
+    // z = 0.5 y over y 0..6, x -3..3, step 0.5.
+    std::vector<Point> points;
+    std::vector<std::array<vtkIdType, 3>> triangles;
+    const int nx = 13, ny = 13;
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) points.push_back({-3.0 + 0.5 * i, 0.5 * j, 0.25 * j});
+    for (int j = 0; j + 1 < ny; ++j)
+        for (int i = 0; i + 1 < nx; ++i) {
+            const vtkIdType a = j * nx + i, b = a + 1, c = a + nx + 1, d = a + nx;
+            triangles.push_back({a, c, b});
+            triangles.push_back({a, d, c});
+        }
+    vtkSmartPointer<vtkPolyData> slope = meshOf(points, triangles);
+    vtkSmartPointer<vtkPolyData> closed = PatientSurface::polydataWithBoundaryWallFromPolydata(slope, true, 5.0);
+    const double bounds[6] = {-4, 4, -1, 8, -1, 5};
+    const double spacing[3] = {0.05, 0.05, 0.05};
+    const mx::GridGeometry g(bounds, spacing);
+    std::vector<float> grid(size_t(g.voxelCount()), 0.0f);
+    mx::MXVolumeContext context;
+    ASSERT_TRUE(mx::rasterisePolyData(context, grid.data(), closed, bounds, spacing, 7.0f, mx::RasteriseFlags{}));
+    int checked = 0, missing = 0, extra = 0;
+    Point firstMissing{}, firstExtra{};
+    for (int k = 0; k < g.dim(2); ++k)
+        for (int j = 0; j < g.dim(1); ++j)
+            for (int i = 0; i < g.dim(0); ++i) {
+                const double x = g.centre(0, i), y = g.centre(1, j), z = g.centre(2, k);
+                if (std::fabs(x) > 2.9 || z > 4.9) continue;
+                const bool solid = grid[size_t(g.index(i, j, k))] == 7.0f;
+                const double surface = 0.5 * y;
+                if (y > 0.1 && y < 5.95 && z > surface + 0.02) {
+                    if (!solid && missing++ == 0) firstMissing = {x, y, z};
+                    checked += y > 5.5;  // above the last row
+                }
+                if ((y > 6.05 || y < -0.05 || z < surface - 0.02) && solid && extra++ == 0) firstExtra = {x, y, z};
+            }
+    EXPECT_EQ(missing, 0) << "first at " << firstMissing[0] << " " << firstMissing[1] << " " << firstMissing[2];
+    EXPECT_EQ(extra, 0) << "first at " << firstExtra[0] << " " << firstExtra[1] << " " << firstExtra[2];
+    EXPECT_GT(checked, 1000);
 }
 
 // ---------------------------------------------------------------------------------------------
