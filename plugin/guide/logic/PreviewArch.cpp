@@ -4,12 +4,14 @@
 
 #include <vtkPoints.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
+#include <vector>
 
 #include "platform/QtLog.h"
+#include "plugin/volume/MXVolumeDistance.h"
 #include "plugin/volume/MXVolumeToolkit.h"
 #include "plugin/volume/MXVoxelGrid.h"
 #include "plugin/volume/vtkMXDistancePolyDataFilter.h"
@@ -41,49 +43,71 @@ vtkSmartPointer<vtkPolyData> withDistanceTo(vtkPolyData* arch, vtkPolyData* anta
     return out;
 }
 
-// The grid (freed here) copied into one grown by the smoothing kernel's reach and two voxels more
-// on every side, empty there; the voxels keep their centres. Null when it cannot be allocated.
-float* padded(MXVolumeToolkit& toolkit, float* grid, const double bounds[6], const double spacing[3],
-             double paddedBounds[6]) {
+// The surface volume's layout grown by `pad` voxels on every side; the voxels keep their centres.
+// False when the grown grid has no voxel.
+bool paddedLayout(const double bounds[6], const double spacing[3], int pad, double paddedBounds[6]) {
     const GridGeometry inner(bounds, spacing);
-    const double sigma = toolkit.standardDeviationFromSpacing(spacing);
-    const int pad = int(sigma * sigma) + 2;
-    int dims[3];
     for (int a = 0; a < 3; ++a) {
-        dims[a] = inner.dim(a) + 2 * pad;
+        const int dim = inner.dim(a) + 2 * pad;
         paddedBounds[2 * a] = bounds[2 * a] - pad * spacing[a];
         // Half a voxel short of the last voxel's far face: the grid's sizing rounds up to it.
-        paddedBounds[2 * a + 1] = paddedBounds[2 * a] + (dims[a] - 0.5) * spacing[a];
+        paddedBounds[2 * a + 1] = paddedBounds[2 * a] + (dim - 0.5) * spacing[a];
     }
     const GridGeometry outer(paddedBounds, spacing);
-    if (outer.dim(0) != dims[0] || outer.dim(1) != dims[1] || outer.dim(2) != dims[2] || inner.voxelCount() <= 0) {
-        std::free(grid);
-        return nullptr;
+    for (int a = 0; a < 3; ++a)
+        if (outer.dim(a) != inner.dim(a) + 2 * pad) return false;
+    return inner.voxelCount() > 0;
+}
+
+// Clears every voxel of `grid` (the padded layout) outside the surface volume's shell grown by
+// `growth` voxels (Euclidean, between voxel centres). False when the distances cannot be had.
+bool keepWithinShell(float* grid, const MXVolumeData& surface, const double bounds[6], const double spacing[3],
+                     int pad, const double paddedBounds[6], int growth) {
+    const GridGeometry inner(bounds, spacing), outer(paddedBounds, spacing);
+    if (uint64_t(inner.voxelCount()) * sizeof(float) != surface.dataSize()) return false;
+    std::vector<uint8_t> shell(size_t(outer.voxelCount()), 0);
+    const float* kept = surface.volumeData();
+    const int nx = inner.dim(0), ny = inner.dim(1), nz = inner.dim(2);
+    for (int k = 0; k < nz; ++k)
+        for (int j = 0; j < ny; ++j)
+            for (int i = 0; i < nx; ++i)
+                if (kept[inner.index(i, j, k)] == float(VoxelCode::Inside)) shell[size_t(outer.index(i + pad, j + pad, k + pad))] = 1;
+    if (growth > 0) {
+        SeedDistances near;
+        if (!distanceToSeeds(shell, outer, false, near)) return false;
+        const double h = std::max({spacing[0], spacing[1], spacing[2]});
+        const float limit = float((growth * h) * (growth * h) * (1.0 + 1e-6));
+        for (size_t i = 0; i < shell.size(); ++i) shell[i] = near.squared[i] <= limit ? 1 : 0;
     }
-    float* out = static_cast<float*>(std::calloc(size_t(outer.voxelCount()), sizeof(float)));
-    if (out) {
-        const int nx = inner.dim(0), ny = inner.dim(1), nz = inner.dim(2);
-        for (int k = 0; k < nz; ++k)
-            for (int j = 0; j < ny; ++j)
-                std::memcpy(out + outer.index(pad, j + pad, k + pad), grid + inner.index(0, j, k),
-                            sizeof(float) * size_t(nx));
-    }
-    std::free(grid);
-    return out;
+    for (size_t i = 0; i < shell.size(); ++i)
+        if (!shell[i]) grid[i] = 0.0f;
+    return true;
 }
 
 }  // namespace
 
-float PreviewArch::contourValue(float thickness) {
-    // Thicker guides are meshed lower on the smoothed shell, which makes the shell thicker: 368 less
-    // per millimetre up to 4 mm (139). The smoothed shell falls to 0 a few voxels beyond the
-    // surface, and that straight line reaches 0 at 4.38 mm, where nothing would be meshed; beyond
-    // 4 mm the value keeps falling as steeply at first but ever more slowly, so that every thickness
-    // is meshed, each thicker than the one below it.
-    const double t = double(thickness);
-    if (t <= kLinearThicknessLimit) return float((t - 2.0) * -kContourPerMillimetre + 875.0);
-    const double atLimit = (kLinearThicknessLimit - 2.0) * -kContourPerMillimetre + 875.0;
-    return float(atLimit * std::exp(-(t - kLinearThicknessLimit) * kContourPerMillimetre / atLimit));
+PreviewArch::Shell PreviewArch::shellFor(double reach, double spacing, double sigma) {
+    // In voxels, from the middle of the shell (the voxel the surface passes through): the grown shell
+    // spans -half .. half; smoothed, a flat one takes the value V(m) at voxel m, and the mesher
+    // interpolates linearly between voxel centres.
+    const double r = std::max(0.0, reach) / spacing;
+    Shell shell;
+    shell.growth = std::max(0, int(std::lround(r - kShellHalfWidth)));
+    const int half = 2 + shell.growth;
+    const int radius = std::max(0, int(sigma * sigma));
+    std::vector<double> weight(size_t(2 * radius + 1));
+    double sum = 0.0;
+    for (int k = -radius; k <= radius; ++k) sum += weight[size_t(k + radius)] = std::exp(-double(k * k) / (2.0 * sigma * sigma));
+    auto value = [&](int m) {
+        double v = 0.0;
+        for (int k = -radius; k <= radius; ++k)
+            if (std::abs(m - k) <= half) v += weight[size_t(k + radius)];
+        return double(VoxelCode::Inside) * v / sum;
+    };
+    const int m = int(std::floor(r));
+    const double f = r - m;
+    shell.contour = float((1.0 - f) * value(m) + f * value(m + 1));
+    return shell;
 }
 
 vtkSmartPointer<vtkPolyData> PreviewArch::build(const ArchInput& input, MXVolumeContext& context) {
@@ -95,29 +119,34 @@ vtkSmartPointer<vtkPolyData> PreviewArch::build(const ArchInput& input, MXVolume
     MXVolumeContext quiet = context.withoutCancelFlags();
     MXVolumeToolkit toolkit(quiet);
 
-    // A grid of the surface volume's layout; the clip boxes write every voxel of it.
-    float* grid = static_cast<float*>(std::malloc(surface->dataSize()));
-    if (!grid) return nullptr;
     double bounds[6];
     surface->getBounds(bounds);
     const double* spacing = input.spacing;
 
-    toolkit.addToBlankVolumeData(grid, input.clipBoxes, bounds, spacing);
-    if (input.palatal) toolkit.addToVolumeData(grid, input.palatal, bounds, spacing);
-    for (const auto& hole : input.holes)
-        if (hole) toolkit.substractToVolumeData(grid, hole, bounds, spacing);
-    surface->intersectionWithVolumeData(grid);
-
-    const float contour = contourValue(input.thickness);
-    platform::log(QString::asprintf("Contour:%f for thickness:%f", double(contour), double(input.thickness)));
-    // The smoothed shell of a thick guide reaches further out than the surface volume's margin:
-    // meshed in the volume's own grid it would be cut open at the grid's faces. It is meshed in the
-    // grid grown by the smoothing's reach, empty there.
+    const double reach = double(input.thickness) + input.extraReach;
+    const double sigma = toolkit.standardDeviationFromSpacing(spacing);
+    const Shell shell = shellFor(reach, spacing[2], sigma);
+    platform::log(QString::asprintf("Contour:%f for thickness:%f", double(shell.contour), double(input.thickness)));
+    // The grown shell, and the smoothed arch of a thick guide, reach further out than the surface
+    // volume's margin: meshed in the volume's own grid they would be cut open at the grid's faces.
+    // The arch is made in the grid grown by the growth and the smoothing's reach, empty there.
+    const int pad = shell.growth + int(sigma * sigma) + 2;
     double paddedBounds[6];
-    grid = padded(toolkit, grid, bounds, spacing, paddedBounds);
+    if (!paddedLayout(bounds, spacing, pad, paddedBounds)) return nullptr;
+    const GridGeometry outer(paddedBounds, spacing);
+    // The clip boxes write every voxel of it.
+    float* grid = static_cast<float*>(std::malloc(size_t(outer.voxelCount()) * sizeof(float)));
     if (!grid) return nullptr;
+    toolkit.addToBlankVolumeData(grid, input.clipBoxes, paddedBounds, spacing);
+    if (input.palatal) toolkit.addToVolumeData(grid, input.palatal, paddedBounds, spacing);
+    for (const auto& hole : input.holes)
+        if (hole) toolkit.substractToVolumeData(grid, hole, paddedBounds, spacing);
+    if (!keepWithinShell(grid, *surface, bounds, spacing, pad, paddedBounds, shell.growth)) {
+        std::free(grid);
+        return nullptr;
+    }
     // The mesher frees the grid on every path.
-    vtkSmartPointer<vtkPolyData> arch = toolkit.polydataFromVolumeDataLR(grid, paddedBounds, spacing, contour, true);
+    vtkSmartPointer<vtkPolyData> arch = toolkit.polydataFromVolumeDataLR(grid, paddedBounds, spacing, shell.contour, true);
     if (!arch) {
         platform::logError(" Pd is NULL");
         return nullptr;

@@ -1,6 +1,6 @@
-// The preview arch: the contour value by thickness, and a small end-to-end arch on a box "model":
-// its surface volume, a hand-made clip box, a hole tube, the palatal region and the distance
-// colouring towards an antagonist.
+// The preview arch: the shell's growth and contour value by reach, and a small end-to-end arch on a
+// box "model": its surface volume, a hand-made clip box, the arch's top the thickness above the
+// block's, a hole tube, the palatal region and the distance colouring towards an antagonist.
 #include <gtest/gtest.h>
 
 #include <vtkAppendPolyData.h>
@@ -11,19 +11,26 @@
 #include <vtkPolyData.h>
 #include <vtkTriangleFilter.h>
 
+#include <QString>
+
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "platform/Log.h"
 #include "plugin/guide/logic/PreviewArch.h"
 #include "plugin/guide/logic/SurfaceVolume.h"
 #include "plugin/models/logic/MXMeshUtilities.h"
+#include "plugin/volume/MXVolumeGaussian.h"
+#include "plugin/volume/MXVolumeToolkit.h"
 #include "tests/support/plugin/BoxMeshes.h"
 
 namespace previewarch_test {
 
 using mx::MXMeshUtilities;
 using mx::MXVolumeContext;
+using mx::MXVolumeToolkit;
 using mx::guide::ArchInput;
 using mx::guide::PreviewArch;
 using mx::guide::SurfaceSource;
@@ -31,33 +38,39 @@ using mx::guide::SurfaceVolume;
 
 constexpr double kSpacing = 0.5;
 
-TEST(PreviewArchContour, ThickerGuidesAreMeshedLower) {
-    struct Row {
-        float thickness;
-        float contour;
-    };
-    for (Row row : {Row{2.0f, 875.0f}, Row{2.5f, 691.0f}, Row{3.0f, 507.0f}, Row{4.0f, 139.0f}, Row{0.0f, 1611.0f}}) {
-        EXPECT_EQ(PreviewArch::contourValue(row.thickness), row.contour) << row.thickness;
+// The preview's shell: a flat shell of the surface volume (five voxels across, the surface in its
+// middle voxel), grown as the reach asks and smoothed as the preview's mesher smooths it, crosses
+// the contour value at the reach from the middle voxel's centre, for every reach up to beyond the
+// window's 5 mm and the build's extra millimetre, on the grids of both guide types.
+TEST(PreviewArchShell, EveryReachIsMeshedAtItsDistance) {
+    for (double spacing : {0.5, 0.6}) {
+        const double spacings[3] = {spacing, spacing, spacing};
+        MXVolumeContext quiet;
+        const double sigma = MXVolumeToolkit(quiet).standardDeviationFromSpacing(spacings);
+        int lastGrowth = 0;
+        for (double reach = 0.0; reach <= 7.0 + 1e-9; reach += 0.05) {
+            SCOPED_TRACE(testing::Message() << "spacing " << spacing << ", reach " << reach);
+            const PreviewArch::Shell shell = PreviewArch::shellFor(reach, spacing, sigma);
+            EXPECT_GE(shell.growth, lastGrowth) << "never grown less for a farther reach";
+            lastGrowth = shell.growth;
+            EXPECT_GT(shell.contour, 0.0f);
+            EXPECT_LT(shell.contour, 2000.0f);
+            // A column of voxels through a wide flat shell, smoothed in three dimensions.
+            const int n = 9, nz = 2 * (shell.growth + 2) + 2 * 16 + 1, middle = nz / 2;
+            std::vector<float> grid(size_t(n) * n * nz, 0.0f);
+            for (int k = middle - 2 - shell.growth; k <= middle + 2 + shell.growth; ++k)
+                std::fill(grid.begin() + int64_t(k) * n * n, grid.begin() + int64_t(k + 1) * n * n, 2000.0f);
+            ASSERT_TRUE(mx::gaussianSmoothGrid(grid.data(), grid.data(), n, n, nz, sigma, sigma));
+            auto at = [&](int k) { return double(grid[size_t((int64_t(k) * n + n / 2) * n + n / 2)]); };
+            double crossing = -1;
+            for (int k = middle; k + 1 < nz; ++k)
+                if (at(k) >= shell.contour && at(k + 1) < shell.contour) {
+                    crossing = k + (at(k) - shell.contour) / (at(k) - at(k + 1));
+                    break;
+                }
+            EXPECT_NEAR((crossing - middle) * spacing, reach, 1e-3 * spacing);
+        }
     }
-    // Computed in double, handed on in single precision.
-    EXPECT_EQ(PreviewArch::contourValue(2.1f), float((double(2.1f) - 2.0) * -368.0 + 875.0));
-}
-
-// Above 4 mm the straight line would reach 0 at 4.38 mm and mesh nothing: every thickness up to the
-// window's 5 mm keeps a value above 0, lower than at any thinner setting, falling on from 139 as
-// steeply at first (no jump at 4 mm).
-TEST(PreviewArchContour, EveryThicknessUpToFiveMillimetresIsMeshed) {
-    const float thicknesses[] = {4.0f, 4.01f, 4.2f, 4.38f, 4.4f, 4.5f, 4.75f, 5.0f};
-    float previous = PreviewArch::contourValue(3.99f);
-    for (float t : thicknesses) {
-        const float c = PreviewArch::contourValue(t);
-        EXPECT_GT(c, 0.0f) << t;
-        EXPECT_LT(c, previous) << t;
-        previous = c;
-    }
-    EXPECT_NEAR(PreviewArch::contourValue(4.01f), 139.0 - 368.0 * 0.01, 0.1);
-    // Not so low that the smoothed shell's last voxels decide it: about a tenth of the value at 4 mm.
-    EXPECT_GT(PreviewArch::contourValue(5.0f), 5.0f);
 }
 
 // A closed box whose faces carry a vertex at least every `step` mm, as a scanned model does (the
@@ -162,7 +175,12 @@ TEST_F(PreviewArchOnBox, ArchLiesOnTheSurfaceInsideTheClipBox) {
     EXPECT_GT(b[1] - b[0], 18.0) << "the arch spans the clip box along x";
     EXPECT_GT(pointsWithin(arch, 1.0), 0) << "no hole without a tube";
     EXPECT_EQ(arch->GetPointData()->GetArray("Distance"), nullptr);
-    EXPECT_TRUE(log.contains("Maxillon : Contour:875.000000 for thickness:2.000000"));
+    const double spacings[3] = {kSpacing, kSpacing, kSpacing};
+    MXVolumeContext quiet;
+    const double sigma = MXVolumeToolkit(quiet).standardDeviationFromSpacing(spacings);
+    EXPECT_TRUE(log.contains(QString::asprintf("Maxillon : Contour:%f for thickness:2.000000",
+                                               double(PreviewArch::shellFor(2.0, kSpacing, sigma).contour))
+                                 .toStdString()));
     EXPECT_TRUE(log.contains("Maxillon : _archFromCurrentNodesForPreview numberOfPoints:"));
 }
 
@@ -185,6 +203,31 @@ TEST_F(PreviewArchOnBox, ThickerGuideGivesAThickerShell) {
     thin->GetBounds(bt);
     thick->GetBounds(bk);
     EXPECT_GT(bk[5] - bk[4], bt[5] - bt[4]);
+}
+
+// The arch's top over the block's flat top (z 10) lies the thickness above it, within the preview
+// grid's play (the surface is taken to lie in the middle of its voxel: up to a quarter of a
+// millimetre), for every thickness the window offers and with the build's extra reach.
+TEST_F(PreviewArchOnBox, TheArchReachesTheThicknessAboveTheTop) {
+    const double tall[6] = {kClip[0], kClip[1], kClip[2], kClip[3], kClip[4], 20};  // reaching over them all
+    input.clipBoxes = boxMesh(tall);
+    double last = 10.0;
+    for (float thickness : {1.0f, 2.0f, 3.0f, 4.0f, 4.5f, 5.0f}) {
+        for (double extra : {0.0, PreviewArch::kBuildExtraReach}) {
+            SCOPED_TRACE(testing::Message() << thickness << " mm and " << extra << " mm more");
+            input.thickness = thickness;
+            input.extraReach = extra;
+            vtkSmartPointer<vtkPolyData> arch = PreviewArch::build(input, context);
+            ASSERT_NE(arch, nullptr);
+            double b[6];
+            arch->GetBounds(b);
+            EXPECT_NEAR(b[5], 10.0 + thickness + extra, 0.3);
+            if (extra == 0.0) {
+                EXPECT_GT(b[5], last) << "thicker than the thinner setting";
+                last = b[5];
+            }
+        }
+    }
 }
 
 TEST_F(PreviewArchOnBox, PalatalRegionAddsToTheClipBoxes) {

@@ -1,0 +1,146 @@
+// The built guide is as thick over the teeth as the window's "Thickness (mm)" says: on the jaw
+// phantom's scan, a guide over the last four teeth of one side with an implant in the gap of the
+// first molar, built at 2, 3, 4 and 5 mm, in both jaws, at 0.1 mm (the coarsest resolution of the
+// guide types' own ranges) and at 0.3 mm (where a large design or a small memory budget takes the
+// window's resolution). Over every crown the guide rests on, each ray from the scan along the
+// occlusal direction leaves the guide within 0.25 mm of the thickness set, and each thicker setting
+// gives a thicker guide over every crown; the guide stays one closed part with no scan vertex
+// inside, keeping its clearance.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <vtkFeatureEdges.h>
+#include <vtkImplicitPolyDataDistance.h>
+#include <vtkNew.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkPointLocator.h>
+#include <vtkSelectEnclosedPoints.h>
+
+#include "plugin/guide/logic/BuildPipeline.h"
+#include "plugin/volume/MXVolumeContext.h"
+#include "tests/support/plugin/CrownThickness.h"
+#include "tests/support/plugin/PhantomGuide.h"
+
+namespace guidethickness_test {
+
+using mx::MXVolumeContext;
+using mx::guide::BuildFailure;
+using mx::guide::BuildPipeline;
+using mx::guide::BuildResult;
+using mx::guide::BuildSnapshot;
+using mx::phantom::Jaw;
+
+constexpr double kClearance = 0.1;
+constexpr double kTolerance = 0.25;
+
+MXVolumeContext machine() {
+    MXVolumeContext c;
+    c.physicalMemory = [] { return uint64_t(8) << 30; };
+    c.drillGuideType = 1;
+    return c;
+}
+
+class GuideThickness : public ::testing::TestWithParam<Jaw> {};
+
+INSTANTIATE_TEST_SUITE_P(Jaws, GuideThickness, ::testing::Values(Jaw::Mandible, Jaw::Maxilla),
+                         [](const ::testing::TestParamInfo<Jaw>& info) {
+                             return info.param == Jaw::Maxilla ? std::string("Maxilla") : std::string("Mandible");
+                         });
+
+TEST_P(GuideThickness, TheGuideOverTheCrownsIsTheThicknessSet) {
+    const bool maxilla = GetParam() == Jaw::Maxilla;
+    mxtest::PhantomGuideRequest request;
+    request.jaw = GetParam();
+    request.missingTeeth = std::vector<int>{maxilla ? 26 : 36};
+    request.implants = {{maxilla ? 26 : 36, 0.0}};
+    request.firstTooth = maxilla ? 24 : 34;
+    request.lastTooth = maxilla ? 27 : 37;
+    request.nodes = 5;
+    MXVolumeContext context = machine();
+    mxtest::PhantomGuide scene = mxtest::makePhantomGuide(request, context);
+    ASSERT_TRUE(scene.guide);
+    ASSERT_TRUE(scene.surfaceVolume);
+    const std::vector<int> crowns = maxilla ? std::vector<int>{24, 25, 27} : std::vector<int>{34, 35, 37};
+
+    // The scan's open rim, left out of the inside count (the build draws it down).
+    vtkNew<vtkFeatureEdges> rimEdges;
+    rimEdges->SetInputData(scene.scan);
+    rimEdges->BoundaryEdgesOn();
+    rimEdges->FeatureEdgesOff();
+    rimEdges->ManifoldEdgesOff();
+    rimEdges->NonManifoldEdgesOff();
+    rimEdges->Update();
+    vtkNew<vtkPointLocator> rim;
+    rim->SetDataSet(rimEdges->GetOutput());
+    rim->BuildLocator();
+
+    for (double resolution : {0.1, 0.3}) {
+        std::vector<double> previous(crowns.size(), 0.0);
+        for (float thickness : {2.0f, 3.0f, 4.0f, 5.0f}) {
+            SCOPED_TRACE(testing::Message() << thickness << " mm at " << resolution << " mm");
+            scene.guide->setThickness(thickness);
+            ASSERT_FLOAT_EQ(scene.guide->thickness(), thickness);
+            scene.guide->autoResolution = false;
+            scene.guide->resolution = resolution;
+            const BuildSnapshot snapshot = mxtest::phantomSnapshot(scene);
+            MXVolumeContext build = machine();
+            build.reverseUndercutVolumeDataScan = scene.maxillary;
+            BuildPipeline pipeline(build);
+            const BuildResult result = pipeline.run(snapshot);
+            ASSERT_EQ(result.failure, BuildFailure::None) << result.reason;
+            ASSERT_DOUBLE_EQ(result.spacing[2], resolution);
+            EXPECT_EQ(BuildPipeline::countParts(result.mesh), 1);
+
+            const mxtest::CrownThickness measured = mxtest::measureCrownThickness(scene, result.mesh);
+            EXPECT_GE(measured.smallest(), thickness - kTolerance);
+            EXPECT_LE(measured.largest(), thickness + kTolerance);
+            for (size_t k = 0; k < crowns.size(); ++k) {
+                const auto rays = measured.byTooth.find(crowns[k]);
+                ASSERT_NE(rays, measured.byTooth.end()) << "tooth " << crowns[k];
+                ASSERT_GT(rays->second.size(), 10u) << "tooth " << crowns[k];
+                const double median = measured.median(crowns[k]);
+                EXPECT_NEAR(median, thickness, kTolerance) << "tooth " << crowns[k];
+                EXPECT_GT(median, previous[k] + 0.5) << "tooth " << crowns[k] << ": thicker than at the setting before";
+                previous[k] = median;
+            }
+
+            // No scan vertex inside the guide; those it faces keep the clearance. Only the vertices
+            // within a millimetre of the guide's bounds can be either; the rim's are left out.
+            double b[6];
+            result.mesh->GetBounds(b);
+            vtkNew<vtkPoints> near;
+            for (vtkIdType i = 0; i < scene.scan->GetNumberOfPoints(); ++i) {
+                double p[3], q[3];
+                scene.scan->GetPoint(i, p);
+                if (p[0] < b[0] - 1 || p[0] > b[1] + 1 || p[1] < b[2] - 1 || p[1] > b[3] + 1 || p[2] < b[4] - 1 || p[2] > b[5] + 1)
+                    continue;
+                rimEdges->GetOutput()->GetPoint(rim->FindClosestPoint(p), q);
+                if (vtkMath::Distance2BetweenPoints(p, q) < 1e-12) continue;
+                near->InsertNextPoint(p);
+            }
+            ASSERT_GT(near->GetNumberOfPoints(), 1000);
+            vtkNew<vtkPolyData> probe;
+            probe->SetPoints(near);
+            vtkNew<vtkSelectEnclosedPoints> enclosed;
+            enclosed->SetInputData(probe);
+            enclosed->SetSurfaceData(result.mesh);
+            enclosed->SetTolerance(1e-7);
+            enclosed->Update();
+            vtkNew<vtkImplicitPolyDataDistance> distance;
+            distance->SetInput(result.mesh);
+            vtkIdType inside = 0;
+            double nearest = 1e9;
+            for (vtkIdType i = 0; i < near->GetNumberOfPoints(); ++i) {
+                if (enclosed->IsInside(i)) ++inside;
+                nearest = std::min(nearest, std::abs(distance->EvaluateFunction(near->GetPoint(i))));
+            }
+            EXPECT_EQ(inside, 0);
+            EXPECT_GE(nearest, kClearance - resolution / 10);
+        }
+    }
+}
+
+}  // namespace guidethickness_test
