@@ -529,40 +529,46 @@ size_t ClearanceBand::keepClear(vtkPolyData* mesh, vtkPolyData* surface, double 
     for (vtkIdType i = 0; i < n; ++i) all[size_t(i)] = i;
     measure(all);
     std::vector<bool> facing(static_cast<size_t>(n), false);
-    std::vector<vtkIdType> moving;
-    std::vector<std::array<double, 3>> feet;
+    std::vector<vtkIdType> candidates;
     for (vtkIdType i = 0; i < n; ++i) {
         if (!(distance[size_t(i)] < near)) continue;
         facing[size_t(i)] = true;
-        if (distance[size_t(i)] < target) moving.push_back(i), feet.push_back(nearest[size_t(i)]);
+        candidates.push_back(i);
     }
-    {
+    size_t moved = 0;
+    // Moves the candidates (measured) that lie nearer than the target, measured again after each
+    // move: a vertex in a hollow of the surface may then lie too near another part of it.
+    const auto outToTarget = [&](const std::vector<vtkIdType>& measured) {
+        std::vector<vtkIdType> moving;
+        std::vector<std::array<double, 3>> feet;
+        for (vtkIdType i : measured)
+            if (distance[size_t(i)] < target) moving.push_back(i), feet.push_back(nearest[size_t(i)]);
         const std::vector<bool> gone = insideAny(feet, removed);
         std::vector<vtkIdType> kept;
         for (size_t k = 0; k < moving.size(); ++k)
             if (!gone[k]) kept.push_back(moving[k]);
         moving.swap(kept);
-    }
-    size_t moved = 0;
-    for (int pass = 0; pass < 3 && !moving.empty(); ++pass) {
-        std::vector<vtkIdType> again;
-        for (vtkIdType i : moving) {
-            if (!(distance[size_t(i)] < target)) continue;
-            const auto& q = nearest[size_t(i)];
-            double p[3];
-            points->GetPoint(i, p);
-            const double d[3] = {p[0] - q[0], p[1] - q[1], p[2] - q[2]};
-            const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-            if (!(length > 1e-9)) continue;
-            const double s = target / length;
-            points->SetPoint(i, q[0] + s * d[0], q[1] + s * d[1], q[2] + s * d[2]);
-            again.push_back(i);
-            if (pass == 0) ++moved;
+        for (int pass = 0; pass < 3 && !moving.empty(); ++pass) {
+            std::vector<vtkIdType> again;
+            for (vtkIdType i : moving) {
+                if (!(distance[size_t(i)] < target)) continue;
+                const auto& q = nearest[size_t(i)];
+                double p[3];
+                points->GetPoint(i, p);
+                const double d[3] = {p[0] - q[0], p[1] - q[1], p[2] - q[2]};
+                const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+                if (!(length > 1e-9)) continue;
+                const double s = target / length;
+                points->SetPoint(i, q[0] + s * d[0], q[1] + s * d[1], q[2] + s * d[2]);
+                again.push_back(i);
+                if (pass == 0) ++moved;
+            }
+            if (again.empty()) break;
+            measure(again);
+            moving.swap(again);
         }
-        if (again.empty()) break;
-        measure(again);
-        moving.swap(again);
-    }
+    };
+    outToTarget(candidates);
 
     // 2. The facets between them: a vertex of the surface nearer to the guide than the clearance
     //    pushes the guide's triangle nearest to it away, by what is missing.
@@ -609,7 +615,8 @@ size_t ClearanceBand::keepClear(vtkPolyData* mesh, vtkPolyData* surface, double 
         probes.swap(kept);
     }
     size_t pushed = 0;
-    for (int pass = 0; pass < 8 && !triangles.empty() && !probes.empty(); ++pass) {
+    constexpr int kRounds = 10;
+    for (int pass = 0; pass < kRounds && !triangles.empty() && !probes.empty(); ++pass) {
         const GuideFacets facets(points, triangles, clearance);
         struct Push {
             size_t triangle;
@@ -688,13 +695,20 @@ size_t ClearanceBand::keepClear(vtkPolyData* mesh, vtkPolyData* surface, double 
             }
         if (asked == 0) break;
         pushed += asked;
+        std::vector<vtkIdType> shifted;
         for (vtkIdType i = 0; i < n; ++i) {
             const size_t g = size_t(group[size_t(i)]);
             if (size[g] == 0.0) continue;
             double p[3];
             points->GetPoint(i, p);
             points->SetPoint(i, p[0] + shift[g][0], p[1] + shift[g][1], p[2] + shift[g][2]);
+            shifted.push_back(i);
         }
+        // A facet pushed off one vertex of the surface may bring its corners near another part (not
+        // after the last round: the surface's vertices keep the clearance first).
+        if (pass + 1 == kRounds) break;
+        measure(shifted);
+        outToTarget(shifted);
     }
     points->Modified();
     char line[200];

@@ -36,7 +36,7 @@
 #include <vtkSelectEnclosedPoints.h>
 #include <vtkTriangleFilter.h>
 
-#include "tests/support/plugin/CrownThickness.h"
+#include "tests/support/plugin/GuideOnScan.h"
 #include "tests/support/plugin/CylinderFit.h"
 #include "tests/support/plugin/MeshChecks.h"
 #include "tests/support/plugin/PhantomGuide.h"
@@ -528,29 +528,10 @@ TEST_P(GuideAccuracyCoarse, KeepsItsClearanceAndThickness) {
         EXPECT_TRUE(inside(result.mesh, p)) << p[0] << " " << p[1] << " " << p[2];
     }
     // No scan vertex inside; those the guide faces keep the clearance.
-    const Rim rim(scene.scan);
-    vtkNew<vtkSelectEnclosedPoints> enclosed;
-    enclosed->SetInputData(scene.scan);
-    enclosed->SetSurfaceData(result.mesh);
-    enclosed->SetTolerance(1e-7);
-    enclosed->Update();
-    vtkNew<vtkImplicitPolyDataDistance> distance;
-    distance->SetInput(result.mesh);
-    vtkIdType insideCount = 0, facing = 0;
-    double nearest = 1e9, at[3] = {0, 0, 0};
-    for (vtkIdType i = 0; i < scene.scan->GetNumberOfPoints(); ++i) {
-        double p[3];
-        scene.scan->GetPoint(i, p);
-        if (rim.distance(p) < 1e-6) continue;
-        if (enclosed->IsInside(i)) ++insideCount;
-        const double d = std::fabs(distance->EvaluateFunction(p));
-        if (d > 1.0) continue;
-        ++facing;
-        if (d < nearest) nearest = d, at[0] = p[0], at[1] = p[1], at[2] = p[2];
-    }
-    EXPECT_EQ(insideCount, 0);
-    EXPECT_GT(facing, 2000);
-    EXPECT_GE(nearest, kClearance - c.resolution / 10) << "at " << at[0] << " " << at[1] << " " << at[2];
+    const mxtest::ScanClearance fit = mxtest::scanClearance(scene.scan, result.mesh);
+    EXPECT_EQ(fit.inside, 0);
+    EXPECT_GT(fit.facing, 2000);
+    EXPECT_GE(fit.nearest, kClearance - c.resolution / 10) << "at " << fit.at[0] << " " << fit.at[1] << " " << fit.at[2];
     // As thick over the crowns as set, over the last ones too.
     const mxtest::CrownThickness thickness = mxtest::measureCrownThickness(scene, result.mesh);
     EXPECT_GT(thickness.all.size(), 300u);

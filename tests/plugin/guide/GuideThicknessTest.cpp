@@ -1,27 +1,20 @@
 // The built guide is as thick over the teeth as the window's "Thickness (mm)" says: on the jaw
 // phantom's scan, a guide over the last four teeth of one side with an implant in the gap of the
-// first molar, built at 2, 3, 4 and 5 mm, in both jaws, at 0.1 mm (the coarsest resolution of the
-// guide types' own ranges) and at 0.3 mm (where a large design or a small memory budget takes the
-// window's resolution). Over every crown the guide rests on, each ray from the scan along the
-// occlusal direction leaves the guide within 0.25 mm of the thickness set, and each thicker setting
-// gives a thicker guide over every crown; the guide stays one closed part with no scan vertex
-// inside, keeping its clearance.
+// first molar, in both jaws, at 2 and 5 mm at 0.1 mm (the coarsest resolution of the guide types'
+// own ranges) and at 1, 2, 3, 4, 4.1, 4.2, 4.3 and 5 mm at 0.3 mm (where a large design or a small
+// memory budget takes the window's resolution). Over every crown the guide
+// rests on, each ray from the scan along the occlusal direction leaves the guide within 0.25 mm of
+// the thickness set, and each thicker setting gives a thicker guide over every crown; the guide
+// stays one closed part with no scan vertex inside, keeping its clearance.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include <vtkFeatureEdges.h>
-#include <vtkImplicitPolyDataDistance.h>
-#include <vtkNew.h>
-#include <vtkPoints.h>
-#include <vtkPolyData.h>
-#include <vtkPointLocator.h>
-#include <vtkSelectEnclosedPoints.h>
 
 #include "plugin/guide/logic/BuildPipeline.h"
 #include "plugin/volume/MXVolumeContext.h"
-#include "tests/support/plugin/CrownThickness.h"
+#include "tests/support/plugin/GuideOnScan.h"
 #include "tests/support/plugin/PhantomGuide.h"
 
 namespace guidethickness_test {
@@ -65,21 +58,17 @@ TEST_P(GuideThickness, TheGuideOverTheCrownsIsTheThicknessSet) {
     ASSERT_TRUE(scene.surfaceVolume);
     const std::vector<int> crowns = maxilla ? std::vector<int>{24, 25, 27} : std::vector<int>{34, 35, 37};
 
-    // The scan's open rim, left out of the inside count (the build draws it down).
-    vtkNew<vtkFeatureEdges> rimEdges;
-    rimEdges->SetInputData(scene.scan);
-    rimEdges->BoundaryEdgesOn();
-    rimEdges->FeatureEdgesOff();
-    rimEdges->ManifoldEdgesOff();
-    rimEdges->NonManifoldEdgesOff();
-    rimEdges->Update();
-    vtkNew<vtkPointLocator> rim;
-    rim->SetDataSet(rimEdges->GetOutput());
-    rim->BuildLocator();
-
-    for (double resolution : {0.1, 0.3}) {
+    struct Series {
+        double resolution;
+        std::vector<float> thicknesses;
+        double step;  // each setting's guide at least this much thicker over every crown
+    };
+    // Whole millimetres and, at the coarse grid, where half a voxel is more than a tenth, tenths.
+    const Series series[] = {{0.1, {2.0f, 5.0f}, 0.5}, {0.3, {1.0f, 2.0f, 3.0f, 4.0f, 4.1f, 4.2f, 4.3f, 5.0f}, 0.05}};
+    for (const Series& run : series) {
+        const double resolution = run.resolution;
         std::vector<double> previous(crowns.size(), 0.0);
-        for (float thickness : {2.0f, 3.0f, 4.0f, 5.0f}) {
+        for (float thickness : run.thicknesses) {
             SCOPED_TRACE(testing::Message() << thickness << " mm at " << resolution << " mm");
             scene.guide->setThickness(thickness);
             ASSERT_FLOAT_EQ(scene.guide->thickness(), thickness);
@@ -103,42 +92,15 @@ TEST_P(GuideThickness, TheGuideOverTheCrownsIsTheThicknessSet) {
                 ASSERT_GT(rays->second.size(), 10u) << "tooth " << crowns[k];
                 const double median = measured.median(crowns[k]);
                 EXPECT_NEAR(median, thickness, kTolerance) << "tooth " << crowns[k];
-                EXPECT_GT(median, previous[k] + 0.5) << "tooth " << crowns[k] << ": thicker than at the setting before";
+                EXPECT_GT(median, previous[k] + run.step) << "tooth " << crowns[k] << ": thicker than at the setting before";
                 previous[k] = median;
             }
 
-            // No scan vertex inside the guide; those it faces keep the clearance. Only the vertices
-            // within a millimetre of the guide's bounds can be either; the rim's are left out.
-            double b[6];
-            result.mesh->GetBounds(b);
-            vtkNew<vtkPoints> near;
-            for (vtkIdType i = 0; i < scene.scan->GetNumberOfPoints(); ++i) {
-                double p[3], q[3];
-                scene.scan->GetPoint(i, p);
-                if (p[0] < b[0] - 1 || p[0] > b[1] + 1 || p[1] < b[2] - 1 || p[1] > b[3] + 1 || p[2] < b[4] - 1 || p[2] > b[5] + 1)
-                    continue;
-                rimEdges->GetOutput()->GetPoint(rim->FindClosestPoint(p), q);
-                if (vtkMath::Distance2BetweenPoints(p, q) < 1e-12) continue;
-                near->InsertNextPoint(p);
-            }
-            ASSERT_GT(near->GetNumberOfPoints(), 1000);
-            vtkNew<vtkPolyData> probe;
-            probe->SetPoints(near);
-            vtkNew<vtkSelectEnclosedPoints> enclosed;
-            enclosed->SetInputData(probe);
-            enclosed->SetSurfaceData(result.mesh);
-            enclosed->SetTolerance(1e-7);
-            enclosed->Update();
-            vtkNew<vtkImplicitPolyDataDistance> distance;
-            distance->SetInput(result.mesh);
-            vtkIdType inside = 0;
-            double nearest = 1e9;
-            for (vtkIdType i = 0; i < near->GetNumberOfPoints(); ++i) {
-                if (enclosed->IsInside(i)) ++inside;
-                nearest = std::min(nearest, std::abs(distance->EvaluateFunction(near->GetPoint(i))));
-            }
-            EXPECT_EQ(inside, 0);
-            EXPECT_GE(nearest, kClearance - resolution / 10);
+            // No scan vertex inside the guide; those it faces keep the clearance.
+            const mxtest::ScanClearance fit = mxtest::scanClearance(scene.scan, result.mesh);
+            EXPECT_GT(fit.facing, 1000);
+            EXPECT_EQ(fit.inside, 0);
+            EXPECT_GE(fit.nearest, kClearance - resolution / 10);
         }
     }
 }

@@ -19,57 +19,17 @@
 
 #include "plugin/guide/logic/ArchReach.h"
 #include "plugin/volume/MXVoxelGrid.h"
+#include "tests/support/plugin/MeshChecks.h"
 
 namespace archreach_test {
 
 using mx::GridGeometry;
 using mx::guide::ArchReach;
 
-// A surface z = height(x, y) over [x0, x1] x [y0, y1], triangles `step` mm apart.
-vtkSmartPointer<vtkPolyData> heightField(double x0, double x1, double y0, double y1, double step,
-                                         const std::function<double(double, double)>& height) {
-    auto points = vtkSmartPointer<vtkPoints>::New();
-    auto polys = vtkSmartPointer<vtkCellArray>::New();
-    const int nx = int(std::lround((x1 - x0) / step)) + 1, ny = int(std::lround((y1 - y0) / step)) + 1;
-    for (int j = 0; j < ny; ++j)
-        for (int i = 0; i < nx; ++i) points->InsertNextPoint(x0 + i * step, y0 + j * step, height(x0 + i * step, y0 + j * step));
-    for (int j = 0; j + 1 < ny; ++j)
-        for (int i = 0; i + 1 < nx; ++i) {
-            const vtkIdType a = j * nx + i, b = a + 1, c = a + nx + 1, d = a + nx;
-            const vtkIdType t1[3] = {a, b, c}, t2[3] = {a, c, d};
-            polys->InsertNextCell(3, t1);
-            polys->InsertNextCell(3, t2);
-        }
-    auto mesh = vtkSmartPointer<vtkPolyData>::New();
-    mesh->SetPoints(points);
-    mesh->SetPolys(polys);
-    return mesh;
-}
+using mxtest::heightField;
 
 // A crown's rim: a flat top at z 0 for x below 0 and a wall down x = 0, as one open surface.
-vtkSmartPointer<vtkPolyData> step() {
-    auto points = vtkSmartPointer<vtkPoints>::New();
-    auto polys = vtkSmartPointer<vtkCellArray>::New();
-    const double h = 0.25;
-    std::vector<std::array<double, 2>> profile;  // (x, z) from the top's far end over the rim down the wall
-    for (double x = -8; x < 0; x += h) profile.push_back({x, 0});
-    for (double z = 0; z >= -8 - 1e-9; z -= h) profile.push_back({0, z});
-    const int ny = int(std::lround(16 / h)) + 1;
-    for (int j = 0; j < ny; ++j)
-        for (const auto& p : profile) points->InsertNextPoint(p[0], -8 + j * h, p[1]);
-    const vtkIdType n = vtkIdType(profile.size());
-    for (int j = 0; j + 1 < ny; ++j)
-        for (vtkIdType i = 0; i + 1 < n; ++i) {
-            const vtkIdType a = j * n + i, b = a + 1, c = a + n + 1, d = a + n;
-            const vtkIdType t1[3] = {a, b, c}, t2[3] = {a, c, d};
-            polys->InsertNextCell(3, t1);
-            polys->InsertNextCell(3, t2);
-        }
-    auto mesh = vtkSmartPointer<vtkPolyData>::New();
-    mesh->SetPoints(points);
-    mesh->SetPolys(polys);
-    return mesh;
-}
+vtkSmartPointer<vtkPolyData> step() { return mxtest::rimSurface(8, -8, 8, 0.25); }
 
 // The distance from p to a surface and its nearest point, worked out from the surface's shape.
 using Distance = std::function<double(const double p[3], double foot[3])>;

@@ -35,29 +35,7 @@ constexpr double kClearance = 0.1;
 
 // A crown's rim: the flat top z = 0 for x below 0 and the wall x = 0 below it, along y from -4 to 4,
 // as one open surface with vertices 0.25 mm apart (the solid lies at x < 0, z < 0).
-vtkSmartPointer<vtkPolyData> rim() {
-    auto points = vtkSmartPointer<vtkPoints>::New();
-    auto polys = vtkSmartPointer<vtkCellArray>::New();
-    const double h = 0.25;
-    std::vector<std::array<double, 2>> profile;
-    for (double x = -4; x < 0; x += h) profile.push_back({x, 0});
-    for (double z = 0; z >= -4 - 1e-9; z -= h) profile.push_back({0, z});
-    const int ny = int(std::lround(8 / h)) + 1;
-    for (int j = 0; j < ny; ++j)
-        for (const auto& p : profile) points->InsertNextPoint(p[0], -4 + j * h, p[1]);
-    const vtkIdType n = vtkIdType(profile.size());
-    for (int j = 0; j + 1 < ny; ++j)
-        for (vtkIdType i = 0; i + 1 < n; ++i) {
-            const vtkIdType a = j * n + i, b = a + 1, c = a + n + 1, d = a + n;
-            const vtkIdType t1[3] = {a, b, c}, t2[3] = {a, c, d};
-            polys->InsertNextCell(3, t1);
-            polys->InsertNextCell(3, t2);
-        }
-    auto mesh = vtkSmartPointer<vtkPolyData>::New();
-    mesh->SetPoints(points);
-    mesh->SetPolys(polys);
-    return mesh;
-}
+vtkSmartPointer<vtkPolyData> rim() { return mxtest::rimSurface(4, -4, 4, 0.25); }
 
 // A guide over the rim: a prism along y (from -2 to 2) whose section wraps the rim's corner with a
 // chamfer from (-0.05, 0.15) to (0.15, -0.05): its ends stand 0.15 mm off the top and the wall, the
@@ -177,21 +155,9 @@ TEST(GuideKeepsClear, ASurfaceVertexJustInsideTheGuideIsLeftOutsideIt) {
     // A flat scan with one spike poking 0.05 mm through the guide's flat underside (z 0.25): the
     // underside goes back past the spike's tip to the clearance (pushed on the other way, it would
     // only take the spike in deeper). Faces turned either way; the box stays closed.
-    auto points = vtkSmartPointer<vtkPoints>::New();
-    auto polys = vtkSmartPointer<vtkCellArray>::New();
-    const int n = 25;
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) points->InsertNextPoint(-3 + i * 0.25, -3 + j * 0.25, i == 12 && j == 12 ? 0.3 : 0.0);
-    for (int j = 0; j + 1 < n; ++j)
-        for (int i = 0; i + 1 < n; ++i) {
-            const vtkIdType a = j * n + i, b = a + 1, c = a + n + 1, d = a + n;
-            const vtkIdType t1[3] = {a, b, c}, t2[3] = {a, c, d};
-            polys->InsertNextCell(3, t1);
-            polys->InsertNextCell(3, t2);
-        }
-    auto surface = vtkSmartPointer<vtkPolyData>::New();
-    surface->SetPoints(points);
-    surface->SetPolys(polys);
+    vtkSmartPointer<vtkPolyData> surface = mxtest::heightField(-3, 3, -3, 3, 0.25, [](double x, double y) {
+        return std::abs(x) < 1e-9 && std::abs(y) < 1e-9 ? 0.3 : 0.0;
+    });
     for (bool inwards : {false, true}) {
         SCOPED_TRACE(inwards ? "faces turned inwards" : "faces turned outwards");
         vtkNew<vtkCubeSource> box;

@@ -1,5 +1,6 @@
 #pragma once
-// How thick a guide built on the jaw phantom's scan is over the crowns it rests on, measured as a
+// How a guide built on the jaw phantom's scan sits on it. Its clearance: which scan vertices lie
+// inside it and how near the others come. Its thickness over the crowns it rests on, measured as a
 // dentist would check the print: from each vertex of the scan on a crown's occlusal face, along the
 // occlusal direction, to where the ray leaves the guide (its outer side). The crowns counted are
 // the present teeth between the guide's first and last node (less a margin at both ends, where the
@@ -10,16 +11,77 @@
 #include <map>
 #include <vector>
 
+#include <vtkFeatureEdges.h>
+#include <vtkImplicitPolyDataDistance.h>
 #include <vtkMath.h>
 #include <vtkNew.h>
 #include <vtkOBBTree.h>
+#include <vtkPointLocator.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
+#include <vtkSelectEnclosedPoints.h>
 
 #include "plugin/plan/MXDrillSleeve.h"
 #include "tests/support/plugin/PhantomGuide.h"
 
 namespace mxtest {
+
+struct ScanClearance {
+    vtkIdType measured = 0;  // scan vertices near the guide (within a millimetre of its bounds)
+    vtkIdType inside = 0;    // of them inside the guide
+    vtkIdType facing = 0;    // of them within a millimetre of it
+    double nearest = 1e9;    // the smallest distance from the guide among those
+    double at[3] = {0, 0, 0};
+};
+
+// The scan's vertices near `guide`, its open rim's left out (the build draws the rim down, so they
+// are not where the build saw them): how many lie inside the guide and how near the others come.
+inline ScanClearance scanClearance(vtkPolyData* scan, vtkPolyData* guide) {
+    ScanClearance out;
+    vtkNew<vtkFeatureEdges> rimEdges;
+    rimEdges->SetInputData(scan);
+    rimEdges->BoundaryEdgesOn();
+    rimEdges->FeatureEdgesOff();
+    rimEdges->ManifoldEdgesOff();
+    rimEdges->NonManifoldEdgesOff();
+    rimEdges->Update();
+    vtkNew<vtkPointLocator> rim;
+    rim->SetDataSet(rimEdges->GetOutput());
+    rim->BuildLocator();
+    double b[6];
+    guide->GetBounds(b);
+    vtkNew<vtkPoints> near;
+    for (vtkIdType i = 0; i < scan->GetNumberOfPoints(); ++i) {
+        double p[3], q[3];
+        scan->GetPoint(i, p);
+        if (p[0] < b[0] - 1 || p[0] > b[1] + 1 || p[1] < b[2] - 1 || p[1] > b[3] + 1 || p[2] < b[4] - 1 || p[2] > b[5] + 1) continue;
+        rimEdges->GetOutput()->GetPoint(rim->FindClosestPoint(p), q);
+        if (vtkMath::Distance2BetweenPoints(p, q) < 1e-12) continue;
+        near->InsertNextPoint(p);
+    }
+    out.measured = near->GetNumberOfPoints();
+    if (out.measured == 0) return out;
+    vtkNew<vtkPolyData> probe;
+    probe->SetPoints(near);
+    vtkNew<vtkSelectEnclosedPoints> enclosed;
+    enclosed->SetInputData(probe);
+    enclosed->SetSurfaceData(guide);
+    enclosed->SetTolerance(1e-7);
+    enclosed->Update();
+    vtkNew<vtkImplicitPolyDataDistance> distance;
+    distance->SetInput(guide);
+    for (vtkIdType i = 0; i < near->GetNumberOfPoints(); ++i) {
+        if (enclosed->IsInside(i)) ++out.inside;
+        const double d = std::abs(distance->EvaluateFunction(near->GetPoint(i)));
+        if (d > 1.0) continue;
+        ++out.facing;
+        if (d < out.nearest) {
+            out.nearest = d;
+            near->GetPoint(i, out.at);
+        }
+    }
+    return out;
+}
 
 struct CrownThickness {
     std::map<int, std::vector<double>> byTooth;  // FDI number: the thickness over each vertex (mm)
