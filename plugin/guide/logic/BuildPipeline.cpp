@@ -556,6 +556,7 @@ BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData*
     if (cancelled()) return failed(BuildFailure::Cancelled, {});
     if (progress) progress(2, 40);
     int blurRadius = blurVoxels(kBlurRadius, spacing[2]);
+    bool smoothedImprint = false;
 
     // A splint takes the antagonist's imprint: sharp as forbidden space, or smoothed as solid that
     // the arch's difference clears.
@@ -569,7 +570,7 @@ BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData*
             const bool smooth = snapshot.smoothAntagonist != 0.0f;
             toolkit._mx_polyDataToImageDataWithData(data, antagonist, bounds, spacing,
                                                     smooth ? VoxelCode::Inside : VoxelCode::Forbidden, 1, 0, 0, 0);
-            if (smooth) blurRadius = kSmoothAntagonistBlurRadius;
+            if (smooth) blurRadius = kSmoothAntagonistBlurRadius, smoothedImprint = true;
         }
     }
 
@@ -584,7 +585,7 @@ BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData*
     // On the coarser grids the arch's sides (its top over the teeth) go where the union mesh puts
     // them, not to the nearest voxel faces. Not with a smoothed imprint, whose cleared voxels
     // inside the arch hold 0 as the outside does.
-    if (spacing[2] >= kPlacedSurfaceSpacing && blurRadius != kSmoothAntagonistBlurRadius &&
+    if (spacing[2] >= kPlacedSurfaceSpacing && !smoothedImprint &&
         !ArchReach::placeSurface(data, bounds, spacing, archMesh, [this] { return cancelled(); }))
         return failed(BuildFailure::Cancelled, {});
     if (progress) progress(3, 60);

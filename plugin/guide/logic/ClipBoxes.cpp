@@ -36,7 +36,8 @@ vtkSmartPointer<vtkPoints> ClipBoxes::guideCorners(const MXDrillGuide& guide, bo
     const N3BezierPath& path = curve.bezierPath();
     auto corners = vtkSmartPointer<vtkPoints>::New();
     for (int i = firstNode; i <= lastNode; ++i) {
-        // The tangent is used as the path gives it; the frame vectors are not normalised.
+        // The tangent is used as the path gives it (but at the curve's ends, below); the frame
+        // vectors are not normalised.
         const double r = float(curve.relativePositionForNodeAtIndex(i));
         const N3Vector p = path.vectorAtRelativePosition(r);
         N3Vector t = path.tangentAtRelativePosition(r);

@@ -463,6 +463,26 @@ private:
     std::vector<uint32_t> start_, members_;
 };
 
+// The weights of the triangle's corners c at its point x (clamped to the triangle).
+void barycentric(const double x[3], const double c[3][3], double w[3]) {
+    const double e0[3] = {c[1][0] - c[0][0], c[1][1] - c[0][1], c[1][2] - c[0][2]};
+    const double e1[3] = {c[2][0] - c[0][0], c[2][1] - c[0][1], c[2][2] - c[0][2]};
+    const double r[3] = {x[0] - c[0][0], x[1] - c[0][1], x[2] - c[0][2]};
+    auto dot = [](const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    const double d00 = dot(e0, e0), d01 = dot(e0, e1), d11 = dot(e1, e1), d20 = dot(r, e0), d21 = dot(r, e1);
+    const double det = d00 * d11 - d01 * d01;
+    if (!(std::abs(det) > 1e-30)) {
+        w[0] = w[1] = w[2] = 1.0 / 3.0;
+        return;
+    }
+    double b1 = std::clamp((d11 * d20 - d01 * d21) / det, 0.0, 1.0), b2 = std::clamp((d00 * d21 - d01 * d20) / det, 0.0, 1.0);
+    if (b1 + b2 > 1.0) {
+        const double s = b1 + b2;
+        b1 /= s, b2 /= s;
+    }
+    w[0] = 1.0 - b1 - b2, w[1] = b1, w[2] = b2;
+}
+
 // Whether each of `at` lies inside one of the closed meshes `removed`.
 std::vector<bool> insideAny(const std::vector<std::array<double, 3>>& at,
                             const std::vector<vtkSmartPointer<vtkPolyData>>& removed) {
@@ -629,12 +649,21 @@ size_t ClearanceBand::keepClear(vtkPolyData* mesh, vtkPolyData* surface, double 
             const double by = outside ? (clearance + 1e-3 - d) / d : -(clearance + 1e-3 + d) / d;
             return std::array<double, 3>{u[0] * by, u[1] * by, u[2] * by};
         };
+        // The guide's side at each corner, turned outwards: the facets around it (their areas'
+        // normals summed), by group. Blended over a facet by the nearest point's place in it, it
+        // tells the side of the guide also where the way to the facet runs along it (at its edge).
+        std::vector<std::array<double, 3>> side(static_cast<size_t>(n), {0, 0, 0});
+        for (const auto& tri : triangles) {
+            double a[3], e1[3], e2[3];
+            points->GetPoint(tri[0], a);
+            points->GetPoint(tri[1], e1);
+            points->GetPoint(tri[2], e2);
+            for (int i = 0; i < 3; ++i) e1[i] -= a[i], e2[i] -= a[i];
+            const double normal[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+            for (vtkIdType id : tri)
+                for (int i = 0; i < 3; ++i) side[size_t(group[size_t(id)])][size_t(i)] += outwards * normal[i];
+        }
         std::vector<std::vector<Push>> found(static_cast<size_t>(workers));
-        struct Unsure {
-            size_t probe, triangle;
-            double d;
-        };
-        std::vector<std::vector<Unsure>> unsure(static_cast<size_t>(workers));
         volumeParallelFor(0, int64_t(probes.size()), 512, workers, [&](int64_t b, int64_t e, int worker) {
             for (int64_t k = b; k < e; ++k) {
                 const double* v = probes[size_t(k)].data();
@@ -643,43 +672,21 @@ size_t ClearanceBand::keepClear(vtkPolyData* mesh, vtkPolyData* surface, double 
                 if (!facets.nearest(v, t, x, d) || !(d < clearance)) continue;
                 const double u[3] = {x[0] - v[0], x[1] - v[1], x[2] - v[2]};
                 if (!(d > 1e-9)) continue;
-                // Outside the guide (the triangle's outward normal turned towards the vertex) the
+                // Outside the guide (its side at the nearest point turned towards the vertex) the
                 // facet goes on away from it to the clearance; inside, it goes back past it.
-                double a[3], e1[3], e2[3];
-                points->GetPoint(triangles[t][0], a);
-                points->GetPoint(triangles[t][1], e1);
-                points->GetPoint(triangles[t][2], e2);
-                for (int i = 0; i < 3; ++i) e1[i] -= a[i], e2[i] -= a[i];
-                const double normal[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
-                const double area = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
-                if (!(area > 0)) continue;
-                // At an edge of the guide's facets (the way to it along the facet rather than
-                // across it) the facet cannot tell the side: the guide as a whole tells it, below.
-                const double across = outwards * (normal[0] * u[0] + normal[1] * u[1] + normal[2] * u[2]) / (area * d);
-                if (std::abs(across) < 0.5) {
-                    unsure[size_t(worker)].push_back({size_t(k), t, d});
-                    continue;
-                }
+                double c[3][3], w[3];
+                for (int i = 0; i < 3; ++i) points->GetPoint(triangles[t][size_t(i)], c[i]);
+                barycentric(x, c, w);
+                double normal[3] = {0, 0, 0};
+                for (int i = 0; i < 3; ++i)
+                    for (int j = 0; j < 3; ++j) normal[j] += w[i] * side[size_t(group[size_t(triangles[t][size_t(i)])])][size_t(j)];
+                const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+                if (!(length > 0)) continue;
+                const double across = (normal[0] * u[0] + normal[1] * u[1] + normal[2] * u[2]) / (length * d);
+                if (std::abs(across) < 0.1) continue;  // along the guide's side: no side to tell
                 found[size_t(worker)].push_back({t, push(u, d, across < 0)});
             }
         });
-        {
-            std::vector<Unsure> open;
-            for (const auto& list : unsure) open.insert(open.end(), list.begin(), list.end());
-            if (!open.empty()) {
-                vtkNew<vtkSelectEnclosedPoints> side;
-                side->Initialize(mesh);
-                for (const Unsure& o : open) {
-                    const double* v = probes[o.probe].data();
-                    size_t t = 0;
-                    double x[3], d = 0;
-                    if (!facets.nearest(v, t, x, d)) continue;
-                    const double u[3] = {x[0] - v[0], x[1] - v[1], x[2] - v[2]};
-                    found[0].push_back({t, push(u, d, !side->IsInsideSurface(v[0], v[1], v[2]))});
-                }
-                side->Complete();
-            }
-        }
         // Each group of points takes the largest push asked of it.
         std::vector<std::array<double, 3>> shift(static_cast<size_t>(n), {0, 0, 0});
         std::vector<double> size(static_cast<size_t>(n), 0.0);
@@ -690,7 +697,8 @@ size_t ClearanceBand::keepClear(vtkPolyData* mesh, vtkPolyData* surface, double 
                 const double length = std::sqrt(entry.by[0] * entry.by[0] + entry.by[1] * entry.by[1] + entry.by[2] * entry.by[2]);
                 for (vtkIdType id : triangles[entry.triangle]) {
                     const size_t g = size_t(group[size_t(id)]);
-                    if (length > size[g]) size[g] = length, shift[g] = entry.by;
+                    // Equal pushes settled by their direction, so that the workers' order does not matter.
+                    if (length > size[g] || (length == size[g] && entry.by < shift[g])) size[g] = length, shift[g] = entry.by;
                 }
             }
         if (asked == 0) break;
