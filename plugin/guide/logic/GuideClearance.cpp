@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -508,6 +509,7 @@ std::vector<bool> insideAny(const std::vector<std::array<double, 3>>& at,
 size_t ClearanceBand::keepClear(vtkPolyData* mesh, vtkPolyData* surface, double clearance, double voxel,
                                 const std::vector<vtkSmartPointer<vtkPolyData>>& removed) {
     if (!mesh || !mesh->GetPoints() || mesh->GetNumberOfPoints() == 0 || !surface || !surface->GetPoints()) return 0;
+    const auto start = std::chrono::steady_clock::now();
     vtkPoints* points = mesh->GetPoints();
     const vtkIdType n = mesh->GetNumberOfPoints();
     double bounds[6];
@@ -719,9 +721,11 @@ size_t ClearanceBand::keepClear(vtkPolyData* mesh, vtkPolyData* surface, double 
         outToTarget(shifted);
     }
     points->Modified();
-    char line[200];
-    std::snprintf(line, sizeof line, "Clearance %.3f mm: %zu guide vertices moved out to %.3f mm, %zu facets pushed off the surface's vertices",
-                  clearance, moved, target, pushed);
+    char line[240];
+    std::snprintf(line, sizeof line,
+                  "Clearance %.3f mm: %zu guide vertices moved out to %.3f mm, %zu facets pushed off the surface's vertices (%.2f s)",
+                  clearance, moved, target, pushed,
+                  std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     platform::log(line);
     return moved + pushed;
 }
