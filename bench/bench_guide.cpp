@@ -285,7 +285,7 @@ void BM_GuidePreviewPlainVtk(benchmark::State& state) {
     MXVolumeContext context = machine();
     MXVolumeToolkit toolkit(context);
     const double sigma = toolkit.standardDeviationFromSpacing(spacing);
-    const float contour = mg::PreviewArch::shellFor(guide->thickness(), spacing[2], sigma).contour;
+    const float contour = mg::PreviewArch::contourValue(guide->thickness());
     vtkIdType points = 0;
     for (auto _ : state) {
         auto image = vtkSmartPointer<vtkImageData>::New();

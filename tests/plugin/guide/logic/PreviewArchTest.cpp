@@ -1,6 +1,7 @@
-// The preview arch: the shell's growth and contour value by reach, and a small end-to-end arch on a
-// box "model": its surface volume, a hand-made clip box, the arch's top the thickness above the
-// block's, a hole tube, the palatal region and the distance colouring towards an antagonist.
+// The preview arch: the contour value by thickness, its reach from the surface's shell, and a small
+// end-to-end arch on a box "model": its surface volume, a hand-made clip box, the arch's top the
+// thickness above the block's, a hole tube, the palatal region and the distance colouring towards
+// an antagonist.
 #include <gtest/gtest.h>
 
 #include <vtkAppendPolyData.h>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "plugin/models/logic/MXMeshUtilities.h"
 #include "plugin/volume/MXVolumeGaussian.h"
 #include "plugin/volume/MXVolumeToolkit.h"
+#include "plugin/volume/MXVoxelGrid.h"
 #include "tests/support/plugin/BoxMeshes.h"
 
 namespace previewarch_test {
@@ -38,37 +41,75 @@ using mx::guide::SurfaceVolume;
 
 constexpr double kSpacing = 0.5;
 
-// The preview's shell: a flat shell of the surface volume (five voxels across, the surface in its
-// middle voxel), grown as the reach asks and smoothed as the preview's mesher smooths it, crosses
-// the contour value at the reach from the middle voxel's centre, for every reach up to beyond the
-// window's 5 mm and the build's extra millimetre, on the grids of both guide types.
-TEST(PreviewArchShell, EveryReachIsMeshedAtItsDistance) {
+TEST(PreviewArchContour, ThickerGuidesAreMeshedLower) {
+    struct Row {
+        float thickness;
+        float contour;
+    };
+    for (Row row : {Row{2.0f, 875.0f}, Row{2.5f, 691.0f}, Row{3.0f, 507.0f}, Row{4.0f, 139.0f}, Row{0.0f, 1611.0f}}) {
+        EXPECT_EQ(PreviewArch::contourValue(row.thickness), row.contour) << row.thickness;
+    }
+    // Computed in double, handed on in single precision.
+    EXPECT_EQ(PreviewArch::contourValue(2.1f), float((double(2.1f) - 2.0) * -368.0 + 875.0));
+}
+
+// Above 4 mm the straight line would reach 0 at 4.38 mm and mesh nothing: every thickness up to the
+// window's 5 mm keeps a value above 0, lower than at any thinner setting, falling on from 139 as
+// steeply at first (no jump at 4 mm).
+TEST(PreviewArchContour, EveryThicknessUpToFiveMillimetresIsMeshed) {
+    const float thicknesses[] = {4.0f, 4.01f, 4.2f, 4.38f, 4.4f, 4.5f, 4.75f, 5.0f};
+    float previous = PreviewArch::contourValue(3.99f);
+    for (float t : thicknesses) {
+        const float c = PreviewArch::contourValue(t);
+        EXPECT_GT(c, 0.0f) << t;
+        EXPECT_LT(c, previous) << t;
+        previous = c;
+    }
+    EXPECT_NEAR(PreviewArch::contourValue(4.01f), 139.0 - 368.0 * 0.01, 0.1);
+    // Not so low that the smoothed shell's last voxels decide it: about a tenth of the value at 4 mm.
+    EXPECT_GT(PreviewArch::contourValue(5.0f), 5.0f);
+}
+
+// The preview's reach: a flat shell of the surface volume (five voxels across, the surface in its
+// middle voxel) under a clip box over everything, kept as far as the thickness's contour value and
+// the mesher's smoothing ask and smoothed as the preview's mesher smooths it, falls through that
+// contour value at the reach from the middle voxel's centre, for every thickness from a quarter
+// of a millimetre up to the window's 5 mm, with and without the build's extra millimetre, on the
+// grids of both guide types; a thicker guide never reaches less far.
+TEST(PreviewArchReach, EveryThicknessIsMeshedAtItsDistance) {
     for (double spacing : {0.5, 0.6}) {
         const double spacings[3] = {spacing, spacing, spacing};
         MXVolumeContext quiet;
         const double sigma = MXVolumeToolkit(quiet).standardDeviationFromSpacing(spacings);
-        int lastGrowth = 0;
-        for (double reach = 0.0; reach <= 7.0 + 1e-9; reach += 0.05) {
-            SCOPED_TRACE(testing::Message() << "spacing " << spacing << ", reach " << reach);
-            const PreviewArch::Shell shell = PreviewArch::shellFor(reach, spacing, sigma);
-            EXPECT_GE(shell.growth, lastGrowth) << "never grown less for a farther reach";
-            lastGrowth = shell.growth;
-            EXPECT_GT(shell.contour, 0.0f);
-            EXPECT_LT(shell.contour, 2000.0f);
-            // A column of voxels through a wide flat shell, smoothed in three dimensions.
-            const int n = 9, nz = 2 * (shell.growth + 2) + 2 * 16 + 1, middle = nz / 2;
-            std::vector<float> grid(size_t(n) * n * nz, 0.0f);
-            for (int k = middle - 2 - shell.growth; k <= middle + 2 + shell.growth; ++k)
-                std::fill(grid.begin() + int64_t(k) * n * n, grid.begin() + int64_t(k + 1) * n * n, 2000.0f);
-            ASSERT_TRUE(mx::gaussianSmoothGrid(grid.data(), grid.data(), n, n, nz, sigma, sigma));
-            auto at = [&](int k) { return double(grid[size_t((int64_t(k) * n + n / 2) * n + n / 2)]); };
-            double crossing = -1;
-            for (int k = middle; k + 1 < nz; ++k)
-                if (at(k) >= shell.contour && at(k + 1) < shell.contour) {
-                    crossing = k + (at(k) - shell.contour) / (at(k) - at(k + 1));
-                    break;
-                }
-            EXPECT_NEAR((crossing - middle) * spacing, reach, 1e-3 * spacing);
+        const int n = 9, nz = 2 * 16 + 2 * int(7.0 / spacing) + 1, middle = nz / 2;
+        const double bounds[6] = {0, n * spacing - 1e-9, 0, n * spacing - 1e-9, 0, nz * spacing - 1e-9};
+        const mx::GridGeometry g(bounds, spacings);
+        ASSERT_EQ(g.dim(2), nz);
+        std::vector<uint8_t> shell(size_t(g.voxelCount()), 0);
+        for (int k = middle - 2; k <= middle + 2; ++k)
+            std::fill(shell.begin() + int64_t(k) * n * n, shell.begin() + int64_t(k + 1) * n * n, uint8_t(1));
+        for (double extra : {0.0, PreviewArch::kBuildExtraReach}) {
+            double last = 0.0;
+            for (float thickness = 0.25f; thickness <= 5.0f + 1e-6f; thickness += 0.1f) {
+                SCOPED_TRACE(testing::Message() << "spacing " << spacing << ", thickness " << thickness << " and " << extra);
+                const float contour = PreviewArch::contourValue(thickness);
+                const double reach = double(thickness) + extra;
+                std::vector<float> grid(size_t(g.voxelCount()), 2000.0f);
+                ASSERT_TRUE(PreviewArch::keepWithinReach(grid.data(), shell, g, PreviewArch::keptReach(reach, spacing, sigma, contour)));
+                ASSERT_TRUE(mx::gaussianSmoothGrid(grid.data(), grid.data(), n, n, nz, sigma, sigma));
+                auto at = [&](int k) { return double(grid[size_t((int64_t(k) * n + n / 2) * n + n / 2)]); };
+                double crossing = -1;
+                for (int k = middle; k + 1 < nz; ++k)
+                    if (at(k) >= contour && at(k + 1) < contour) {
+                        crossing = k + (at(k) - contour) / (at(k) - at(k + 1));
+                        break;
+                    }
+                ASSERT_GT(crossing, 0) << "meshed";
+                const double place = (crossing - middle) * spacing;
+                EXPECT_NEAR(place, reach, 0.01);
+                EXPECT_GT(place, last) << "farther than the thinner setting";
+                last = place;
+            }
         }
     }
 }
@@ -175,12 +216,7 @@ TEST_F(PreviewArchOnBox, ArchLiesOnTheSurfaceInsideTheClipBox) {
     EXPECT_GT(b[1] - b[0], 18.0) << "the arch spans the clip box along x";
     EXPECT_GT(pointsWithin(arch, 1.0), 0) << "no hole without a tube";
     EXPECT_EQ(arch->GetPointData()->GetArray("Distance"), nullptr);
-    const double spacings[3] = {kSpacing, kSpacing, kSpacing};
-    MXVolumeContext quiet;
-    const double sigma = MXVolumeToolkit(quiet).standardDeviationFromSpacing(spacings);
-    EXPECT_TRUE(log.contains(QString::asprintf("Maxillon : Contour:%f for thickness:2.000000",
-                                               double(PreviewArch::shellFor(2.0, kSpacing, sigma).contour))
-                                 .toStdString()));
+    EXPECT_TRUE(log.contains("Maxillon : Contour:875.000000 for thickness:2.000000"));
     EXPECT_TRUE(log.contains("Maxillon : _archFromCurrentNodesForPreview numberOfPoints:"));
 }
 
