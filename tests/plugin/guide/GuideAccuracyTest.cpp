@@ -101,6 +101,19 @@ void alongAxis(const MXDrillSleeve& sleeve, double up, double side, double p[3])
     for (int i = 0; i < 3; ++i) p[i] = c[i] - up * t[i] + side * n[i];
 }
 
+// Each sleeve's wall (between its bore and its outer side, three quarters up its length) is guide
+// material.
+void expectEachSleevesWallIsGuideMaterial(const BuildSnapshot& snapshot, vtkPolyData* mesh) {
+    for (const mx::guide::BuildSleeve& entry : snapshot.sleeves) {
+        const MXDrillSleeve& sleeve = *entry.sleeve;
+        const double wall = (sleeve.innerRadius() * sleeve.fitFactor() + sleeve.outerRadius()) / 2;
+        const double up = sleeve.distanceFromCollar() + 0.75 * sleeve.length();
+        double p[3];
+        alongAxis(sleeve, up, wall, p);
+        EXPECT_TRUE(inside(mesh, p)) << p[0] << " " << p[1] << " " << p[2];
+    }
+}
+
 // The scan with its faces turned towards the occlusal side (+z on a mandible), where the guide
 // lies: the signed distance is then negative below the scanned surface.
 vtkSmartPointer<vtkPolyData> occlusalSideOut(vtkPolyData* scan, double toothDirection) {
@@ -406,14 +419,7 @@ TEST_P(GuideAccuracyFullArch, TheDefaultGuideIsOneClosedManifoldPart) {
     ASSERT_TRUE(result.mesh);
     expectOneClosedManifoldPart(result.mesh);
     // Every sleeve's wall is guide material, joined to the rest.
-    for (const mx::guide::BuildSleeve& entry : snapshot.sleeves) {
-        const MXDrillSleeve& sleeve = *entry.sleeve;
-        const double wall = (sleeve.innerRadius() * sleeve.fitFactor() + sleeve.outerRadius()) / 2;
-        const double up = sleeve.distanceFromCollar() + 0.75 * sleeve.length();
-        double p[3];
-        alongAxis(sleeve, up, wall, p);
-        EXPECT_TRUE(inside(result.mesh, p)) << p[0] << " " << p[1] << " " << p[2];
-    }
+    expectEachSleevesWallIsGuideMaterial(snapshot, result.mesh);
     // No scan vertex inside the guide.
     vtkNew<vtkSelectEnclosedPoints> enclosed;
     enclosed->SetInputData(scene.scan);
@@ -519,14 +525,7 @@ TEST_P(GuideAccuracyCoarse, KeepsItsClearanceAndThickness) {
     ASSERT_TRUE(result.mesh);
     ASSERT_DOUBLE_EQ(result.spacing[2], c.resolution);
     expectOneClosedManifoldPart(result.mesh);
-    for (const mx::guide::BuildSleeve& entry : snapshot.sleeves) {
-        const MXDrillSleeve& sleeve = *entry.sleeve;
-        const double wall = (sleeve.innerRadius() * sleeve.fitFactor() + sleeve.outerRadius()) / 2;
-        const double up = sleeve.distanceFromCollar() + 0.75 * sleeve.length();
-        double p[3];
-        alongAxis(sleeve, up, wall, p);
-        EXPECT_TRUE(inside(result.mesh, p)) << p[0] << " " << p[1] << " " << p[2];
-    }
+    expectEachSleevesWallIsGuideMaterial(snapshot, result.mesh);
     // No scan vertex inside; those the guide faces keep the clearance.
     const mxtest::ScanClearance fit = mxtest::scanClearance(scene.scan, result.mesh);
     EXPECT_EQ(fit.inside, 0);

@@ -24,21 +24,13 @@
 
 namespace mxtest {
 
-// A height field z = height(x, y) over [x0, x1] x [y0, y1], a vertex every `step` mm, two
+// A mesh of the points of a grid of `rows` rows of `rowLength` points each (row by row), two
 // triangles a cell.
-inline vtkSmartPointer<vtkPolyData> heightField(double x0, double x1, double y0, double y1, double step,
-                                                const std::function<double(double, double)>& height) {
-    auto points = vtkSmartPointer<vtkPoints>::New();
+inline vtkSmartPointer<vtkPolyData> gridMesh(vtkPoints* points, int rowLength, int rows) {
     auto polys = vtkSmartPointer<vtkCellArray>::New();
-    const int nx = int(std::lround((x1 - x0) / step)) + 1, ny = int(std::lround((y1 - y0) / step)) + 1;
-    for (int j = 0; j < ny; ++j)
-        for (int i = 0; i < nx; ++i) {
-            const double x = x0 + i * step, y = y0 + j * step;
-            points->InsertNextPoint(x, y, height(x, y));
-        }
-    for (int j = 0; j + 1 < ny; ++j)
-        for (int i = 0; i + 1 < nx; ++i) {
-            const vtkIdType a = j * nx + i, b = a + 1, c = a + nx + 1, d = a + nx;
+    for (int j = 0; j + 1 < rows; ++j)
+        for (int i = 0; i + 1 < rowLength; ++i) {
+            const vtkIdType a = vtkIdType(j) * rowLength + i, b = a + 1, c = a + rowLength + 1, d = a + rowLength;
             const vtkIdType t1[3] = {a, b, c}, t2[3] = {a, c, d};
             polys->InsertNextCell(3, t1);
             polys->InsertNextCell(3, t2);
@@ -47,6 +39,20 @@ inline vtkSmartPointer<vtkPolyData> heightField(double x0, double x1, double y0,
     mesh->SetPoints(points);
     mesh->SetPolys(polys);
     return mesh;
+}
+
+// A height field z = height(x, y) over [x0, x1] x [y0, y1], a vertex every `step` mm, two
+// triangles a cell.
+inline vtkSmartPointer<vtkPolyData> heightField(double x0, double x1, double y0, double y1, double step,
+                                                const std::function<double(double, double)>& height) {
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    const int nx = int(std::lround((x1 - x0) / step)) + 1, ny = int(std::lround((y1 - y0) / step)) + 1;
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+            const double x = x0 + i * step, y = y0 + j * step;
+            points->InsertNextPoint(x, y, height(x, y));
+        }
+    return gridMesh(points, nx, ny);
 }
 
 // A wavy, asymmetric height field over [x0, x0 + 40] x [y0, y0 + 30] mm with grid step `step` mm
@@ -62,22 +68,10 @@ inline vtkSmartPointer<vtkPolyData> wavySurface(double step = 1.0, double x0 = -
 inline vtkSmartPointer<vtkPolyData> sweptProfile(const std::vector<std::array<double, 2>>& profile, double y0, double y1,
                                                  double step) {
     auto points = vtkSmartPointer<vtkPoints>::New();
-    auto polys = vtkSmartPointer<vtkCellArray>::New();
     const int ny = int(std::lround((y1 - y0) / step)) + 1;
     for (int j = 0; j < ny; ++j)
         for (const auto& p : profile) points->InsertNextPoint(p[0], y0 + j * step, p[1]);
-    const vtkIdType n = vtkIdType(profile.size());
-    for (int j = 0; j + 1 < ny; ++j)
-        for (vtkIdType i = 0; i + 1 < n; ++i) {
-            const vtkIdType a = j * n + i, b = a + 1, c = a + n + 1, d = a + n;
-            const vtkIdType t1[3] = {a, b, c}, t2[3] = {a, c, d};
-            polys->InsertNextCell(3, t1);
-            polys->InsertNextCell(3, t2);
-        }
-    auto mesh = vtkSmartPointer<vtkPolyData>::New();
-    mesh->SetPoints(points);
-    mesh->SetPolys(polys);
-    return mesh;
+    return gridMesh(points, int(profile.size()), ny);
 }
 
 // A crown's rim: a flat top z = 0 from x = -size up to 0 and a wall x = 0 from z = 0 down to -size,
