@@ -660,9 +660,19 @@ BuildResult BuildPipeline::run(const BuildSnapshot& snapshot, const Progress& pr
     double unionBounds[6];
     unionMesh->GetBounds(unionBounds);
 
+    // The patient surface is clipped a little beyond the union's bounds: the blurred and smoothed
+    // guide reaches past them, and where the scan goes on there (a thick guide down to the gum
+    // round a sleeve) it is forbidden space with its clearance like the rest.
+    const double clipMargin =
+        blurVoxels(kBlurRadius, snapshot.resolution) * snapshot.resolution + kClearance + 2.0 * snapshot.resolution;
+    double clipBounds[6];
+    for (int a = 0; a < 3; ++a) {
+        clipBounds[2 * a] = unionBounds[2 * a] - clipMargin;
+        clipBounds[2 * a + 1] = unionBounds[2 * a + 1] + clipMargin;
+    }
     vtkSmartPointer<vtkPolyData> surface;
     if (!snapshot.fromModel) {
-        if (snapshot.patientSurface) surface = snapshot.patientSurface(unionBounds, context_);
+        if (snapshot.patientSurface) surface = snapshot.patientSurface(clipBounds, context_);
         if (cancelled()) return failed(BuildFailure::Cancelled, {});
         if (!hasPoints(surface)) return failed(BuildFailure::NoPatientSurface, "***  patientSurface is NULL");
     }

@@ -2,7 +2,8 @@
 // phantom's scan, a guide over the last four teeth of one side with an implant in the gap of the
 // first molar, in both jaws, at 2 and 5 mm at 0.1 mm (the coarsest resolution of the guide types'
 // own ranges) and at 1, 2, 3, 4, 4.1, 4.2, 4.3 and 5 mm at 0.3 mm (where a large design or a small
-// memory budget takes the window's resolution). Over every crown the guide
+// memory budget takes the window's resolution), and at 5 mm at 0.06 mm (the automatic resolution of
+// a full arch). Over every crown the guide
 // rests on, each ray from the scan along the occlusal direction leaves the guide within 0.25 mm of
 // the thickness set, and each thicker setting gives a thicker guide over every crown; the guide
 // stays one closed part with no scan vertex inside, keeping its clearance.
@@ -64,7 +65,11 @@ TEST_P(GuideThickness, TheGuideOverTheCrownsIsTheThicknessSet) {
         double step;  // each setting's guide at least this much thicker over every crown
     };
     // Whole millimetres and, at the coarse grid, where half a voxel is more than a tenth, tenths.
-    const Series series[] = {{0.1, {2.0f, 5.0f}, 0.5}, {0.3, {1.0f, 2.0f, 3.0f, 4.0f, 4.1f, 4.2f, 4.3f, 5.0f}, 0.05}};
+    // And the thickest at a fine grid, where the guide comes down to the gum round the implant's
+    // sleeve, as far as the patient surface's clip, beyond which the scan goes on.
+    const Series series[] = {{0.1, {2.0f, 5.0f}, 0.5},
+                             {0.3, {1.0f, 2.0f, 3.0f, 4.0f, 4.1f, 4.2f, 4.3f, 5.0f}, 0.05},
+                             {0.06, {5.0f}, 0.5}};
     for (const Series& run : series) {
         const double resolution = run.resolution;
         std::vector<double> previous(crowns.size(), 0.0);
