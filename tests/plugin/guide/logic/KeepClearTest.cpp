@@ -2,7 +2,7 @@
 // rim (a flat top and a wall meeting at a right angle), as a coarse grid's iso-surface does, is
 // moved off it until every vertex of the surface keeps the clearance; the guide stays one closed
 // mesh, the points the normals split stay together, the rest of it does not move, nothing moves
-// for the surface of a tooth to extract, and a surface vertex just inside the guide is left
+// for the surface of a tooth to extract (a slot without one clears nothing), and a surface vertex just inside the guide is left
 // outside it with the clearance.
 #include <gtest/gtest.h>
 
@@ -184,6 +184,18 @@ TEST(GuideKeepsClear, ASurfaceVertexJustInsideTheGuideIsLeftOutsideIt) {
         guide->GetBounds(b);
         EXPECT_EQ(b[5], 3.0);
     }
+}
+
+TEST(GuideKeepsClear, NoToothToExtractOrAnEmptyOneLeavesTheClearanceAsItIs) {
+    // A slot without a tooth (null) or with an empty mesh clears nothing of the surface: the guide
+    // is moved off the rim as without teeth to extract.
+    vtkSmartPointer<vtkPolyData> surface = rim();
+    vtkSmartPointer<vtkPolyData> guide = chamferedGuide();
+    ASSERT_LT(nearestVertex(guide, surface), 0.075);
+    const std::vector<vtkSmartPointer<vtkPolyData>> removed = {nullptr, vtkSmartPointer<vtkPolyData>::New()};
+    EXPECT_GT(ClearanceBand::keepClear(guide, surface, kClearance, 0.3, removed), 0u);
+    EXPECT_GE(nearestVertex(guide, surface), kClearance - 1e-6);
+    EXPECT_EQ(openEdgesByCoordinates(guide), 0);
 }
 
 }  // namespace keepclear_test
