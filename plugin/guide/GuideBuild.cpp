@@ -510,9 +510,13 @@ std::shared_ptr<BuildSnapshot> Build::snapshot(MXVolumeContext& context) {
         input.clipBoxes = NodeSolids::clipBoxes(guide.get(), maxillary);
         if (guideState(view_).palatalMucosaSupported) input.palatal = NodeSolids::palatal(guide.get(), maxillary);
         input.thickness = guide->thickness();
+        input.extraReach = PreviewArch::kBuildExtraReach;
         input.maxillary = maxillary;
         // The build's arch has no holes: the sleeves' clearances are cut in the fine grid.
         snap->makeArch = [input](MXVolumeContext& ctx) { return PreviewArch::build(input, ctx); };
+        // It is trimmed to the thickness from the surface the surface volume was made of.
+        const SurfaceSource source = SurfaceVolumeHost::sourceFor(view_);
+        snap->archSurface = [source] { return SurfaceVolume::guideSurface(source); };
         // The surface the guide rests on, copied here: the working model (else the wax-up) for a
         // tooth-supported guide, the bone for a bone-supported one.
         vtkSmartPointer<vtkPolyData> surface;

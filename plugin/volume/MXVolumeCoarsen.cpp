@@ -1,11 +1,13 @@
 #include "plugin/volume/MXVolumeCoarsen.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <unordered_set>
 #include <utility>
 
 #include <vtkCellArray.h>
@@ -475,6 +477,23 @@ struct FineField {
     }
 };
 
+// A point's place as the mesh keeps it (single precision), for finding points at one place.
+struct PointKey {
+    std::array<float, 3> at;
+    bool operator==(const PointKey& other) const { return at == other.at; }
+};
+struct PointKeyHash {
+    size_t operator()(const PointKey& k) const {
+        size_t h = 0;
+        for (float v : k.at) {
+            uint32_t bits = 0;
+            std::memcpy(&bits, &v, sizeof bits);
+            h = h * 1000003u ^ bits;
+        }
+        return h;
+    }
+};
+
 // The midpoint of the edge between points a and b, the same whichever way round it is given.
 void midpoint(const std::vector<float>& xyz, int64_t a, int64_t b, double m[3]) {
     if (a > b) std::swap(a, b);
@@ -574,6 +593,18 @@ int64_t refineOnFineSurface(std::vector<float>& xyz, std::vector<int64_t>& trian
                 found[size_t(e)] = 1;
             }
         });
+        // A fine point where the mesh has a point already (the fine mesh's corner there, a point of
+        // the coarse mesh put on it, or another edge's new point) would be a second point at that
+        // place, joined to the first by a zero-length edge whose triangles collapse when the mesh is
+        // read by its coordinates: such an edge stays whole.
+        {
+            std::unordered_set<PointKey, PointKeyHash> taken;
+            taken.reserve(xyz.size() / 3 + ends.size());
+            for (size_t p = 0; p + 2 < xyz.size(); p += 3) taken.insert(PointKey{{xyz[p], xyz[p + 1], xyz[p + 2]}});
+            for (size_t e = 0; e < ends.size(); ++e)
+                if (found[e] && !taken.insert(PointKey{{float(at[3 * e]), float(at[3 * e + 1]), float(at[3 * e + 2])}}).second)
+                    found[e] = 0;
+        }
         const int64_t firstPoint = int64_t(xyz.size() / 3);
         std::vector<int64_t> pointOf(ends.size(), -1);
         int64_t next = firstPoint;

@@ -20,9 +20,11 @@
 #include <vector>
 
 #include "platform/Log.h"
+#include "plugin/guide/logic/ArchReach.h"
 #include "plugin/guide/logic/GuideClearance.h"
 #include "plugin/guide/logic/SleeveShapes.h"
 #include "plugin/models/logic/MXMeshUtilities.h"
+#include "plugin/plan/MXDrillGuide.h"
 #include "plugin/volume/MXGridMemory.h"
 #include "plugin/volume/MXSurfaceFit.h"
 #include "plugin/volume/MXVolumeGaussian.h"
@@ -44,6 +46,18 @@ constexpr int kBlurRadius = 7;
 constexpr int kSmoothAntagonistBlurRadius = 18;
 constexpr double kHoleBeyondSleeve = 2.0;
 constexpr int kHoleSides = 55;
+// The box blur's reach: its radius in voxels, but never further than at the coarsest resolution the
+// guide types offer (0.1 mm a voxel). On the coarser grids a large design or a small memory budget
+// brings (up to 0.3 mm), seven voxels would round a guide of 2 mm away over the last teeth and,
+// kept from averaging beside the forbidden space, swell its thinner parts. (The smoothed
+// antagonist's wide blur is the user's choice and keeps its 18 voxels.)
+int blurVoxels(int radius, double spacing) {
+    const double voxels = std::floor(radius * MXBSDrillGuideMinResolution / spacing + 1e-9);
+    return std::clamp(int(std::min(voxels, double(radius))), 1, radius);
+}
+// From this spacing on, the arch is written into the fine grid with its sides between the voxel
+// centres (ArchReach::placeSurface): half a voxel is 0.05 mm there. Finer grids put them near enough.
+constexpr double kPlacedSurfaceSpacing = 0.1 - 1e-9;
 // Marks the space of the teeth to extract while the clearance is measured (then 0): neither solid,
 // forbidden nor a blur's mark.
 constexpr float kRemovedMark = 50000.0f;
@@ -367,6 +381,15 @@ vtkSmartPointer<vtkPolyData> BuildPipeline::unionArchAndSleeves(const BuildSnaps
     vtkSmartPointer<vtkPolyData> archMesh = arch;
     toolkit._mx_polyDataToImageDataWithData(grid.get(), archMesh, bounds, spacing, VoxelCode::Inside);
     if (cancelled()) return nullptr;
+    // The arch reaches the guide's thickness from the surface it follows, by the true distance (the
+    // sleeves, added next, keep their own shape).
+    if (snapshot.archSurface) {
+        vtkSmartPointer<vtkPolyData> follows = snapshot.archSurface();
+        if (cancelled()) return nullptr;
+        if (hasPoints(follows) && !ArchReach::limit(grid.get(), bounds, spacing, follows, double(snapshot.thickness),
+                                                    kUnionSpacing, [this] { return cancelled(); }))
+            return nullptr;
+    }
 
     // Each sleeve's shape joins the arch: covered voxels become solid, the others keep their value.
     for (const BuildSleeve& entry : snapshot.sleeves) {
@@ -491,8 +514,8 @@ BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData*
     // Forbidden space: the patient's surface and the room the guide keeps around it, with the teeth
     // to extract cleared and the undercuts filled along z when no insertion angle is set.
     ClearanceBand clearance;
+    vtkSmartPointer<vtkPolyData> extended = surface;
     if (surface) {
-        vtkSmartPointer<vtkPolyData> extended = surface;
         // A wall from the rim, where it lies, to the far side of the grid, not only of the clipped
         // surface: clipped to the guide's footprint, a scan under a guide that only dips into it
         // (or lies within it) is a thin layer, or a flat patch that would close nothing; walled to
@@ -533,7 +556,8 @@ BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData*
     }
     if (cancelled()) return failed(BuildFailure::Cancelled, {});
     if (progress) progress(2, 40);
-    int blurRadius = kBlurRadius;
+    int blurRadius = blurVoxels(kBlurRadius, spacing[2]);
+    bool smoothedImprint = false;
 
     // A splint takes the antagonist's imprint: sharp as forbidden space, or smoothed as solid that
     // the arch's difference clears.
@@ -547,7 +571,7 @@ BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData*
             const bool smooth = snapshot.smoothAntagonist != 0.0f;
             toolkit._mx_polyDataToImageDataWithData(data, antagonist, bounds, spacing,
                                                     smooth ? VoxelCode::Inside : VoxelCode::Forbidden, 1, 0, 0, 0);
-            if (smooth) blurRadius = kSmoothAntagonistBlurRadius;
+            if (smooth) blurRadius = kSmoothAntagonistBlurRadius, smoothedImprint = true;
         }
     }
 
@@ -559,6 +583,12 @@ BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData*
         toolkit.addToBlankVolumeData(data, archMesh, bounds, spacing);
     }
     if (cancelled()) return failed(BuildFailure::Cancelled, {});
+    // On the coarser grids the arch's sides (its top over the teeth) go where the union mesh puts
+    // them, not to the nearest voxel faces. Not with a smoothed imprint, whose cleared voxels
+    // inside the arch hold 0 as the outside does.
+    if (spacing[2] >= kPlacedSurfaceSpacing && !smoothedImprint &&
+        !ArchReach::placeSurface(data, bounds, spacing, archMesh, [this] { return cancelled(); }))
+        return failed(BuildFailure::Cancelled, {});
     if (progress) progress(3, 60);
 
     if (implants) {
@@ -597,6 +627,9 @@ BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData*
     grid.reset();
     if (cancelled()) return failed(BuildFailure::Cancelled, {});
     if (!hasPoints(mesh)) return failed(BuildFailure::NoGuide, "***  drillGuide is NULL");
+    // What the coarse grids' iso-surface still lacks of the clearance on the surface's round edges.
+    if (hasPoints(extended)) ClearanceBand::keepClear(mesh, extended, kClearance, spacing[2], snapshot.teethToExtract);
+    if (cancelled()) return failed(BuildFailure::Cancelled, {});
     BuildResult result;
     result.mesh = mesh;
     for (int a = 0; a < 3; ++a) result.spacing[a] = spacing[a];
@@ -628,9 +661,19 @@ BuildResult BuildPipeline::run(const BuildSnapshot& snapshot, const Progress& pr
     double unionBounds[6];
     unionMesh->GetBounds(unionBounds);
 
+    // The patient surface is clipped a little beyond the union's bounds: the blurred and smoothed
+    // guide reaches past them, and where the scan goes on there (a thick guide down to the gum
+    // round a sleeve) it is forbidden space with its clearance like the rest.
+    const double clipMargin =
+        blurVoxels(kBlurRadius, snapshot.resolution) * snapshot.resolution + kClearance + 2.0 * snapshot.resolution;
+    double clipBounds[6];
+    for (int a = 0; a < 3; ++a) {
+        clipBounds[2 * a] = unionBounds[2 * a] - clipMargin;
+        clipBounds[2 * a + 1] = unionBounds[2 * a + 1] + clipMargin;
+    }
     vtkSmartPointer<vtkPolyData> surface;
     if (!snapshot.fromModel) {
-        if (snapshot.patientSurface) surface = snapshot.patientSurface(unionBounds, context_);
+        if (snapshot.patientSurface) surface = snapshot.patientSurface(clipBounds, context_);
         if (cancelled()) return failed(BuildFailure::Cancelled, {});
         if (!hasPoints(surface)) return failed(BuildFailure::NoPatientSurface, "***  patientSurface is NULL");
     }

@@ -41,6 +41,11 @@ struct BuildSnapshot {
     // the worker by makeArch (the guide arch from the nodes, without the preview's clearances).
     vtkSmartPointer<vtkPolyData> arch;
     std::function<vtkSmartPointer<vtkPolyData>(MXVolumeContext&)> makeArch;
+    // The surface the arch follows (the guide model as the surface volume is made of it, or the
+    // bone), made on the worker. When given, the union keeps the arch within the thickness of it
+    // (ArchReach): the arch from makeArch then reaches a little further (ArchInput::extraReach).
+    // Null: the arch is taken as it comes.
+    std::function<vtkSmartPointer<vtkPolyData>()> archSurface;
     // The closed sleeve shape of unit diameter and height centred on the origin along z; null: the
     // sleeves add nothing to the union.
     vtkSmartPointer<vtkPolyData> sleeveShape;

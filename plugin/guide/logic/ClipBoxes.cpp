@@ -36,10 +36,17 @@ vtkSmartPointer<vtkPoints> ClipBoxes::guideCorners(const MXDrillGuide& guide, bo
     const N3BezierPath& path = curve.bezierPath();
     auto corners = vtkSmartPointer<vtkPoints>::New();
     for (int i = firstNode; i <= lastNode; ++i) {
-        // The tangent is used as the path gives it; the frame vectors are not normalised.
+        // The tangent is used as the path gives it (but at the curve's ends, below); the frame
+        // vectors are not normalised.
         const double r = float(curve.relativePositionForNodeAtIndex(i));
         const N3Vector p = path.vectorAtRelativePosition(r);
-        const N3Vector t = path.tangentAtRelativePosition(r);
+        N3Vector t = path.tangentAtRelativePosition(r);
+        // The ends of the whole curve are cut upright, across the curve's horizontal direction: cut
+        // across the tangent itself, where the curve climbs from a gap to the last tooth, the end
+        // would lean over that tooth and take the top of a thick guide off it.
+        const N3Vector level = N3VectorMake(t.x, t.y, 0.0);
+        if ((i == 0 || i == n - 1) && N3VectorLength(level) > 1e-9)
+            t = N3VectorScalarMultiply(level, 1.0 / N3VectorLength(level));
         const N3Vector lateral = N3VectorCrossProduct(t, kZ);
         const N3Vector up = N3VectorScalarMultiply(N3VectorCrossProduct(t, lateral), -1.0);
 

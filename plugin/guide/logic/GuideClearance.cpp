@@ -4,17 +4,21 @@
 #include <vtkIdList.h>
 #include <vtkNew.h>
 #include <vtkPoints.h>
+#include <vtkSelectEnclosedPoints.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <optional>
 #include <utility>
 
 #include "platform/Log.h"
+#include "plugin/guide/logic/TriangleDistance.h"
 #include "plugin/volume/MXVolumeParallel.h"
 #include "plugin/volume/MXVoxelGrid.h"
 
@@ -260,9 +264,10 @@ public:
     const std::vector<std::array<float, 9>>& triangles() const { return triangles_; }
 
     // The distance from p to the nearest triangle when it is below the radius; otherwise the radius.
-    // With `gone`, a triangle whose point nearest to p is gone (gone(q) true) does not count.
+    // With `gone`, a triangle whose point nearest to p is gone (gone(q) true) does not count. With
+    // `at`, the nearest point is written there (left as it is when none lies within the radius).
     template <typename Gone>
-    double distance(const double p[3], const Gone* gone) const {
+    double distance(const double p[3], const Gone* gone, double at[3] = nullptr) const {
         int lo[3], hi[3];
         for (int a = 0; a < 3; ++a) {
             lo[a] = std::max(0, int(std::floor((p[a] - radius_ - origin_[a]) / bin_)));
@@ -276,15 +281,18 @@ public:
                     const size_t b = binIndex(i, j, k);
                     for (uint32_t m = start_[b]; m < start_[b + 1]; ++m) {
                         const std::array<float, 9>& t = triangles_[members_[m]];
-                        if (!gone) {
-                            best = std::min(best, squaredDistance(p, t));
+                        if (!gone && !at) {
+                            best = std::min(best, squaredDistanceToTriangle(p, t.data()));
                             continue;
                         }
                         double q[3];
-                        closestPoint(p, t, q);
+                        closestPointOnTriangle(p, t.data(), q);
                         const double d2 = (q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]) +
                                           (q[2] - p[2]) * (q[2] - p[2]);
-                        if (d2 < best && !(*gone)(q)) best = d2;
+                        if (d2 < best && !(gone && (*gone)(q))) {
+                            best = d2;
+                            if (at) at[0] = q[0], at[1] = q[1], at[2] = q[2];
+                        }
                     }
                 }
         return std::sqrt(best);
@@ -304,81 +312,6 @@ private:
         return true;
     }
     size_t binIndex(int i, int j, int k) const { return size_t(i) + size_t(n_[0]) * (size_t(j) + size_t(n_[1]) * size_t(k)); }
-
-    static double dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-    static double squaredDistanceToSegment(const double p[3], const double a[3], const double b[3]) {
-        const double ab[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, ap[3] = {p[0] - a[0], p[1] - a[1], p[2] - a[2]};
-        const double len2 = dot(ab, ab);
-        const double t = len2 > 0 ? std::clamp(dot(ap, ab) / len2, 0.0, 1.0) : 0.0;
-        const double d[3] = {ap[0] - t * ab[0], ap[1] - t * ab[1], ap[2] - t * ab[2]};
-        return dot(d, d);
-    }
-    // The point of segment ab nearest to p.
-    static void closestOnSegment(const double p[3], const double a[3], const double b[3], double q[3]) {
-        const double ab[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, ap[3] = {p[0] - a[0], p[1] - a[1], p[2] - a[2]};
-        const double len2 = dot(ab, ab);
-        const double t = len2 > 0 ? std::clamp(dot(ap, ab) / len2, 0.0, 1.0) : 0.0;
-        for (int i = 0; i < 3; ++i) q[i] = a[i] + t * ab[i];
-    }
-    // The point of the triangle nearest to p (by the same regions as squaredDistance).
-    static void closestPoint(const double p[3], const std::array<float, 9>& t, double q[3]) {
-        const double a[3] = {t[0], t[1], t[2]}, b[3] = {t[3], t[4], t[5]}, c[3] = {t[6], t[7], t[8]};
-        const double ab[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, ac[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-        const double ap[3] = {p[0] - a[0], p[1] - a[1], p[2] - a[2]};
-        const double d1 = dot(ab, ap), d2 = dot(ac, ap);
-        auto set = [q](const double v[3]) { q[0] = v[0], q[1] = v[1], q[2] = v[2]; };
-        if (d1 <= 0 && d2 <= 0) return set(a);
-        const double bp[3] = {p[0] - b[0], p[1] - b[1], p[2] - b[2]};
-        const double d3 = dot(ab, bp), d4 = dot(ac, bp);
-        if (d3 >= 0 && d4 <= d3) return set(b);
-        const double cp[3] = {p[0] - c[0], p[1] - c[1], p[2] - c[2]};
-        const double d5 = dot(ab, cp), d6 = dot(ac, cp);
-        if (d6 >= 0 && d5 <= d6) return set(c);
-        const double vc = d1 * d4 - d3 * d2, vb = d5 * d2 - d1 * d6, va = d3 * d6 - d5 * d4;
-        const double sum = va + vb + vc;
-        if (!(sum > 1e-300) || vc <= 0 || vb <= 0 || va <= 0) {
-            // On an edge's side (or a triangle without area): the nearest of the three edges.
-            double e[3][3];
-            closestOnSegment(p, a, b, e[0]);
-            closestOnSegment(p, a, c, e[1]);
-            closestOnSegment(p, b, c, e[2]);
-            int best = 0;
-            double bestD2 = std::numeric_limits<double>::infinity();
-            for (int k = 0; k < 3; ++k) {
-                const double d[3] = {e[k][0] - p[0], e[k][1] - p[1], e[k][2] - p[2]};
-                if (dot(d, d) < bestD2) bestD2 = dot(d, d), best = k;
-            }
-            return set(e[best]);
-        }
-        const double v = vb / sum, w = vc / sum;
-        for (int i = 0; i < 3; ++i) q[i] = a[i] + v * ab[i] + w * ac[i];
-    }
-    // The squared distance from p to the triangle (the closest point by the triangle's Voronoi
-    // regions).
-    static double squaredDistance(const double p[3], const std::array<float, 9>& t) {
-        const double a[3] = {t[0], t[1], t[2]}, b[3] = {t[3], t[4], t[5]}, c[3] = {t[6], t[7], t[8]};
-        const double ab[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, ac[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-        const double ap[3] = {p[0] - a[0], p[1] - a[1], p[2] - a[2]};
-        const double d1 = dot(ab, ap), d2 = dot(ac, ap);
-        if (d1 <= 0 && d2 <= 0) return dot(ap, ap);
-        const double bp[3] = {p[0] - b[0], p[1] - b[1], p[2] - b[2]};
-        const double d3 = dot(ab, bp), d4 = dot(ac, bp);
-        if (d3 >= 0 && d4 <= d3) return dot(bp, bp);
-        const double cp[3] = {p[0] - c[0], p[1] - c[1], p[2] - c[2]};
-        const double d5 = dot(ab, cp), d6 = dot(ac, cp);
-        if (d6 >= 0 && d5 <= d6) return dot(cp, cp);
-        const double vc = d1 * d4 - d3 * d2, vb = d5 * d2 - d1 * d6, va = d3 * d6 - d5 * d4;
-        const double sum = va + vb + vc;
-        if (!(sum > 1e-300) || vc <= 0 || vb <= 0 || va <= 0) {
-            // On an edge's side (or a triangle without area): the nearest of the three edges.
-            return std::min({squaredDistanceToSegment(p, a, b), squaredDistanceToSegment(p, a, c),
-                             squaredDistanceToSegment(p, b, c)});
-        }
-        const double v = vb / sum, w = vc / sum;
-        const double q[3] = {a[0] + v * ab[0] + w * ac[0] - p[0], a[1] + v * ab[1] + w * ac[1] - p[1],
-                             a[2] + v * ab[2] + w * ac[2] - p[2]};
-        return dot(q, q);
-    }
 
     double radius_, bin_;
     double origin_[3];
@@ -513,6 +446,364 @@ void ClearanceBand::capSmoothedGrid(float* grid, float contourValue) const {
         v = caps_[e];
         if (std::fabs(v - contourValue) < kApart) v = contourValue - kApart;
     }
+}
+
+namespace {
+
+// The built guide's triangles near the surface, in cubic bins, for the one nearest to a point
+// within a radius.
+class GuideFacets {
+public:
+    GuideFacets(vtkPoints* points, const std::vector<std::array<vtkIdType, 3>>& triangles, double radius)
+        : points_(points), triangles_(triangles), radius_(radius) {
+        bin_ = std::max(2.0 * radius, 0.25);
+        double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+        for (const auto& t : triangles_)
+            for (vtkIdType id : t) {
+                double p[3];
+                points_->GetPoint(id, p);
+                for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], p[a]), hi[a] = std::max(hi[a], p[a]);
+            }
+        if (triangles_.empty()) return;
+        for (int a = 0; a < 3; ++a) {
+            origin_[a] = lo[a] - radius;
+            n_[a] = std::max(1, int(std::ceil((hi[a] + radius - origin_[a]) / bin_)));
+        }
+        const size_t bins = size_t(n_[0]) * size_t(n_[1]) * size_t(n_[2]);
+        start_.assign(bins + 1, 0);
+        std::vector<std::array<int, 6>> ranges(triangles_.size());
+        for (size_t t = 0; t < triangles_.size(); ++t) {
+            double mn[3] = {1e300, 1e300, 1e300}, mx[3] = {-1e300, -1e300, -1e300};
+            for (vtkIdType id : triangles_[t]) {
+                double p[3];
+                points_->GetPoint(id, p);
+                for (int a = 0; a < 3; ++a) mn[a] = std::min(mn[a], p[a]), mx[a] = std::max(mx[a], p[a]);
+            }
+            for (int a = 0; a < 3; ++a) {
+                ranges[t][size_t(a)] = std::clamp(int(std::floor((mn[a] - origin_[a]) / bin_)), 0, n_[a] - 1);
+                ranges[t][size_t(3 + a)] = std::clamp(int(std::floor((mx[a] - origin_[a]) / bin_)), 0, n_[a] - 1);
+            }
+            forBins(ranges[t], [&](size_t b) { ++start_[b + 1]; });
+        }
+        for (size_t b = 0; b < bins; ++b) start_[b + 1] += start_[b];
+        members_.resize(start_[bins]);
+        std::vector<uint32_t> fill(start_.begin(), start_.end() - 1);
+        for (size_t t = 0; t < triangles_.size(); ++t) forBins(ranges[t], [&](size_t b) { members_[fill[b]++] = uint32_t(t); });
+    }
+
+    // The triangle nearest to p within the radius: its number, its point nearest to p and the
+    // distance; false when none lies within the radius.
+    bool nearest(const double p[3], size_t& triangle, double x[3], double& distance) const {
+        if (triangles_.empty()) return false;
+        std::array<int, 6> range;
+        for (int a = 0; a < 3; ++a) {
+            range[size_t(a)] = std::max(0, int(std::floor((p[a] - radius_ - origin_[a]) / bin_)));
+            range[size_t(3 + a)] = std::min(n_[a] - 1, int(std::floor((p[a] + radius_ - origin_[a]) / bin_)));
+            if (range[size_t(a)] > range[size_t(3 + a)]) return false;
+        }
+        double best = radius_ * radius_;
+        bool found = false;
+        forBins(range, [&](size_t b) {
+            for (uint32_t m = start_[b]; m < start_[b + 1]; ++m) {
+                float t[9];
+                for (int c = 0; c < 3; ++c) {
+                    double q[3];
+                    points_->GetPoint(triangles_[members_[m]][size_t(c)], q);
+                    for (int a = 0; a < 3; ++a) t[3 * c + a] = float(q[a]);
+                }
+                double q[3];
+                closestPointOnTriangle(p, t, q);
+                const double d2 = (q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]) + (q[2] - p[2]) * (q[2] - p[2]);
+                if (d2 < best) {
+                    best = d2, found = true, triangle = members_[m];
+                    x[0] = q[0], x[1] = q[1], x[2] = q[2];
+                }
+            }
+        });
+        distance = std::sqrt(best);
+        return found;
+    }
+
+private:
+    template <typename F>
+    void forBins(const std::array<int, 6>& r, const F& f) const {
+        for (int k = r[2]; k <= r[5]; ++k)
+            for (int j = r[1]; j <= r[4]; ++j)
+                for (int i = r[0]; i <= r[3]; ++i) f(size_t(i) + size_t(n_[0]) * (size_t(j) + size_t(n_[1]) * size_t(k)));
+    }
+
+    vtkPoints* points_;
+    const std::vector<std::array<vtkIdType, 3>>& triangles_;
+    double radius_, bin_ = 0.25;
+    double origin_[3] = {0, 0, 0};
+    int n_[3] = {1, 1, 1};
+    std::vector<uint32_t> start_, members_;
+};
+
+// The weights of the triangle's corners c at its point x (clamped to the triangle).
+void barycentric(const double x[3], const double c[3][3], double w[3]) {
+    const double e0[3] = {c[1][0] - c[0][0], c[1][1] - c[0][1], c[1][2] - c[0][2]};
+    const double e1[3] = {c[2][0] - c[0][0], c[2][1] - c[0][1], c[2][2] - c[0][2]};
+    const double r[3] = {x[0] - c[0][0], x[1] - c[0][1], x[2] - c[0][2]};
+    auto dot = [](const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    const double d00 = dot(e0, e0), d01 = dot(e0, e1), d11 = dot(e1, e1), d20 = dot(r, e0), d21 = dot(r, e1);
+    const double det = d00 * d11 - d01 * d01;
+    if (!(std::abs(det) > 1e-30)) {
+        w[0] = w[1] = w[2] = 1.0 / 3.0;
+        return;
+    }
+    double b1 = std::clamp((d11 * d20 - d01 * d21) / det, 0.0, 1.0), b2 = std::clamp((d00 * d21 - d01 * d20) / det, 0.0, 1.0);
+    if (b1 + b2 > 1.0) {
+        const double s = b1 + b2;
+        b1 /= s, b2 /= s;
+    }
+    w[0] = 1.0 - b1 - b2, w[1] = b1, w[2] = b2;
+}
+
+// Whether each of `at` lies inside one of the closed meshes `removed`.
+std::vector<bool> insideAny(const std::vector<std::array<double, 3>>& at,
+                            const std::vector<vtkSmartPointer<vtkPolyData>>& removed) {
+    std::vector<bool> inside(at.size(), false);
+    for (const vtkSmartPointer<vtkPolyData>& gone : removed) {
+        if (at.empty() || !gone || gone->GetNumberOfCells() == 0) continue;
+        vtkNew<vtkPoints> points;
+        for (const auto& p : at) points->InsertNextPoint(p.data());
+        vtkNew<vtkPolyData> probe;
+        probe->SetPoints(points);
+        vtkNew<vtkSelectEnclosedPoints> select;
+        select->SetInputData(probe);
+        select->SetSurfaceData(gone);
+        select->Update();
+        for (size_t k = 0; k < at.size(); ++k)
+            if (select->IsInside(vtkIdType(k))) inside[k] = true;
+    }
+    return inside;
+}
+
+}  // namespace
+
+size_t ClearanceBand::keepClear(vtkPolyData* mesh, vtkPolyData* surface, double clearance, double voxel,
+                                const std::vector<vtkSmartPointer<vtkPolyData>>& removed) {
+    if (!mesh || !mesh->GetPoints() || mesh->GetNumberOfPoints() == 0 || !surface || !surface->GetPoints()) return 0;
+    const auto start = std::chrono::steady_clock::now();
+    vtkPoints* points = mesh->GetPoints();
+    const vtkIdType n = mesh->GetNumberOfPoints();
+    double bounds[6];
+    mesh->GetBounds(bounds);
+    const double target = isoDistance(clearance, voxel);
+    // Vertices within this of the surface, and the triangles they belong to, are the guide's side
+    // that faces the surface.
+    const double near = target + 2.0 * voxel;
+    const TriangleBins bins(surface, bounds, near);
+    if (bins.triangleCount() == 0) return 0;
+    const int workers = volumeThreadCount();
+
+    // Points at the same place (the normals split the mesh along its sharp edges) move together.
+    std::vector<vtkIdType> order(static_cast<size_t>(n)), group(static_cast<size_t>(n));
+    std::vector<std::array<double, 3>> at(static_cast<size_t>(n));
+    for (vtkIdType i = 0; i < n; ++i) points->GetPoint(i, at[size_t(i)].data()), order[size_t(i)] = i;
+    std::sort(order.begin(), order.end(), [&at](vtkIdType x, vtkIdType y) { return at[size_t(x)] < at[size_t(y)]; });
+    for (size_t k = 0; k < order.size(); ++k)
+        group[size_t(order[k])] = k > 0 && at[size_t(order[k])] == at[size_t(order[k - 1])] ? group[size_t(order[k - 1])] : order[k];
+
+    // 1. Each vertex nearer than the target distance goes out to it, away from its nearest point
+    //    (NaN: none within reach), unless that point is gone.
+    using Gone = bool (*)(const double*);
+    constexpr const Gone* kNothingGone = nullptr;
+    std::vector<std::array<double, 3>> nearest(static_cast<size_t>(n));
+    std::vector<double> distance(static_cast<size_t>(n), near);
+    const auto measure = [&](const std::vector<vtkIdType>& which) {
+        volumeParallelFor(0, int64_t(which.size()), 1024, workers, [&](int64_t b, int64_t e, int) {
+            for (int64_t w = b; w < e; ++w) {
+                const vtkIdType i = which[size_t(w)];
+                double p[3], q[3] = {std::nan(""), 0, 0};
+                points->GetPoint(i, p);
+                distance[size_t(i)] = bins.distance(p, kNothingGone, q);
+                nearest[size_t(i)] = {q[0], q[1], q[2]};
+            }
+        });
+    };
+    std::vector<vtkIdType> all(static_cast<size_t>(n));
+    for (vtkIdType i = 0; i < n; ++i) all[size_t(i)] = i;
+    measure(all);
+    std::vector<bool> facing(static_cast<size_t>(n), false);
+    std::vector<vtkIdType> candidates;
+    for (vtkIdType i = 0; i < n; ++i) {
+        if (!(distance[size_t(i)] < near)) continue;
+        facing[size_t(i)] = true;
+        candidates.push_back(i);
+    }
+    size_t moved = 0;
+    // Moves the candidates (measured) that lie nearer than the target, measured again after each
+    // move: a vertex in a hollow of the surface may then lie too near another part of it.
+    const auto outToTarget = [&](const std::vector<vtkIdType>& measured) {
+        std::vector<vtkIdType> moving;
+        std::vector<std::array<double, 3>> feet;
+        for (vtkIdType i : measured)
+            if (distance[size_t(i)] < target) moving.push_back(i), feet.push_back(nearest[size_t(i)]);
+        const std::vector<bool> gone = insideAny(feet, removed);
+        std::vector<vtkIdType> kept;
+        for (size_t k = 0; k < moving.size(); ++k)
+            if (!gone[k]) kept.push_back(moving[k]);
+        moving.swap(kept);
+        for (int pass = 0; pass < 3 && !moving.empty(); ++pass) {
+            std::vector<vtkIdType> again;
+            for (vtkIdType i : moving) {
+                if (!(distance[size_t(i)] < target)) continue;
+                const auto& q = nearest[size_t(i)];
+                double p[3];
+                points->GetPoint(i, p);
+                const double d[3] = {p[0] - q[0], p[1] - q[1], p[2] - q[2]};
+                const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+                if (!(length > 1e-9)) continue;
+                const double s = target / length;
+                points->SetPoint(i, q[0] + s * d[0], q[1] + s * d[1], q[2] + s * d[2]);
+                again.push_back(i);
+                if (pass == 0) ++moved;
+            }
+            if (again.empty()) break;
+            measure(again);
+            moving.swap(again);
+        }
+    };
+    outToTarget(candidates);
+
+    // 2. The facets between them: a vertex of the surface nearer to the guide than the clearance
+    //    pushes the guide's triangle nearest to it away, by what is missing.
+    //    A vertex just inside the guide pushes the facet back past it. Which side a vertex lies on
+    //    follows from the way the guide's faces turn (the sign of the volume they enclose).
+    std::vector<std::array<vtkIdType, 3>> triangles;
+    double volume = 0.0;
+    {
+        vtkNew<vtkIdList> ids;
+        vtkCellArray* polys = mesh->GetPolys();
+        polys->InitTraversal();
+        const double c[3] = {(bounds[0] + bounds[1]) / 2, (bounds[2] + bounds[3]) / 2, (bounds[4] + bounds[5]) / 2};
+        while (polys->GetNextCell(ids)) {
+            bool faces = false;
+            for (vtkIdType k = 0; k < ids->GetNumberOfIds(); ++k) faces = faces || facing[size_t(ids->GetId(k))];
+            for (vtkIdType k = 1; k + 1 < ids->GetNumberOfIds(); ++k) {
+                double p[3][3];
+                points->GetPoint(ids->GetId(0), p[0]);
+                points->GetPoint(ids->GetId(k), p[1]);
+                points->GetPoint(ids->GetId(k + 1), p[2]);
+                for (auto& corner : p)
+                    for (int a = 0; a < 3; ++a) corner[a] -= c[a];
+                volume += (p[0][0] * (p[1][1] * p[2][2] - p[1][2] * p[2][1]) - p[0][1] * (p[1][0] * p[2][2] - p[1][2] * p[2][0]) +
+                           p[0][2] * (p[1][0] * p[2][1] - p[1][1] * p[2][0])) / 6.0;
+                if (faces) triangles.push_back({ids->GetId(0), ids->GetId(k), ids->GetId(k + 1)});
+            }
+        }
+    }
+    const double outwards = volume >= 0 ? 1.0 : -1.0;
+    std::vector<std::array<double, 3>> probes;
+    for (vtkIdType i = 0; i < surface->GetNumberOfPoints(); ++i) {
+        double p[3];
+        surface->GetPoint(i, p);
+        if (p[0] < bounds[0] - near || p[0] > bounds[1] + near || p[1] < bounds[2] - near || p[1] > bounds[3] + near ||
+            p[2] < bounds[4] - near || p[2] > bounds[5] + near)
+            continue;
+        probes.push_back({p[0], p[1], p[2]});
+    }
+    {
+        const std::vector<bool> gone = insideAny(probes, removed);
+        std::vector<std::array<double, 3>> kept;
+        for (size_t k = 0; k < probes.size(); ++k)
+            if (!gone[k]) kept.push_back(probes[k]);
+        probes.swap(kept);
+    }
+    size_t pushed = 0;
+    constexpr int kRounds = 10;
+    for (int pass = 0; pass < kRounds && !triangles.empty() && !probes.empty(); ++pass) {
+        const GuideFacets facets(points, triangles, clearance);
+        struct Push {
+            size_t triangle;
+            std::array<double, 3> by;
+        };
+        // The facet's move for a vertex `d` from it along u (from the vertex to the facet): outside
+        // the guide on away from it to the clearance, inside back past it; a little beyond the
+        // clearance, so that the pushes end.
+        const auto push = [clearance](const double u[3], double d, bool outside) {
+            const double by = outside ? (clearance + 1e-3 - d) / d : -(clearance + 1e-3 + d) / d;
+            return std::array<double, 3>{u[0] * by, u[1] * by, u[2] * by};
+        };
+        // The guide's side at each corner, turned outwards: the facets around it (their areas'
+        // normals summed), by group. Blended over a facet by the nearest point's place in it, it
+        // tells the side of the guide also where the way to the facet runs along it (at its edge).
+        std::vector<std::array<double, 3>> side(static_cast<size_t>(n), {0, 0, 0});
+        for (const auto& tri : triangles) {
+            double a[3], e1[3], e2[3];
+            points->GetPoint(tri[0], a);
+            points->GetPoint(tri[1], e1);
+            points->GetPoint(tri[2], e2);
+            for (int i = 0; i < 3; ++i) e1[i] -= a[i], e2[i] -= a[i];
+            const double normal[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+            for (vtkIdType id : tri)
+                for (int i = 0; i < 3; ++i) side[size_t(group[size_t(id)])][size_t(i)] += outwards * normal[i];
+        }
+        std::vector<std::vector<Push>> found(static_cast<size_t>(workers));
+        volumeParallelFor(0, int64_t(probes.size()), 512, workers, [&](int64_t b, int64_t e, int worker) {
+            for (int64_t k = b; k < e; ++k) {
+                const double* v = probes[size_t(k)].data();
+                size_t t = 0;
+                double x[3], d = 0;
+                if (!facets.nearest(v, t, x, d) || !(d < clearance)) continue;
+                const double u[3] = {x[0] - v[0], x[1] - v[1], x[2] - v[2]};
+                if (!(d > 1e-9)) continue;
+                // Outside the guide (its side at the nearest point turned towards the vertex) the
+                // facet goes on away from it to the clearance; inside, it goes back past it.
+                double c[3][3], w[3];
+                for (int i = 0; i < 3; ++i) points->GetPoint(triangles[t][size_t(i)], c[i]);
+                barycentric(x, c, w);
+                double normal[3] = {0, 0, 0};
+                for (int i = 0; i < 3; ++i)
+                    for (int j = 0; j < 3; ++j) normal[j] += w[i] * side[size_t(group[size_t(triangles[t][size_t(i)])])][size_t(j)];
+                const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+                if (!(length > 0)) continue;
+                const double across = (normal[0] * u[0] + normal[1] * u[1] + normal[2] * u[2]) / (length * d);
+                if (std::abs(across) < 0.1) continue;  // along the guide's side: no side to tell
+                found[size_t(worker)].push_back({t, push(u, d, across < 0)});
+            }
+        });
+        // Each group of points takes the largest push asked of it.
+        std::vector<std::array<double, 3>> shift(static_cast<size_t>(n), {0, 0, 0});
+        std::vector<double> size(static_cast<size_t>(n), 0.0);
+        size_t asked = 0;
+        for (const auto& list : found)
+            for (const Push& entry : list) {
+                ++asked;
+                const double length = std::sqrt(entry.by[0] * entry.by[0] + entry.by[1] * entry.by[1] + entry.by[2] * entry.by[2]);
+                for (vtkIdType id : triangles[entry.triangle]) {
+                    const size_t g = size_t(group[size_t(id)]);
+                    // Equal pushes settled by their direction, so that the workers' order does not matter.
+                    if (length > size[g] || (length == size[g] && entry.by < shift[g])) size[g] = length, shift[g] = entry.by;
+                }
+            }
+        if (asked == 0) break;
+        pushed += asked;
+        std::vector<vtkIdType> shifted;
+        for (vtkIdType i = 0; i < n; ++i) {
+            const size_t g = size_t(group[size_t(i)]);
+            if (size[g] == 0.0) continue;
+            double p[3];
+            points->GetPoint(i, p);
+            points->SetPoint(i, p[0] + shift[g][0], p[1] + shift[g][1], p[2] + shift[g][2]);
+            shifted.push_back(i);
+        }
+        // A facet pushed off one vertex of the surface may bring its corners near another part (not
+        // after the last round: the surface's vertices keep the clearance first).
+        if (pass + 1 == kRounds) break;
+        measure(shifted);
+        outToTarget(shifted);
+    }
+    points->Modified();
+    char line[240];
+    std::snprintf(line, sizeof line,
+                  "Clearance %.3f mm: %zu guide vertices moved out to %.3f mm, %zu facets pushed off the surface's vertices (%.2f s)",
+                  clearance, moved, target, pushed,
+                  std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    platform::log(line);
+    return moved + pushed;
 }
 
 }  // namespace mx::guide

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
 
 namespace mx::guide {
 
@@ -60,6 +61,20 @@ public:
     // 0 to 2000 (2000 leaves the voxel as it is).
     static float capFor(double distance, double clearance, double voxel);
     static constexpr double kFacetAllowance = 0.4;
+
+    // Makes good what the meshing lost of the clearance, on the built guide's `mesh` (closed) over
+    // `surface`: on a coarse grid the iso-surface's vertices, interpolated between voxel centres
+    // across the clearance's round edges (a crown's rim, a cusp), come nearer to the surface than
+    // the caps put them, and its facets, a voxel wide, cut across those edges (at 0.3 mm, down to
+    // a fifth of the clearance). First each vertex nearer than isoDistance(clearance, voxel) goes
+    // out to it, away from its nearest point of the surface; then each vertex of the surface
+    // nearer to the guide than the clearance pushes the guide's facet nearest to it away to the
+    // clearance (back past it when it lies just inside the guide), until none is left or after a
+    // few rounds. Points at one place move together. Parts of the surface inside one of
+    // `removed` (closed meshes: the teeth to extract) move nothing. Returns the vertices moved and
+    // the facets pushed.
+    static size_t keepClear(vtkPolyData* mesh, vtkPolyData* surface, double clearance, double voxel,
+                            const std::vector<vtkSmartPointer<vtkPolyData>>& removed = {});
 
 private:
     std::vector<uint32_t> voxels_;  // grids hold fewer than 2^31 voxels (the sizing's budget)

@@ -160,9 +160,11 @@ vtkSmartPointer<vtkPolyData> SleeveShapes::topTube(const MXDrillSleeve& sleeve, 
     sleeve.axisSegment(start, end);
     sleeve.getTangent(tangent);
     // Over the sleeve's top (the start for a pin or a screw, whose axis points away from the
-    // implant), away from the implant; in the preview it begins half a guide thickness inside.
+    // implant), away from the implant; in the preview it begins a guide thickness inside: the
+    // preview arch reaches the thickness from the surface on both sides of it, and the hole opens
+    // through all of it.
     const double* base = anchor ? start : end;
-    const double nearDistance = preview && !anchor ? double(guideThickness) / 2.0 : 0.0;
+    const double nearDistance = preview && !anchor ? double(guideThickness) : 0.0;
     const double farDistance = anchor ? 10.0 : -15.0;
     const double radius = sleeve.outerRadius() + (preview ? 0.44 * double(guideThickness) - 1.0 : 0.0);
     double from[3], to[3];

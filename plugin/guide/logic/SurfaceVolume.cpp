@@ -223,14 +223,9 @@ void SurfaceVolume::requestPreviewAfter() { previewAfter_ = true; }
 
 bool SurfaceVolume::previewAfterRequested() const { return previewAfter_; }
 
-std::shared_ptr<MXVolumeData> SurfaceVolume::computeVolume(const SurfaceSource& source, MXVolumeContext& context,
-                                                           Outcome* outcome) {
-    if (outcome) *outcome = Outcome::NoSurface;
-    const bool boneSupported = source.type == MXDrillGuideTypeBoneSupported;
-    const int64_t tag = boneSupported ? MXDrillGuideTypeBoneSupported : MXDrillGuideTypeToothSupported;
-
+vtkSmartPointer<vtkPolyData> SurfaceVolume::guideSurface(const SurfaceSource& source) {
     vtkSmartPointer<vtkPolyData> mesh;
-    if (boneSupported) {
+    if (source.type == MXDrillGuideTypeBoneSupported) {
         // The bone surface: the first iso-surface, its region closest to the first guide node.
         if (!source.hasSeed) {
             platform::logError("drillGuide.guideCurvedPath.nodes.count == 0 ");
@@ -248,6 +243,16 @@ std::shared_ptr<MXVolumeData> SurfaceVolume::computeVolume(const SurfaceSource& 
         if (hasPoints(turned))
             mesh = withoutUnusedPoints(MXMeshUtilities::polydataLargestRegionFromPolydata(turned));
     }
+    return hasPoints(mesh) ? mesh : nullptr;
+}
+
+std::shared_ptr<MXVolumeData> SurfaceVolume::computeVolume(const SurfaceSource& source, MXVolumeContext& context,
+                                                           Outcome* outcome) {
+    if (outcome) *outcome = Outcome::NoSurface;
+    const bool boneSupported = source.type == MXDrillGuideTypeBoneSupported;
+    const int64_t tag = boneSupported ? MXDrillGuideTypeBoneSupported : MXDrillGuideTypeToothSupported;
+
+    vtkSmartPointer<vtkPolyData> mesh = guideSurface(source);
     if (!hasPoints(mesh)) {
         platform::logError("Surface is nil");
         return nullptr;

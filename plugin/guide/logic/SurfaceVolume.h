@@ -65,6 +65,10 @@ public:
     bool previewAfterRequested() const;
 
     enum class Outcome { Made, NoSurface, TooBig, Failed };
+    // The surface the volume is made of, in world coordinates: the bone's region around the first
+    // guide node, or the guide model grown by the top thickness and turned by the X angle (its
+    // largest region). Null when there is none.
+    static vtkSmartPointer<vtkPolyData> guideSurface(const SurfaceSource& source);
     // The worker's body.
     static std::shared_ptr<MXVolumeData> computeVolume(const SurfaceSource& source, MXVolumeContext& context,
                                                        Outcome* outcome);

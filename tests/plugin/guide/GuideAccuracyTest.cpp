@@ -7,7 +7,10 @@
 // surface, no scan vertex inside the guide, the guide keeps its clearance of 0.1 mm from the scan
 // within a tenth of the grid spacing, and each sleeve's wall is guide material. Full-arch guides (the
 // window's defaults in both jaws, and six implants under a thick guide) must be one closed
-// 2-manifold part, read by coordinates as their STL is.
+// 2-manifold part, read by coordinates as their STL is, and the window's default guide is as thick
+// over the crowns as set. Full-arch guides over six implants with front gaps, with and without the
+// palatal option, at the coarse resolutions a large design or a small budget brings (0.2 and
+// 0.3 mm), keep their clearance and their thickness over the teeth.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,6 +36,7 @@
 #include <vtkSelectEnclosedPoints.h>
 #include <vtkTriangleFilter.h>
 
+#include "tests/support/plugin/GuideOnScan.h"
 #include "tests/support/plugin/CylinderFit.h"
 #include "tests/support/plugin/MeshChecks.h"
 #include "tests/support/plugin/PhantomGuide.h"
@@ -95,6 +99,19 @@ void alongAxis(const MXDrillSleeve& sleeve, double up, double side, double p[3])
     vtkMath::Cross(t, across, n);
     if (vtkMath::Normalize(n) < 1e-6) n[0] = 1, n[1] = n[2] = 0;
     for (int i = 0; i < 3; ++i) p[i] = c[i] - up * t[i] + side * n[i];
+}
+
+// Each sleeve's wall (between its bore and its outer side, three quarters up its length) is guide
+// material.
+void expectEachSleevesWallIsGuideMaterial(const BuildSnapshot& snapshot, vtkPolyData* mesh) {
+    for (const mx::guide::BuildSleeve& entry : snapshot.sleeves) {
+        const MXDrillSleeve& sleeve = *entry.sleeve;
+        const double wall = (sleeve.innerRadius() * sleeve.fitFactor() + sleeve.outerRadius()) / 2;
+        const double up = sleeve.distanceFromCollar() + 0.75 * sleeve.length();
+        double p[3];
+        alongAxis(sleeve, up, wall, p);
+        EXPECT_TRUE(inside(mesh, p)) << p[0] << " " << p[1] << " " << p[2];
+    }
 }
 
 // The scan with its faces turned towards the occlusal side (+z on a mandible), where the guide
@@ -399,14 +416,7 @@ TEST_P(GuideAccuracyFullArch, TheDefaultGuideIsOneClosedManifoldPart) {
     ASSERT_TRUE(result.mesh);
     expectOneClosedManifoldPart(result.mesh);
     // Every sleeve's wall is guide material, joined to the rest.
-    for (const mx::guide::BuildSleeve& entry : snapshot.sleeves) {
-        const MXDrillSleeve& sleeve = *entry.sleeve;
-        const double wall = (sleeve.innerRadius() * sleeve.fitFactor() + sleeve.outerRadius()) / 2;
-        const double up = sleeve.distanceFromCollar() + 0.75 * sleeve.length();
-        double p[3];
-        alongAxis(sleeve, up, wall, p);
-        EXPECT_TRUE(inside(result.mesh, p)) << p[0] << " " << p[1] << " " << p[2];
-    }
+    expectEachSleevesWallIsGuideMaterial(snapshot, result.mesh);
     // No scan vertex inside the guide, those of its open rim included.
     vtkNew<vtkSelectEnclosedPoints> enclosed;
     enclosed->SetInputData(scene.scan);
@@ -417,6 +427,11 @@ TEST_P(GuideAccuracyFullArch, TheDefaultGuideIsOneClosedManifoldPart) {
     for (vtkIdType i = 0; i < scene.scan->GetNumberOfPoints(); ++i)
         if (enclosed->IsInside(i)) ++insideCount;
     EXPECT_EQ(insideCount, 0);
+    // As thick over the crowns as set.
+    const mxtest::CrownThickness thickness = mxtest::measureCrownThickness(scene, result.mesh);
+    EXPECT_GT(thickness.all.size(), 300u);
+    EXPECT_GE(thickness.smallest(), 2.0 - 0.25);
+    EXPECT_LE(thickness.largest(), 2.0 + 0.25);
 }
 
 // A full-arch guide over six implants, one in each of six gaps of the lower jaw (46, 44, 42, 32,
@@ -452,6 +467,72 @@ TEST(GuideAccuracySixImplants, TheFullArchGuideIsOneClosedManifoldPart) {
     ASSERT_EQ(result.failure, BuildFailure::None) << result.reason;
     ASSERT_TRUE(result.mesh);
     expectOneClosedManifoldPart(result.mesh);
+}
+
+}  // namespace guideaccuracy_test
+
+namespace guideaccuracy_test {
+
+// Full-arch maxillary guides over six implants in front and back gaps, the window's other defaults
+// (2 mm thick, its band 3 mm down the crowns), with and without the palatal region, at the coarse
+// resolutions a large design or a small memory budget brings; and the lower jaw's mirror case. Each
+// must be one closed 2-manifold part with no scan vertex inside, keep its clearance from every scan
+// vertex it faces (within a tenth of the spacing), hold each sleeve's wall, and be as thick over
+// the crowns as set, the last molars included.
+struct CoarseCase {
+    mx::phantom::Jaw jaw;
+    std::vector<int> gaps;
+    bool palatal;
+    double resolution;
+    const char* name;
+};
+
+class GuideAccuracyCoarse : public ::testing::TestWithParam<CoarseCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    FullArch, GuideAccuracyCoarse,
+    ::testing::Values(CoarseCase{mx::phantom::Jaw::Maxilla, {11, 21, 13, 23, 16, 26}, true, 0.2, "FrontGapsPalatal02"},
+                      CoarseCase{mx::phantom::Jaw::Maxilla, {11, 21, 13, 23, 16, 26}, false, 0.3, "FrontGaps03"},
+                      CoarseCase{mx::phantom::Jaw::Maxilla, {15, 25, 12, 22, 17, 27}, true, 0.3, "EndGapsPalatal03"},
+                      CoarseCase{mx::phantom::Jaw::Mandible, {41, 31, 43, 33, 46, 36}, false, 0.3, "LowerFrontGaps03"}),
+    [](const ::testing::TestParamInfo<CoarseCase>& info) { return std::string(info.param.name); });
+
+TEST_P(GuideAccuracyCoarse, KeepsItsClearanceAndThickness) {
+    const CoarseCase& c = GetParam();
+    mxtest::PhantomGuideRequest request;
+    request.jaw = c.jaw;
+    request.missingTeeth = c.gaps;
+    for (int tooth : c.gaps) request.implants.push_back({tooth, 0.0});
+    request.nodes = 12;
+    request.palatal = c.palatal;
+    MXVolumeContext ctx = context();
+    mxtest::PhantomGuide scene = mxtest::makePhantomGuide(request, ctx);
+    ASSERT_TRUE(scene.guide);
+    ASSERT_TRUE(scene.surfaceVolume);
+    EXPECT_FLOAT_EQ(scene.guide->thickness(), 2.0f);
+    scene.guide->autoResolution = false;
+    scene.guide->resolution = c.resolution;
+    const BuildSnapshot snapshot = mxtest::phantomSnapshot(scene);
+    ASSERT_EQ(bool(snapshot.sleeves.size()), true);
+    ctx.reverseUndercutVolumeDataScan = scene.maxillary;
+    BuildPipeline pipeline(ctx);
+    const BuildResult result = pipeline.run(snapshot);
+    ASSERT_EQ(result.failure, BuildFailure::None) << result.reason;
+    ASSERT_TRUE(result.mesh);
+    ASSERT_DOUBLE_EQ(result.spacing[2], c.resolution);
+    expectOneClosedManifoldPart(result.mesh);
+    expectEachSleevesWallIsGuideMaterial(snapshot, result.mesh);
+    // No scan vertex inside; those the guide faces keep the clearance.
+    const mxtest::ScanClearance fit = mxtest::scanClearance(scene.scan, result.mesh);
+    EXPECT_EQ(fit.inside, 0);
+    EXPECT_GT(fit.facing, 2000);
+    EXPECT_GE(fit.nearest, kClearance - c.resolution / 10) << "at " << fit.at[0] << " " << fit.at[1] << " " << fit.at[2];
+    // As thick over the crowns as set, over the last ones too.
+    const mxtest::CrownThickness thickness = mxtest::measureCrownThickness(scene, result.mesh);
+    EXPECT_GT(thickness.all.size(), 300u);
+    EXPECT_GE(thickness.smallest(), 2.0 - 0.25);
+    EXPECT_LE(thickness.largest(), 2.0 + 0.25);
+    for (const auto& [tooth, rays] : thickness.byTooth) EXPECT_NEAR(thickness.median(tooth), 2.0, 0.25) << "tooth " << tooth;
 }
 
 }  // namespace guideaccuracy_test

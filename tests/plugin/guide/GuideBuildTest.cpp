@@ -363,9 +363,11 @@ TEST_F(GuideBuildView, AFailedBuildBringsThePreviewBackAndSaysWhy) {
          }},
         {"a coarser grid needed than the one planned",
          [](guide::BuildSnapshot& s, MXVolumeContext& context) {
-             // The preview arch fits the budget at 0.35 mm; the arch the worker makes does not.
+             // The preview arch fits the budget at 0.35 mm; the arch the worker makes does not (as
+             // it comes: not kept within the guide's thickness of the model).
              context.maxExtent = 400000;
              s.makeArch = [](MXVolumeContext&) { return block(-40, 40, -20, 20, kTop - 1, kTop + 3); };
+             s.archSurface = nullptr;
          },
          "The Drill Guide needs a resolution of 0.3"},
     };
@@ -409,6 +411,8 @@ TEST_F(GuideBuildView, AnArchDippingIntoTheScanIsCutToSitOnIt) {
             snapshot.resolution = 0.35;
             snapshot.autoResolution = false;
             snapshot.makeArch = [dip](MXVolumeContext&) { return block(-10, 10, -4, 4, kTop - dip, kTop + 3); };
+            // The arch as it is given, not kept within the guide's thickness of the box.
+            snapshot.archSurface = nullptr;
         };
         platform::LogCapture log;
         guide::Preview(view).generate(false);
@@ -821,12 +825,14 @@ TEST_F(GuideBuildMaxilla, TheGuideWrapsTheUndersideAndStaysOutOfTheModel) {
     ASSERT_NE(mesh, nullptr);
     double b[6];
     mesh->GetBounds(b);
-    // Along the nodes under the model, a layer of the guide's thickness at most, clear of it.
+    // Along the nodes under the model, a layer of the guide's thickness at most, clear of it; up
+    // its sides no further than the band reaches (the clip boxes' near side, 2.5 mm over the nodes
+    // at the window's thickness and axial offset).
     EXPECT_LT(b[0], -6.0);
     EXPECT_GT(b[1], 6.0);
     EXPECT_LT(b[4], -0.8);
     EXPECT_GT(b[4], -2.5);
-    EXPECT_LT(b[5], 0.0);
+    EXPECT_LT(b[5], 2.5);
     // No guide vertex inside the model.
     vtkIdType inside = 0;
     for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {

@@ -473,8 +473,11 @@ TEST_F(GuidePreviewRun, TheBoneSurfaceIsThePieceUnderTheFirstNode) {
         ASSERT_NE(meshOf(archActor()), nullptr);
         double a[6];
         meshOf(archActor())->GetBounds(a);
-        EXPECT_GT(a[0], b[0] - 0.5);
-        EXPECT_LT(a[1], b[1] + 0.5);
+        // The arch reaches the guide's thickness from that piece (its ends included), no further:
+        // the volume's 3 mm margin, then what the thickness asks beyond it.
+        const double beyond = std::max(0.0, double(g->thickness()) - 3.0);
+        EXPECT_GT(a[0], b[0] - beyond - 0.5);
+        EXPECT_LT(a[1], b[1] + beyond + 0.5);
     }
 }
 

@@ -552,7 +552,7 @@ TEST_F(GuideWindow, AValueTypedWithManyDigitsIsStoredAsTyped) {
         {"widthTextField", {"12.3456789", "9.87654321"}, true, [this] { return guide->width(); }},
         {"angleXTextField", {"-2.3456789", "1.23456789"}, true, [this] { return guide->angleX(); }},
         {"pointVestOffsetTextField", {"-3.1415926", "2.7182818"}, true, [&element] { return element()->vestOffset; }},
-        {"resolutionTextField", {"0.0456789123", "0.0312345678"}, false, [this] { return guide->resolution; }},
+        {"resolutionTextField", {"0.0456789123", "0.0612345678"}, false, [this] { return guide->resolution; }},
         {"insertiontextField", {"12.3456789", "-7.65432109"}, false,
          [this] { return guide::UndercutsView(view).undercuts().sagittalInsertionAngle(); }},
         {"drillSleeveThicknessTextField", {"3.2345678", "2.8765432"}, true, [sleeve] { return sleeve->thickness(); }},

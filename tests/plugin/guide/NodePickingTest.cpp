@@ -37,6 +37,7 @@
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/MXSRViewActors.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/Picking.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"

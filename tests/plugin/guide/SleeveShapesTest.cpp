@@ -243,13 +243,14 @@ TEST(SleeveShapes, TopTubeStandsOverTheSleeveAwayFromTheImplant) {
         const struct {
             bool preview;
             double radius, nearEnd;
-        } cases[] = {{true, sleeve->outerRadius() + 0.44 * 3.0 - 1.0, 1.5}, {false, sleeve->outerRadius(), 0.0}};
+        } cases[] = {{true, sleeve->outerRadius() + 0.44 * 3.0 - 1.0, 3.0}, {false, sleeve->outerRadius(), 0.0}};
         for (const auto& c : cases) {
             SCOPED_TRACE(c.preview);
             vtkSmartPointer<vtkPolyData> tube = SleeveShapes::topTube(*sleeve, thickness, c.preview);
             ASSERT_NE(tube, nullptr);
             // From e + near T to e - 15 T: along the sleeve's axis from its top, 15 mm away from the
-            // implant, starting half the guide thickness back inside in the preview.
+            // implant, starting the guide's thickness back inside in the preview (the preview arch
+            // reaches that far on both sides of the surface).
             const double away[3] = {0, 0, -tz};
             const AxisExtent extent = extentAbout(tube, e, away);
             EXPECT_NEAR(extent.along.min, -c.nearEnd, 1e-6);

@@ -1,8 +1,10 @@
 #pragma once
-// Test meshes and checks shared by the model tests: a wavy height field (a surface with features
-// that a rigid fit can lock onto), the edge and shell counts of a result mesh and the distance
-// between two surfaces.
+// Test meshes and checks shared by the model tests: height fields (a wavy one: a surface with
+// features that a rigid fit can lock onto), surfaces swept by a profile (a crown's rim), the edge
+// and shell counts of a result mesh and the distance between two surfaces.
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -22,21 +24,13 @@
 
 namespace mxtest {
 
-// A wavy, asymmetric height field over [x0, x0 + 40] x [y0, y0 + 30] mm with grid step `step` mm
-// (triangles).
-inline vtkSmartPointer<vtkPolyData> wavySurface(double step = 1.0, double x0 = -20, double y0 = -15) {
-    auto points = vtkSmartPointer<vtkPoints>::New();
+// A mesh of the points of a grid of `rows` rows of `rowLength` points each (row by row), two
+// triangles a cell.
+inline vtkSmartPointer<vtkPolyData> gridMesh(vtkPoints* points, int rowLength, int rows) {
     auto polys = vtkSmartPointer<vtkCellArray>::New();
-    const int nx = int(std::lround(40 / step)) + 1, ny = int(std::lround(30 / step)) + 1;
-    for (int j = 0; j < ny; ++j)
-        for (int i = 0; i < nx; ++i) {
-            const double x = x0 + i * step, y = y0 + j * step;
-            const double z = 2.0 * std::sin(x / 3.1) * std::cos(y / 4.3) + 0.05 * x + 0.5 * std::exp(-((x - 6) * (x - 6) + y * y) / 20.0);
-            points->InsertNextPoint(x, y, z);
-        }
-    for (int j = 0; j + 1 < ny; ++j)
-        for (int i = 0; i + 1 < nx; ++i) {
-            const vtkIdType a = j * nx + i, b = a + 1, c = a + nx + 1, d = a + nx;
+    for (int j = 0; j + 1 < rows; ++j)
+        for (int i = 0; i + 1 < rowLength; ++i) {
+            const vtkIdType a = vtkIdType(j) * rowLength + i, b = a + 1, c = a + rowLength + 1, d = a + rowLength;
             const vtkIdType t1[3] = {a, b, c}, t2[3] = {a, c, d};
             polys->InsertNextCell(3, t1);
             polys->InsertNextCell(3, t2);
@@ -45,6 +39,48 @@ inline vtkSmartPointer<vtkPolyData> wavySurface(double step = 1.0, double x0 = -
     mesh->SetPoints(points);
     mesh->SetPolys(polys);
     return mesh;
+}
+
+// A height field z = height(x, y) over [x0, x1] x [y0, y1], a vertex every `step` mm, two
+// triangles a cell.
+inline vtkSmartPointer<vtkPolyData> heightField(double x0, double x1, double y0, double y1, double step,
+                                                const std::function<double(double, double)>& height) {
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    const int nx = int(std::lround((x1 - x0) / step)) + 1, ny = int(std::lround((y1 - y0) / step)) + 1;
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+            const double x = x0 + i * step, y = y0 + j * step;
+            points->InsertNextPoint(x, y, height(x, y));
+        }
+    return gridMesh(points, nx, ny);
+}
+
+// A wavy, asymmetric height field over [x0, x0 + 40] x [y0, y0 + 30] mm with grid step `step` mm
+// (triangles).
+inline vtkSmartPointer<vtkPolyData> wavySurface(double step = 1.0, double x0 = -20, double y0 = -15) {
+    return heightField(x0, x0 + 40, y0, y0 + 30, step, [](double x, double y) {
+        return 2.0 * std::sin(x / 3.1) * std::cos(y / 4.3) + 0.05 * x + 0.5 * std::exp(-((x - 6) * (x - 6) + y * y) / 20.0);
+    });
+}
+
+// An open surface swept along y from y0 to y1 (a vertex every `step` mm) by a profile of (x, z)
+// points, two triangles between neighbouring points of neighbouring rows.
+inline vtkSmartPointer<vtkPolyData> sweptProfile(const std::vector<std::array<double, 2>>& profile, double y0, double y1,
+                                                 double step) {
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    const int ny = int(std::lround((y1 - y0) / step)) + 1;
+    for (int j = 0; j < ny; ++j)
+        for (const auto& p : profile) points->InsertNextPoint(p[0], y0 + j * step, p[1]);
+    return gridMesh(points, int(profile.size()), ny);
+}
+
+// A crown's rim: a flat top z = 0 from x = -size up to 0 and a wall x = 0 from z = 0 down to -size,
+// swept along y over [y0, y1]; vertices `step` mm apart. The solid lies at x < 0, z < 0.
+inline vtkSmartPointer<vtkPolyData> rimSurface(double size, double y0, double y1, double step) {
+    std::vector<std::array<double, 2>> profile;
+    for (double x = -size; x < 0; x += step) profile.push_back({x, 0});
+    for (double z = 0; z >= -size - 1e-9; z -= step) profile.push_back({0, z});
+    return sweptProfile(profile, y0, y1, step);
 }
 
 // A copy of the mesh moved by `t`.

@@ -50,12 +50,15 @@ struct PhantomGuideRequest {
     float axialOffset = -1.0f;
     float thickness = -1.0f;  // the guide's thickness (mm); below 0: the type's default
     double scanStep = 0.3;            // the intra-oral scan's grid step (mm)
+    bool palatal = false;             // the guide rests on the palatal mucosa too (the palatal region)
 };
 
 struct PhantomGuide {
     mx::phantom::Geometry geometry;
     vtkSmartPointer<vtkPolyData> scan;  // CT patient space
     bool maxillary = false;
+    bool palatal = false;
+    double firstNodeArc = 0, lastNodeArc = 0;  // arch positions (s) of the first and the last node
     std::shared_ptr<mx::MXVolumeData> surfaceVolume;
     std::shared_ptr<mx::MXDrillGuide> guide;
     std::vector<mx::MXDrillSleevePtr> sleeves;
@@ -88,6 +91,10 @@ inline PhantomGuide makePhantomGuide(const PhantomGuideRequest& request, mx::MXV
         s0 = g.tooth(request.firstTooth)->arcPosition;
         s1 = g.tooth(request.lastTooth)->arcPosition;
     }
+    made.firstNodeArc = std::min(s0, s1);
+    made.lastNodeArc = std::max(s0, s1);
+    made.palatal = request.palatal;
+    guide->palatalMucosaSupported = request.palatal;
     // Nodes picked on the scan from the occlusal side: on the crowns, and on the gingiva in gaps.
     auto locator = vtkSmartPointer<vtkCellLocator>::New();
     locator->SetDataSet(made.scan);
@@ -145,10 +152,14 @@ inline mx::guide::BuildSnapshot phantomSnapshot(const PhantomGuide& scene) {
     input.surface = scene.surfaceVolume;
     guide.getLRSpacing(input.spacing);
     input.clipBoxes = mx::guide::NodeSolids::clipBoxes(&guide, scene.maxillary);
+    if (scene.palatal) input.palatal = mx::guide::NodeSolids::palatal(&guide, scene.maxillary);
     input.thickness = guide.thickness();
+    input.extraReach = mx::guide::PreviewArch::kBuildExtraReach;
     input.maxillary = scene.maxillary;
     snap.makeArch = [input](mx::MXVolumeContext& ctx) { return mx::guide::PreviewArch::build(input, ctx); };
     vtkSmartPointer<vtkPolyData> model = scene.scan;
+    // The surface volume was made of the scan itself (no top thickness, no X angle).
+    snap.archSurface = [model] { return model; };
     const bool maxillary = scene.maxillary;
     snap.patientSurface = [model, maxillary](const double bounds[6], mx::MXVolumeContext&) {
         return mx::guide::PatientSurface::safeClipModel(model, bounds, maxillary);

@@ -252,3 +252,37 @@ TEST(ClipBoxes, BoxMeshNeedsFourCornersPerNode) {
     EXPECT_EQ(cellChain(VTK_HEXAHEDRON, 0, corners), nullptr);
     EXPECT_EQ(cellChain(VTK_HEXAHEDRON, 2, nullptr), nullptr);
 }
+
+// The ends of the whole curve are cut upright, however the curve climbs to its end nodes (from a
+// gap to the last tooth): the end ring's far corners stand straight over its near ones, the ring
+// lies across the curve's horizontal direction, a distal offset beyond the node, and reaches as
+// high above the node as on a level curve; so the box over the last tooth holds a thick guide.
+TEST(ClipBoxes, TheCurvesEndsAreCutUpright) {
+    for (bool maxillary : {true, false}) {
+        SCOPED_TRACE(maxillary ? "maxilla" : "mandible");
+        // Down 7 mm into a gap from each end tooth (towards the crest), level between the gaps.
+        const double down = maxillary ? 7.0 : -7.0;
+        const std::vector<N3Vector> nodes = {N3VectorMake(0, 5, 2), N3VectorMake(9, 5, 2 + down), N3VectorMake(20, 5, 2 + down),
+                                             N3VectorMake(29, 5, 2)};
+        auto guide = guideOn(nodes, {{3.0f}});
+        vtkSmartPointer<vtkPoints> corners = ClipBoxes::guideCorners(*guide, maxillary, 0, 3, 1.0f);
+        ASSERT_NE(corners, nullptr);
+        ASSERT_EQ(corners->GetNumberOfPoints(), 16);
+        for (int ring : {0, 3}) {
+            SCOPED_TRACE(testing::Message() << "end ring " << ring);
+            double c[4][3];
+            for (int k = 0; k < 4; ++k) corners->GetPoint(4 * ring + k, c[k]);
+            const double along = ring == 0 ? -1.0 : 1.0;
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_NEAR(c[k][0], nodes[size_t(ring)].x + along, 1e-4) << "corner " << k << " one mm beyond the node";
+            }
+            // Far corners straight over (or under) the near ones, 15 mm and more beyond the node.
+            EXPECT_NEAR(c[1][1], c[0][1], 1e-4);
+            EXPECT_NEAR(c[2][1], c[3][1], 1e-4);
+            const double far = maxillary ? nodes[size_t(ring)].z - c[1][2] : c[1][2] - nodes[size_t(ring)].z;
+            EXPECT_GE(far, 15.0 - 1e-4);
+            // Across the curve: the ring's width is the level curve's (2 x (thickness + 5)).
+            EXPECT_NEAR(std::abs(c[3][1] - c[0][1]), 16.0, 1e-4);
+        }
+    }
+}

@@ -1,6 +1,7 @@
-// The preview arch: the contour value by thickness, and a small end-to-end arch on a box "model":
-// its surface volume, a hand-made clip box, a hole tube, the palatal region and the distance
-// colouring towards an antagonist.
+// The preview arch: the contour value by thickness, its reach from the surface's shell, and a small
+// end-to-end arch on a box "model": its surface volume, a hand-made clip box, the arch's top the
+// thickness above the block's, a hole tube, the palatal region and the distance colouring towards
+// an antagonist.
 #include <gtest/gtest.h>
 
 #include <vtkAppendPolyData.h>
@@ -11,19 +12,28 @@
 #include <vtkPolyData.h>
 #include <vtkTriangleFilter.h>
 
+#include <QString>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/Log.h"
 #include "plugin/guide/logic/PreviewArch.h"
 #include "plugin/guide/logic/SurfaceVolume.h"
 #include "plugin/models/logic/MXMeshUtilities.h"
+#include "plugin/volume/MXVolumeGaussian.h"
+#include "plugin/volume/MXVolumeToolkit.h"
+#include "plugin/volume/MXVoxelGrid.h"
 #include "tests/support/plugin/BoxMeshes.h"
 
 namespace previewarch_test {
 
 using mx::MXMeshUtilities;
 using mx::MXVolumeContext;
+using mx::MXVolumeToolkit;
 using mx::guide::ArchInput;
 using mx::guide::PreviewArch;
 using mx::guide::SurfaceSource;
@@ -58,6 +68,50 @@ TEST(PreviewArchContour, EveryThicknessUpToFiveMillimetresIsMeshed) {
     EXPECT_NEAR(PreviewArch::contourValue(4.01f), 139.0 - 368.0 * 0.01, 0.1);
     // Not so low that the smoothed shell's last voxels decide it: about a tenth of the value at 4 mm.
     EXPECT_GT(PreviewArch::contourValue(5.0f), 5.0f);
+}
+
+// The preview's reach: a flat shell of the surface volume (five voxels across, the surface in its
+// middle voxel) under a clip box over everything, kept as far as the thickness's contour value and
+// the mesher's smoothing ask and smoothed as the preview's mesher smooths it, falls through that
+// contour value at the reach from the middle voxel's centre, for every thickness from a quarter
+// of a millimetre up to the window's 5 mm, with and without the build's extra millimetre, on the
+// grids of both guide types; a thicker guide never reaches less far.
+TEST(PreviewArchReach, EveryThicknessIsMeshedAtItsDistance) {
+    for (double spacing : {0.5, 0.6}) {
+        const double spacings[3] = {spacing, spacing, spacing};
+        MXVolumeContext quiet;
+        const double sigma = MXVolumeToolkit(quiet).standardDeviationFromSpacing(spacings);
+        const int n = 9, nz = 2 * 16 + 2 * int(7.0 / spacing) + 1, middle = nz / 2;
+        const double bounds[6] = {0, n * spacing - 1e-9, 0, n * spacing - 1e-9, 0, nz * spacing - 1e-9};
+        const mx::GridGeometry g(bounds, spacings);
+        ASSERT_EQ(g.dim(2), nz);
+        std::vector<uint8_t> shell(size_t(g.voxelCount()), 0);
+        for (int k = middle - 2; k <= middle + 2; ++k)
+            std::fill(shell.begin() + int64_t(k) * n * n, shell.begin() + int64_t(k + 1) * n * n, uint8_t(1));
+        for (double extra : {0.0, PreviewArch::kBuildExtraReach}) {
+            double last = 0.0;
+            for (float thickness = 0.25f; thickness <= 5.0f + 1e-6f; thickness += 0.1f) {
+                SCOPED_TRACE(testing::Message() << "spacing " << spacing << ", thickness " << thickness << " and " << extra);
+                const float contour = PreviewArch::contourValue(thickness);
+                const double reach = double(thickness) + extra;
+                std::vector<float> grid(size_t(g.voxelCount()), 2000.0f);
+                ASSERT_TRUE(PreviewArch::keepWithinReach(grid.data(), shell, g, PreviewArch::keptReach(reach, spacing, sigma, contour)));
+                ASSERT_TRUE(mx::gaussianSmoothGrid(grid.data(), grid.data(), n, n, nz, sigma, sigma));
+                auto at = [&](int k) { return double(grid[size_t((int64_t(k) * n + n / 2) * n + n / 2)]); };
+                double crossing = -1;
+                for (int k = middle; k + 1 < nz; ++k)
+                    if (at(k) >= contour && at(k + 1) < contour) {
+                        crossing = k + (at(k) - contour) / (at(k) - at(k + 1));
+                        break;
+                    }
+                ASSERT_GT(crossing, 0) << "meshed";
+                const double place = (crossing - middle) * spacing;
+                EXPECT_NEAR(place, reach, 0.01);
+                EXPECT_GT(place, last) << "farther than the thinner setting";
+                last = place;
+            }
+        }
+    }
 }
 
 // A closed box whose faces carry a vertex at least every `step` mm, as a scanned model does (the
@@ -185,6 +239,31 @@ TEST_F(PreviewArchOnBox, ThickerGuideGivesAThickerShell) {
     thin->GetBounds(bt);
     thick->GetBounds(bk);
     EXPECT_GT(bk[5] - bk[4], bt[5] - bt[4]);
+}
+
+// The arch's top over the block's flat top (z 10) lies the thickness above it, within the preview
+// grid's play (the surface is taken to lie in the middle of its voxel: up to a quarter of a
+// millimetre), for every thickness the window offers and with the build's extra reach.
+TEST_F(PreviewArchOnBox, TheArchReachesTheThicknessAboveTheTop) {
+    const double tall[6] = {kClip[0], kClip[1], kClip[2], kClip[3], kClip[4], 20};  // reaching over them all
+    input.clipBoxes = boxMesh(tall);
+    double last = 10.0;
+    for (float thickness : {1.0f, 2.0f, 3.0f, 4.0f, 4.5f, 5.0f}) {
+        for (double extra : {0.0, PreviewArch::kBuildExtraReach}) {
+            SCOPED_TRACE(testing::Message() << thickness << " mm and " << extra << " mm more");
+            input.thickness = thickness;
+            input.extraReach = extra;
+            vtkSmartPointer<vtkPolyData> arch = PreviewArch::build(input, context);
+            ASSERT_NE(arch, nullptr);
+            double b[6];
+            arch->GetBounds(b);
+            EXPECT_NEAR(b[5], 10.0 + thickness + extra, 0.3);
+            if (extra == 0.0) {
+                EXPECT_GT(b[5], last) << "thicker than the thinner setting";
+                last = b[5];
+            }
+        }
+    }
 }
 
 TEST_F(PreviewArchOnBox, PalatalRegionAddsToTheClipBoxes) {

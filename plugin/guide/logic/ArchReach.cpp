@@ -1,0 +1,250 @@
+#include "plugin/guide/logic/ArchReach.h"
+
+#include <vtkCellArray.h>
+#include <vtkIdList.h>
+#include <vtkNew.h>
+#include <vtkPoints.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "plugin/guide/logic/TriangleDistance.h"
+#include "plugin/volume/MXVolumeDistance.h"
+#include "plugin/volume/MXVolumeParallel.h"
+#include "plugin/volume/MXVoxelGrid.h"
+
+namespace mx::guide {
+
+namespace {
+
+using Triangle = std::array<float, 9>;
+constexpr double kSolid = 2000.0;
+
+// The surface's triangles and, for each voxel the surface passes through, those that pass through
+// it (sampled at most half a voxel apart, corners and edges included).
+struct SurfaceVoxels {
+    std::vector<Triangle> triangles;
+    std::vector<std::pair<int32_t, uint32_t>> byVoxel;  // (voxel, triangle), sorted
+    std::vector<uint8_t> seeds;                         // one per voxel of the grid, when asked for
+
+    SurfaceVoxels(vtkPolyData* mesh, const GridGeometry& g, bool withSeeds = true) {
+        if (withSeeds) seeds.assign(size_t(g.voxelCount()), 0);
+        if (!mesh || !mesh->GetPolys() || !mesh->GetPoints()) return;
+        const double h = std::min({g.spacing[0], g.spacing[1], g.spacing[2]});
+        vtkPoints* points = mesh->GetPoints();
+        vtkCellArray* polys = mesh->GetPolys();
+        vtkNew<vtkIdList> ids;
+        polys->InitTraversal();
+        while (polys->GetNextCell(ids)) {
+            for (vtkIdType t = 1; t + 1 < ids->GetNumberOfIds(); ++t) {
+                double p[3][3];
+                points->GetPoint(ids->GetId(0), p[0]);
+                points->GetPoint(ids->GetId(t), p[1]);
+                points->GetPoint(ids->GetId(t + 1), p[2]);
+                add(p, g, h);
+            }
+        }
+        std::sort(byVoxel.begin(), byVoxel.end());
+        byVoxel.erase(std::unique(byVoxel.begin(), byVoxel.end()), byVoxel.end());
+    }
+
+    void add(const double p[3][3], const GridGeometry& g, double h) {
+        double longest = 0.0;
+        for (int e = 0; e < 3; ++e) {
+            const double* a = p[e];
+            const double* b = p[(e + 1) % 3];
+            longest = std::max(longest, std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                                                  (a[2] - b[2]) * (a[2] - b[2])));
+        }
+        if (!std::isfinite(longest)) return;
+        const int n = std::max(1, int(std::ceil(longest / (h / 2))));
+        const uint32_t index = uint32_t(triangles.size());
+        bool used = false;
+        for (int i = 0; i <= n; ++i)
+            for (int j = 0; i + j <= n; ++j) {
+                const double u = double(i) / n, v = double(j) / n, w = 1.0 - u - v;
+                const double q[3] = {w * p[0][0] + u * p[1][0] + v * p[2][0], w * p[0][1] + u * p[1][1] + v * p[2][1],
+                                     w * p[0][2] + u * p[1][2] + v * p[2][2]};
+                int ijk[3];
+                if (!g.voxelOf(q, ijk)) continue;
+                const int64_t voxel = g.index(ijk[0], ijk[1], ijk[2]);
+                if (!seeds.empty()) seeds[size_t(voxel)] = 1;
+                byVoxel.emplace_back(int32_t(voxel), index);
+                used = true;
+            }
+        if (!used) return;
+        Triangle tri;
+        for (int c = 0; c < 3; ++c)
+            for (int a = 0; a < 3; ++a) tri[size_t(3 * c + a)] = float(p[c][a]);
+        triangles.push_back(tri);
+    }
+
+    // The distance from q to the triangles passing through the voxels around `voxel` (the voxel
+    // and its 26 neighbours); the nearest point found is written to `at`.
+    double distanceAround(const double q[3], int64_t voxel, const GridGeometry& g, double at[3]) const {
+        const int nx = g.dim(0), ny = g.dim(1), nz = g.dim(2);
+        const int i = int(voxel % nx), j = int((voxel / nx) % ny), k = int(voxel / (int64_t(nx) * ny));
+        double best = std::numeric_limits<double>::infinity();
+        for (int dk = -1; dk <= 1; ++dk)
+            for (int dj = -1; dj <= 1; ++dj)
+                for (int di = -1; di <= 1; ++di) {
+                    const int a = i + di, b = j + dj, c = k + dk;
+                    if (a < 0 || b < 0 || c < 0 || a >= nx || b >= ny || c >= nz) continue;
+                    const int32_t v = int32_t(g.index(a, b, c));
+                    auto it = std::lower_bound(byVoxel.begin(), byVoxel.end(), std::make_pair(v, uint32_t(0)));
+                    for (; it != byVoxel.end() && it->first == v; ++it) {
+                        double x[3];
+                        closestPointOnTriangle(q, triangles[it->second].data(), x);
+                        const double d2 = (x[0] - q[0]) * (x[0] - q[0]) + (x[1] - q[1]) * (x[1] - q[1]) + (x[2] - q[2]) * (x[2] - q[2]);
+                        if (d2 < best) best = d2, at[0] = x[0], at[1] = x[1], at[2] = x[2];
+                    }
+                }
+        return std::sqrt(best);
+    }
+
+    // The distance from q to the surface, starting from the voxel the surface passes through
+    // nearest to q: the nearest point around it, then around the voxel of each nearer point found,
+    // while the search moves on. The nearest voxel's centre can lie a few voxels aside of the true
+    // nearest point (on a slanted surface far off); the walk reaches it.
+    double distanceFrom(const double q[3], int64_t voxel, const GridGeometry& g) const {
+        double at[3] = {q[0], q[1], q[2]};
+        double best = distanceAround(q, voxel, g, at);
+        for (int step = 0; step < 16; ++step) {
+            int ijk[3];
+            if (!g.voxelOf(at, ijk)) break;
+            const int64_t next = g.index(ijk[0], ijk[1], ijk[2]);
+            if (next == voxel) break;
+            voxel = next;
+            double further[3];
+            const double d = distanceAround(q, voxel, g, further);
+            if (!(d < best)) break;
+            best = d;
+            at[0] = further[0], at[1] = further[1], at[2] = further[2];
+        }
+        return best;
+    }
+};
+
+}  // namespace
+
+float ArchReach::capFor(double distance, double reach, double ramp) {
+    const double cap = 1000.0 + 1000.0 * (reach - distance) / ramp;
+    return float(std::clamp(cap, 0.0, 2000.0));
+}
+
+bool ArchReach::limit(float* grid, const double bounds[6], const double spacing[3], vtkPolyData* surface, double reach,
+                      double ramp, const std::function<bool()>& cancelled) {
+    const GridGeometry g(bounds, spacing);
+    if (!grid || g.dim(0) <= 0 || g.dim(1) <= 0 || g.dim(2) <= 0 || !(ramp > 0)) return true;
+    if (g.voxelCount() >= (int64_t(1) << 31)) return true;
+    const SurfaceVoxels near(surface, g);
+    if (near.triangles.empty()) return true;
+    if (cancelled && cancelled()) return false;
+    SeedDistances seeds;
+    if (!distanceToSeeds(near.seeds, g, true, seeds, cancelled)) return !(cancelled && cancelled());
+    // The nearest voxel the surface passes through holds a point of it within half a voxel's
+    // diagonal of its centre, and the voxel holding the nearest point of the surface lies no farther
+    // than that from the voxel's centre: the transform's distance is within a voxel and a half.
+    const double h = std::max({spacing[0], spacing[1], spacing[2]});
+    const double play = 1.5 * h;
+    const int nx = g.dim(0), ny = g.dim(1), nz = g.dim(2);
+    const int64_t plane = int64_t(nx) * ny;
+    std::atomic<bool> stopped{false};
+    volumeParallelFor(0, nz, 1, volumeThreadCount(), [&](int64_t k0, int64_t k1, int) {
+        for (int64_t k = k0; k < k1; ++k) {
+            if (stopped.load(std::memory_order_relaxed)) return;
+            if (cancelled && cancelled()) {
+                stopped.store(true);
+                return;
+            }
+            for (int j = 0; j < ny; ++j)
+                for (int i = 0; i < nx; ++i) {
+                    const int64_t index = k * plane + int64_t(j) * nx + i;
+                    float& v = grid[index];
+                    if (!(v > 0.0f)) continue;
+                    if (seeds.nearest[size_t(index)] < 0) continue;
+                    const double approximate = std::sqrt(double(seeds.squared[size_t(index)]));
+                    if (approximate + play <= reach - ramp) continue;
+                    if (approximate - play >= reach + ramp) {
+                        v = 0.0f;
+                        continue;
+                    }
+                    // From the nearest voxels of this voxel and of its six neighbours: where two
+                    // parts of the surface lie about as far (over a groove), they name both.
+                    const double q[3] = {g.centre(0, i), g.centre(1, j), g.centre(2, int(k))};
+                    int32_t starts[7];
+                    int count = 0;
+                    const int at[7][3] = {{i, j, int(k)},     {i - 1, j, int(k)}, {i + 1, j, int(k)}, {i, j - 1, int(k)},
+                                          {i, j + 1, int(k)}, {i, j, int(k) - 1}, {i, j, int(k) + 1}};
+                    for (const auto& n : at) {
+                        if (n[0] < 0 || n[1] < 0 || n[2] < 0 || n[0] >= nx || n[1] >= ny || n[2] >= nz) continue;
+                        const int32_t start = seeds.nearest[size_t(g.index(n[0], n[1], n[2]))];
+                        if (start >= 0 && std::find(starts, starts + count, start) == starts + count) starts[count++] = start;
+                    }
+                    double d = std::numeric_limits<double>::infinity();
+                    for (int c = 0; c < count; ++c) d = std::min(d, near.distanceFrom(q, starts[c], g));
+                    v = std::min(v, capFor(d, reach, ramp));
+                }
+        }
+    });
+    return !stopped.load();
+}
+
+bool ArchReach::placeSurface(float* grid, const double bounds[6], const double spacing[3], vtkPolyData* mesh,
+                             const std::function<bool()>& cancelled) {
+    const GridGeometry g(bounds, spacing);
+    if (!grid || g.dim(0) <= 0 || g.dim(1) <= 0 || g.dim(2) <= 0 || g.voxelCount() >= (int64_t(1) << 31)) return true;
+    const SurfaceVoxels near(mesh, g, false);
+    if (near.byVoxel.empty()) return true;
+    if (cancelled && cancelled()) return false;
+    // The voxels within a voxel of the surface: those it passes through and their neighbours.
+    const int nx = g.dim(0), ny = g.dim(1), nz = g.dim(2);
+    std::vector<int32_t> band;
+    band.reserve(near.byVoxel.size() * 4);
+    for (size_t k = 0; k < near.byVoxel.size(); ++k) {
+        const int32_t v = near.byVoxel[k].first;
+        if (k > 0 && near.byVoxel[k - 1].first == v) continue;
+        const int i = int(v % nx), j = int((v / nx) % ny), l = int(v / (int64_t(nx) * ny));
+        for (int dl = -1; dl <= 1; ++dl)
+            for (int dj = -1; dj <= 1; ++dj)
+                for (int di = -1; di <= 1; ++di) {
+                    const int a = i + di, b = j + dj, c = l + dl;
+                    if (a >= 0 && b >= 0 && c >= 0 && a < nx && b < ny && c < nz) band.push_back(int32_t(g.index(a, b, c)));
+                }
+    }
+    std::sort(band.begin(), band.end());
+    band.erase(std::unique(band.begin(), band.end()), band.end());
+    if (cancelled && cancelled()) return false;
+    const double h = std::max({spacing[0], spacing[1], spacing[2]});
+    std::atomic<bool> stopped{false};
+    volumeParallelFor(0, int64_t(band.size()), 4096, volumeThreadCount(), [&](int64_t b, int64_t e, int) {
+        if (stopped.load(std::memory_order_relaxed)) return;
+        if (cancelled && cancelled()) {
+            stopped.store(true);
+            return;
+        }
+        for (int64_t k = b; k < e; ++k) {
+            const int32_t v = band[size_t(k)];
+            float& value = grid[v];
+            // Only the mesh's own voxels: solid inside, empty outside (forbidden space and the
+            // blurs' marks keep theirs).
+            const bool inside = value == float(kSolid);
+            if (!inside && value != 0.0f) continue;
+            const int i = int(v % nx), j = int((v / nx) % ny), l = int(v / (int64_t(nx) * ny));
+            const double q[3] = {g.centre(0, i), g.centre(1, j), g.centre(2, l)};
+            double at[3];
+            const double d = near.distanceAround(q, v, g, at);
+            if (!(d < h)) continue;
+            value = float(inside ? 1000.0 + 1000.0 * d / h : 1000.0 - 1000.0 * d / h);
+        }
+    });
+    return !stopped.load();
+}
+
+}  // namespace mx::guide

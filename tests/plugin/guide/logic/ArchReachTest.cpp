@@ -1,0 +1,133 @@
+// The arch limited to the guide's thickness from the surface it follows: on flat, tilted and
+// stepped surfaces (a crown's rim, both sides of it), every voxel of a solid slab holds what the
+// true distance of its centre allows (a ramp across the thickness), nothing farther keeps solid,
+// nothing nearer is lost; an empty voxel stays empty, a surface outside the grid changes nothing,
+// a cancel stops it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include <vtkCellArray.h>
+#include <vtkNew.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
+
+#include "plugin/guide/logic/ArchReach.h"
+#include "plugin/volume/MXVoxelGrid.h"
+#include "tests/support/plugin/MeshChecks.h"
+
+namespace archreach_test {
+
+using mx::GridGeometry;
+using mx::guide::ArchReach;
+
+using mxtest::heightField;
+
+// A crown's rim: a flat top at z 0 for x below 0 and a wall down x = 0, as one open surface.
+vtkSmartPointer<vtkPolyData> step() { return mxtest::rimSurface(8, -8, 8, 0.25); }
+
+// The distance from p to a surface and its nearest point, worked out from the surface's shape.
+using Distance = std::function<double(const double p[3], double foot[3])>;
+
+// The plane z = a x + b y.
+Distance toPlane(double a, double b) {
+    return [a, b](const double p[3], double foot[3]) {
+        const double n[3] = {-a, -b, 1.0}, length = std::sqrt(a * a + b * b + 1.0);
+        const double s = (p[2] - a * p[0] - b * p[1]) / length;
+        for (int k = 0; k < 3; ++k) foot[k] = p[k] - s * n[k] / length;
+        return std::abs(s);
+    };
+}
+
+// The rim: the top z = 0 (x up to 0) and the wall x = 0 (z up to 0).
+double toRim(const double p[3], double foot[3]) {
+    const double x = std::min(p[0], 0.0), z = std::min(p[2], 0.0);
+    const double top = std::hypot(p[0] - x, p[2]), wall = std::hypot(p[0], p[2] - z);
+    foot[1] = p[1];
+    if (top <= wall) foot[0] = x, foot[2] = 0;
+    else foot[0] = 0, foot[2] = z;
+    return std::min(top, wall);
+}
+
+struct Case {
+    const char* name;
+    vtkSmartPointer<vtkPolyData> surface;
+    Distance distance;
+    double reach;
+};
+
+TEST(ArchReach, EveryVoxelHoldsWhatItsDistanceAllows) {
+    const double spacing[3] = {0.3, 0.3, 0.3};
+    const double bounds[6] = {-6, 6, -6, 6, -7, 7};
+    const GridGeometry g(bounds, spacing);
+    const Case cases[] = {
+        {"flat", heightField(-12, 12, -12, 12, 0.3, [](double, double) { return 0.0; }), toPlane(0, 0), 2.0},
+        {"tilted", heightField(-12, 12, -12, 12, 0.35, [](double x, double y) { return 0.3 * x + 0.1 * y; }), toPlane(0.3, 0.1), 3.0},
+        {"rim", step(), toRim, 2.0},
+        {"thin", heightField(-12, 12, -12, 12, 0.3, [](double x, double) { return 0.2 * x; }), toPlane(0.2, 0), 1.0},
+        {"thick", heightField(-12, 12, -12, 12, 0.3, [](double x, double) { return -0.15 * x; }), toPlane(-0.15, 0), 5.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double ramp = 0.3;
+        std::vector<float> grid(size_t(g.voxelCount()), 2000.0f);
+        // A hole in the slab stays a hole.
+        const int64_t hollow = g.index(g.dim(0) / 2, g.dim(1) / 2, g.dim(2) / 2 + 2);
+        grid[size_t(hollow)] = 0.0f;
+        ASSERT_TRUE(ArchReach::limit(grid.data(), bounds, spacing, c.surface, c.reach, ramp));
+        int partial = 0, cleared = 0, kept = 0;
+        for (int k = 0; k < g.dim(2); ++k)
+            for (int j = 0; j < g.dim(1); ++j)
+                for (int i = 0; i < g.dim(0); ++i) {
+                    const int64_t index = g.index(i, j, k);
+                    double p[3] = {g.centre(0, i), g.centre(1, j), g.centre(2, k)};
+                    double foot[3];
+                    const double d = c.distance(p, foot);
+                    // Judged where the nearest point of the surface lies within the grid: the
+                    // surface beyond it is not the grid's to see.
+                    bool within = true;
+                    for (int a = 0; a < 3; ++a) within = within && foot[a] > bounds[2 * a] + 0.5 && foot[a] < bounds[2 * a + 1] - 0.5;
+                    if (!within && index != hollow) continue;
+                    const float expected = index == hollow ? 0.0f : std::min(2000.0f, ArchReach::capFor(d, c.reach, ramp));
+                    ASSERT_NEAR(grid[size_t(index)], expected, 2.0) << "at " << p[0] << " " << p[1] << " " << p[2] << ", " << d << " mm";
+                    if (expected == 0.0f) ++cleared;
+                    else if (expected == 2000.0f) ++kept;
+                    else ++partial;
+                }
+        // The grid holds every kind: solid within reach, a ramp across it, nothing beyond.
+        EXPECT_GT(kept, 1000);
+        EXPECT_GT(partial, 500);
+        EXPECT_GT(cleared, 1000);
+    }
+}
+
+TEST(ArchReach, TheRampCrossesTheIsoValueAtTheReach) {
+    EXPECT_FLOAT_EQ(ArchReach::capFor(2.0, 2.0, 0.3), 1000.0f);
+    EXPECT_FLOAT_EQ(ArchReach::capFor(1.7, 2.0, 0.3), 2000.0f);
+    EXPECT_NEAR(ArchReach::capFor(2.3, 2.0, 0.3), 0.0f, 1e-3);
+    EXPECT_FLOAT_EQ(ArchReach::capFor(2.15, 2.0, 0.3), 500.0f);
+    EXPECT_FLOAT_EQ(ArchReach::capFor(0.0, 2.0, 0.3), 2000.0f);
+    EXPECT_FLOAT_EQ(ArchReach::capFor(9.0, 2.0, 0.3), 0.0f);
+}
+
+TEST(ArchReach, LeavesTheGridWithoutTheSurfaceWithinItOrWhenCancelled) {
+    const double spacing[3] = {0.3, 0.3, 0.3};
+    const double bounds[6] = {-3, 3, -3, 3, -3, 3};
+    const GridGeometry g(bounds, spacing);
+    // The surface lies beside the grid.
+    vtkSmartPointer<vtkPolyData> beside = heightField(10, 20, -5, 5, 0.5, [](double, double) { return 0.0; });
+    std::vector<float> grid(size_t(g.voxelCount()), 2000.0f);
+    EXPECT_TRUE(ArchReach::limit(grid.data(), bounds, spacing, beside, 1.0, 0.3));
+    EXPECT_EQ(std::count(grid.begin(), grid.end(), 2000.0f), g.voxelCount());
+    // Cancelled before it measures anything.
+    vtkSmartPointer<vtkPolyData> through = heightField(-5, 5, -5, 5, 0.3, [](double, double) { return 0.0; });
+    EXPECT_FALSE(ArchReach::limit(grid.data(), bounds, spacing, through, 1.0, 0.3, [] { return true; }));
+    EXPECT_EQ(std::count(grid.begin(), grid.end(), 2000.0f), g.voxelCount());
+}
+
+}  // namespace archreach_test
