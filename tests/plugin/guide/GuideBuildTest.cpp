@@ -344,14 +344,18 @@ TEST_F(GuideBuildView, AFailedBuildBringsThePreviewBackAndSaysWhy) {
          [](guide::BuildSnapshot& s, MXVolumeContext&) {
              // The build sees a surface beside the box; the box itself is the scan it is measured on.
              // The guide lies over the third node (x = 8): the deepest box vertices inside it, 1 mm
-             // deep, lie on the box's top between x = 5 and 11.
+             // deep or a little more, lie on the box's top between x = 5 and 11.
              s.makeArch = [](MXVolumeContext&) { return block(4, 12, -4, 4, kTop - 1, kTop + 3); };
              s.patientSurface = [](const double*, MXVolumeContext&) { return block(30, 34, -4, 4, 0, kTop); };
          },
          "The built Drill Guide reaches into the patient surface",
          [](const QString& told) {
-             // Where: the place of the deepest vertex, and the node nearest to it.
-             EXPECT_TRUE(told.contains(QStringLiteral("1.00 mm deep"))) << told.toStdString();
+             // How deep (the box's top lies 1 mm inside the arch; the guide's lower side is
+             // smoothed a little below it), the place of the deepest vertex, and the node nearest to it.
+             const QRegularExpressionMatch deep = QRegularExpression(QStringLiteral("the deepest ([0-9.]+) mm deep")).match(told);
+             ASSERT_TRUE(deep.hasMatch()) << told.toStdString();
+             EXPECT_GE(deep.captured(1).toDouble(), 1.0);
+             EXPECT_LE(deep.captured(1).toDouble(), 1.3);
              EXPECT_TRUE(told.contains(QStringLiteral("nearest to guide node #3."))) << told.toStdString();
              const QRegularExpressionMatch at =
                  QRegularExpression(QStringLiteral("at \\((-?[0-9.]+), (-?[0-9.]+), (-?[0-9.]+)\\) mm")).match(told);
