@@ -72,7 +72,8 @@ public:
 
     // ---- Called by the 3D view ----
     void configure();
-    // The shape number of the next tooth to add: the pop-up's number and the shape radio's suffix.
+    // The shape number the controls show for the next tooth: the pop-up's number and the shape
+    // radio's suffix. The window hands it to the view (teeth::Placement) whenever it changes.
     QString toothShapeNumber() const;
     void selectToothWithShapeNumber(const QString& shapeNumber);
     void stopAddingToothPoint();

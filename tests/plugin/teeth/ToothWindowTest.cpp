@@ -11,10 +11,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTest>
 #include <QVariantList>
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -530,6 +532,49 @@ TEST_F(ToothWindow, AddsAToothWithToolOneHundredAndOne) {
     c<QPushButton>("addToothButton")->click();
     EXPECT_FALSE(w.addingToothPoint());
     EXPECT_FALSE(mx::teeth::ToolModes(view).shouldAddTooth());
+}
+
+// The window hands the view the shape of the next tooth whenever its choice changes: the pick of
+// tool 101 places what the controls show after a key on the pop-up, a jaw radio, a shape radio or
+// a tooth selected in the view, and the view places a shape handed to it without asking the window.
+TEST_F(ToothWindow, HandsTheNextToothsShapeToTheView) {
+    const struct {
+        const char* how;
+        std::function<void()> choose;
+        const char* placed;
+    } cases[] = {
+        {"the first opening", [] {}, "161"},
+        {"a key on the pop-up", [&] { QTest::keyClick(c<QComboBox>("toothPopUp"), Qt::Key_Down); }, "151"},
+        {"the jaw radio", [&] { c<QRadioButton>("mandibularRadioButton")->click(); }, "461"},
+        {"a shape radio", [&] { c<QRadioButton>("wedgeRadioButton")->click(); }, "169"},
+        {"a tooth selected in the view",
+         [&] { mx::teeth::Selection(view).selectToothActor(addTooth(QStringLiteral("372"), 30), false); }, "372"},
+        {"a shape handed by another", [&] { mx::teeth::Placement(view).setNextToothShapeNumber(QStringLiteral("243")); }, "243"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.how);
+        mx::teeth::Deletion(view).deleteAllToothActorsAndRegisterUndo(false);
+        mx::MXSRViewPlanState::forView(view).feature<mx::MXTeethViewState>().toothWindow.reset();
+        Window& w = open();
+        c<QPushButton>("addToothButton")->click();
+        ASSERT_TRUE(w.addingToothPoint());
+        k.choose();
+        EXPECT_EQ(mx::teeth::Placement(view).nextToothShapeNumber(), QString::fromLatin1(k.placed));
+        const int before = actors().toothActors.size();
+        const double point[3] = {4, -10, 2};
+        ASSERT_TRUE(mx::teeth::Placement(view).shouldAddToothAtPoint(point));
+        ASSERT_EQ(actors().toothActors.size(), before + 1);
+        EXPECT_EQ(actors().toothActorNumbers.last(), QString::fromLatin1(k.placed));
+    }
+    // Once the view forgot its tooth window, no tooth is placed before a new window hands a shape.
+    const double point[3] = {4, -10, 2};
+    teeth().closeAndRelease3DTooth();
+    teeth().load3DTooth();
+    mx::MXTeethViewState& state = mx::MXSRViewPlanState::forView(view).feature<mx::MXTeethViewState>();
+    state.shouldAddTooth = true;
+    EXPECT_TRUE(mx::teeth::Placement(view).nextToothShapeNumber().isEmpty());
+    EXPECT_FALSE(mx::teeth::Placement(view).shouldAddToothAtPoint(point));
+    state.shouldAddTooth = false;
 }
 
 // The arch buttons: the point entry starts the teeth-path tool and stops with its button; the
