@@ -33,6 +33,7 @@
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/services/MXModelServices.h"
+#include "plugin/teeth/TeethAnnouncements.h"
 #include "plugin/teeth/TeethArch.h"
 #include "plugin/teeth/MXTeethViewState.h"
 #include "plugin/teeth/MXToothWindowController.h"
@@ -575,6 +576,60 @@ TEST_F(ToothWindow, HandsTheNextToothsShapeToTheView) {
     EXPECT_TRUE(mx::teeth::Placement(view).nextToothShapeNumber().isEmpty());
     EXPECT_FALSE(mx::teeth::Placement(view).shouldAddToothAtPoint(point));
     state.shouldAddTooth = false;
+}
+
+// The window follows its view's announcements by itself: a change is read back into the controls,
+// the arch laid out anew only while the window shows, a selected tooth's number and shape shown,
+// the end of the add mode and of the point entry shown; another view's announcements leave it as
+// it is.
+TEST_F(ToothWindow, FollowsTheAnnouncementsOfItsView) {
+    using mx::teeth::Announcements;
+    using mx::teeth::TeethChange;
+    buildArch();
+    Window& w = open();
+    ASSERT_NEAR(value("archX"), 0.0, 1e-9);
+
+    // A change made without the window: shown once announced.
+    arch()->xOffset = 2.0;
+    EXPECT_NEAR(value("archX"), 0.0, 1e-9);
+    int another = 0;
+    Announcements::announce(reinterpret_cast<SRView*>(&another), TeethChange::Changed);
+    EXPECT_NEAR(value("archX"), 0.0, 1e-9);
+    Announcements::announce(view, TeethChange::Changed);
+    EXPECT_NEAR(value("archX"), 2.0, 1e-9);
+
+    // The arch laid out anew: shown while the window shows, not while it is hidden.
+    arch()->xOffset = 3.0;
+    Announcements::announce(view, TeethChange::ArchLaidOut);
+    EXPECT_NEAR(value("archX"), 3.0, 1e-9);
+    w.close();
+    arch()->xOffset = 1.0;
+    Announcements::announce(view, TeethChange::ArchLaidOut);
+    EXPECT_NEAR(value("archX"), 3.0, 1e-9);
+    Announcements::announce(view, TeethChange::Changed);
+    EXPECT_NEAR(value("archX"), 1.0, 1e-9);
+
+    // A selected tooth of the other jaw: its list, number and shape.
+    open();
+    Announcements::announce(view, TeethChange::ToothSelected, QStringLiteral("453"));
+    EXPECT_FALSE(w.isMaxillary());
+    EXPECT_EQ(c<QComboBox>("toothPopUp")->currentText(), "45");
+    EXPECT_TRUE(c<QRadioButton>("dentureRadioButton")->isChecked());
+
+    // The ends of the add mode and of the point entry.
+    c<QPushButton>("archAddStopButton")->click();
+    ASSERT_TRUE(w.addingArchPoints());
+    Announcements::announce(view, TeethChange::ArchPointsStopped);
+    EXPECT_FALSE(w.addingArchPoints());
+    EXPECT_NE(c<QPushButton>("archAddStopButton")->text(), QStringLiteral("Stop"));
+    mx::teeth::ToolModes(view).stopAddingArchPoints();
+    c<QPushButton>("archDeleteButton")->click();
+    c<QPushButton>("addToothButton")->click();
+    ASSERT_TRUE(w.addingToothPoint());
+    Announcements::announce(view, TeethChange::AddToothStopped);
+    EXPECT_FALSE(w.addingToothPoint());
+    EXPECT_NE(c<QPushButton>("addToothButton")->text(), QStringLiteral("Stop"));
+    mx::teeth::ToolModes(view).setShouldAddTooth(false);
 }
 
 // The arch buttons: the point entry starts the teeth-path tool and stops with its button; the
