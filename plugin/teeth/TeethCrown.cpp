@@ -10,6 +10,7 @@
 
 #include "host/surface/SRView.h"
 #include "platform/QtLog.h"
+#include "plugin/core/MXConstants.h"
 #include "plugin/plan/MXToothExportOperation.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/teeth/MXTeethViewState.h"
@@ -62,6 +63,7 @@ void teeth::Crown::loadTemporaryCrownWC() {
     }
     MXTeethViewState& s = teethState(view_);
     if (!s.exportSettings) s.exportSettings = std::make_unique<MXToothExportOperation>();
+    optionsFollowTheModels();
     if (!s.exportWindow) {
         s.exportWindow = std::make_shared<MXToothExport>(view_);
         s.exportWindow->setWindowLevel(kPanelWindowLevel);
@@ -69,12 +71,62 @@ void teeth::Crown::loadTemporaryCrownWC() {
     s.exportWindow->showWindow();
     mxte_setTemporaryCrownOpacity(1.0);
     // The controls show the crown as it is now (shown again at full opacity on every opening).
-    s.exportWindow->configure();
+    showOptions();
 }
 
 MXToothExportOperation* teeth::Crown::mxte_getSettings() const {
     MXTeethViewState* state = existingTeethState(view_);
     return state ? state->exportSettings.get() : nullptr;
+}
+
+namespace {
+
+bool hasModel(SRView* view, int slot) {
+    MXModelServices* models = MXModelServices::shared();
+    return models && models->importedActorAtIndex(view, slot);
+}
+
+}  // namespace
+
+void teeth::Crown::optionsFollowTheModels() {
+    if (MXToothExportOperation* s = mxte_getSettings()) s->subtractTheOnlyModel(hasModel(view_, MXImportedActorStudyModel), hasModel(view_, MXImportedActorWaxUp));
+}
+
+void teeth::Crown::setSubtractModel(bool on) {
+    if (MXToothExportOperation* s = mxte_getSettings()) s->setSubtractModel(on);
+    optionsFollowTheModels();
+}
+
+void teeth::Crown::setSubtractStudyModel(bool on) {
+    if (MXToothExportOperation* s = mxte_getSettings()) s->setSubtractStudyModel(on);
+    optionsFollowTheModels();
+}
+
+void teeth::Crown::setSubtractScrewAccessHole(bool on) {
+    if (MXToothExportOperation* s = mxte_getSettings()) s->setSubtractScrewAccessHole(on);
+    optionsFollowTheModels();
+}
+
+void teeth::Crown::setAddGum(bool on) {
+    if (MXToothExportOperation* s = mxte_getSettings()) s->setAddGum(on);
+    optionsFollowTheModels();
+}
+
+void teeth::Crown::setAddConnectors(bool on) {
+    if (MXToothExportOperation* s = mxte_getSettings()) s->setAddConnectors(on);
+    optionsFollowTheModels();
+}
+
+void teeth::Crown::setUseVtkBoolean(bool on) {
+    if (MXToothExportOperation* s = mxte_getSettings()) s->setUseVtkBoolean(on);
+    optionsFollowTheModels();
+}
+
+void teeth::Crown::showOptions() {
+    MXToothExport* window = toothExportWindow();
+    if (!window) return;
+    optionsFollowTheModels();
+    window->configure();
 }
 
 MXToothExport* teeth::Crown::toothExportWindow() const {
@@ -85,21 +137,18 @@ MXToothExport* teeth::Crown::toothExportWindow() const {
 bool teeth::Crown::mxte_isTemporaryCrownActor() const { return crownActor(view_) != nullptr; }
 
 void teeth::Crown::mxte_generateCrown() {
-    const auto configureWindow = [this] {
-        if (MXToothExport* window = toothExportWindow()) window->configure();
-    };
     if (const teeth::ActorSet* set = teeth::actorsOf(view_)) {
         for (const QString& number : set->toothActorNumbers)
             if (teeth::WaxUp::isShellNumber(number)) {
                 teeth::Alerts::toothShell();
-                configureWindow();
+                showOptions();
                 return;
             }
     }
     // A build of the wax-up may still run: the crown stays until a build of its own can start.
     if (WaxUpBuild::isWaxUpBuildRunning()) {
         platform::logError(QStringLiteral("mxte_generateCrown : a build is running"));
-        configureWindow();
+        showOptions();
         return;
     }
     mxte_deleteTemporaryCrownActor();
@@ -152,6 +201,7 @@ double teeth::Crown::mxte_getToothActorOpacity() const {
 void teeth::Crown::mxte_didClose() {
     mxte_setTemporaryCrownOpacity(0.0);
     for (const bool maxillary : {true, false}) teeth::setToothActorsOpacity(view_, 1.0, maxillary);
+    optionsFollowTheModels();
 }
 
 void teeth::Crown::releaseToothExport() {
