@@ -92,35 +92,17 @@ void teeth::Crown::optionsFollowTheModels() {
     if (MXToothExportOperation* s = mxte_getSettings()) s->subtractTheOnlyModel(hasModel(view_, MXImportedActorStudyModel), hasModel(view_, MXImportedActorWaxUp));
 }
 
-void teeth::Crown::setSubtractModel(bool on) {
-    if (MXToothExportOperation* s = mxte_getSettings()) s->setSubtractModel(on);
+void teeth::Crown::editOption(void (MXToothExportOperation::*setter)(bool), bool on) {
+    if (MXToothExportOperation* s = mxte_getSettings()) (s->*setter)(on);
     optionsFollowTheModels();
 }
 
-void teeth::Crown::setSubtractStudyModel(bool on) {
-    if (MXToothExportOperation* s = mxte_getSettings()) s->setSubtractStudyModel(on);
-    optionsFollowTheModels();
-}
-
-void teeth::Crown::setSubtractScrewAccessHole(bool on) {
-    if (MXToothExportOperation* s = mxte_getSettings()) s->setSubtractScrewAccessHole(on);
-    optionsFollowTheModels();
-}
-
-void teeth::Crown::setAddGum(bool on) {
-    if (MXToothExportOperation* s = mxte_getSettings()) s->setAddGum(on);
-    optionsFollowTheModels();
-}
-
-void teeth::Crown::setAddConnectors(bool on) {
-    if (MXToothExportOperation* s = mxte_getSettings()) s->setAddConnectors(on);
-    optionsFollowTheModels();
-}
-
-void teeth::Crown::setUseVtkBoolean(bool on) {
-    if (MXToothExportOperation* s = mxte_getSettings()) s->setUseVtkBoolean(on);
-    optionsFollowTheModels();
-}
+void teeth::Crown::setSubtractModel(bool on) { editOption(&MXToothExportOperation::setSubtractModel, on); }
+void teeth::Crown::setSubtractStudyModel(bool on) { editOption(&MXToothExportOperation::setSubtractStudyModel, on); }
+void teeth::Crown::setSubtractScrewAccessHole(bool on) { editOption(&MXToothExportOperation::setSubtractScrewAccessHole, on); }
+void teeth::Crown::setAddGum(bool on) { editOption(&MXToothExportOperation::setAddGum, on); }
+void teeth::Crown::setAddConnectors(bool on) { editOption(&MXToothExportOperation::setAddConnectors, on); }
+void teeth::Crown::setUseVtkBoolean(bool on) { editOption(&MXToothExportOperation::setUseVtkBoolean, on); }
 
 void teeth::Crown::showOptions() {
     MXToothExport* window = toothExportWindow();

@@ -71,6 +71,9 @@ public:
     void releaseToothExport();
 
 private:
+    // One option set through its record setter, then the options follow the models.
+    void editOption(void (MXToothExportOperation::*setter)(bool), bool on);
+
     SRView* view_;
 };
 

@@ -254,6 +254,11 @@ TEST_F(ToothWindow, ScaleDragAndTheAllTeethBoxes) {
     c<QCheckBox>("globalZCheckBox")->click();
     EXPECT_TRUE(c<QCheckBox>("globalCheckBox")->isChecked());
     EXPECT_EQ(scaleOf(other), scaleOf(tooth));
+    // Without an arch the master slider with the all-teeth box scales every single tooth.
+    const double before = scaleOf(tooth)[0];
+    drag(c<QSlider>("scaleSlider"), {value("scaleSlider") + 1.0});
+    EXPECT_NEAR(scaleOf(tooth)[0], before + 0.1, 1e-9);
+    EXPECT_EQ(scaleOf(other), scaleOf(tooth));
 }
 
 // A picked tooth shows its number and shape; one of the other jaw switches the list.
