@@ -520,6 +520,8 @@ TEST_F(ToothWindowButtons, CustomPositionIsRemovedAndCanBeUndone) {
     tooth->AddPosition(1.5, 0, 0);
     mx::teeth::CustomPositions(view).updateExtraPropsForToothActor(tooth);
     ASSERT_TRUE(mx::teeth::CustomPositions(view).isExtraPropsForToothActor(tooth));
+    // The window follows the recorded position by itself.
+    EXPECT_TRUE(c("customPositionButton")->isEnabled());
     w.configure();
     EXPECT_TRUE(c("customPositionButton")->isEnabled());
     endStep();

@@ -637,6 +637,32 @@ TEST_F(ToothWindow, FollowsTheAnnouncementsOfItsView) {
     mx::teeth::ToolModes(view).setShouldAddTooth(false);
 }
 
+// Changes of the single teeth made in the view show in the window without a refresh by hand: the
+// undo of a tooth's scale from the window's keys puts the sliders back, and reopening the window
+// after every tooth went shows there is nothing left to delete.
+TEST_F(ToothWindow, ShowsTheSingleTeethAsTheViewChangesThem) {
+    addTooth(QStringLiteral("21"), 10);
+    vtkActor* tooth = addTooth(QStringLiteral("11"));
+    Window& w = open();
+    mx::teeth::Selection(view).selectToothActor(tooth, false);
+    endStep();
+    ASSERT_NEAR(value("scaleXSlider"), 11.0, 1e-9);
+    drag(c<QSlider>("scaleXSlider"), {12, 14});
+    endStep();
+    ASSERT_NEAR(scaleOf(mx::teeth::Selection(view).getSelectedToothActor())[0], 1.4, 1e-9);
+    w.keyDown(platform::Event::keyEvent(platform::EventType::KeyDown, 0x100108, QStringLiteral("z"), QStringLiteral("z"), platform::KeyCode::Z));
+    mxtest::clock().drain();
+    ASSERT_NE(mx::teeth::Selection(view).getSelectedToothActor(), nullptr);
+    EXPECT_NEAR(scaleOf(mx::teeth::Selection(view).getSelectedToothActor())[0], 1.1, 1e-9);
+    EXPECT_NEAR(value("scaleXSlider"), 11.0, 1e-9);
+
+    EXPECT_TRUE(c("deleteAllButton")->isEnabled());
+    w.close();
+    mx::teeth::Deletion(view).deleteAllToothActorsAndRegisterUndo(false);
+    open();
+    EXPECT_FALSE(c("deleteAllButton")->isEnabled());
+}
+
 // The arch buttons: the point entry starts the teeth-path tool and stops with its button; the
 // delete removes the arch and its teeth; the user's close ends the selection and the add mode.
 TEST_F(ToothWindow, ArchEntryDeletionAndClose) {
