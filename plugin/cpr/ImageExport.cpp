@@ -88,6 +88,17 @@ void ImageExport::release() {
     if (self) platform::Dispatch::mainAsync([self] {});
 }
 
+void ImageExport::exportChoice(const Choice& choice) {
+    const bool series = choice.subject == Subject::Sections;
+    imageFileName = choice.name;
+    shouldExportCurrentTransverseView = choice.subject == Subject::CurrentSection;
+    shouldExportCurrentCPRView = choice.subject == Subject::PanoramicView || (series && choice.withPanoramicView);
+    shouldExportTransverseViews = series;
+    shouldExportTvWithROIs = series && choice.sectionsWithRecords;
+    shouldExportTvWithImplants = series && choice.sectionsWithImplants;
+    settingsWindowDidClose();
+}
+
 void ImageExport::settingsWindowDidClose() {
     releaseLater(std::move(exportSettingsWindow_));
     CPRCurvedPath* curve = cprView_ ? cprView_->curvedPath() : nullptr;

@@ -45,7 +45,19 @@ public:
 
     void start();
     void settingsWindowDidCancel();
-    void settingsWindowDidClose();
+    // What the settings window's Export chose: the files' name, what is taken and, for a series of
+    // sections, its filter and whether the panoramic view goes with it (the filter and the panoramic
+    // view count only for a series).
+    enum class Subject { None, CurrentSection, PanoramicView, Sections };
+    struct Choice {
+        QString name;
+        Subject subject = Subject::None;
+        bool sectionsWithRecords = false;
+        bool sectionsWithImplants = false;
+        bool withPanoramicView = false;
+    };
+    // Takes the choice as the run's settings and starts the run (the settings window is released).
+    void exportChoice(const Choice& choice);
     // Ends a run in progress without writing anything (the workspace closes).
     void stop();
     // The first capture of the run (after the models' outlines are complete).
@@ -57,14 +69,6 @@ public:
     // Saves one picture through a save panel (see the top of this file).
     static void saveImage(const QImage& image, const QString& fileName);
 
-    // Settings (the five export flags and the name).
-    QString imageFileName;
-    bool shouldExportCurrentCPRView = false;
-    bool shouldExportCurrentTransverseView = false;
-    bool shouldExportTransverseViews = false;
-    bool shouldExportTvWithROIs = false;
-    bool shouldExportTvWithImplants = false;
-
     ImageExportWindowController* settingsWindow() const { return exportSettingsWindow_.get(); }
     const std::vector<QImage>& tvImageArray() const { return tvImageArray_; }
     const QImage& cprViewImage() const { return cprViewImage_; }
@@ -73,6 +77,7 @@ public:
     static constexpr double kReloadDelay = 0.05;
 
 private:
+    void settingsWindowDidClose();
     void restorePanoramicZoom();
     bool hasRecord(int step) const;
     bool recordHasImplant(int step) const;
@@ -97,6 +102,13 @@ private:
     bool running_ = false;
     bool stopped_ = false;
     bool restoreZoomAfterCapture_ = false;
+    // The run's settings (the five export flags and the name), from the settings window's choice.
+    QString imageFileName;
+    bool shouldExportCurrentCPRView = false;
+    bool shouldExportCurrentTransverseView = false;
+    bool shouldExportTransverseViews = false;
+    bool shouldExportTvWithROIs = false;
+    bool shouldExportTvWithImplants = false;
 };
 
 }  // namespace mx

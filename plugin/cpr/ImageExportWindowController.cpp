@@ -94,18 +94,18 @@ void ImageExportWindowController::exportAction() {
     }
     closing_ = true;
     window_->hide();
-    ImageExport* exporter = imageExport_;
-    exporter->imageFileName = imageNameTextField_->text();
-    const bool series = sequenceRows_[2] && sequenceRows_[2]->isChecked();
-    exporter->shouldExportCurrentTransverseView = sequenceRows_[0] && sequenceRows_[0]->isChecked();
-    exporter->shouldExportCurrentCPRView = sequenceRows_[1] && sequenceRows_[1]->isChecked();
-    exporter->shouldExportTransverseViews = series;
-    exporter->shouldExportTvWithROIs = series && tvRows_[0] && tvRows_[0]->isChecked();
-    exporter->shouldExportTvWithImplants = series && tvRows_[1] && tvRows_[1]->isChecked();
-    if (includeCPRViewButton_ && includeCPRViewButton_->isEnabled() && includeCPRViewButton_->isChecked())
-        exporter->shouldExportCurrentCPRView = true;
+    const auto checked = [](const QAbstractButton* button) { return button && button->isChecked(); };
+    ImageExport::Choice choice;
+    choice.name = imageNameTextField_->text();
+    choice.subject = checked(sequenceRows_[2])   ? ImageExport::Subject::Sections
+                     : checked(sequenceRows_[1]) ? ImageExport::Subject::PanoramicView
+                     : checked(sequenceRows_[0]) ? ImageExport::Subject::CurrentSection
+                                                 : ImageExport::Subject::None;
+    choice.sectionsWithRecords = checked(tvRows_[0]);
+    choice.sectionsWithImplants = checked(tvRows_[1]);
+    choice.withPanoramicView = includeCPRViewButton_ && includeCPRViewButton_->isEnabled() && includeCPRViewButton_->isChecked();
     // The exporter releases this controller: nothing of it may be used after this call.
-    exporter->settingsWindowDidClose();
+    imageExport_->exportChoice(choice);
 }
 
 void ImageExportWindowController::cancelAction() {

@@ -2,7 +2,8 @@
 // The settings window of one JPEG export, from the layout "ImageExportWindow": the file name (at most
 // 50 characters; Export is enabled only with a name), what to export (current section, panoramic
 // view, all sections) and which sections (with records, with implants, all), and whether the
-// panoramic view goes with a series. Window-modal; Export and Cancel close it and tell the exporter.
+// panoramic view goes with a series. Window-modal; Export and Cancel close it and tell the exporter
+// (Export hands it the choice: ImageExport::exportChoice); the window sets none of its settings.
 #include <QString>
 
 #include <memory>

@@ -10,6 +10,10 @@ void MXToothExportOperation::setSubtractStudyModel(bool value) {
     subtractWaxUpModel_ = !value;
 }
 
+void MXToothExportOperation::subtractTheOnlyModel(bool hasWorkingModel, bool hasWaxUpModel) {
+    if (hasWorkingModel != hasWaxUpModel) setSubtractStudyModel(hasWorkingModel);
+}
+
 void MXToothExportOperation::setSubtractScrewAccessHole(bool value) { subtractScrewAccessHole_ = value; }
 
 void MXToothExportOperation::setAddGum(bool value) {

@@ -19,7 +19,9 @@
 //   - setUseVtkBoolean(true) also switches screw holes, gum and connectors off;
 //   - setAddGum(true) leaves gum off while the mesh mode is on;
 //   - setSubtractModel and setSubtractScrewAccessHole set their option only (the build ignores
-//     screw holes in the mesh mode).
+//     screw holes in the mesh mode);
+//   - subtractTheOnlyModel(working, waxUp): with exactly one of the two models, that one is the
+//     model to subtract; with both or neither nothing changes.
 //
 // Main thread.
 
@@ -45,6 +47,8 @@ public:
     void setAddGum(bool value);
     void setAddConnectors(bool value);
     void setUseVtkBoolean(bool value);
+    // Only a model that exists can be subtracted (see above).
+    void subtractTheOnlyModel(bool hasWorkingModel, bool hasWaxUpModel);
 
 private:
     bool subtractModel_ = true;

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include <QString>
+
 #include <vtkActor.h>
 #include <vtkWeakPointer.h>
 
@@ -39,6 +41,9 @@ struct MXTeethViewState : MXSRViewFeatureState {
     // Add-a-tooth mode (tool 101), and the 3D tool to return to when tooth or arch adding stops.
     bool shouldAddTooth = false;
     long previousToolMode = 0;
+    // The shape number of the next tooth tool 101 places, as the tooth window chose it (its FDI
+    // number and shape digit); empty while no window chose one.
+    QString nextToothShapeNumber;
     // The scale (x, y, z) given to every new tooth actor.
     std::array<double, 3> toothScale{1.1, 1.1, 1.1};
     std::unique_ptr<MX3DPointTool> teethPathTool;

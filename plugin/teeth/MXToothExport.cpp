@@ -109,7 +109,7 @@ bool MXToothExport::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-MXToothExportOperation* MXToothExport::settings() const { return srView_ ? teeth::Crown(srView_).mxte_getSettings() : nullptr; }
+const MXToothExportOperation* MXToothExport::settings() const { return srView_ ? teeth::Crown(srView_).mxte_getSettings() : nullptr; }
 
 bool MXToothExport::isOn(const char* name) const {
     const auto* button = control<QAbstractButton>(name);
@@ -121,7 +121,7 @@ void MXToothExport::enableAllButtons(bool enabled) {
 }
 
 void MXToothExport::configure() {
-    MXToothExportOperation* s = settings();
+    const MXToothExportOperation* s = settings();
     enableAllButtons(true);
 
     // The gum and the connectors exist only with an arch that shows them.
@@ -133,13 +133,12 @@ void MXToothExport::configure() {
         setEnabled(control<QWidget>("addConnectorsCheckBox"), arch->hasAnchorPinConnectors);
     }
 
-    // Only a model that exists can be subtracted; the only one is chosen.
+    // Only a model that exists can be subtracted (the options follow the models: teeth::Crown).
     const bool has0 = hasModel(srView_, MXImportedActorStudyModel);
     const bool has1 = hasModel(srView_, MXImportedActorWaxUp);
     setEnabled(control<QWidget>("substractModelCheckBox"), has0 || has1);
     setEnabled(control<QWidget>("studyModelRadio"), has0);
     setEnabled(control<QWidget>("waxUpModelRadio"), has1);
-    if (s && has0 != has1) s->setSubtractStudyModel(has0);
 
     if (s) {
         setOn(control<QAbstractButton>("subtractScrewAccessHoleCheckBox"), s->subtractScrewAccessHole());
@@ -167,22 +166,34 @@ void MXToothExport::configure() {
 
 // ---- Actions --------------------------------------------------------------------------------------
 
-void MXToothExport::setOption(const char* name, void (MXToothExportOperation::*setter)(bool)) {
-    if (MXToothExportOperation* s = settings()) (s->*setter)(isOn(name));
+void MXToothExport::substractModelDidCheck() {
+    if (srView_) teeth::Crown(srView_).setSubtractModel(isOn("substractModelCheckBox"));
     configure();
 }
 
-void MXToothExport::substractModelDidCheck() { setOption("substractModelCheckBox", &MXToothExportOperation::setSubtractModel); }
-void MXToothExport::modelRadioDidChange() { setOption("studyModelRadio", &MXToothExportOperation::setSubtractStudyModel); }
+void MXToothExport::modelRadioDidChange() {
+    if (srView_) teeth::Crown(srView_).setSubtractStudyModel(isOn("studyModelRadio"));
+    configure();
+}
+
 void MXToothExport::substractDrillHollDidCheck() {
-    setOption("subtractScrewAccessHoleCheckBox", &MXToothExportOperation::setSubtractScrewAccessHole);
+    if (srView_) teeth::Crown(srView_).setSubtractScrewAccessHole(isOn("subtractScrewAccessHoleCheckBox"));
+    configure();
 }
-void MXToothExport::addbarCheckBoxDidCheck() { setOption("addbarCheckBox", &MXToothExportOperation::setAddGum); }
+
+void MXToothExport::addbarCheckBoxDidCheck() {
+    if (srView_) teeth::Crown(srView_).setAddGum(isOn("addbarCheckBox"));
+    configure();
+}
+
 void MXToothExport::anchorPinConnectorCheckBoxDidChange() {
-    setOption("addConnectorsCheckBox", &MXToothExportOperation::setAddConnectors);
+    if (srView_) teeth::Crown(srView_).setAddConnectors(isOn("addConnectorsCheckBox"));
+    configure();
 }
+
 void MXToothExport::booleanModeRadioDidChange() {
-    setOption("computationalBooleanModeRadio", &MXToothExportOperation::setUseVtkBoolean);
+    if (srView_) teeth::Crown(srView_).setUseVtkBoolean(isOn("computationalBooleanModeRadio"));
+    configure();
 }
 
 void MXToothExport::generateCrown() {

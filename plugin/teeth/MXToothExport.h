@@ -1,8 +1,9 @@
 #pragma once
 // The temporary crown window: the floating panel in which the user chooses what the temporary crown
 // (or bridge) is made of, builds it from the 3D teeth, sees it at three opacities and exports it as
-// STL. The window edits the view's options record (MXToothExportOperation, made by the view before
-// the window) and calls the view's crown operations (SRViewMXTooth, TeethCrown.cpp).
+// STL. The window shows the view's options record (MXToothExportOperation, made by the view before
+// the window) and forwards each control to a named edit of the options or a crown operation of the
+// view (teeth::Crown); it writes no option itself.
 //
 // Controls (found by object name in the layout "MXToothExport" of the plug-in bundle):
 //
@@ -18,8 +19,8 @@
 //     opacityHighRadio                 the crown's opacity by the radio's "tag": 0 hidden, 1 half,
 //                                      any other full (one group)
 //
-// Every option control sets its option and has the window configured again, so the record's
-// consistency rules show at once; generate disables the controls until the build is done (the
+// Every option control forwards its state to its option's edit and has the window configured
+// again, so the record's consistency rules show at once; generate disables the controls until the build is done (the
 // view configures the window then). Closing the window hides the crown and shows the teeth again.
 //
 // Main thread only.
@@ -82,11 +83,9 @@ protected:
 private:
     void connectControls();
     // The view's options record, null when the view has none (or is gone).
-    MXToothExportOperation* settings() const;
+    const MXToothExportOperation* settings() const;
     // Whether a control is on (checked).
     bool isOn(const char* name) const;
-    // An option control's action: the option set to the control's state, then configure.
-    void setOption(const char* name, void (MXToothExportOperation::*setter)(bool));
 
     QPointer<SRView> srView_;
 };

@@ -20,6 +20,7 @@
 #include "plugin/services/MXRunServices.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
+#include "plugin/teeth/TeethAnnouncements.h"
 #include "plugin/teeth/TeethSelection.h"
 #include "plugin/teeth/TeethToothWindow.h"
 #include "plugin/teeth/TeethUndo.h"
@@ -62,6 +63,7 @@ MXToothWindowController::MXToothWindowController(SRView* view) : srView_(view) {
     configure();
     platform::NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(MXPluginOffNotification), QVariant(), this,
                                                               [this](const platform::Notification&) { close(); });
+    teeth::Announcements::observe(view, this, [this](teeth::TeethChange change, const QString& shapeNumber) { teethDidChange(change, shapeNumber); });
 }
 
 MXToothWindowController::~MXToothWindowController() {
@@ -200,12 +202,23 @@ void MXToothWindowController::configure() {
     gumBar_->configure();
 }
 
+void MXToothWindowController::teethDidChange(teeth::TeethChange change, const QString& shapeNumber) {
+    switch (change) {
+    case teeth::TeethChange::Changed: configure(); break;
+    // While hidden the window is read again when it is next announced or opened.
+    case teeth::TeethChange::ArchLaidOut:
+        if (isVisible()) configure();
+        break;
+    case teeth::TeethChange::ToothSelected: singleTeeth_->selectToothWithShapeNumber(shapeNumber); break;
+    case teeth::TeethChange::AddToothStopped: singleTeeth_->stopAddingToothPoint(); break;
+    case teeth::TeethChange::ArchPointsStopped: arch_->stopAddingArchPoints(); break;
+    }
+}
+
 // ---- Forwarded ---------------------------------------------------------------------------------------
 
 QString MXToothWindowController::toothShapeNumber() const { return singleTeeth_->toothShapeNumber(); }
 void MXToothWindowController::selectToothWithShapeNumber(const QString& shapeNumber) { singleTeeth_->selectToothWithShapeNumber(shapeNumber); }
-void MXToothWindowController::stopAddingToothPoint() { singleTeeth_->stopAddingToothPoint(); }
-void MXToothWindowController::stopAddingArchPoints() { arch_->stopAddingArchPoints(); }
 void MXToothWindowController::removeCustomPosition() { singleTeeth_->removeCustomPosition(); }
 void MXToothWindowController::gumShapeSliderDidChange(QObject* sender) { gumBar_->gumShapeSliderDidChange(sender, false); }
 void MXToothWindowController::gumShapeInterdentalSliderDidChange(QObject* sender) { gumBar_->gumShapeSliderDidChange(sender, true); }

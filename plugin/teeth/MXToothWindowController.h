@@ -15,7 +15,11 @@
 // and the anchor pins' section records, forwards each edit of a control to the record edits of
 // teeth::RecordEditor (which take the arch's undo snapshots that are the edits' own) and has the view
 // rebuild the arch (the update path, the window's), or calls a tooth operation of the view.
-// configure() reads the whole state back into the controls, panel by panel.
+// configure() reads the whole state back into the controls, panel by panel. The window observes its
+// view's teeth (teeth::Announcements) and refreshes itself on each announcement: a change read back
+// by configure (the arch laid out anew only while the window shows), a selected tooth's number and
+// shape shown, the end of the add-a-tooth mode or of the teeth-path point entry; no role of the view
+// calls the window.
 //
 // Sliders act continuously: on the left-mouse-down, while dragging and on the left-mouse-up (each
 // action sees that event as platform::Event::current()). A slider that edits the arch asks for an
@@ -54,6 +58,7 @@ class ExtractionPanel;
 class GumBarPanel;
 class RecordEditor;
 class SingleTeethPanel;
+enum class TeethChange;
 }
 
 class MXToothWindowController : public QObject, public FloatingWindow {
@@ -70,13 +75,13 @@ public:
     // Answers true (the window closes).
     bool windowShouldClose();
 
-    // ---- Called by the 3D view ----
+    // ---- The refresh, on the view's announcements and after the window's own edits ----
     void configure();
-    // The shape number of the next tooth to add: the pop-up's number and the shape radio's suffix.
+    // The shape number the controls show for the next tooth: the pop-up's number and the shape
+    // radio's suffix. The window hands it to the view (teeth::Placement) whenever it changes.
     QString toothShapeNumber() const;
+    // Shows a tooth's FDI number (the list of its jaw) and shape.
     void selectToothWithShapeNumber(const QString& shapeNumber);
-    void stopAddingToothPoint();
-    void stopAddingArchPoints();
 
     // ---- Keys (the window's controls did not take them) ----
     // "z"/"Z" with exactly 0x100108: undo; exactly 0x12010A: redo; "a"/"A": actor dragging.
@@ -144,6 +149,8 @@ protected:
 
 private:
     void hideGum();
+    // An announcement of the view's teeth (teeth::Announcements): the refresh it asks for.
+    void teethDidChange(teeth::TeethChange change, const QString& shapeNumber);
 
     QPointer<SRView> srView_;
     std::shared_ptr<MX3DTeeth> mxTeeth_;

@@ -83,6 +83,7 @@ void SRViewMXTooth::closeAndRelease3DTooth() {
         s.toothWindow->close();
         s.toothWindow.reset();
     }
+    s.nextToothShapeNumber.clear();
     // A plain close does not tell the view: the models it fixed are freed here.
     teeth::single::setModelsDraggable(view_, true);
     s.selectedTooth = nullptr;

@@ -13,13 +13,12 @@
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/services/MXRun.h"
-#include "plugin/teeth/MXTeethViewState.h"
-#include "plugin/teeth/MXToothWindowController.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/PluginShapes.h"
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/TeethAlerts.h"
+#include "plugin/teeth/TeethAnnouncements.h"
 #include "plugin/teeth/TeethGum.h"
 #include "plugin/teeth/TeethTools.h"
 #include "plugin/teeth/TeethUndo.h"
@@ -29,7 +28,6 @@
 #include "plugin/teeth/TeethDeletion.h"
 #include "plugin/teeth/TeethToolModes.h"
 #include "plugin/view3d/MXSROpacity.h"
-#include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 
@@ -56,12 +54,9 @@ QList<double> numbers(const QVariant& value) {
     return list;
 }
 
-// The tooth window, while it shows, follows the arch laid out anew (its buttons, the arch's values
-// after an undo, the scale of the teeth).
-void refreshShownToothWindow(SRView* view) {
-    MXToothWindowController* window = MXSRViewPlanState::forView(view).feature<MXTeethViewState>().toothWindow.get();
-    if (window && window->isVisible()) window->configure();
-}
+// Whoever shows the arch follows it laid out anew (the tooth window, while it shows: its buttons,
+// the arch's values after an undo, the scale of the teeth).
+void announceLaidOut(SRView* view) { teeth::Announcements::announce(view, teeth::TeethChange::ArchLaidOut); }
 
 }  // namespace
 
@@ -155,7 +150,7 @@ void teeth::Arch::addTeeth(int numberOfTeeth, bool maxillary) {
         ++placed;
     }
     teeth->widths = layout.widths(placed);
-    refreshShownToothWindow(view_);
+    announceLaidOut(view_);
     if (complete) {
         teeth->widthSum = layout.widthSum;
         // The gum bar follows a complete layout; a layout cut short leaves it as it was.
@@ -182,12 +177,13 @@ void teeth::Arch::deleteToothPath() {
     if (teeth) teeth->reset();
     teeth::Deletion(view_).deleteAllToothActorsAndRegisterUndo(false);
     // The point entry ends with the arch: in the teeth-path tool (its delete key) the view leaves
-    // the tool, which tells the window; otherwise the window alone leaves its entry state.
+    // the tool, which announces the end; otherwise the end alone is announced (the tooth window
+    // leaves its entry state).
     SRController* controller = view_->controller();
     if (controller && SRControllerMXAdd(controller).mx_getMXCurrentTool() == MXSRToolTeethPath)
         teeth::ToolModes(view_).stopAddingArchPoints();
-    else if (MXToothWindowController* window = MXSRViewPlanState::forView(view_).feature<MXTeethViewState>().toothWindow.get())
-        window->stopAddingArchPoints();
+    else
+        teeth::Announcements::announce(view_, teeth::TeethChange::ArchPointsStopped);
     Gum(view_).deleteGumActor();
 }
 

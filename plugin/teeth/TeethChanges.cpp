@@ -6,15 +6,14 @@
 #include "platform/QtLog.h"
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/teeth/MXTeethViewState.h"
-#include "plugin/teeth/MXToothWindowController.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
+#include "plugin/teeth/TeethAnnouncements.h"
 #include "plugin/teeth/TeethDeletion.h"
 #include "plugin/teeth/TeethPlacement.h"
 #include "plugin/teeth/TeethSelection.h"
 #include "plugin/teeth/TeethSingleParts.h"
-#include "plugin/teeth/TeethToothWindow.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 
 namespace mx::teeth {
@@ -73,12 +72,12 @@ void ToothChanges::restoreAllToothWithPropsDictionary(const std::optional<QVaria
         SRViewMXPolydata::setProps3D(pose, actor);
         if (SRViewMXPolydata::isActorSelectedWithProps3D(pose)) {
             flagged = actor;
-            if (MXToothWindowController* window = toothWindow(view_)) window->selectToothWithShapeNumber(number);
+            Announcements::announce(view_, TeethChange::ToothSelected, number);
         }
     }
     s.selectedTooth = flagged ? flagged : last;
     Selection(view_).unselectAllTeeth();
-    ToothWindow(view_).configureToothWindowController();
+    Announcements::announce(view_, TeethChange::Changed);
     redraw(view_);
 }
 
@@ -128,9 +127,9 @@ void ToothChanges::restoreToothChange(const ToothChange& change) {
     restoreAllToothWithPropsDictionary(change.singleTeeth);
     if (flaggedArchTooth) {
         stateOf(view_).selectedTooth = flaggedArchTooth;
-        if (MXToothWindowController* window = toothWindow(view_)) window->selectToothWithShapeNumber(flaggedNumber);
+        Announcements::announce(view_, TeethChange::ToothSelected, flaggedNumber);
         Selection(view_).unselectAllTeeth();
-        ToothWindow(view_).configureToothWindowController();
+        Announcements::announce(view_, TeethChange::Changed);
     }
     redraw(view_);
 }

@@ -10,6 +10,7 @@
 
 #include "host/surface/SRView.h"
 #include "platform/QtLog.h"
+#include "plugin/core/MXConstants.h"
 #include "plugin/plan/MXToothExportOperation.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/teeth/MXTeethViewState.h"
@@ -62,6 +63,7 @@ void teeth::Crown::loadTemporaryCrownWC() {
     }
     MXTeethViewState& s = teethState(view_);
     if (!s.exportSettings) s.exportSettings = std::make_unique<MXToothExportOperation>();
+    optionsFollowTheModels();
     if (!s.exportWindow) {
         s.exportWindow = std::make_shared<MXToothExport>(view_);
         s.exportWindow->setWindowLevel(kPanelWindowLevel);
@@ -69,12 +71,44 @@ void teeth::Crown::loadTemporaryCrownWC() {
     s.exportWindow->showWindow();
     mxte_setTemporaryCrownOpacity(1.0);
     // The controls show the crown as it is now (shown again at full opacity on every opening).
-    s.exportWindow->configure();
+    showOptions();
 }
 
 MXToothExportOperation* teeth::Crown::mxte_getSettings() const {
     MXTeethViewState* state = existingTeethState(view_);
     return state ? state->exportSettings.get() : nullptr;
+}
+
+namespace {
+
+bool hasModel(SRView* view, int slot) {
+    MXModelServices* models = MXModelServices::shared();
+    return models && models->importedActorAtIndex(view, slot);
+}
+
+}  // namespace
+
+void teeth::Crown::optionsFollowTheModels() {
+    if (MXToothExportOperation* s = mxte_getSettings()) s->subtractTheOnlyModel(hasModel(view_, MXImportedActorStudyModel), hasModel(view_, MXImportedActorWaxUp));
+}
+
+void teeth::Crown::editOption(void (MXToothExportOperation::*setter)(bool), bool on) {
+    if (MXToothExportOperation* s = mxte_getSettings()) (s->*setter)(on);
+    optionsFollowTheModels();
+}
+
+void teeth::Crown::setSubtractModel(bool on) { editOption(&MXToothExportOperation::setSubtractModel, on); }
+void teeth::Crown::setSubtractStudyModel(bool on) { editOption(&MXToothExportOperation::setSubtractStudyModel, on); }
+void teeth::Crown::setSubtractScrewAccessHole(bool on) { editOption(&MXToothExportOperation::setSubtractScrewAccessHole, on); }
+void teeth::Crown::setAddGum(bool on) { editOption(&MXToothExportOperation::setAddGum, on); }
+void teeth::Crown::setAddConnectors(bool on) { editOption(&MXToothExportOperation::setAddConnectors, on); }
+void teeth::Crown::setUseVtkBoolean(bool on) { editOption(&MXToothExportOperation::setUseVtkBoolean, on); }
+
+void teeth::Crown::showOptions() {
+    MXToothExport* window = toothExportWindow();
+    if (!window) return;
+    optionsFollowTheModels();
+    window->configure();
 }
 
 MXToothExport* teeth::Crown::toothExportWindow() const {
@@ -85,21 +119,18 @@ MXToothExport* teeth::Crown::toothExportWindow() const {
 bool teeth::Crown::mxte_isTemporaryCrownActor() const { return crownActor(view_) != nullptr; }
 
 void teeth::Crown::mxte_generateCrown() {
-    const auto configureWindow = [this] {
-        if (MXToothExport* window = toothExportWindow()) window->configure();
-    };
     if (const teeth::ActorSet* set = teeth::actorsOf(view_)) {
         for (const QString& number : set->toothActorNumbers)
             if (teeth::WaxUp::isShellNumber(number)) {
                 teeth::Alerts::toothShell();
-                configureWindow();
+                showOptions();
                 return;
             }
     }
     // A build of the wax-up may still run: the crown stays until a build of its own can start.
     if (WaxUpBuild::isWaxUpBuildRunning()) {
         platform::logError(QStringLiteral("mxte_generateCrown : a build is running"));
-        configureWindow();
+        showOptions();
         return;
     }
     mxte_deleteTemporaryCrownActor();
@@ -152,6 +183,7 @@ double teeth::Crown::mxte_getToothActorOpacity() const {
 void teeth::Crown::mxte_didClose() {
     mxte_setTemporaryCrownOpacity(0.0);
     for (const bool maxillary : {true, false}) teeth::setToothActorsOpacity(view_, 1.0, maxillary);
+    optionsFollowTheModels();
 }
 
 void teeth::Crown::releaseToothExport() {

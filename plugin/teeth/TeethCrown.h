@@ -29,6 +29,22 @@ public:
     // The options record of the temporary crown and wax-up build, null before the temporary crown
     // window first opened.
     MXToothExportOperation* mxte_getSettings() const;
+    // ---- The options' edits, one a name (the crown window forwards its controls here) ----
+    // Each sets its option through the record's setters (which keep the options consistent) and
+    // then keeps the model to subtract one that exists (optionsFollowTheModels); nothing before the
+    // options record exists.
+    void setSubtractModel(bool on);
+    void setSubtractStudyModel(bool on);
+    void setSubtractScrewAccessHole(bool on);
+    void setAddGum(bool on);
+    void setAddConnectors(bool on);
+    void setUseVtkBoolean(bool on);
+    // With exactly one of the working model and the wax-up in the view, that one is the model to
+    // subtract (MXToothExportOperation::subtractTheOnlyModel); nothing without the options record.
+    void optionsFollowTheModels();
+    // The options follow the models and the crown window, when made, shows them (the build's end,
+    // a refused generation).
+    void showOptions();
     // The crown window, null before its first opening.
     MXToothExport* toothExportWindow() const;
     // The view holds a temporary crown ("MXTemporaryCrownActor").
@@ -48,12 +64,16 @@ public:
     void mxte_setTemporaryCrownOpacity(double opacity);
     void mxte_setToothActorOpacity(double opacity);
     double mxte_getToothActorOpacity() const;
-    // The crown window closes: the crown hidden (kept), the teeth of both jaws opaque again.
+    // The crown window closes: the crown hidden (kept), the teeth of both jaws opaque again, the
+    // options following the models.
     void mxte_didClose();
     // The 3D view closes: the crown window closed, the window and the options record released.
     void releaseToothExport();
 
 private:
+    // One option set through its record setter, then the options follow the models.
+    void editOption(void (MXToothExportOperation::*setter)(bool), bool on);
+
     SRView* view_;
 };
 

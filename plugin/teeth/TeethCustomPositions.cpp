@@ -11,7 +11,7 @@
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/TeethActors.h"
-#include "plugin/teeth/TeethToothWindow.h"
+#include "plugin/teeth/TeethAnnouncements.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 
 namespace mx {
@@ -65,7 +65,7 @@ void teeth::CustomPositions::updateExtraPropsForToothActor(vtkActor* actor) {
     else
         // Back on its built pose: the tooth has no custom position any more.
         teeth->toothExtraPropsDictionary.remove(*number);
-    teeth::ToothWindow(view_).configureToothWindowController();
+    teeth::Announcements::announce(view_, teeth::TeethChange::Changed);
 }
 
 void teeth::CustomPositions::removeCustomPositionForToothActor(vtkActor* actor) {

@@ -37,7 +37,7 @@
 #include "plugin/teeth/TeethPlacement.h"
 #include "plugin/teeth/TeethDeletion.h"
 #include "plugin/teeth/TeethSelection.h"
-#include "plugin/teeth/TeethToothWindow.h"
+#include "plugin/teeth/TeethAnnouncements.h"
 #include "plugin/teeth/TeethUndo.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -114,7 +114,7 @@ bool isMaxillaryTooth(SRView* view, const vtkActor* actor) {
 
 void redraw(SRView* view) { view->setNeedsDisplay(true); }
 
-void configureWindow(SRView* view) { teeth::ToothWindow(view).configureToothWindowController(); }
+void configureWindow(SRView* view) { teeth::Announcements::announce(view, teeth::TeethChange::Changed); }
 
 // The entry at `i` of a list replaced by `value` (the list padded with empty entries up to i, so
 // that it keeps the extractor list's indices).

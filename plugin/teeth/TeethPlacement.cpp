@@ -15,7 +15,6 @@
 #include "plugin/cpr/logic/CPRCurvedPathMXAdd.h"
 #include "plugin/services/MXRun.h"
 #include "plugin/teeth/MXTeethViewState.h"
-#include "plugin/teeth/MXToothWindowController.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/TeethDeletion.h"
@@ -67,10 +66,16 @@ bool Placement::addTeethArchAllowed() {
     return true;
 }
 
+void Placement::setNextToothShapeNumber(const QString& shapeNumber) { stateOf(view_).nextToothShapeNumber = shapeNumber; }
+
+QString Placement::nextToothShapeNumber() const { return stateOf(view_).nextToothShapeNumber; }
+
 bool Placement::shouldAddToothAtPoint(const double point[3]) {
-    MXToothWindowController* window = toothWindow(view_);
-    if (!stateOf(view_).shouldAddTooth || !window) return false;
-    addToothAtPoint(point, window->toothShapeNumber());
+    const MXTeethViewState& s = stateOf(view_);
+    if (!s.shouldAddTooth || s.nextToothShapeNumber.isEmpty()) return false;
+    // A copy: the placement ends the add mode, and the window may hand another shape meanwhile.
+    const QString shapeNumber = s.nextToothShapeNumber;
+    addToothAtPoint(point, shapeNumber);
     return true;
 }
 

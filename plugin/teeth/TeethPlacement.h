@@ -23,7 +23,11 @@ public:
     // True when every tooth is an arch tooth; else asks "Delete all teeth" and on OK deletes them
     // (with a "Tooth Change" snapshot) and answers true.
     bool addTeethArchAllowed();
-    // Tool 101's pick: with the add mode on and a tooth window, places the window's shape and
+    // The shape of the next tooth tool 101 places: the tooth window hands its choice (FDI number
+    // and shape digit) here whenever the choice changes; the view forgets it with its tooth window.
+    void setNextToothShapeNumber(const QString& shapeNumber);
+    QString nextToothShapeNumber() const;
+    // Tool 101's pick: with the add mode on and a next shape handed, places that shape and
     // answers true; otherwise false.
     bool shouldAddToothAtPoint(const double point[3]);
     // Places one tooth of `shapeNumber` at `point` (patient mm); with `registerUndo` it is turned

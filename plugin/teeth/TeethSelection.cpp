@@ -7,9 +7,9 @@
 #include "host/surface/SRView.h"
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/teeth/MXTeethViewState.h"
-#include "plugin/teeth/MXToothWindowController.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/TeethActors.h"
+#include "plugin/teeth/TeethAnnouncements.h"
 #include "plugin/teeth/TeethExtraction.h"
 #include "plugin/teeth/TeethSingleParts.h"
 #include "plugin/teeth/TeethToothWindow.h"
@@ -36,8 +36,8 @@ void Selection::selectToothActor(vtkProp* prop, bool registerUndo) {
     selectAllTeeth();
     ToothWindow(view_).showToothWindow();
     teeth::Extraction(view_).selectExtractActorForSelectedTooth();
-    if (MXToothWindowController* window = toothWindow(view_)) window->selectToothWithShapeNumber(set->toothActorNumbers.value(index));
-    ToothWindow(view_).configureToothWindowController();
+    Announcements::announce(view_, TeethChange::ToothSelected, set->toothActorNumbers.value(index));
+    Announcements::announce(view_, TeethChange::Changed);
 }
 
 void Selection::selectLastToothActor() {

@@ -53,7 +53,6 @@ long currentTool(SRView* view) {
     return controller ? SRControllerMXAdd(controller).mx_getMXCurrentTool() : 0;
 }
 
-MXToothWindowController* toothWindow(SRView* view) { return stateOf(view).toothWindow.get(); }
 
 void setModelsDraggable(SRView* view, bool draggable) {
     std::vector<vtkWeakPointer<vtkActor>>& fixed = stateOf(view).modelsFixedByToothWindow;

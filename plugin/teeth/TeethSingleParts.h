@@ -40,9 +40,6 @@ void setColor(vtkActor* actor, const double rgb[3]);
 void selectToolCell(SRView* view, long tool);
 long currentTool(SRView* view);
 
-// The view's tooth window, null until it is first wanted.
-MXToothWindowController* toothWindow(SRView* view);
-
 // The models of slots 0 to 3 fixed while the tooth window shows. A model's lock is its draggable
 // flag: only the models made fixed here are made draggable again.
 void setModelsDraggable(SRView* view, bool draggable);

@@ -5,7 +5,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/teeth/MXTeethViewState.h"
-#include "plugin/teeth/MXToothWindowController.h"
+#include "plugin/teeth/TeethAnnouncements.h"
 #include "plugin/teeth/TeethSelection.h"
 #include "plugin/teeth/TeethSingleParts.h"
 #include "plugin/teeth/TeethTools.h"
@@ -28,9 +28,8 @@ void ToolModes::setShouldAddTooth(bool add) {
     Selection(view_).unselectAllTeeth();
     s.previousToolMode = currentTool(view_);
     if (SRController* controller = view_->controller()) SRControllerMXAdd(controller).mx_setMxCurrentTool(MXSRToolTooth);
-    ToothWindow window(view_);
-    window.showToothWindow();
-    window.configureToothWindowController();
+    ToothWindow(view_).showToothWindow();
+    Announcements::announce(view_, TeethChange::Changed);
 }
 
 bool ToolModes::shouldAddTooth() const { return stateOf(view_).shouldAddTooth; }
@@ -38,7 +37,7 @@ bool ToolModes::shouldAddTooth() const { return stateOf(view_).shouldAddTooth; }
 void ToolModes::stopAddingToothPoint() {
     selectToolCell(view_, stateOf(view_).previousToolMode);
     refreshPanel(view_);
-    if (MXToothWindowController* window = toothWindow(view_)) window->stopAddingToothPoint();
+    Announcements::announce(view_, TeethChange::AddToothStopped);
 }
 
 void ToolModes::startAddingArchPoints() {
@@ -55,7 +54,7 @@ void ToolModes::stopAddingArchPoints() {
     view3d::Opacity::set(view_, jawGroup(false), 1.0);
     refreshPanel(view_);
     selectToolCell(view_, stateOf(view_).previousToolMode);
-    if (MXToothWindowController* window = toothWindow(view_)) window->stopAddingArchPoints();
+    Announcements::announce(view_, TeethChange::ArchPointsStopped);
 }
 
 }  // namespace mx::teeth

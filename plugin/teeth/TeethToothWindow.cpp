@@ -6,6 +6,7 @@
 #include "host/surface/SRView.h"
 #include "plugin/teeth/MXTeethViewState.h"
 #include "plugin/teeth/MXToothWindowController.h"
+#include "plugin/teeth/TeethAnnouncements.h"
 #include "plugin/teeth/TeethSelection.h"
 #include "plugin/teeth/TeethSingleParts.h"
 #include "plugin/teeth/TeethToolModes.h"
@@ -21,7 +22,7 @@ void ToothWindow::openAddToothWindowController() {
     ToolModes(view_).setShouldAddTooth(false);
     Selection(view_).selectLastToothActor();
     showToothWindow();
-    configureToothWindowController();
+    Announcements::announce(view_, TeethChange::Changed);
 }
 
 void ToothWindow::showToothWindow() {
@@ -40,10 +41,6 @@ void ToothWindow::toothWindowDidClose() {
     ToolModes(view_).setShouldAddTooth(false);
     if (SRController* controller = view_->controller()) SRControllerMXAdd(controller).toolbarSetMXSRMiniToolbarTranspItemStateOff();
     setModelsDraggable(view_, true);
-}
-
-void ToothWindow::configureToothWindowController() {
-    if (MXToothWindowController* window = toothWindow(view_)) window->configure();
 }
 
 }  // namespace mx::teeth

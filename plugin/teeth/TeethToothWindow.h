@@ -1,7 +1,7 @@
 #pragma once
 // teeth::ToothWindow: the view's side of the tooth window (MXToothWindowController): made the
-// first time it is wanted, floats at level 25 and is told of the view's tooth changes; the models
-// are not draggable while it shows.
+// first time it is wanted and floats at level 25; the models are not draggable while it shows. The
+// window follows the view's teeth by itself (it observes teeth::Announcements).
 //
 // Main thread only. Made on the spot on the view: teeth::ToothWindow(view).
 class SRView;
@@ -18,7 +18,6 @@ public:
     // mini-tool item off, models draggable again.
     void showToothWindow();
     void toothWindowDidClose();
-    void configureToothWindowController();
 
 private:
     SRView* view_;

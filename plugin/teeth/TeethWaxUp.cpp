@@ -19,7 +19,6 @@
 #include "plugin/services/MXImplantServices.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXRun.h"
-#include "plugin/teeth/MXToothExport.h"
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/TeethAlerts.h"
 #include "plugin/teeth/TeethCrown.h"
@@ -252,9 +251,7 @@ void teeth::WaxUpBuild::buildWaxUpFrom3DTooth() {
 }
 
 void teeth::WaxUpBuild::buildTemporaryCrownFrom3DTooth() {
-    const auto configureWindow = [](SRView* view) {
-        if (MXToothExport* window = teeth::Crown(view).toothExportWindow()) window->configure();
-    };
+    const auto configureWindow = [](SRView* view) { teeth::Crown(view).showOptions(); };
     if (!teeth::hasToothActors(view_)) {
         teeth::Alerts::need3DTooth();
         configureWindow(view_);

@@ -135,6 +135,7 @@ void SingleTeethPanel::chooseStartTooth() {
         const QSignalBlocker block(popUp);
         popUp->setCurrentIndex(2);
     }
+    forwardNextToothShape();
 }
 
 // ---- configure ------------------------------------------------------------------------------------
@@ -235,21 +236,26 @@ void SingleTeethPanel::setSelectedToothShapeNumber() {
     if (view()) Placement(view()).setCurrentToothActorShapeNumber(toothShapeNumber());
 }
 
+void SingleTeethPanel::forwardNextToothShape() {
+    if (view()) Placement(view()).setNextToothShapeNumber(toothShapeNumber());
+}
+
 void SingleTeethPanel::selectToothWithShapeNumber(const QString& shapeNumber) {
     for (const char* name : kAllTeethBoxes) setChecked(window_.control<QCheckBox>(name), false);
     // The kind of the last character; a two-character number (and an empty one) is a shell.
     const char digit = shapeNumber.size() != 2 && !shapeNumber.isEmpty() ? shapeNumber.back().toLatin1() : '\0';
     setChecked(window_.control<QRadioButton>(shapeKindOfDigit(digit).radio), true);
     const QString number = shapeNumber.left(2);
-    auto* popUp = window_.control<QComboBox>("toothPopUp");
-    if (!popUp) return;
-    if (popUp->findText(number) < 0) {
-        isMaxillary_ = !isMaxillary_;
-        window_.configure();
+    if (auto* popUp = window_.control<QComboBox>("toothPopUp")) {
+        if (popUp->findText(number) < 0) {
+            isMaxillary_ = !isMaxillary_;
+            window_.configure();
+        }
+        const QSignalBlocker block(popUp);
+        const int index = popUp->findText(number);
+        if (index >= 0) popUp->setCurrentIndex(index);
     }
-    const QSignalBlocker block(popUp);
-    const int index = popUp->findText(number);
-    if (index >= 0) popUp->setCurrentIndex(index);
+    forwardNextToothShape();
 }
 
 void SingleTeethPanel::stopAddingToothPoint() {
@@ -259,17 +265,22 @@ void SingleTeethPanel::stopAddingToothPoint() {
 
 // ---- Actions ---------------------------------------------------------------------------------------
 
-void SingleTeethPanel::setToothNumber() { setSelectedToothShapeNumber(); }
+void SingleTeethPanel::setToothNumber() {
+    forwardNextToothShape();
+    setSelectedToothShapeNumber();
+}
 
 void SingleTeethPanel::locationRadioDidChange() {
     isMaxillary_ = isChecked(window_.control<QRadioButton>("maxillaryRadioButton"));
     window_.configure();
+    forwardNextToothShape();
     setSelectedToothShapeNumber();
     if (window_.archHasCurve()) window_.updateTeethPathFromSender(window_.control<QObject>("maxillaryRadioButton"));
 }
 
 void SingleTeethPanel::shapeRadioDidChange() {
     checkToothTypeRadioButton();
+    forwardNextToothShape();
     setSelectedToothShapeNumber();
     window_.configure();
 }

@@ -30,7 +30,8 @@ public:
     SingleTeethPanel(const SingleTeethPanel&) = delete;
     SingleTeethPanel& operator=(const SingleTeethPanel&) = delete;
 
-    // The tooth pop-up on its third tooth (once the first refresh has filled it).
+    // The tooth pop-up on its third tooth (once the first refresh has filled it), handed to the
+    // view as the shape of the next tooth.
     void chooseStartTooth();
 
     // ---- The window's refresh, in its order ----
@@ -75,6 +76,9 @@ private:
     void checkToothTypeRadioButton();
     QString shapeSuffix() const;
     void setSelectedToothShapeNumber();
+    // Hands the shape the controls show (toothShapeNumber) to the view as the next tooth's shape
+    // (teeth::Placement); called wherever that choice changes.
+    void forwardNextToothShape();
     void updateScaleFromSender(QObject* sender);
     void updateArchScaleFromSender(QObject* sender);
     void updateScaleCheckBox(QObject* sender);

@@ -255,6 +255,24 @@ TEST_F(ImageExportRun, CurrentSectionPanoramicViewCancelAndNothingToSave) {
     EXPECT_FALSE(mx::cpr::ImageExportHolder::current());
 }
 
+// The exporter takes the settings window's choice as a whole: the filter and the panoramic view
+// count only for a series of sections.
+TEST_F(ImageExportRun, TheChoicesFilterAndPanoramicViewCountOnlyForASeries) {
+    addRecord(0.30f, false);
+    controller()->curvedPath()->setTransverseSectionPosition(0.37f);
+    expectFinish();
+    mx::cpr::ImageExportHolder::launch(*filter);
+    ASSERT_TRUE(mx::cpr::ImageExportHolder::current());
+    ImageExport::Choice choice;
+    choice.name = QStringLiteral("one");
+    choice.subject = ImageExport::Subject::CurrentSection;
+    choice.sectionsWithImplants = true;
+    choice.withPanoramicView = true;
+    mx::cpr::ImageExportHolder::current()->exportChoice(choice);
+    finishInto();
+    EXPECT_EQ(files(), QStringList{QStringLiteral("one-000.jpg")});
+}
+
 TEST_F(ImageExportRun, TheNameField) {
     mx::cpr::ImageExportHolder::launch(*filter);
     mx::ImageExportWindowController* w = settings();

@@ -35,6 +35,7 @@ const Step screw(bool v) { return [v](MXToothExportOperation& o) { o.setSubtract
 const Step gum(bool v) { return [v](MXToothExportOperation& o) { o.setAddGum(v); }; }
 const Step connectors(bool v) { return [v](MXToothExportOperation& o) { o.setAddConnectors(v); }; }
 const Step mesh(bool v) { return [v](MXToothExportOperation& o) { o.setUseVtkBoolean(v); }; }
+const Step only(bool working, bool waxUp) { return [=](MXToothExportOperation& o) { o.subtractTheOnlyModel(working, waxUp); }; }
 
 TEST(ToothExportOperation, NewRecordSubtractsTheWorkingModelWithScrewHolesInVoxelMode) {
     EXPECT_EQ(text(options(MXToothExportOperation())), "1101000");
@@ -68,6 +69,11 @@ TEST(ToothExportOperation, SettersKeepTheOptionsConsistent) {
         {"screw holes on in mesh mode", {mesh(true), screw(true)}, "1101001"},
         {"model choice untouched by mesh mode", {study(false), model(false), mesh(true)}, "0010001"},
         {"gum off in mesh mode", {mesh(true), gum(false)}, "1100001"},
+        {"the only model, the wax-up", {only(false, true)}, "1011000"},
+        {"the only model, the working model", {study(false), only(true, false)}, "1101000"},
+        {"both models keep the choice", {study(false), only(true, true)}, "1011000"},
+        {"no model keeps the choice", {study(false), only(false, false)}, "1011000"},
+        {"the only model leaves the other options", {model(false), mesh(true), only(false, true)}, "0010001"},
     };
     for (const auto& c : cases) {
         MXToothExportOperation o;

@@ -15,7 +15,9 @@
 #include <QLabel>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include <vtkActor.h>
 #include <vtkDataSet.h>
@@ -127,13 +129,15 @@ TEST_F(TemporaryCrown, OpeningNeedsAToothAndMakesTheRecordOnce) {
     EXPECT_TRUE(command->available);
 }
 
-// What configure shows of the models: the only model is chosen, both keep the user's choice, none
-// leaves the record alone; the gum and connector boxes follow the arch.
-TEST_F(TemporaryCrown, ConfigureChoosesTheModelThatExists) {
+// The options follow the models wherever the window is brought in line (its opening, each option
+// the user edits, the user's close, a refused generation): the only model is chosen, both keep the
+// user's choice, none leaves the record alone; the radios show the record. The window's refresh
+// itself writes no option.
+TEST_F(TemporaryCrown, TheOptionsChooseTheModelThatExists) {
     struct Case {
         const char* name;
         bool working, waxUp;
-        bool chooseWaxUpFirst;  // the record has the wax-up model chosen before configure
+        bool chooseWaxUpFirst;  // the record has the wax-up model chosen before
         bool studyOn, studyEnabled, waxUpEnabled, subtractEnabled;
     };
     const Case cases[] = {
@@ -143,23 +147,44 @@ TEST_F(TemporaryCrown, ConfigureChoosesTheModelThatExists) {
         {"both, working model chosen", true, true, false, true, true, true, true},
         {"none, wax-up chosen", false, false, true, false, false, false, false},
     };
+    const struct {
+        const char* name;
+        std::function<void()> bringInLine;
+    } moments[] = {
+        {"the opening", [&] { open(); }},
+        {"an option's edit", [&] { c("subtractScrewAccessHoleCheckBox")->click(); }},
+        {"the user's close", [&] { crownRole().toothExportWindow()->window()->close(); }},
+        {"a refused generation",
+         [&] {
+             addTooth("21", 8);
+             mxtest::expectAlert().message(QStringLiteral("Invalid 3D Tooth Shape"));
+             c("generateButton")->click();
+             mx::teeth::Deletion(view).deleteToothActor(mx::teeth::actorsOf(view)->toothActors.last());
+         }},
+    };
     addTooth("111");
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
-        for (int slot : {mx::MXImportedActorStudyModel, mx::MXImportedActorWaxUp})
-            mx::models::Import(view).deleteImportedActorAtIndex(slot, false);
-        if (k.working) addModel(mx::MXImportedActorStudyModel);
-        if (k.waxUp) addModel(mx::MXImportedActorWaxUp);
-        MXToothExport& w = open();
-        settings().setSubtractStudyModel(!k.chooseWaxUpFirst);
-        w.configure();
-        EXPECT_EQ(settings().subtractStudyModel(), k.studyOn);
-        EXPECT_EQ(settings().subtractWaxUpModel(), !k.studyOn);
-        EXPECT_EQ(on("studyModelRadio"), k.studyOn);
-        EXPECT_EQ(on("waxUpModelRadio"), !k.studyOn);
-        EXPECT_EQ(enabled("studyModelRadio"), k.studyEnabled);
-        EXPECT_EQ(enabled("waxUpModelRadio"), k.waxUpEnabled);
-        EXPECT_EQ(enabled("substractModelCheckBox"), k.subtractEnabled);
+    for (const auto& moment : moments) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(moment.name) + ", " + k.name);
+            for (int slot : {mx::MXImportedActorStudyModel, mx::MXImportedActorWaxUp})
+                mx::models::Import(view).deleteImportedActorAtIndex(slot, false);
+            if (k.working) addModel(mx::MXImportedActorStudyModel);
+            if (k.waxUp) addModel(mx::MXImportedActorWaxUp);
+            MXToothExport& w = open();
+            settings().setSubtractStudyModel(!k.chooseWaxUpFirst);
+            w.configure();
+            EXPECT_EQ(settings().subtractStudyModel(), !k.chooseWaxUpFirst);
+            EXPECT_EQ(on("studyModelRadio"), !k.chooseWaxUpFirst);
+            moment.bringInLine();
+            w.configure();
+            EXPECT_EQ(settings().subtractStudyModel(), k.studyOn);
+            EXPECT_EQ(settings().subtractWaxUpModel(), !k.studyOn);
+            EXPECT_EQ(on("studyModelRadio"), k.studyOn);
+            EXPECT_EQ(on("waxUpModelRadio"), !k.studyOn);
+            EXPECT_EQ(enabled("studyModelRadio"), k.studyEnabled);
+            EXPECT_EQ(enabled("waxUpModelRadio"), k.waxUpEnabled);
+            EXPECT_EQ(enabled("substractModelCheckBox"), k.subtractEnabled);
+        }
     }
 }
 

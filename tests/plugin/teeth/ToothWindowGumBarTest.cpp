@@ -508,10 +508,20 @@ TEST_F(ToothWindowButtons, CustomPositionIsRemovedAndCanBeUndone) {
     mx::teeth::Selection(view).selectToothActor(tooth, false);
     w.configure();
     EXPECT_FALSE(c("customPositionButton")->isEnabled());
+    // A tooth on its built place has no position to remove and no undo step (the arch is laid
+    // out anew: its teeth are new actors).
+    endStep();
+    w.removeCustomPosition();
+    EXPECT_TRUE(registrations().isEmpty());
+    tooth = actors().toothArchActors[3];
+    mx::teeth::Selection(view).selectToothActor(tooth, false);
+    endStep();
 
     tooth->AddPosition(1.5, 0, 0);
     mx::teeth::CustomPositions(view).updateExtraPropsForToothActor(tooth);
     ASSERT_TRUE(mx::teeth::CustomPositions(view).isExtraPropsForToothActor(tooth));
+    // The window follows the recorded position by itself.
+    EXPECT_TRUE(c("customPositionButton")->isEnabled());
     w.configure();
     EXPECT_TRUE(c("customPositionButton")->isEnabled());
     endStep();

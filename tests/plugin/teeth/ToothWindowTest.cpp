@@ -11,10 +11,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTest>
 #include <QVariantList>
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +33,7 @@
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/services/MXModelServices.h"
+#include "plugin/teeth/TeethAnnouncements.h"
 #include "plugin/teeth/TeethArch.h"
 #include "plugin/teeth/MXTeethViewState.h"
 #include "plugin/teeth/MXToothWindowController.h"
@@ -250,6 +253,11 @@ TEST_F(ToothWindow, ScaleDragAndTheAllTeethBoxes) {
     EXPECT_NEAR(scaleOf(tooth)[2], 1.4, 1e-9);
     c<QCheckBox>("globalZCheckBox")->click();
     EXPECT_TRUE(c<QCheckBox>("globalCheckBox")->isChecked());
+    EXPECT_EQ(scaleOf(other), scaleOf(tooth));
+    // Without an arch the master slider with the all-teeth box scales every single tooth.
+    const double before = scaleOf(tooth)[0];
+    drag(c<QSlider>("scaleSlider"), {value("scaleSlider") + 1.0});
+    EXPECT_NEAR(scaleOf(tooth)[0], before + 0.1, 1e-9);
     EXPECT_EQ(scaleOf(other), scaleOf(tooth));
 }
 
@@ -530,6 +538,129 @@ TEST_F(ToothWindow, AddsAToothWithToolOneHundredAndOne) {
     c<QPushButton>("addToothButton")->click();
     EXPECT_FALSE(w.addingToothPoint());
     EXPECT_FALSE(mx::teeth::ToolModes(view).shouldAddTooth());
+}
+
+// The window hands the view the shape of the next tooth whenever its choice changes: the pick of
+// tool 101 places what the controls show after a key on the pop-up, a jaw radio, a shape radio or
+// a tooth selected in the view, and the view places a shape handed to it without asking the window.
+TEST_F(ToothWindow, HandsTheNextToothsShapeToTheView) {
+    const struct {
+        const char* how;
+        std::function<void()> choose;
+        const char* placed;
+    } cases[] = {
+        {"the first opening", [] {}, "161"},
+        {"a key on the pop-up", [&] { QTest::keyClick(c<QComboBox>("toothPopUp"), Qt::Key_Down); }, "151"},
+        {"the jaw radio", [&] { c<QRadioButton>("mandibularRadioButton")->click(); }, "461"},
+        {"a shape radio", [&] { c<QRadioButton>("wedgeRadioButton")->click(); }, "169"},
+        {"a tooth selected in the view",
+         [&] { mx::teeth::Selection(view).selectToothActor(addTooth(QStringLiteral("372"), 30), false); }, "372"},
+        {"a shape handed by another", [&] { mx::teeth::Placement(view).setNextToothShapeNumber(QStringLiteral("243")); }, "243"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.how);
+        mx::teeth::Deletion(view).deleteAllToothActorsAndRegisterUndo(false);
+        mx::MXSRViewPlanState::forView(view).feature<mx::MXTeethViewState>().toothWindow.reset();
+        Window& w = open();
+        c<QPushButton>("addToothButton")->click();
+        ASSERT_TRUE(w.addingToothPoint());
+        k.choose();
+        EXPECT_EQ(mx::teeth::Placement(view).nextToothShapeNumber(), QString::fromLatin1(k.placed));
+        const int before = actors().toothActors.size();
+        const double point[3] = {4, -10, 2};
+        ASSERT_TRUE(mx::teeth::Placement(view).shouldAddToothAtPoint(point));
+        ASSERT_EQ(actors().toothActors.size(), before + 1);
+        EXPECT_EQ(actors().toothActorNumbers.last(), QString::fromLatin1(k.placed));
+    }
+    // Once the view forgot its tooth window, no tooth is placed before a new window hands a shape.
+    const double point[3] = {4, -10, 2};
+    teeth().closeAndRelease3DTooth();
+    teeth().load3DTooth();
+    mx::MXTeethViewState& state = mx::MXSRViewPlanState::forView(view).feature<mx::MXTeethViewState>();
+    state.shouldAddTooth = true;
+    EXPECT_TRUE(mx::teeth::Placement(view).nextToothShapeNumber().isEmpty());
+    EXPECT_FALSE(mx::teeth::Placement(view).shouldAddToothAtPoint(point));
+    state.shouldAddTooth = false;
+}
+
+// The window follows its view's announcements by itself: a change is read back into the controls,
+// the arch laid out anew only while the window shows, a selected tooth's number and shape shown,
+// the end of the add mode and of the point entry shown; another view's announcements leave it as
+// it is.
+TEST_F(ToothWindow, FollowsTheAnnouncementsOfItsView) {
+    using mx::teeth::Announcements;
+    using mx::teeth::TeethChange;
+    buildArch();
+    Window& w = open();
+    ASSERT_NEAR(value("archX"), 0.0, 1e-9);
+
+    // A change made without the window: shown once announced.
+    arch()->xOffset = 2.0;
+    EXPECT_NEAR(value("archX"), 0.0, 1e-9);
+    int another = 0;
+    Announcements::announce(reinterpret_cast<SRView*>(&another), TeethChange::Changed);
+    EXPECT_NEAR(value("archX"), 0.0, 1e-9);
+    Announcements::announce(view, TeethChange::Changed);
+    EXPECT_NEAR(value("archX"), 2.0, 1e-9);
+
+    // The arch laid out anew: shown while the window shows, not while it is hidden.
+    arch()->xOffset = 3.0;
+    Announcements::announce(view, TeethChange::ArchLaidOut);
+    EXPECT_NEAR(value("archX"), 3.0, 1e-9);
+    w.close();
+    arch()->xOffset = 1.0;
+    Announcements::announce(view, TeethChange::ArchLaidOut);
+    EXPECT_NEAR(value("archX"), 3.0, 1e-9);
+    Announcements::announce(view, TeethChange::Changed);
+    EXPECT_NEAR(value("archX"), 1.0, 1e-9);
+
+    // A selected tooth of the other jaw: its list, number and shape.
+    open();
+    Announcements::announce(view, TeethChange::ToothSelected, QStringLiteral("453"));
+    EXPECT_FALSE(w.isMaxillary());
+    EXPECT_EQ(c<QComboBox>("toothPopUp")->currentText(), "45");
+    EXPECT_TRUE(c<QRadioButton>("dentureRadioButton")->isChecked());
+
+    // The ends of the add mode and of the point entry.
+    c<QPushButton>("archAddStopButton")->click();
+    ASSERT_TRUE(w.addingArchPoints());
+    Announcements::announce(view, TeethChange::ArchPointsStopped);
+    EXPECT_FALSE(w.addingArchPoints());
+    EXPECT_NE(c<QPushButton>("archAddStopButton")->text(), QStringLiteral("Stop"));
+    mx::teeth::ToolModes(view).stopAddingArchPoints();
+    c<QPushButton>("archDeleteButton")->click();
+    c<QPushButton>("addToothButton")->click();
+    ASSERT_TRUE(w.addingToothPoint());
+    Announcements::announce(view, TeethChange::AddToothStopped);
+    EXPECT_FALSE(w.addingToothPoint());
+    EXPECT_NE(c<QPushButton>("addToothButton")->text(), QStringLiteral("Stop"));
+    mx::teeth::ToolModes(view).setShouldAddTooth(false);
+}
+
+// Changes of the single teeth made in the view show in the window without a refresh by hand: the
+// undo of a tooth's scale from the window's keys puts the sliders back, and reopening the window
+// after every tooth went shows there is nothing left to delete.
+TEST_F(ToothWindow, ShowsTheSingleTeethAsTheViewChangesThem) {
+    addTooth(QStringLiteral("21"), 10);
+    vtkActor* tooth = addTooth(QStringLiteral("11"));
+    Window& w = open();
+    mx::teeth::Selection(view).selectToothActor(tooth, false);
+    endStep();
+    ASSERT_NEAR(value("scaleXSlider"), 11.0, 1e-9);
+    drag(c<QSlider>("scaleXSlider"), {12, 14});
+    endStep();
+    ASSERT_NEAR(scaleOf(mx::teeth::Selection(view).getSelectedToothActor())[0], 1.4, 1e-9);
+    w.keyDown(platform::Event::keyEvent(platform::EventType::KeyDown, 0x100108, QStringLiteral("z"), QStringLiteral("z"), platform::KeyCode::Z));
+    mxtest::clock().drain();
+    ASSERT_NE(mx::teeth::Selection(view).getSelectedToothActor(), nullptr);
+    EXPECT_NEAR(scaleOf(mx::teeth::Selection(view).getSelectedToothActor())[0], 1.1, 1e-9);
+    EXPECT_NEAR(value("scaleXSlider"), 11.0, 1e-9);
+
+    EXPECT_TRUE(c("deleteAllButton")->isEnabled());
+    w.close();
+    mx::teeth::Deletion(view).deleteAllToothActorsAndRegisterUndo(false);
+    open();
+    EXPECT_FALSE(c("deleteAllButton")->isEnabled());
 }
 
 // The arch buttons: the point entry starts the teeth-path tool and stops with its button; the
