@@ -19,7 +19,6 @@ class vtkProp;
 namespace mx {
 
 struct MXTeethViewState;
-class MXToothWindowController;
 
 namespace teeth::single {
 
