@@ -340,7 +340,8 @@ void Actors::deleteAll() {
     // The guide a running build makes is going: the build is cancelled and its result dropped.
     if (Build build(view_); build.isRunning()) build.planChanged();
     guide->isDeletingDrillActors = true;
-    if (guide->type() == MXDrillGuideTypeBoneSupported) SurfaceVolumeHost::discard(view_);
+    // The bone's volume is the region around the first node: it goes with the nodes.
+    if (drillGuideRestsOn(guide->type(), MXDrillGuideSupport::Bone)) SurfaceVolumeHost::discard(view_);
     removeAllNodes();
     deleteLiteActors();
     deleteBuiltActor();

@@ -452,7 +452,7 @@ bool Build::commonChecks(MXDrillGuide& guide) {
         }
         guide.setType(Modes::guideTypeOf(s.mode));
     }
-    if (guide.type() == MXDrillGuideTypeToothSupported && !Queries::hasModel(view_, MXImportedActorStudyModel) &&
+    if (drillGuideRestsOn(guide.type(), MXDrillGuideSupport::Model) && !Queries::hasModel(view_, MXImportedActorStudyModel) &&
         !Queries::hasModel(view_, MXImportedActorWaxUp)) {
         platform::log(QStringLiteral("generateDrillGuide : importedActor are both nil"));
         return false;
@@ -491,7 +491,7 @@ std::shared_ptr<BuildSnapshot> Build::snapshot(MXVolumeContext& context) {
         // The surface the guide rests on, copied here: the working model (else the wax-up) for a
         // tooth-supported guide, the bone for a bone-supported one.
         vtkSmartPointer<vtkPolyData> surface;
-        if (guide->type() == MXDrillGuideTypeBoneSupported) {
+        if (drillGuideRestsOn(guide->type(), MXDrillGuideSupport::Bone)) {
             surface = boneSurface(view_, *guide);
         } else {
             surface = worldModel(view_, MXImportedActorStudyModel);

@@ -103,9 +103,9 @@ SurfaceSource SurfaceVolumeHost::sourceFor(SRView* view) {
         source.topThickness = guide->topThickness();
         source.angleX = guide->angleX();
     }
-    if (guide && guide->type() == MXDrillGuideTypeBoneSupported) {
+    source.type = drillGuideLimitsRow(guide ? guide->type() : MXDrillGuideTypeUndefined).type;
+    if (drillGuideRestsOn(source.type, MXDrillGuideSupport::Bone)) {
         // The bone surface, reduced later to its part around the first guide node.
-        source.type = MXDrillGuideTypeBoneSupported;
         if (guide->nodeCount() > 0) {
             const N3Vector& first = guide->guideCurvedPath().nodes().front();
             source.hasSeed = true;
@@ -117,7 +117,6 @@ SurfaceSource SurfaceVolumeHost::sourceFor(SRView* view) {
         return source;
     }
     // The guide model: the working model, else the wax-up.
-    source.type = MXDrillGuideTypeToothSupported;
     if (models) {
         vtkActor* model = models->importedActorAtIndex(view, MXImportedActorStudyModel);
         if (!model) model = models->importedActorAtIndex(view, MXImportedActorWaxUp);

@@ -253,15 +253,15 @@ void MXTSDrillGuideWindowController::buildControls() {
 
     // Type and general buttons.
     auto* top = new QHBoxLayout;
-    auto* tooth = new QRadioButton(L("Tooth-supported"), w);
-    tooth->setObjectName(QStringLiteral("radioDrillGuideTypeToothSupported"));
-    auto* bone = new QRadioButton(L("Bone-supported"), w);
-    bone->setObjectName(QStringLiteral("radioDrillGuideTypeBoneSupported"));
     auto* group = new QButtonGroup(w);
-    group->addButton(tooth);
-    group->addButton(bone);
-    top->addWidget(tooth);
-    top->addWidget(bone);
+    const char* titles[] = {"Tooth-supported", "Bone-supported"};
+    static_assert(std::size(titles) == std::size(guide::kGuideTypes));
+    for (size_t i = 0; i < std::size(titles); ++i) {
+        auto* radio = new QRadioButton(L(titles[i]), w);
+        radio->setObjectName(QString::fromLatin1(guide::kGuideTypes[i].radio));
+        group->addButton(radio);
+        top->addWidget(radio);
+    }
     top->addStretch();
     layout->addLayout(top);
     auto* buttons = new QHBoxLayout;
@@ -386,9 +386,7 @@ void MXTSDrillGuideWindowController::connectControls() {
     const struct {
         const char* name;
         void (Self::*action)();
-    } buttons[] = {{"radioDrillGuideTypeToothSupported", &Self::radioDrillGuideTypeDidChange},
-                   {"radioDrillGuideTypeBoneSupported", &Self::radioDrillGuideTypeDidChange},
-                   {"generateButton", &Self::generateDrillGuide},
+    } buttons[] = {{"generateButton", &Self::generateDrillGuide},
                    {"exportButton", &Self::exportDrillGuide},
                    {"deleteButton", &Self::deleteDrillGuideActors},
                    {"refreshArchButton", &Self::refreshArch},
@@ -405,6 +403,9 @@ void MXTSDrillGuideWindowController::connectControls() {
     for (const auto& b : buttons)
         if (auto* button = control<QAbstractButton>(b.name))
             QObject::connect(button, &QAbstractButton::clicked, this, [this, action = b.action](bool) { (this->*action)(); });
+    for (const guide::GuideTypeRow& type : guide::kGuideTypes)
+        if (auto* radio = control<QAbstractButton>(type.radio))
+            QObject::connect(radio, &QAbstractButton::clicked, this, [this](bool) { radioDrillGuideTypeDidChange(); });
     if (auto* popUp = control<QComboBox>("pointPopUp"))
         QObject::connect(popUp, QOverload<int>::of(&QComboBox::activated), this, [this](int) { pointPopUpAction(); });
     // Every typed field of this window ends its editing in fieldEdited, its stepper in stepperAction
@@ -480,8 +481,8 @@ void MXTSDrillGuideWindowController::forcedClose() {
 }
 
 long MXTSDrillGuideWindowController::guideType() const {
-    if (auto* r = control<QRadioButton>("radioDrillGuideTypeToothSupported"); r && r->isChecked()) return MXDrillGuideTypeToothSupported;
-    if (auto* r = control<QRadioButton>("radioDrillGuideTypeBoneSupported"); r && r->isChecked()) return MXDrillGuideTypeBoneSupported;
+    for (const guide::GuideTypeRow& type : guide::kGuideTypes)
+        if (auto* r = control<QRadioButton>(type.radio); r && r->isChecked()) return type.type;
     return 0;
 }
 
@@ -605,8 +606,7 @@ void MXTSDrillGuideWindowController::configure() {
         L("Maxillon - Drill Guide / Splint %@").replace(QStringLiteral("%@"), guide->renderMode == MXDrillGuideRenderModeBuilt && elements > 1 ? QString() : L("(preview)")));
     // 6. Type radios.
     const long mode = SRViewMXAdd(view).mx_getMode();
-    setChecked(control<QRadioButton>("radioDrillGuideTypeBoneSupported"), mode == 2);
-    setChecked(control<QRadioButton>("radioDrillGuideTypeToothSupported"), mode == 1);
+    for (const guide::GuideTypeRow& type : guide::kGuideTypes) setChecked(control<QRadioButton>(type.radio), type.mode == mode);
     // 7. Implant keys and the selected sleeve.
     QStringList keys;
     const TransverseViewDataDic records = guide::Queries::records();
@@ -735,7 +735,9 @@ void MXTSDrillGuideWindowController::configureNodes() {
 void MXTSDrillGuideWindowController::configureUndercuts() {
     guide::UndercutsView undercuts(srView_);
     const bool hq = undercuts.undercutsPreviewHQ();
-    const guide::UndercutPanel panel = guide::undercutPanel(int(SRViewMXAdd(srView_).mx_getMode()), undercuts.booleanOperationOnUndercuts(), hq,
+    const guide::GuideTypeRow* design = guide::guideTypeOfMode(SRViewMXAdd(srView_).mx_getMode());
+    const bool chosen = design && design->undercuts == guide::UndercutRemoval::Chosen;
+    const guide::UndercutPanel panel = guide::undercutPanel(chosen, undercuts.booleanOperationOnUndercuts(), hq,
                                                             view3d::Queries(srView_).mx_isUndercutsModel());
     auto* check = control<QCheckBox>("checkUndercuts");
     setChecked(check, panel.checkOn);
@@ -905,7 +907,7 @@ void MXTSDrillGuideWindowController::dispatchEdit(QLineEdit* field, std::optiona
     else
         preview();
     // No field keeps its editor.
-    if (auto* radio = control<QWidget>("radioDrillGuideTypeToothSupported")) radio->setFocus();
+    if (auto* radio = control<QWidget>(guide::kGuideTypes[0].radio)) radio->setFocus();
 }
 
 void MXTSDrillGuideWindowController::fieldEdited(QLineEdit* field) {
@@ -953,8 +955,14 @@ SettingsEdits::FieldState MXTSDrillGuideWindowController::fieldState(const MXDri
 
 void MXTSDrillGuideWindowController::radioDrillGuideTypeDidChange() {
     if (!srView_) return;
-    auto* tooth = control<QRadioButton>("radioDrillGuideTypeToothSupported");
-    SRViewMXAdd(srView_).mx_setMode(tooth && tooth->isChecked() ? 1 : 2);
+    // The design of the radio button on (the last type's when none is).
+    long mode = guide::kGuideTypes[std::size(guide::kGuideTypes) - 1].mode;
+    for (const guide::GuideTypeRow& type : guide::kGuideTypes)
+        if (auto* radio = control<QRadioButton>(type.radio); radio && radio->isChecked()) {
+            mode = type.mode;
+            break;
+        }
+    SRViewMXAdd(srView_).mx_setMode(mode);
     configure();
 }
 
@@ -1069,8 +1077,9 @@ void MXTSDrillGuideWindowController::checkUndercutsDidChange() {
     SRViewMXAdd add(view);
     if (on) {
         view3d::SurfaceOpacity(view).mx_hideOutlineRect();
-        view3d::Opacity::applyPreset(view, add.mx_getMode() == 1 ? view3d::OpacityPreset::ToothSupportedGuideDrawing
-                                                                  : view3d::OpacityPreset::BoneSupportedGuideDrawing);
+        // The design's preset (outside a design, the last type's).
+        const guide::GuideTypeRow* design = guide::guideTypeOfMode(add.mx_getMode());
+        view3d::Opacity::applyPreset(view, (design ? *design : guide::kGuideTypes[std::size(guide::kGuideTypes) - 1]).opacityPreset);
     } else {
         view3d::SurfaceOpacity(view).mx_showOutlineRect();
     }

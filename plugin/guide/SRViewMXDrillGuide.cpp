@@ -64,7 +64,8 @@ public:
     void deleteSurfacesVolumeData(SRView* view) override { guide::SurfaceVolumeHost::discard(view); }
     double getGlassBallRadius(SRView* view) const override { return SRViewMXGlassBall(view).getGlassBallRadius(); }
     bool isBoneSupportedDesignMode(SRView* view) const override {
-        return MXSRViewPlanState::forView(view).mode == MXSRModeBoneSupportedDrillGuide;
+        const guide::GuideTypeRow* design = guide::guideTypeOfMode(MXSRViewPlanState::forView(view).mode);
+        return design && drillGuideRestsOn(design->type, MXDrillGuideSupport::Bone);
     }
     bool hasDrillGuideWindow(SRView* view) const override { return guide::SettingsWindow(view).exists(); }
     bool isDrillGuideWindowVisible(SRView* view) const override { return guide::SettingsWindow(view).isVisible(); }
@@ -129,7 +130,7 @@ void SRViewMXDrillGuide::setDrillGuide(std::shared_ptr<MXDrillGuide> guide) {
     bool modelMissing = false;
     {
         AttachingMark attaching(*guide);
-        modelMissing = guide->type() == MXDrillGuideTypeToothSupported && !guide::Queries::hasModel(view_, MXImportedActorStudyModel) &&
+        modelMissing = drillGuideRestsOn(guide->type(), MXDrillGuideSupport::Model) && !guide::Queries::hasModel(view_, MXImportedActorStudyModel) &&
                        !guide::Queries::hasModel(view_, MXImportedActorWaxUp);
         if (modelMissing) platform::logError("Error in setDrillGuide : no model");
         matchElementsToPositions(*guide);

@@ -72,7 +72,7 @@ public:
     // The guide's surface volume released (the model it was computed from changed or went).
     virtual void deleteSurfacesVolumeData(SRView* view) = 0;
 
-    // The view is in the guide's bone-supported design mode (the guide built on the bone surface).
+    // The view is in a guide design mode whose guide rests on the bone (the first surface).
     virtual bool isBoneSupportedDesignMode(SRView* view) const = 0;
 
     // ---- Guide window ----

@@ -115,8 +115,7 @@ void SurfaceVolume::compute() {
     if (!skip) {
         if (hooks_.source) source = hooks_.source();
         if (hooks_.context) context = hooks_.context();
-        computingType_ = source.type == MXDrillGuideTypeBoneSupported ? MXDrillGuideTypeBoneSupported
-                                                                      : MXDrillGuideTypeToothSupported;
+        computingType_ = drillGuideLimitsRow(source.type).type;
     } else {
         computingType_ = readyType_;
     }
@@ -226,8 +225,9 @@ bool SurfaceVolume::previewAfterRequested() const { return previewAfter_; }
 std::shared_ptr<MXVolumeData> SurfaceVolume::computeVolume(const SurfaceSource& source, MXVolumeContext& context,
                                                            Outcome* outcome) {
     if (outcome) *outcome = Outcome::NoSurface;
-    const bool boneSupported = source.type == MXDrillGuideTypeBoneSupported;
-    const int64_t tag = boneSupported ? MXDrillGuideTypeBoneSupported : MXDrillGuideTypeToothSupported;
+    const MXDrillGuideTypeRow& type = drillGuideLimitsRow(source.type);
+    const bool boneSupported = type.support == MXDrillGuideSupport::Bone;
+    const int64_t tag = type.type;
 
     vtkSmartPointer<vtkPolyData> mesh;
     if (boneSupported) {

@@ -41,6 +41,7 @@
 #include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/GuideUndercuts.h"
 #include "plugin/guide/MXTSDrillGuideWindowController.h"
+#include "plugin/guide/MXGuideViewState.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/models/ModelsImport.h"
 #include "plugin/plan/MXDrillGuide.h"
@@ -50,6 +51,7 @@
 #include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/view3d/MXSROpacity.h"
+#include "plugin/view3d/OpacityPresets.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
@@ -1097,17 +1099,57 @@ TEST_F(GuideModeSwitch, LeavingTheMatchingOfPairZeroComputesTheSurfaceVolumeAgai
     }
 }
 
+// The settings window shows the design the view entered last: the other design's radio closes it
+// first (forced: the opacities from before the design come back before the new design saves them),
+// so that closing the window afterwards gives back the opacities from before any design. So too for
+// a guide of one node, which loses its type on the way between the designs.
+TEST_F(GuideModeSwitch, TheOtherDesignsRadioClosesTheWindowOfTheLastDesignFirst) {
+    for (const int nodes : {3, 1}) {
+        SCOPED_TRACE(nodes);
+        while (guide->nodeCount() > nodes) {
+            guide->removeDrillGuideNodeAtIndex(guide->nodeCount() - 1);
+            guide->point3DPositionArray.removeLast();
+        }
+        if (guide->type() != MXDrillGuideTypeBoneSupported) guide->setType(MXDrillGuideTypeBoneSupported);
+        // The bone-supported design was entered over node spheres at 0.3.
+        view3d::Opacity::set(view, QStringLiteral("guidePoints"), 0.3);
+        view3d::OpacityPresets(view).saveCurrentActorsOpacity();
+        view3d::Opacity::set(view, QStringLiteral("guidePoints"), 0.8);
+        state().mode = MXSRModeBoneSupportedDrillGuide;
+        state().feature<MXGuideViewState>().previousDrillGuideMode = MXSRModeBoneSupportedDrillGuide;
+        guide::SettingsWindow(view).show();
+        MXTSDrillGuideWindowController* window = guide::SettingsWindow(view).existing();
+        window->configure();
+        ASSERT_TRUE(window->control<QRadioButton>("radioDrillGuideTypeBoneSupported")->isChecked());
+        // A guide of more than one node goes after a "Yes".
+        if (nodes > 1) mxtest::expectAlert().message(QStringLiteral("Drill Guide Found")).press(QStringLiteral("Yes"));
+        window->control<QRadioButton>("radioDrillGuideTypeToothSupported")->click();
+        ASSERT_EQ(state().mode, MXSRModeToothSupportedDrillGuide);
+        EXPECT_EQ(guide->type(), MXDrillGuideTypeToothSupported);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->control<QRadioButton>("radioDrillGuideTypeToothSupported")->isChecked());
+        // The user closes the window: the opacity from before the bone-supported design.
+        window->window()->close();
+        EXPECT_EQ(state().mode, MXSRModeNone);
+        EXPECT_DOUBLE_EQ(view3d::Opacity::get(view, QStringLiteral("guidePoints")), 0.3);
+        ASSERT_TRUE(mxtest::clock().waitForWorkers());
+        mxtest::clock().drain();
+        guide::SettingsWindow(view).close();
+        for (double x : {-8.0, 0.0, 8.0})
+            if (guide->nodeCount() < 3) addNode(x);
+    }
+}
+
 // ---- Services ---------------------------------------------------------------------------------------
 
 TEST_F(GuideWindow, TheViewsWindowServices) {
     window.reset();
     MXGuideServices* g = MXGuideServices::shared();
     EXPECT_FALSE(g->hasDrillGuideWindow(view));
-    EXPECT_EQ(guide::SettingsWindow(view).type(), 0);
     guide::SettingsWindow(view).show();
     EXPECT_TRUE(g->hasDrillGuideWindow(view));
     EXPECT_TRUE(g->isDrillGuideWindowVisible(view));
-    EXPECT_EQ(guide::SettingsWindow(view).type(), MXDrillGuideTypeToothSupported);
+    EXPECT_EQ(guide::SettingsWindow(view).existing()->guideType(), MXDrillGuideTypeToothSupported);
     // A forced close keeps the mode.
     g->forcedCloseDrillGuideWindow(view);
     EXPECT_FALSE(g->isDrillGuideWindowVisible(view));
