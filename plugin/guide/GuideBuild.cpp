@@ -29,13 +29,13 @@
 #include "plugin/guide/GuideQueries.h"
 #include "plugin/guide/GuideAlerts.h"
 #include "plugin/guide/GuidePreview.h"
-#include "plugin/guide/GuideSettingsWindow.h"
 #include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/GuideUndercuts.h"
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/guide/SRViewMXGlassBall.h"
 #include "plugin/guide/SleeveTubeShape.h"
 #include "plugin/guide/GuideUndo.h"
+#include "plugin/guide/logic/GuideChanges.h"
 #include "plugin/guide/logic/GuideInfo.h"
 #include "plugin/guide/logic/NodeSolids.h"
 #include "plugin/guide/logic/PatientSurface.h"
@@ -275,9 +275,9 @@ void alertBuildFailure(const BuildControl::Failure& failure) {
     SRViewMXAdd::alertWithLocalizedTitle(QStringLiteral("Drill Guide Not Built"), message);
 }
 
-// The common end of a build's path: the guide window asked to refresh, the view redrawn.
+// The common end of a build's path: the change announced, the view redrawn.
 void commonEnd(SRView* view) {
-    if (SettingsWindow(view).exists()) Actors::updateWindowController();
+    GuideChanges::announce();
     view->setNeedsDisplay(true);
 }
 
@@ -346,12 +346,12 @@ void Build::generate() {
     // Coarser than the guide type allows.
     if (guide->resolution > guide->minResolution()) {
         Alerts::lowResolution();
-        Actors::updateWindowController();
+        GuideChanges::announce();
         Preview(view_).generate(true);
         return;
     }
     if (fromModel(view_, *guide) && !Alerts::drillGuideWithoutNode()) {
-        Actors::updateWindowController();
+        GuideChanges::announce();
         Preview(view_).generate(true);
         return;
     }
@@ -364,13 +364,13 @@ void Build::generate() {
         const bool coarser = needed > snap->resolution + kSpacingTolerance;
         if (needed <= 0.0 || (coarser && needed > guide->minResolution() + kSpacingTolerance)) {
             Alerts::drillGuideVolumeTooBig();
-            Actors::updateWindowController();
+            GuideChanges::announce();
             Preview(view_).generate(true);
             return;
         }
         // The automatic resolution is the budget's choice: taken as it is, never asked about.
         if (coarser && !snap->autoResolution && !askCoarserResolution(needed, snap->resolution)) {
-            Actors::updateWindowController();
+            GuideChanges::announce();
             Preview(view_).generate(true);
             return;
         }
@@ -378,7 +378,7 @@ void Build::generate() {
         if (std::fabs(needed - snap->resolution) > kSpacingTolerance) {
             guide->resolution = needed;
             snap->resolution = needed;
-            Actors::updateWindowController();
+            GuideChanges::announce();
         }
     }
     buildState(view_).pending = std::make_unique<BuildViewState::Pending>(BuildViewState::Pending{snap, context});
@@ -637,7 +637,7 @@ BuildControl::Hooks Build::hooks() {
         if (guideState(view).drillGuide) alertBuildFailure(failure);
     };
     h.preview = [view] {
-        Actors::updateWindowController();
+        GuideChanges::announce();
         Preview(view).generate(true);
     };
     return h;

@@ -16,6 +16,7 @@
 #include "plugin/guide/GuideUndercuts.h"
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
+#include "plugin/guide/logic/GuideChanges.h"
 #include "plugin/guide/logic/SurfaceVolume.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXModelServices.h"
@@ -161,7 +162,7 @@ void enterToothSupported(SRView* view) {
     designEntered(s, view, row);
     if (guide) guide->setType(row.type);
     SettingsWindow(view).show();
-    Actors::updateWindowController();
+    GuideChanges::announce();
     Actors(view).selectNode();
     view3d::OpacityPresets(view).saveCurrentActorsOpacity();
     view3d::Opacity::applyPreset(view, row.opacityPreset);
@@ -213,7 +214,7 @@ void enterBoneSupported(SRView* view) {
     if (row.undercuts == UndercutRemoval::Always) UndercutsView(view).setBooleanOperationOnUndercuts(true);
     if (guide) guide->setType(row.type);
     SettingsWindow(view).show();
-    Actors::updateWindowController();
+    GuideChanges::announce();
     Actors(view).selectNode();
     // The bone shows, the teeth do not.
     view3d::SurfaceOpacity(view).setISO1SurfaceOpacity(0.0);

@@ -27,6 +27,7 @@
 #include "plugin/guide/GuidePreview.h"
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/guide/GuideUndo.h"
+#include "plugin/guide/logic/GuideChanges.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
@@ -326,7 +327,7 @@ bool UndercutsView::renderNoUndercutsActor() {
                 platform::log(QStringLiteral("*** renderNoUndercutsActor : polydata is nil"));
                 view.removeNoUndercutsActor();
             }
-            Actors::updateWindowController();
+            GuideChanges::announce();
             // Told last, once the run's state is settled (the alert runs a modal loop).
             if (tell) Alerts::undercutsModelNotBuilt(QString::fromStdString(error));
         });

@@ -46,6 +46,7 @@
 #include "plugin/guide/GuideUndercuts.h"
 #include "plugin/guide/GuideUndo.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
+#include "plugin/guide/logic/GuideChanges.h"
 #include "plugin/guide/logic/SettingsEdits.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXImplantServices.h"
@@ -230,7 +231,8 @@ MXTSDrillGuideWindowController::MXTSDrillGuideWindowController(SRView* view) : s
     window_->installEventFilter(this);
     auto& center = platform::NotificationCenter::defaultCenter();
     center.addObserver(QString::fromLatin1(MXPluginOffNotification), QVariant(), this, [this](const platform::Notification&) { close(); });
-    center.addObserver(QString::fromLatin1(MXDrillGuideControllerShouldConfigureNotification), QVariant(), this,
+    // The guide announces its changes (guide::GuideChanges): the window shows the guide again.
+    center.addObserver(QString::fromLatin1(MXDrillGuideRecordDidChangeNotification), QVariant(), this,
                        [this](const platform::Notification&) { configure(); });
     // The layout has loaded.
     configure();
@@ -999,7 +1001,6 @@ void MXTSDrillGuideWindowController::pointPopUpAction() {
     if (!guide || !popUp) return;
     settingsEdits(*guide).selectNode(popUp->currentIndex());
     guide::Actors(srView_).selectNode();
-    configure();
 }
 
 void MXTSDrillGuideWindowController::delete3DPointAction() {
@@ -1141,7 +1142,6 @@ void MXTSDrillGuideWindowController::substractAntagonistCheckBoxDidChange() {
     const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(srView_).getDrillGuide();
     auto* box = control<QAbstractButton>("substractAntagonistButton");
     if (guide && box) settingsEdits(*guide).setSubtractAntagonist(box->isChecked());
-    configure();
 }
 
 void MXTSDrillGuideWindowController::smoothAntagonistCheckBoxDidChange() {
@@ -1149,7 +1149,6 @@ void MXTSDrillGuideWindowController::smoothAntagonistCheckBoxDidChange() {
     const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(srView_).getDrillGuide();
     auto* box = control<QAbstractButton>("smoothAntagonistButton");
     if (guide && box) settingsEdits(*guide).setSmoothAntagonist(box->isChecked());
-    configure();
 }
 
 void MXTSDrillGuideWindowController::displayDistanceScalar() {
@@ -1157,7 +1156,6 @@ void MXTSDrillGuideWindowController::displayDistanceScalar() {
     const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(srView_).getDrillGuide();
     if (guide) settingsEdits(*guide).showScalarDistance();
     preview();
-    configure();
 }
 
 }  // namespace mx

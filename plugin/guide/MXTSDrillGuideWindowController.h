@@ -64,8 +64,8 @@ public:
     static constexpr double kInsertionSliderStepsPerDegree = 10.0;
 
     // initWithSRView: the window for `view` (not owned), hidden, configured once; it observes
-    // "PluginOffNotification" (closes) and "drillGuideControllerShouldConfigureNotification"
-    // (configure).
+    // "PluginOffNotification" (closes) and the guide's announced changes
+    // (MXDrillGuideRecordDidChangeNotification, guide::GuideChanges: configure).
     explicit MXTSDrillGuideWindowController(SRView* view);
     ~MXTSDrillGuideWindowController() override;
     MXTSDrillGuideWindowController(const MXTSDrillGuideWindowController&) = delete;

@@ -20,6 +20,7 @@
 #include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/GuideUndercuts.h"
 #include "plugin/guide/MXGuideViewState.h"
+#include "plugin/guide/logic/GuideChanges.h"
 #include "plugin/guide/logic/GuidePanels.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/TransverseViewData.h"
@@ -55,7 +56,7 @@ public:
         SRViewMXDrillGuide(view).generateDrillGuideForPreview(true);
     }
     void deleteDrillGuideActors(SRView* view) override { guide::Actors(view).deleteAll(); }
-    void updateDrillGuideWindowController(SRView*) override { guide::Actors::updateWindowController(); }
+    void announceGuideChange(SRView*) override { guide::GuideChanges::announce(); }
     void removeNoUndercutsActor(SRView* view) override { guide::UndercutsView(view).removeNoUndercutsActor(); }
     void removeInsertionGridActor(SRView* view) override { guide::UndercutsView(view).removeInsertionGridActor(); }
     QVariantList getGlassBallPoint3DPositionArray(SRView* view) const override {

@@ -61,8 +61,9 @@ public:
     // ---- The guide's actors in the view ----
     // All of them and the nodes deleted; the sleeve rings and the preview arch deleted.
     virtual void deleteDrillGuideActors(SRView* view) = 0;
-    // The guide window asked to configure itself (from the main queue).
-    virtual void updateDrillGuideWindowController(SRView* view) = 0;
+    // What the guide can do changed (a model came or went): the guide announces a change
+    // (guide::GuideChanges), which its settings window observes.
+    virtual void announceGuideChange(SRView* view) = 0;
 
     // ---- Undercuts ----
     virtual void removeNoUndercutsActor(SRView* view) = 0;

@@ -43,6 +43,7 @@
 #include "plugin/guide/MXTSDrillGuideWindowController.h"
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
+#include "plugin/guide/logic/SettingsEdits.h"
 #include "plugin/models/ModelsImport.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXDrillGuideElement.h"
@@ -656,10 +657,11 @@ TEST_F(GuideWindow, OnlyAChangedFieldRegistersItsUndoStep) {
     panelfx::type(w<QLineEdit>("widthTextField"), QStringLiteral("6"));
     EXPECT_FLOAT_EQ(guide->width(), 6.0f);
     EXPECT_EQ(undoSteps(), 1u);
-    mxtest::clock().drain();
+    // (Before the width's announced change refreshes the window, which shows the guide's thickness.)
     panelfx::sendKey(thickness, Qt::Key_Return);
     EXPECT_FLOAT_EQ(SRViewMXDrillGuide(view).getDrillGuide()->thickness(), 2.0f);
     EXPECT_EQ(undoSteps(), 2u);
+    mxtest::clock().drain();
     // The node's fields go to the node together: the lingual offset typed, then the vestibular
     // field's editing ended on its own value, is one step that takes the lingual offset back.
     std::shared_ptr<MXDrillGuide> current = SRViewMXDrillGuide(view).getDrillGuide();
@@ -972,6 +974,26 @@ TEST_F(GuideWindow, TheUndercutPanelFollowsTheSwitchAndTheMode) {
     EXPECT_TRUE(w<QRadioButton>("radioDrillGuideTypeBoneSupported")->isChecked());
 }
 
+// ---- The guide's announcements ------------------------------------------------------------------------
+
+// The window observes the guide: an edit of the guide's editor that no window asked for (an undo's
+// guide, the view's own edits) shows in the window once the main queue has run, without anyone
+// calling the window; so does a role's change of what the window shows (a build that ends).
+TEST_F(GuideWindow, TheGuidesAnnouncedChangesShowInTheWindowWithoutCallingIt) {
+    window->configure();
+    ASSERT_EQ(w<QLineEdit>("widthTextField")->text(), QString::number(double(guide->width())));
+    guide::SettingsEdits edits(*guide, {});
+    edits.setWidth(9.5f, false);
+    edits.setSubtractAntagonist(true);
+    mxtest::clock().drain();
+    EXPECT_EQ(w<QLineEdit>("widthTextField")->text(), QStringLiteral("9.5"));
+    EXPECT_TRUE(w<QCheckBox>("substractAntagonistButton")->isChecked());
+    // The node selection of the view's node pop-up, chosen in the record.
+    edits.selectNode(2);
+    mxtest::clock().drain();
+    EXPECT_EQ(w<QComboBox>("pointPopUp")->currentIndex(), 2);
+}
+
 // ---- Antagonist panel --------------------------------------------------------------------------------
 
 TEST_F(GuideWindow, TheAntagonistControlsNeedAnAntagonistAndNoImplantInTheGuide) {
@@ -990,6 +1012,8 @@ TEST_F(GuideWindow, TheAntagonistControlsNeedAnAntagonistAndNoImplantInTheGuide)
     EXPECT_TRUE(on("displayScalarDistanceButton"));
     w<QCheckBox>("substractAntagonistButton")->click();
     EXPECT_TRUE(guide->substractAntagonist);
+    // The edit's announcement refreshes the window.
+    mxtest::clock().drain();
     EXPECT_TRUE(on("smoothAntagonistButton"));
     w<QCheckBox>("smoothAntagonistButton")->click();
     EXPECT_FLOAT_EQ(guide->smoothAntagonist, 1.0f);
