@@ -321,6 +321,8 @@ bool Build::interceptDuringBuild() {
     return true;
 }
 
+void Build::buildOrCancel() { Preview(view_).generate(isRunning()); }
+
 void Build::generate() {
     const std::shared_ptr<MXDrillGuide> guide = guideState(view_).drillGuide;
     if (!guide) return;

@@ -93,11 +93,8 @@ protected:
         return control;
     }
     bool on(const char* name) const { return w(name)->isEnabled(); }
-    // Types `text` into a field and ends the editing there.
-    void type(const char* field, const QString& text) {
-        w<QLineEdit>(field)->setText(text);
-        window->controlTextDidEndEditing(w<QLineEdit>(field));
-    }
+    // Types `text` into a field and ends the editing there (Return).
+    void type(const char* field, const QString& text) { panelfx::type(w<QLineEdit>(field), text); }
     size_t undoSteps() const { return filter->undoManager()->registrations().size(); }
 
     std::unique_ptr<MXTSDrillGuideWindowController> window;
@@ -207,9 +204,10 @@ TEST_F(GuideWindow, EachValueRowReadsCaptionBoundsFieldAndStepper) {
     auto* stepper = w<QDoubleSpinBox>("topThicknessStepper");
     EXPECT_EQ(stepper->minimum(), 0.0);
     EXPECT_EQ(stepper->maximum(), 10.0);
-    // The level is the guide's own: 10 is the top, beyond it is clamped.
+    // The level is the guide's own: 10 is the top, beyond it is refused.
     type("topThicknessTextField", QStringLiteral("10"));
     EXPECT_FLOAT_EQ(guide->topThickness(), 10.0f);
+    mxtest::expectAlert().message(QStringLiteral("Invalid Value"));
     type("topThicknessTextField", QStringLiteral("12"));
     EXPECT_FLOAT_EQ(guide->topThickness(), 10.0f);
 }
@@ -276,6 +274,9 @@ TEST_F(GuideWindow, WhileABuildRunsOnlyCancelIsEnabledAndTheTabsStay) {
 
 TEST_F(GuideWindow, EachFieldReachesItsSetterWithItsUndoStep) {
     guide->indexOfSelectedNode = 0;
+    // The palatal depth is typed on a maxilla, the guide resting on the palate.
+    MXModelServices::shared()->setIsMaxillary(view, true);
+    SRViewMXDrillGuide(view).setPalatalMucosaSupported(true);
     window->configure();
     const struct {
         const char* field;
@@ -697,6 +698,33 @@ TEST_F(GuideWindow, TheBuiltGuideQuestionComesBeforeTheUndoStep) {
     EXPECT_FLOAT_EQ(guide->width(), 8.0f);
     EXPECT_EQ(undoSteps(), 1u);
     EXPECT_EQ(guide->renderMode, 1);
+}
+
+// Every typed field takes the one route to its edit: a field of the sleeve tab and a value the
+// node stepper puts into its field ask the built-guide question first, as the window's own fields
+// do, and "No" leaves the sleeve, the node and the undo history as they were.
+TEST_F(GuideWindow, EveryTypedFieldAsksTheBuiltGuideQuestionFirst) {
+    const MXDrillSleevePtr sleeve = filter->transverseViewDataDic().value(MXPluginHub::ftspKeyWithFtsp(0.25f))->drillSleeve();
+    ASSERT_NE(sleeve, nullptr);
+    guide->indexOfSelectedNode = 1;
+    const double diameter = 2.0 * sleeve->innerRadius();
+    const float vestibular = guide->drillGuideElements.at(1)->vestOffset;
+    const QString typed = diameter == 5.0 ? QStringLiteral("4.5") : QStringLiteral("5");
+    guide->renderMode = 0;
+    window->configure();
+    mxtest::expectAlert().message(QStringLiteral("Built Drill Guide found")).press(QStringLiteral("No"));
+    panelfx::type(w<QLineEdit>("innerDiameterTextField"), typed);
+    EXPECT_DOUBLE_EQ(2.0 * sleeve->innerRadius(), diameter);
+    mxtest::expectAlert().message(QStringLiteral("Built Drill Guide found")).press(QStringLiteral("No"));
+    w<QDoubleSpinBox>("pointVestOffsetStepper")->stepUp();
+    EXPECT_FLOAT_EQ(guide->drillGuideElements.at(1)->vestOffset, vestibular);
+    EXPECT_EQ(undoSteps(), 0u);
+    EXPECT_EQ(guide->renderMode, 0);
+    // "Yes": the sleeve's value, one step of the implant records.
+    mxtest::expectAlert().message(QStringLiteral("Built Drill Guide found")).press(QStringLiteral("Yes"));
+    panelfx::type(w<QLineEdit>("innerDiameterTextField"), typed);
+    EXPECT_NEAR(2.0 * sleeve->innerRadius(), typed.toDouble(), 1e-6);
+    EXPECT_EQ(undoSteps(), 1u);
 }
 
 TEST_F(GuideWindow, SteppersGoThroughTheDispatcher) {
