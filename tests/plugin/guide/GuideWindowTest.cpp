@@ -1192,6 +1192,27 @@ TEST_F(GuideModeSwitch, TheOtherDesignsRadioClosesTheWindowOfTheLastDesignFirst)
     }
 }
 
+// Opening a design from outside the designs with a guide of the other type of two or more nodes:
+// "No" keeps the guide (its type and nodes) and leaves the view outside the designs; "Yes" lets it
+// go and opens the design.
+TEST_F(GuideModeSwitch, AGuideOfTheOtherTypeGoesOnlyAfterAYes) {
+    guide->setType(MXDrillGuideTypeBoneSupported);
+    state().mode = MXSRModeNone;
+    mxtest::expectAlert().message(QStringLiteral("Drill Guide Found")).press(QStringLiteral("No"));
+    SRViewMXAdd(view).mx_setMode(MXSRModeToothSupportedDrillGuide);
+    EXPECT_EQ(state().mode, MXSRModeNone);
+    EXPECT_EQ(guide->type(), MXDrillGuideTypeBoneSupported);
+    EXPECT_EQ(guide->point3DPositionArray.size(), 3);
+    mxtest::expectAlert().message(QStringLiteral("Drill Guide Found")).press(QStringLiteral("Yes"));
+    SRViewMXAdd(view).mx_setMode(MXSRModeToothSupportedDrillGuide);
+    EXPECT_EQ(state().mode, MXSRModeToothSupportedDrillGuide);
+    EXPECT_EQ(guide->type(), MXDrillGuideTypeToothSupported);
+    EXPECT_EQ(guide->point3DPositionArray.size(), 0);
+    ASSERT_TRUE(mxtest::clock().waitForWorkers());
+    mxtest::clock().drain();
+    guide::SettingsWindow(view).close();
+}
+
 // ---- Services ---------------------------------------------------------------------------------------
 
 TEST_F(GuideWindow, TheViewsWindowServices) {
