@@ -15,14 +15,13 @@
 #include <vtkRenderer.h>
 
 #include "host/surface/SRView.h"
-#include "platform/Dispatch.h"
-#include "platform/NotificationCenter.h"
 #include "platform/QtLog.h"
 #include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/GuideModes.h"
 #include "plugin/guide/GuideSettingsWindow.h"
 #include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
+#include "plugin/guide/logic/GuideChanges.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXDrillSleeve.h"
@@ -222,7 +221,7 @@ void Actors::selectNode() {
     const std::shared_ptr<MXDrillGuide> guide = guideOf(view_);
     if (!guide || guide->isUnarchiving) return;
     const int selected = guide->indexOfSelectedNode;
-    if (SettingsWindow(view_).exists()) updateWindowController();
+    GuideChanges::announce();
     ActorSet* a = set();
     if (!a || a->nodeOutlineActors.isEmpty()) return;
     MXActorArray& outlines = a->nodeOutlineActors;
@@ -340,7 +339,8 @@ void Actors::deleteAll() {
     // The guide a running build makes is going: the build is cancelled and its result dropped.
     if (Build build(view_); build.isRunning()) build.planChanged();
     guide->isDeletingDrillActors = true;
-    if (guide->type() == MXDrillGuideTypeBoneSupported) SurfaceVolumeHost::discard(view_);
+    // The bone's volume is the region around the first node: it goes with the nodes.
+    if (drillGuideRestsOn(guide->type(), MXDrillGuideSupport::Bone)) SurfaceVolumeHost::discard(view_);
     removeAllNodes();
     deleteLiteActors();
     deleteBuiltActor();
@@ -356,12 +356,6 @@ void Actors::deleteAndRelease() {
 }
 
 // ---- Other -----------------------------------------------------------------------------------------
-
-void Actors::updateWindowController() {
-    platform::Dispatch::mainAsync([] {
-        platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXDrillGuideControllerShouldConfigureNotification));
-    });
-}
 
 void Actors::boundsIntersection(double result[6], const double patientBounds[6], const double guideBounds[6]) const {
     const double* p = patientBounds;
@@ -468,7 +462,7 @@ void willRender(SRView* view, const QString& key, const double p0[3], const doub
         known.insert(key, std::move(fingerprint));
         implantChanged(view);
     }
-    if (SettingsWindow(view).isVisible()) Actors::updateWindowController();
+    GuideChanges::announce();
 }
 
 // A body made now becomes the guide's selected sleeve; the preview is refreshed unless a built
@@ -489,7 +483,7 @@ void deleted(SRView* view, const QString& key) {
     if (!guideOf(view) || !s.actors) return;
     if (!s.actors->implantActorDic.isEmpty()) {
         Actors(view).deleteSleeve(key);
-        if (SettingsWindow(view).exists()) Actors::updateWindowController();
+        GuideChanges::announce();
     } else {
         Actors(view).deleteAndRelease();
     }

@@ -1,8 +1,8 @@
 #pragma once
 // guide::Actors (before: the guide's part of SRViewMXAdd): the surgical guide's actors in one 3D
 // view: the spheres of its nodes and their selection outlines, the sleeve rings and their selection
-// outlines, the built guide and its preview arch; selecting and deleting them; the refresh of the
-// guide window; the guide's part of the implants' rendering (the sleeve follows its implant, the
+// outlines, the built guide and its preview arch; selecting and deleting them (a selection is
+// announced: guide::GuideChanges); the guide's part of the implants' rendering (the sleeve follows its implant, the
 // preview is refreshed). Made on the spot on the view, guide::Actors(view).selectNode(), like
 // SRViewMXAdd; the actors live in the guide's part of the view's actor registry (ActorSet), so they
 // exist only within a workspace: outside one every call does nothing.
@@ -17,9 +17,6 @@ class SRView;
 namespace mx {
 
 class MXDrillSleeve;
-
-// Asks the guide window to configure itself.
-inline constexpr char MXDrillGuideControllerShouldConfigureNotification[] = "drillGuideControllerShouldConfigureNotification";
 
 namespace guide {
 
@@ -60,7 +57,7 @@ public:
     void selectSleeve(const QString& key);
     void unselectAllSleeveOutlines();
     void unselectAllNodeOutlines();
-    // Shows the guide's selected node outline (1), hiding the others; refreshes the guide window.
+    // Shows the guide's selected node outline (1), hiding the others; announces the selection.
     void selectNode();
     // The sleeve's selection outline box of the key (made invisible).
     void renderSleeveOutline(const QString& key);
@@ -82,8 +79,6 @@ public:
     void deleteAndRelease();
 
     // ---- Other ----
-    // Posts MXDrillGuideControllerShouldConfigureNotification (no object) from the main queue.
-    static void updateWindowController();
     // The guide's bounds grown by 2 mm, closed towards the patient by the patient's bounds (the
     // patient's lower bound for a maxillary model, its upper bound otherwise).
     void boundsIntersection(double result[6], const double patientBounds[6], const double guideBounds[6]) const;

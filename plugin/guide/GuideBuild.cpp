@@ -29,13 +29,13 @@
 #include "plugin/guide/GuideQueries.h"
 #include "plugin/guide/GuideAlerts.h"
 #include "plugin/guide/GuidePreview.h"
-#include "plugin/guide/GuideSettingsWindow.h"
 #include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/GuideUndercuts.h"
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/guide/SRViewMXGlassBall.h"
 #include "plugin/guide/SleeveTubeShape.h"
 #include "plugin/guide/GuideUndo.h"
+#include "plugin/guide/logic/GuideChanges.h"
 #include "plugin/guide/logic/GuideInfo.h"
 #include "plugin/guide/logic/NodeSolids.h"
 #include "plugin/guide/logic/PatientSurface.h"
@@ -300,9 +300,9 @@ void alertBuildFailure(const BuildControl::Failure& failure, const MXDrillGuide&
     SRViewMXAdd::alertWithLocalizedTitle(QStringLiteral("Drill Guide Not Built"), message);
 }
 
-// The common end of a build's path: the guide window asked to refresh, the view redrawn.
+// The common end of a build's path: the change announced, the view redrawn.
 void commonEnd(SRView* view) {
-    if (SettingsWindow(view).exists()) Actors::updateWindowController();
+    GuideChanges::announce();
     view->setNeedsDisplay(true);
 }
 
@@ -346,6 +346,8 @@ bool Build::interceptDuringBuild() {
     return true;
 }
 
+void Build::buildOrCancel() { Preview(view_).generate(isRunning()); }
+
 void Build::generate() {
     const std::shared_ptr<MXDrillGuide> guide = guideState(view_).drillGuide;
     if (!guide) return;
@@ -371,12 +373,12 @@ void Build::generate() {
     // Coarser than the guide type allows.
     if (guide->resolution > guide->minResolution()) {
         Alerts::lowResolution();
-        Actors::updateWindowController();
+        GuideChanges::announce();
         Preview(view_).generate(true);
         return;
     }
     if (fromModel(view_, *guide) && !Alerts::drillGuideWithoutNode()) {
-        Actors::updateWindowController();
+        GuideChanges::announce();
         Preview(view_).generate(true);
         return;
     }
@@ -389,13 +391,13 @@ void Build::generate() {
         const bool coarser = needed > snap->resolution + kSpacingTolerance;
         if (needed <= 0.0 || (coarser && needed > guide->minResolution() + kSpacingTolerance)) {
             Alerts::drillGuideVolumeTooBig();
-            Actors::updateWindowController();
+            GuideChanges::announce();
             Preview(view_).generate(true);
             return;
         }
         // The automatic resolution is the budget's choice: taken as it is, never asked about.
         if (coarser && !snap->autoResolution && !askCoarserResolution(needed, snap->resolution)) {
-            Actors::updateWindowController();
+            GuideChanges::announce();
             Preview(view_).generate(true);
             return;
         }
@@ -403,7 +405,7 @@ void Build::generate() {
         if (std::fabs(needed - snap->resolution) > kSpacingTolerance) {
             guide->resolution = needed;
             snap->resolution = needed;
-            Actors::updateWindowController();
+            GuideChanges::announce();
         }
     }
     buildState(view_).pending = std::make_unique<BuildViewState::Pending>(BuildViewState::Pending{snap, context});
@@ -477,7 +479,7 @@ bool Build::commonChecks(MXDrillGuide& guide) {
         }
         guide.setType(Modes::guideTypeOf(s.mode));
     }
-    if (guide.type() == MXDrillGuideTypeToothSupported && !Queries::hasModel(view_, MXImportedActorStudyModel) &&
+    if (drillGuideRestsOn(guide.type(), MXDrillGuideSupport::Model) && !Queries::hasModel(view_, MXImportedActorStudyModel) &&
         !Queries::hasModel(view_, MXImportedActorWaxUp)) {
         platform::log(QStringLiteral("generateDrillGuide : importedActor are both nil"));
         return false;
@@ -520,7 +522,7 @@ std::shared_ptr<BuildSnapshot> Build::snapshot(MXVolumeContext& context) {
         // The surface the guide rests on, copied here: the working model (else the wax-up) for a
         // tooth-supported guide, the bone for a bone-supported one.
         vtkSmartPointer<vtkPolyData> surface;
-        if (guide->type() == MXDrillGuideTypeBoneSupported) {
+        if (drillGuideRestsOn(guide->type(), MXDrillGuideSupport::Bone)) {
             surface = boneSurface(view_, *guide);
         } else {
             surface = worldModel(view_, MXImportedActorStudyModel);
@@ -667,7 +669,7 @@ BuildControl::Hooks Build::hooks() {
         if (const std::shared_ptr<MXDrillGuide> guide = guideState(view).drillGuide) alertBuildFailure(failure, *guide);
     };
     h.preview = [view] {
-        Actors::updateWindowController();
+        GuideChanges::announce();
         Preview(view).generate(true);
     };
     return h;

@@ -79,6 +79,10 @@ public:
     // The Build press (the driver called for the final guide): the resolution and node checks,
     // then the build starts on the worker; while one runs, it is cancelled instead.
     void generate();
+    // The settings window's Build button (which reads Cancel while a build runs): a running build
+    // is cancelled as any request of the guide driver cancels it; otherwise the driver is asked for
+    // the final guide (its checks, then generate()).
+    void buildOrCancel();
     // A call of the guide driver: while a build runs it is cancelled (the plan changed) and the
     // call answers true (the caller returns); otherwise false.
     bool interceptDuringBuild();

@@ -16,6 +16,7 @@
 #include "plugin/guide/GuideUndercuts.h"
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
+#include "plugin/guide/logic/GuideChanges.h"
 #include "plugin/guide/logic/SurfaceVolume.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXModelServices.h"
@@ -52,6 +53,34 @@ std::shared_ptr<MXDrillGuide> guideOf(SRView* view) { return SRViewMXDrillGuide(
 void noModel() { view3d::SharedAlerts::show(QStringLiteral("noImportedObject")); }
 void noModelInSlot(int slot) { view3d::SharedAlerts::show(QStringLiteral("noImportedObjectInSlot"), slot); }
 
+// The row of a design mode (each entry is registered for a mode of kGuideTypes).
+const GuideTypeRow& rowOfMode(long mode) { return *guideTypeOfMode(mode); }
+
+// The view has the model a guide resting on a model needs: the working model or the wax-up.
+bool hasGuideModel(SRView* view) { return Queries::hasModel(view, MXImportedActorStudyModel) || Queries::hasModel(view, MXImportedActorWaxUp); }
+
+// The settings window closes (forced) when it shows another design than `row`'s: the design the
+// view entered last.
+void closeWindowOfOtherDesign(SRView* view, const GuideTypeRow& row) {
+    const long shown = MXSRViewPlanState::forView(view).feature<MXGuideViewState>().previousDrillGuideMode;
+    if (SettingsWindow(view).exists() && guideTypeOfMode(shown) && shown != row.mode) Modes::forceCloseWindow(view);
+}
+
+// A guide of another type with two or more nodes goes only after a "Yes"; false when the user
+// keeps it.
+bool guideOfOtherTypeGoes(SRView* view, const std::shared_ptr<MXDrillGuide>& guide, const GuideTypeRow& row) {
+    if (!guide || !drillGuideTypeRow(guide->type()) || guide->type() == row.type || nodeCount(guide) <= 1) return true;
+    if (!Alerts::drillGuideDeletion()) return false;
+    Actors(view).deleteAll();
+    return true;
+}
+
+// The undercut-free model of the other design goes; the view now designs `row`'s.
+void designEntered(MXGuideViewState& s, SRView* view, const GuideTypeRow& row) {
+    if (guideTypeOfMode(s.previousDrillGuideMode) && s.previousDrillGuideMode != row.mode) UndercutsView(view).removeNoUndercutsActor();
+    s.previousDrillGuideMode = row.mode;
+}
+
 // The matching window closes (its target goes first).
 void forceCloseMatchingWindow(SRView* view) {
     MXModelServices* m = models();
@@ -62,9 +91,10 @@ void forceCloseMatchingWindow(SRView* view) {
 
 // ---- Switch steps ----
 
-// 6. The tooth-supported guide needs a model.
+// 6. A guide that rests on a model needs one.
 StepAnswer needsModel(SRView* view, long, long to) {
-    if (to == MXSRModeToothSupportedDrillGuide && !Queries::hasModel(view, MXImportedActorStudyModel) && !Queries::hasModel(view, MXImportedActorWaxUp)) {
+    const GuideTypeRow* row = guideTypeOfMode(to);
+    if (row && drillGuideRestsOn(row->type, MXDrillGuideSupport::Model) && !hasGuideModel(view)) {
         noModelInSlot(MXImportedActorStudyModel);
         return StepAnswer::Stop;
     }
@@ -112,11 +142,12 @@ StepAnswer shortGuideReset(SRView* view, long, long) {
 // ---- Entries ----
 
 void enterToothSupported(SRView* view) {
+    const GuideTypeRow& row = rowOfMode(MXSRModeToothSupportedDrillGuide);
     SRViewMXAdd add(view);
     MXGuideViewState& s = MXSRViewPlanState::forView(view).feature<MXGuideViewState>();
     forceCloseMatchingWindow(view);
-    if (SettingsWindow(view).exists() && SettingsWindow(view).type() == MXDrillGuideTypeBoneSupported) Modes::forceCloseWindow(view);
-    if (!Queries::hasModel(view, MXImportedActorStudyModel) && !Queries::hasModel(view, MXImportedActorWaxUp)) {
+    closeWindowOfOtherDesign(view, row);
+    if (!hasGuideModel(view)) {
         noModel();
         add.mx_setMode(MXSRModeNone);
         return;
@@ -124,34 +155,31 @@ void enterToothSupported(SRView* view) {
     if (MXModelServices* m = models()) m->getIsMaxillary(view);
     std::shared_ptr<MXDrillGuide> guide = guideOf(view);
     if (!guide) guide = SRViewMXDrillGuide(view).createDrillGuide();
-    if (guide && guide->type() == MXDrillGuideTypeBoneSupported && nodeCount(guide) > 1) {
-        if (!Alerts::drillGuideDeletion()) {
-            add.mx_setMode(MXSRModeNone);
-            return;
-        }
-        Actors(view).deleteAll();
+    if (!guideOfOtherTypeGoes(view, guide, row)) {
+        add.mx_setMode(MXSRModeNone);
+        return;
     }
-    if (s.previousDrillGuideMode == MXSRModeBoneSupportedDrillGuide) UndercutsView(view).removeNoUndercutsActor();
-    s.previousDrillGuideMode = MXSRModeToothSupportedDrillGuide;
-    if (guide) guide->setType(MXDrillGuideTypeToothSupported);
+    designEntered(s, view, row);
+    if (guide) guide->setType(row.type);
     SettingsWindow(view).show();
-    Actors::updateWindowController();
+    GuideChanges::announce();
     Actors(view).selectNode();
     view3d::OpacityPresets(view).saveCurrentActorsOpacity();
-    view3d::Opacity::applyPreset(view, view3d::OpacityPreset::ToothSupportedGuideDrawing);
+    view3d::Opacity::applyPreset(view, row.opacityPreset);
     if (UndercutsView(view).booleanOperationOnUndercuts()) view3d::SurfaceOpacity(view).mx_hideOutlineRect();
     view3d::Input(view).keyAKeyUp();
     if (Queries::modelSlot(view) == MXImportedActorWaxUp) Alerts::waxUpIsTargetForDrillGuide();
-    Modes::prepareSurfaceVolumeData(view, MXDrillGuideTypeToothSupported);
+    Modes::prepareSurfaceVolumeData(view, row.type);
     if (guide && guide->renderMode == MXDrillGuideRenderModePreview) SRViewMXDrillGuide(view).generateDrillGuideForPreview(true);
 }
 
 void enterBoneSupported(SRView* view) {
+    const GuideTypeRow& row = rowOfMode(MXSRModeBoneSupportedDrillGuide);
     SRViewMXAdd add(view);
     MXSRViewPlanState& state = MXSRViewPlanState::forView(view);
     MXGuideViewState& s = state.feature<MXGuideViewState>();
     forceCloseMatchingWindow(view);
-    if (SettingsWindow(view).exists() && SettingsWindow(view).type() == MXDrillGuideTypeToothSupported) Modes::forceCloseWindow(view);
+    closeWindowOfOtherDesign(view, row);
     if (!view->iso(0)) {
         view3d::Alerts::alertNoIso0();
         add.mx_setMode(MXSRModeNone);
@@ -164,15 +192,11 @@ void enterBoneSupported(SRView* view) {
     }
     std::shared_ptr<MXDrillGuide> guide = guideOf(view);
     if (!guide) guide = SRViewMXDrillGuide(view).createDrillGuide();
-    if (guide && guide->type() == MXDrillGuideTypeToothSupported && nodeCount(guide) > 1) {
-        if (!Alerts::drillGuideDeletion()) {
-            add.mx_setMode(MXSRModeNone);
-            return;
-        }
-        Actors(view).deleteAll();
+    if (!guideOfOtherTypeGoes(view, guide, row)) {
+        add.mx_setMode(MXSRModeNone);
+        return;
     }
-    if (s.previousDrillGuideMode == MXSRModeToothSupportedDrillGuide) UndercutsView(view).removeNoUndercutsActor();
-    s.previousDrillGuideMode = MXSRModeBoneSupportedDrillGuide;
+    designEntered(s, view, row);
     // The first surface must show bone: a level from 0 to 700.
     SRController* controller = view->controller();
     const float level = controller ? controller->firstSurface() : 0.0f;
@@ -187,10 +211,10 @@ void enterBoneSupported(SRView* view) {
         add.mx_setMode(MXSRModeNone);
         return;
     }
-    UndercutsView(view).setBooleanOperationOnUndercuts(true);
-    if (guide) guide->setType(MXDrillGuideTypeBoneSupported);
+    if (row.undercuts == UndercutRemoval::Always) UndercutsView(view).setBooleanOperationOnUndercuts(true);
+    if (guide) guide->setType(row.type);
     SettingsWindow(view).show();
-    Actors::updateWindowController();
+    GuideChanges::announce();
     Actors(view).selectNode();
     // The bone shows, the teeth do not.
     view3d::SurfaceOpacity(view).setISO1SurfaceOpacity(0.0);
@@ -199,9 +223,9 @@ void enterBoneSupported(SRView* view) {
     view3d::SurfaceOpacity(view).setISOSurfaceOpacity(clipped ? 0.0 : 1.0);
     view3d::SurfaceOpacity(view).setClippedISOSurfaceOpacity(clipped ? 1.0 : 0.0);
     view3d::OpacityPresets(view).saveCurrentActorsOpacity();
-    view3d::Opacity::applyPreset(view, view3d::OpacityPreset::BoneSupportedGuideDrawing);
+    view3d::Opacity::applyPreset(view, row.opacityPreset);
     if (UndercutsView(view).booleanOperationOnUndercuts()) view3d::SurfaceOpacity(view).mx_hideOutlineRect();
-    Modes::prepareSurfaceVolumeData(view, MXDrillGuideTypeBoneSupported);
+    Modes::prepareSurfaceVolumeData(view, row.type);
 }
 
 void registerModes() {
@@ -211,6 +235,7 @@ void registerModes() {
     Modes::addSwitchStep(8, QStringLiteral("other guide type"), otherGuideType);
     Modes::addSwitchStep(9, QStringLiteral("guide build stops"), buildStops);
     Modes::addSwitchStep(11, QStringLiteral("short guide reset"), shortGuideReset);
+    // What each design needs before it opens differs: its entry, by its mode.
     Modes::setEntry(MXSRModeToothSupportedDrillGuide, enterToothSupported);
     Modes::setEntry(MXSRModeBoneSupportedDrillGuide, enterBoneSupported);
 }
@@ -236,14 +261,15 @@ void Modes::forceCloseWindow(SRView* view) {
 }
 
 void Modes::prepareSurfaceVolumeData(SRView* view, long type) {
-    if (type != MXDrillGuideTypeToothSupported && type != MXDrillGuideTypeBoneSupported) return;
-    const long other = type == MXDrillGuideTypeToothSupported ? MXDrillGuideTypeBoneSupported : MXDrillGuideTypeToothSupported;
-    const long existing = SurfaceVolumeHost::readyType(view);
-    if (existing != 0 && existing != type) SurfaceVolumeHost::discard(view);
+    const MXDrillGuideTypeRow* row = drillGuideTypeRow(type);
+    if (!row) return;
+    // A volume of another type, made or being made.
+    const auto other = [type](long volumeType) { return drillGuideTypeRow(volumeType) && volumeType != type; };
+    if (other(SurfaceVolumeHost::readyType(view))) SurfaceVolumeHost::discard(view);
     if (SurfaceVolumeHost::readyType(view) != 0) return;
     const auto& volume = MXSRViewPlanState::forView(view).feature<MXGuideViewState>().surfaceVolume;
-    if ((volume ? volume->computingType() : 0) == other) SurfaceVolumeHost::discard(view);
-    if (type == MXDrillGuideTypeToothSupported) SurfaceVolumeHost::compute(view);
+    if (other(volume ? volume->computingType() : 0)) SurfaceVolumeHost::discard(view);
+    if (row->support == MXDrillGuideSupport::Model) SurfaceVolumeHost::compute(view);
 }
 
 }  // namespace mx::guide

@@ -75,7 +75,9 @@ void ViewPickingPort::generatePreview() { Preview(view_).generate(true); }
 
 void pickGuideNode(SRView* view, long mode, const double p[3]) {
     ViewPickingPort port(view);
-    if (mode == MXSRModeToothSupportedDrillGuide)
+    // A node on a model, or on the bone (a mode of no guide type picks as on the bone).
+    const GuideTypeRow* design = guideTypeOfMode(mode);
+    if (design && drillGuideRestsOn(design->type, MXDrillGuideSupport::Model))
         NodePicking::addToothSupported(port, p);
     else
         NodePicking::addBoneSupported(port, p);

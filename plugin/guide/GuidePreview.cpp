@@ -17,10 +17,10 @@
 #include "plugin/guide/GuideModes.h"
 #include "plugin/guide/GuideQueries.h"
 #include "plugin/guide/GuideBuild.h"
-#include "plugin/guide/GuideSettingsWindow.h"
 #include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/guide/GuideUndo.h"
+#include "plugin/guide/logic/GuideChanges.h"
 #include "plugin/guide/logic/NodeSolids.h"
 #include "plugin/guide/logic/PreviewArch.h"
 #include "plugin/guide/logic/SleeveShapes.h"
@@ -143,7 +143,7 @@ void Preview::generate(bool preview) {
     }
     updateInfo();
     if (!drawSleeveRings()) return;
-    if (SettingsWindow(view_).exists()) Actors::updateWindowController();
+    GuideChanges::announce();
     view_->setNeedsDisplay(true);
 }
 

@@ -30,17 +30,23 @@ namespace mx::guide {
 
 namespace {
 
-// The guide tool: mode 2 for a bone-supported guide or without any model, else mode 1.
-void openGuideDesign(SRView* view) {
-    SRViewMXAdd add(view);
-    if (Queries::hasModel(view, MXImportedActorStudyModel) || Queries::hasModel(view, MXImportedActorWaxUp)) {
-        const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(view).getDrillGuide();
-        add.mx_setMode(guide && guide->type() == MXDrillGuideTypeBoneSupported ? MXSRModeBoneSupportedDrillGuide
-                                                                              : MXSRModeToothSupportedDrillGuide);
-        return;
-    }
-    add.mx_setMode(MXSRModeBoneSupportedDrillGuide);
+// The design a guide tool opens: the design of the guide's type when it has one and the view has
+// the surface the type rests on, else the first type whose surface the view has (a view without
+// any model: the bone-supported design).
+const GuideTypeRow& designToOpen(SRView* view) {
+    const bool hasModel = Queries::hasModel(view, MXImportedActorStudyModel) || Queries::hasModel(view, MXImportedActorWaxUp);
+    const auto available = [hasModel](const GuideTypeRow& row) {
+        return hasModel || !drillGuideRestsOn(row.type, MXDrillGuideSupport::Model);
+    };
+    const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(view).getDrillGuide();
+    if (const GuideTypeRow* own = guide ? guideTypeRow(guide->type()) : nullptr; own && available(*own)) return *own;
+    for (const GuideTypeRow& row : kGuideTypes)
+        if (available(row)) return row;
+    return kGuideTypes[0];
 }
+
+// The guide tool opens the guide's design.
+void openGuideDesign(SRView* view) { SRViewMXAdd(view).mx_setMode(designToOpen(view).mode); }
 
 void registerTools() {
     view3d::ToolHandlers guideTool;
@@ -58,9 +64,9 @@ void registerTools() {
 
 // The mode buttons of the 3D window's mini toolbar that open a design mode.
 void registerModeButtons() {
-    for (const ModeButton& button : kModeButtons) {
-        const long mode = button.mode;
-        SRControllerMXAdd::addModeAction(button.tag, [mode](SRView* view) { SRViewMXAdd(view).mx_setMode(mode); });
+    for (const GuideTypeRow& row : kGuideTypes) {
+        const long mode = row.mode;
+        SRControllerMXAdd::addModeAction(row.toolbarTag, [mode](SRView* view) { SRViewMXAdd(view).mx_setMode(mode); });
     }
 }
 
@@ -155,12 +161,12 @@ void registerRows() {
     using view3d::PresetCell;
     using P = view3d::OpacityPreset;
     std::vector<PresetCell> guide{
-        // The default preset: a bone-supported guide on the first surface shows that surface
+        // The default preset: a guide resting on the bone, on the first surface, shows that surface
         // (clipped form when clipped) and hides the second.
         {P::Default, 2,
          [](SRView* view) {
              const std::shared_ptr<MXDrillGuide> g = guideOf(view);
-             if (!g || g->type() != MXDrillGuideTypeBoneSupported || !view3d::Queries(view).mx_isIso0()) return;
+             if (!g || !drillGuideRestsOn(g->type(), MXDrillGuideSupport::Bone) || !view3d::Queries(view).mx_isIso0()) return;
              const bool clipped = view3d::Queries(view).mx_isClippedIso0();
              view3d::SurfaceOpacity(view).setISOSurfaceOpacity(clipped ? 0.0 : 1.0);
              view3d::SurfaceOpacity(view).setClippedISOSurfaceOpacity(clipped ? 1.0 : 0.0);

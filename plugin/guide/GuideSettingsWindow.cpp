@@ -39,11 +39,6 @@ bool SettingsWindow::isVisible() const {
     return window && window->isVisible();
 }
 
-long SettingsWindow::type() const {
-    const MXTSDrillGuideWindowController* window = existing();
-    return window ? window->guideType() : 0;
-}
-
 void SettingsWindow::forcedClose() {
     if (MXTSDrillGuideWindowController* window = existing()) window->forcedClose();
 }

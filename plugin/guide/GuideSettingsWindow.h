@@ -21,8 +21,6 @@ public:
     MXTSDrillGuideWindowController* existing() const;
     bool exists() const { return existing() != nullptr; }
     bool isVisible() const;
-    // The guide type its radio buttons show (0 when no window exists).
-    long type() const;
     // Closes it and reports a forced close to the view.
     void forcedClose();
     // Closes and releases it; the view keeps its mode (the 3D window closes).

@@ -15,6 +15,7 @@
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuidePreview.h"
 #include "plugin/guide/MXGuideViewState.h"
+#include "plugin/guide/logic/GuideChanges.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/MXSROpacity.h"
@@ -53,11 +54,11 @@ std::shared_ptr<SurfaceVolume> SurfaceVolumeHost::make(SRView* view, SurfaceVolu
     SurfaceVolume::Hooks hooks;
     QPointer<SRView> target(view);
     hooks.source = [target] { return target ? sourceFor(target.data()) : SurfaceSource(); };
-    // The preview asked for while the volume was computed, with the guide window's refresh.
+    // The preview asked for while the volume was computed; the ready volume announced.
     hooks.previewReady = [target] {
         if (!target) return;
         Preview(target.data()).generate(true);
-        Actors::updateWindowController();
+        GuideChanges::announce();
     };
     hooks.context = [tune] {
         MXVolumeContext context;
@@ -103,9 +104,9 @@ SurfaceSource SurfaceVolumeHost::sourceFor(SRView* view) {
         source.topThickness = guide->topThickness();
         source.angleX = guide->angleX();
     }
-    if (guide && guide->type() == MXDrillGuideTypeBoneSupported) {
+    source.type = drillGuideLimitsRow(guide ? guide->type() : MXDrillGuideTypeUndefined).type;
+    if (drillGuideRestsOn(source.type, MXDrillGuideSupport::Bone)) {
         // The bone surface, reduced later to its part around the first guide node.
-        source.type = MXDrillGuideTypeBoneSupported;
         if (guide->nodeCount() > 0) {
             const N3Vector& first = guide->guideCurvedPath().nodes().front();
             source.hasSeed = true;
@@ -117,7 +118,6 @@ SurfaceSource SurfaceVolumeHost::sourceFor(SRView* view) {
         return source;
     }
     // The guide model: the working model, else the wax-up.
-    source.type = MXDrillGuideTypeToothSupported;
     if (models) {
         vtkActor* model = models->importedActorAtIndex(view, MXImportedActorStudyModel);
         if (!model) model = models->importedActorAtIndex(view, MXImportedActorWaxUp);

@@ -27,6 +27,7 @@
 #include "plugin/guide/GuidePreview.h"
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/guide/GuideUndo.h"
+#include "plugin/guide/logic/GuideChanges.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
@@ -44,6 +45,15 @@ namespace {
 constexpr char kGridKey[] = "MXSRSagittalInsertionGridActor";
 
 bool inGuideMode(SRView* view) { return Modes::isGuideMode(MXSRViewPlanState::forView(view).mode); }
+
+// The guide type the view's mode designs (none outside the design modes).
+const GuideTypeRow* designedType(SRView* view) { return guideTypeOfMode(MXSRViewPlanState::forView(view).mode); }
+
+// Whether the view's design rests on `support`.
+bool designRestsOn(SRView* view, MXDrillGuideSupport support) {
+    const GuideTypeRow* row = designedType(view);
+    return row && drillGuideRestsOn(row->type, support);
+}
 
 vtkActor* registered(SRView* view, const char* key) {
     const MXSRViewPlanState& s = MXSRViewPlanState::forView(view);
@@ -74,9 +84,9 @@ vtkActor* guideModelActor(SRView* view) {
     return model ? model : models->importedActorAtIndex(view, MXImportedActorWaxUp);
 }
 
-// The patient surface's actor of the view's mode (the bone iso-surface in the bone-supported mode).
+// The patient surface's actor of the view's mode (the bone iso-surface in a design resting on bone).
 vtkActor* patientSurfaceActor(SRView* view) {
-    if (MXSRViewPlanState::forView(view).mode == MXSRModeBoneSupportedDrillGuide) return view->iso(0);
+    if (designRestsOn(view, MXDrillGuideSupport::Bone)) return view->iso(0);
     return guideModelActor(view);
 }
 
@@ -208,9 +218,10 @@ UndercutRequest UndercutsView::request() const {
     r.sagittalAngle = u.sagittalInsertionAngle();
     r.coronalAngle = u.coronalInsertionAngle();
     r.lowQuality = !u.undercutsPreviewHQ();
-    const qint64 type = Modes::guideTypeOf(s.mode);
-    if (type == MXDrillGuideTypeBoneSupported) {
-        r.guideType = type;
+    const GuideTypeRow* design = guideTypeOfMode(s.mode);
+    const MXDrillGuideTypeRow* type = design ? drillGuideTypeRow(design->type) : nullptr;
+    if (type && type->support == MXDrillGuideSupport::Bone) {
+        r.guideType = type->type;
         const std::shared_ptr<MXDrillGuide> guide = MXSRViewPlanState::forView(view_).feature<MXGuideViewState>().drillGuide;
         vtkActor* iso = view_->iso(0);
         if (!guide || guide->nodeCount() == 0) {
@@ -242,8 +253,8 @@ UndercutRequest UndercutsView::request() const {
             }
             if (overlap) r.cropBounds = crop;
         }
-    } else if (type == MXDrillGuideTypeToothSupported) {
-        r.guideType = type;
+    } else if (type && type->support == MXDrillGuideSupport::Model) {
+        r.guideType = type->type;
         r.mesh = worldMesh(guideModelActor(view_));
         if (!r.mesh) platform::log(QStringLiteral("*** modelPolyData is nil"));
     } else {
@@ -254,7 +265,8 @@ UndercutRequest UndercutsView::request() const {
 
 bool UndercutsView::renderNoUndercutsActor() {
     MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
-    if (s.mode == MXSRModeBoneSupportedDrillGuide) {
+    // A design on the bone needs a node: the bone's region around the first one.
+    if (designRestsOn(view_, MXDrillGuideSupport::Bone)) {
         const std::shared_ptr<MXDrillGuide> guide = s.feature<MXGuideViewState>().drillGuide;
         if (!guide || guide->drillGuideElements.isEmpty()) {
             view3d::Alerts::alertNeedOnePoint();
@@ -315,7 +327,7 @@ bool UndercutsView::renderNoUndercutsActor() {
                 platform::log(QStringLiteral("*** renderNoUndercutsActor : polydata is nil"));
                 view.removeNoUndercutsActor();
             }
-            Actors::updateWindowController();
+            GuideChanges::announce();
             // Told last, once the run's state is settled (the alert runs a modal loop).
             if (tell) Alerts::undercutsModelNotBuilt(QString::fromStdString(error));
         });
@@ -330,11 +342,10 @@ void UndercutsView::showModel(vtkPolyData* mesh) {
     vtkActor* actor =
         SRViewMXPolydata(view_).actorFromOsirixForDictionary(s.actors->actorDictionary, QString::fromLatin1(MXSRUndercutsActor), mesh);
     if (!actor) return;
-    if (s.mode == MXSRModeToothSupportedDrillGuide) {
-        actor->GetProperty()->SetColor(1.0, 0.5, 0.5);
-    } else {
-        actor->GetProperty()->SetColor(0.8, 0.8, 0.8);
-    }
+    // The design's colour (outside a design, the last type's).
+    const GuideTypeRow* design = designedType(view_);
+    const double* colour = (design ? *design : kGuideTypes[std::size(kGuideTypes) - 1]).undercutModelColour;
+    actor->GetProperty()->SetColor(colour[0], colour[1], colour[2]);
     actor->GetProperty()->SetOpacity(1.0);
     actor->PickableOff();
     actor->DragableOff();

@@ -46,6 +46,7 @@
 #include "plugin/guide/GuideUndercuts.h"
 #include "plugin/guide/GuideUndo.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
+#include "plugin/guide/logic/GuideChanges.h"
 #include "plugin/guide/logic/SettingsEdits.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXImplantServices.h"
@@ -230,7 +231,8 @@ MXTSDrillGuideWindowController::MXTSDrillGuideWindowController(SRView* view) : s
     window_->installEventFilter(this);
     auto& center = platform::NotificationCenter::defaultCenter();
     center.addObserver(QString::fromLatin1(MXPluginOffNotification), QVariant(), this, [this](const platform::Notification&) { close(); });
-    center.addObserver(QString::fromLatin1(MXDrillGuideControllerShouldConfigureNotification), QVariant(), this,
+    // The guide announces its changes (guide::GuideChanges): the window shows the guide again.
+    center.addObserver(QString::fromLatin1(MXDrillGuideRecordDidChangeNotification), QVariant(), this,
                        [this](const platform::Notification&) { configure(); });
     // The layout has loaded.
     configure();
@@ -253,15 +255,15 @@ void MXTSDrillGuideWindowController::buildControls() {
 
     // Type and general buttons.
     auto* top = new QHBoxLayout;
-    auto* tooth = new QRadioButton(L("Tooth-supported"), w);
-    tooth->setObjectName(QStringLiteral("radioDrillGuideTypeToothSupported"));
-    auto* bone = new QRadioButton(L("Bone-supported"), w);
-    bone->setObjectName(QStringLiteral("radioDrillGuideTypeBoneSupported"));
     auto* group = new QButtonGroup(w);
-    group->addButton(tooth);
-    group->addButton(bone);
-    top->addWidget(tooth);
-    top->addWidget(bone);
+    const char* titles[] = {"Tooth-supported", "Bone-supported"};
+    static_assert(std::size(titles) == std::size(guide::kGuideTypes));
+    for (size_t i = 0; i < std::size(titles); ++i) {
+        auto* radio = new QRadioButton(L(titles[i]), w);
+        radio->setObjectName(QString::fromLatin1(guide::kGuideTypes[i].radio));
+        group->addButton(radio);
+        top->addWidget(radio);
+    }
     top->addStretch();
     layout->addLayout(top);
     auto* buttons = new QHBoxLayout;
@@ -386,9 +388,7 @@ void MXTSDrillGuideWindowController::connectControls() {
     const struct {
         const char* name;
         void (Self::*action)();
-    } buttons[] = {{"radioDrillGuideTypeToothSupported", &Self::radioDrillGuideTypeDidChange},
-                   {"radioDrillGuideTypeBoneSupported", &Self::radioDrillGuideTypeDidChange},
-                   {"generateButton", &Self::generateDrillGuide},
+    } buttons[] = {{"generateButton", &Self::buildOrCancel},
                    {"exportButton", &Self::exportDrillGuide},
                    {"deleteButton", &Self::deleteDrillGuideActors},
                    {"refreshArchButton", &Self::refreshArch},
@@ -405,6 +405,9 @@ void MXTSDrillGuideWindowController::connectControls() {
     for (const auto& b : buttons)
         if (auto* button = control<QAbstractButton>(b.name))
             QObject::connect(button, &QAbstractButton::clicked, this, [this, action = b.action](bool) { (this->*action)(); });
+    for (const guide::GuideTypeRow& type : guide::kGuideTypes)
+        if (auto* radio = control<QAbstractButton>(type.radio))
+            QObject::connect(radio, &QAbstractButton::clicked, this, [this](bool) { radioDrillGuideTypeDidChange(); });
     if (auto* popUp = control<QComboBox>("pointPopUp"))
         QObject::connect(popUp, QOverload<int>::of(&QComboBox::activated), this, [this](int) { pointPopUpAction(); });
     // Every typed field of this window ends its editing in fieldEdited, its stepper in stepperAction
@@ -480,8 +483,8 @@ void MXTSDrillGuideWindowController::forcedClose() {
 }
 
 long MXTSDrillGuideWindowController::guideType() const {
-    if (auto* r = control<QRadioButton>("radioDrillGuideTypeToothSupported"); r && r->isChecked()) return MXDrillGuideTypeToothSupported;
-    if (auto* r = control<QRadioButton>("radioDrillGuideTypeBoneSupported"); r && r->isChecked()) return MXDrillGuideTypeBoneSupported;
+    for (const guide::GuideTypeRow& type : guide::kGuideTypes)
+        if (auto* r = control<QRadioButton>(type.radio); r && r->isChecked()) return type.type;
     return 0;
 }
 
@@ -605,8 +608,7 @@ void MXTSDrillGuideWindowController::configure() {
         L("Maxillon - Drill Guide / Splint %@").replace(QStringLiteral("%@"), guide->renderMode == MXDrillGuideRenderModeBuilt && elements > 1 ? QString() : L("(preview)")));
     // 6. Type radios.
     const long mode = SRViewMXAdd(view).mx_getMode();
-    setChecked(control<QRadioButton>("radioDrillGuideTypeBoneSupported"), mode == 2);
-    setChecked(control<QRadioButton>("radioDrillGuideTypeToothSupported"), mode == 1);
+    for (const guide::GuideTypeRow& type : guide::kGuideTypes) setChecked(control<QRadioButton>(type.radio), type.mode == mode);
     // 7. Implant keys and the selected sleeve.
     QStringList keys;
     const TransverseViewDataDic records = guide::Queries::records();
@@ -632,19 +634,10 @@ void MXTSDrillGuideWindowController::configure() {
     setLabel(control<QLabel>("minAxOffset"), guide->minAxialOffset());
     setLabel(control<QLabel>("minPointAxOffset"), guide->minAxialOffset());
     setLabel(control<QLabel>("minInnerDiameter"), guide::SleevePanelRules::kMinInnerDiameter);
-    const struct {
-        const char* field;
-        const char* stepper;
-        double value;
-    } values[] = {{"thicknessTextField", "thicknessStepper", guide->thickness()},
-                  {"widthTextField", "widthStepper", guide->width()},
-                  {"axOffsetTextField", "axOffsetStepper", guide->axialOffset()},
-                  {"topThicknessTextField", "topThicknessStepper", guide->topThickness()},
-                  {"angleXTextField", "angleXStepper", guide->angleX()}};
-    for (const auto& v : values) {
-        setText(control<QLineEdit>(v.field), v.value);
-        setStepper(control<QDoubleSpinBox>(v.stepper), v.value);
-    }
+    const SettingsEdits::FieldState shown = fieldState(*guide);
+    for (const SettingsField field : {SettingsField::Thickness, SettingsField::Width, SettingsField::AxialOffset, SettingsField::TopThickness,
+                                      SettingsField::AngleX})
+        showField(field, SettingsEdits::currentValue(field, shown));
     setLabel(control<QLabel>("minThickness"), palatal ? MXDrillGuideRanges::thickness.minimum : guide->minThickness());
     setLabel(control<QLabel>("maxAxOffset"), guide->maxAxialOffset());
     // 12. Resolution and estimates.
@@ -663,13 +656,24 @@ void MXTSDrillGuideWindowController::configure() {
     recordFieldValues();
 }
 
+void MXTSDrillGuideWindowController::showField(SettingsField field, double value) {
+    const SettingsFieldRow& row = SettingsEdits::rowOf(field);
+    setText(control<QLineEdit>(row.control), value);
+    if (row.stepper) setStepper(control<QDoubleSpinBox>(row.stepper), value);
+}
+
+void MXTSDrillGuideWindowController::enableField(SettingsField field, bool on) {
+    const SettingsFieldRow& row = SettingsEdits::rowOf(field);
+    setEnabled(control<QWidget>(row.control), on);
+    if (row.stepper) setEnabled(control<QWidget>(row.stepper), on);
+}
+
 void MXTSDrillGuideWindowController::configureResolution() {
     const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(srView_).getDrillGuide();
     setIndicator(control<QProgressBar>("precisionLevelIndicator"), guide->precision());
     setIndicator(control<QProgressBar>("memoryLevelIndicator"), guide->memoryUsage);
     setIndicator(control<QProgressBar>("durationLevelIndicator"), guide->buildDuration);
-    setText(control<QLineEdit>("resolutionTextField"), guide->resolution);
-    setStepper(control<QDoubleSpinBox>("resolutionStepper"), guide->resolution);
+    showField(SettingsField::Resolution, guide->resolution);
     setChecked(control<QCheckBox>("autoResolutionCheckBox"), guide->autoResolution);
     // Equal bounds give no position: the slider stays where it is.
     if (auto* slider = control<QSlider>("resolutionSlider"))
@@ -708,26 +712,18 @@ void MXTSDrillGuideWindowController::configureNodes() {
         if (popUp && popUp->count() > 0) index = std::min(index, popUp->count() - 1);
         index = std::clamp(index, 0, elements - 1);
         const MXDrillGuideElementPtr& element = guide->drillGuideElements.at(index);
-        const struct {
-            const char* field;
-            const char* stepper;
-            double value;
-        } values[] = {{"pointAxOffsetTextField", "pointAxOffsetStepper", element ? element->axialOffset : 0.0},
-                      {"pointVestOffsetTextField", "pointVestOffsetStepper", element ? element->vestOffset : 0.0},
-                      {"pointLingOffsetTextField", "pointLingOffsetStepper", element ? element->lingOffset : 0.0}};
-        for (const auto& v : values) {
-            setText(control<QLineEdit>(v.field), v.value);
-            setStepper(control<QDoubleSpinBox>(v.stepper), v.value);
-        }
+        // In the order of kNodeOffsetFields.
+        const double values[] = {element ? element->axialOffset : 0.0, element ? element->vestOffset : 0.0,
+                                 element ? element->lingOffset : 0.0};
+        static_assert(std::size(values) == std::size(kNodeOffsetFields));
+        for (size_t i = 0; i < std::size(values); ++i) showField(kNodeOffsetFields[i], values[i]);
     } else {
-        setText(control<QLineEdit>("pointAxOffsetTextField"), 0.0);
-        setStepper(control<QDoubleSpinBox>("pointAxOffsetStepper"), 0.0);
+        showField(SettingsField::NodeAxialOffset, 0.0);
     }
     auto* pointDelete = control<QWidget>("pointDeleteButton");
     setEnabled(pointDelete, elements >= 1);
     const bool on = pointDelete && pointDelete->isEnabled();
-    setEnabled(control<QWidget>("pointAxOffsetStepper"), on);
-    setEnabled(control<QWidget>("pointAxOffsetTextField"), on);
+    enableField(SettingsField::NodeAxialOffset, on);
     setEnabled(popUp, on);
     setLabel(control<QLabel>("maxPointAxOffset"), guide->maxAxialOffset());
 }
@@ -735,7 +731,9 @@ void MXTSDrillGuideWindowController::configureNodes() {
 void MXTSDrillGuideWindowController::configureUndercuts() {
     guide::UndercutsView undercuts(srView_);
     const bool hq = undercuts.undercutsPreviewHQ();
-    const guide::UndercutPanel panel = guide::undercutPanel(int(SRViewMXAdd(srView_).mx_getMode()), undercuts.booleanOperationOnUndercuts(), hq,
+    const guide::GuideTypeRow* design = guide::guideTypeOfMode(SRViewMXAdd(srView_).mx_getMode());
+    const bool chosen = design && design->undercuts == guide::UndercutRemoval::Chosen;
+    const guide::UndercutPanel panel = guide::undercutPanel(chosen, undercuts.booleanOperationOnUndercuts(), hq,
                                                             view3d::Queries(srView_).mx_isUndercutsModel());
     auto* check = control<QCheckBox>("checkUndercuts");
     setChecked(check, panel.checkOn);
@@ -754,7 +752,8 @@ void MXTSDrillGuideWindowController::configureUndercuts() {
         const char* slider;
         const char* field;
         double angle;
-    } rows[] = {{"insertionSlider", "insertiontextField", sagittal}, {"coronalInsertionSlider", "coronalInsertiontextField", coronal}};
+    } rows[] = {{"insertionSlider", SettingsEdits::rowOf(SettingsField::SagittalInsertion).control, sagittal},
+                {"coronalInsertionSlider", SettingsEdits::rowOf(SettingsField::CoronalInsertion).control, coronal}};
     for (const auto& r : rows) {
         if (auto* slider = control<QSlider>(r.slider)) {
             // A slider in the user's hand keeps its place.
@@ -777,11 +776,9 @@ void MXTSDrillGuideWindowController::configurePalatal() {
     auto* radio = control<QCheckBox>("palatalRadio");
     setEnabled(radio, maxillary);
     const double depth = maxillary ? guide->palatalDepth : 0.0;
-    setText(control<QLineEdit>("palatalDepthTextField"), depth);
-    setStepper(control<QDoubleSpinBox>("palatalDepthStepper"), depth);
+    showField(SettingsField::PalatalDepth, depth);
     const bool palatal = SRViewMXDrillGuide(srView_).getPalatalMucosaSupported();
-    setEnabled(control<QWidget>("palatalDepthTextField"), palatal);
-    setEnabled(control<QWidget>("palatalDepthStepper"), palatal);
+    enableField(SettingsField::PalatalDepth, palatal);
     setChecked(radio, palatal);
     if (auto* label = control<QLabel>("palatalDepthLabel")) {
         const QLabel* nodes = control<QLabel>("numberOfNodesLabel");
@@ -864,69 +861,50 @@ bool MXTSDrillGuideWindowController::allowsBuiltDrillGuideDeletion() {
     return !srView_ || SRViewMXDrillGuide(srView_).allowsBuiltDrillGuideDeletion();
 }
 
-void MXTSDrillGuideWindowController::controlTextDidEndEditing(QLineEdit* field) {
-    if (!field) return;
-    const QString text = field->text();
-    const SettingsFieldRow* row = SettingsEdits::rowOf(field->objectName());
-    std::optional<SettingsField> which = row ? std::optional(row->field) : std::nullopt;
-    if (sleevePanel_)
-        if (const std::optional<guide::SleeveField> sleeveField = sleevePanel_->fieldOf(field)) which = SettingsEdits::fieldOf(*sleeveField);
-    // The text as the field holds it, unchecked.
-    const bool exact = which && SettingsEdits::rowOf(*which).doublePrecision;
-    dispatchEdit(field, which, exact ? text.toDouble() : double(text.toFloat()), valueOf(field));
-}
-
-void MXTSDrillGuideWindowController::dispatchEdit(QLineEdit* field, std::optional<SettingsField> which, double value, double shown) {
+void MXTSDrillGuideWindowController::forwardEdit(QLineEdit* field, SettingsField which, double value) {
     if (isEnablingSubviews_ || configuring_ || !field || !srView_) return;
     SRView* view = srView_;
     const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(view).getDrillGuide();
     if (!guide) return;
-    const bool changed = fieldValueDidChange(field, which, shown);
+    // The field shows the value as a float.
+    const bool changed = fieldValueDidChange(field, which, double(float(value)));
     // The question first: a refused edit leaves no undo step behind.
     if (!allowsBuiltDrillGuideDeletion()) {
         configure();
         return;
     }
-    SettingsEdits edits = settingsEdits(*guide);
-    guide::AfterEdit after = guide::AfterEdit::Preview;
-    if (which) {
-        SettingsEdits::Edit edit{*which, value};
-        for (size_t i = 0; i < std::size(kNodeOffsetFields); ++i)
-            edit.nodeOffsets[i] = valueOf(control<QLineEdit>(SettingsEdits::rowOf(kNodeOffsetFields[i]).control));
-        edit.sleeve = sleevePanel_ ? sleevePanel_->selectedDrillSleeve() : nullptr;
-        if (*which == SettingsField::Resolution) setChecked(control<QCheckBox>("autoResolutionCheckBox"), false);
-        after = edits.apply(edit, changed);
-    } else if (changed) {
-        // A field of no record: the guide snapshot still marks the step.
-        edits.registerUndo();
-    }
+    SettingsEdits::Edit edit{which, value};
+    for (size_t i = 0; i < std::size(kNodeOffsetFields); ++i)
+        edit.nodeOffsets[i] = valueOf(control<QLineEdit>(SettingsEdits::rowOf(kNodeOffsetFields[i]).control));
+    edit.sleeve = sleevePanel_ ? sleevePanel_->selectedDrillSleeve() : nullptr;
+    if (which == SettingsField::Resolution) setChecked(control<QCheckBox>("autoResolutionCheckBox"), false);
+    const guide::AfterEdit after = settingsEdits(*guide).apply(edit, changed);
     if (after == guide::AfterEdit::RefreshArch)
         guide::SurfaceVolumeHost::refreshArchWithDelay(view, false);
     else
         preview();
     // No field keeps its editor.
-    if (auto* radio = control<QWidget>("radioDrillGuideTypeToothSupported")) radio->setFocus();
+    if (auto* radio = control<QWidget>(guide::kGuideTypes[0].radio)) radio->setFocus();
 }
 
 void MXTSDrillGuideWindowController::fieldEdited(QLineEdit* field) {
     if (isEnablingSubviews_ || configuring_ || !field || !srView_) return;
     const SettingsFieldRow* row = SettingsEdits::rowOf(field->objectName());
     const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(srView_).getDrillGuide();
-    if (!row || !isWindowField(*row) || !guide) {
-        controlTextDidEndEditing(field);
-        return;
-    }
+    // The sleeve tab's fields end their editing in the sleeve panel, which checks them itself.
+    if (!row || !isWindowField(*row) || !guide) return;
     const std::optional<double> typed = SettingsEdits::take(row->field, field->text(), fieldState(*guide));
     if (!typed) {
         configure();
         return;
     }
-    dispatchEdit(field, row->field, *typed, double(float(*typed)));
+    forwardEdit(field, row->field, *typed);
 }
 
 void MXTSDrillGuideWindowController::sleeveFieldEdited(QLineEdit* field, double value) {
     const std::optional<guide::SleeveField> sleeveField = sleevePanel_ && field ? sleevePanel_->fieldOf(field) : std::nullopt;
-    dispatchEdit(field, sleeveField ? SettingsEdits::fieldOf(*sleeveField) : std::nullopt, value, double(float(value)));
+    if (const std::optional<SettingsField> which = sleeveField ? SettingsEdits::fieldOf(*sleeveField) : std::nullopt)
+        forwardEdit(field, *which, value);
 }
 
 SettingsEdits::FieldState MXTSDrillGuideWindowController::fieldState(const MXDrillGuide& guide) const {
@@ -953,18 +931,22 @@ SettingsEdits::FieldState MXTSDrillGuideWindowController::fieldState(const MXDri
 
 void MXTSDrillGuideWindowController::radioDrillGuideTypeDidChange() {
     if (!srView_) return;
-    auto* tooth = control<QRadioButton>("radioDrillGuideTypeToothSupported");
-    SRViewMXAdd(srView_).mx_setMode(tooth && tooth->isChecked() ? 1 : 2);
+    // The design of the radio button on (the last type's when none is).
+    long mode = guide::kGuideTypes[std::size(guide::kGuideTypes) - 1].mode;
+    for (const guide::GuideTypeRow& type : guide::kGuideTypes)
+        if (auto* radio = control<QRadioButton>(type.radio); radio && radio->isChecked()) {
+            mode = type.mode;
+            break;
+        }
+    SRViewMXAdd(srView_).mx_setMode(mode);
     configure();
 }
 
-void MXTSDrillGuideWindowController::generateDrillGuide() {
+void MXTSDrillGuideWindowController::buildOrCancel() {
     if (!srView_) return;
     setEnabled(control<QWidget>("generateButton"), false);
     enabled_ = false;
-    // While a build runs, the preview request cancels it; otherwise the final build starts.
-    const bool running = guide::Build(srView_).isRunning();
-    SRViewMXDrillGuide(srView_).generateDrillGuideForPreview(running);
+    guide::Build(srView_).buildOrCancel();
     configure();
 }
 
@@ -991,7 +973,6 @@ void MXTSDrillGuideWindowController::pointPopUpAction() {
     if (!guide || !popUp) return;
     settingsEdits(*guide).selectNode(popUp->currentIndex());
     guide::Actors(srView_).selectNode();
-    configure();
 }
 
 void MXTSDrillGuideWindowController::delete3DPointAction() {
@@ -1009,7 +990,7 @@ void MXTSDrillGuideWindowController::palatalRadioDidChange() {
     SRViewMXDrillGuide(srView_).setPalatalMucosaSupported(radio && radio->isChecked());
     preview();
     // The thickness again, under the new bounds.
-    controlTextDidEndEditing(control<QLineEdit>("thicknessTextField"));
+    fieldEdited(control<QLineEdit>(SettingsEdits::rowOf(SettingsField::Thickness).control));
 }
 
 void MXTSDrillGuideWindowController::stepperAction(QDoubleSpinBox* stepper) {
@@ -1033,7 +1014,7 @@ void MXTSDrillGuideWindowController::resolutionSliderDidChange(SliderEvent event
     setChecked(control<QCheckBox>("autoResolutionCheckBox"), false);
     const double position = double(slider->value()) / kResolutionSliderSteps;
     const guide::ResolutionSlider::Step step = guide::ResolutionSlider::moved(position, event, guide->minCalcResolution, guide->maxCalcResolution);
-    auto* field = control<QLineEdit>("resolutionTextField");
+    auto* field = control<QLineEdit>(SettingsEdits::rowOf(SettingsField::Resolution).control);
     setText(field, step.field);
     if (step.indicators == guide::IndicatorChange::Dim) enableLevelsIndicator(false);
     if (step.indicators == guide::IndicatorChange::Restore) enableLevelsIndicator(true);
@@ -1069,8 +1050,9 @@ void MXTSDrillGuideWindowController::checkUndercutsDidChange() {
     SRViewMXAdd add(view);
     if (on) {
         view3d::SurfaceOpacity(view).mx_hideOutlineRect();
-        view3d::Opacity::applyPreset(view, add.mx_getMode() == 1 ? view3d::OpacityPreset::ToothSupportedGuideDrawing
-                                                                  : view3d::OpacityPreset::BoneSupportedGuideDrawing);
+        // The design's preset (outside a design, the last type's).
+        const guide::GuideTypeRow* design = guide::guideTypeOfMode(add.mx_getMode());
+        view3d::Opacity::applyPreset(view, (design ? *design : guide::kGuideTypes[std::size(guide::kGuideTypes) - 1]).opacityPreset);
     } else {
         view3d::SurfaceOpacity(view).mx_showOutlineRect();
     }
@@ -1132,7 +1114,6 @@ void MXTSDrillGuideWindowController::substractAntagonistCheckBoxDidChange() {
     const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(srView_).getDrillGuide();
     auto* box = control<QAbstractButton>("substractAntagonistButton");
     if (guide && box) settingsEdits(*guide).setSubtractAntagonist(box->isChecked());
-    configure();
 }
 
 void MXTSDrillGuideWindowController::smoothAntagonistCheckBoxDidChange() {
@@ -1140,7 +1121,6 @@ void MXTSDrillGuideWindowController::smoothAntagonistCheckBoxDidChange() {
     const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(srView_).getDrillGuide();
     auto* box = control<QAbstractButton>("smoothAntagonistButton");
     if (guide && box) settingsEdits(*guide).setSmoothAntagonist(box->isChecked());
-    configure();
 }
 
 void MXTSDrillGuideWindowController::displayDistanceScalar() {
@@ -1148,7 +1128,6 @@ void MXTSDrillGuideWindowController::displayDistanceScalar() {
     const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(srView_).getDrillGuide();
     if (guide) settingsEdits(*guide).showScalarDistance();
     preview();
-    configure();
 }
 
 }  // namespace mx

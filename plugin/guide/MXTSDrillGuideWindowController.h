@@ -12,8 +12,9 @@
 // controls are made in code; either way they are found by their object names (see the getters).
 //
 // Every typed field, the sleeve tab's too, is a row of guide::SettingsEdits' table (its control,
-// caption, stepper and the stepper's range): the window shows the guide and forwards each edit
-// there. A typed value is checked first (fieldEdited): text that is no finite number, or a number
+// caption, stepper and the stepper's range): the window shows the guide by the table's rows and
+// forwards each edit there by one route (forwardEdit). The guide's changes reach the window as
+// announcements (guide::GuideChanges), which it observes. A typed value is checked first (fieldEdited): text that is no finite number, or a number
 // outside the field's range (the bounds the window shows beside the field, else the guide's or the
 // control's), is refused with an alert and applies nothing; an accepted one goes to the edit as
 // the number taken. The window's steppers and the resolution slider's release take the same check
@@ -64,8 +65,8 @@ public:
     static constexpr double kInsertionSliderStepsPerDegree = 10.0;
 
     // initWithSRView: the window for `view` (not owned), hidden, configured once; it observes
-    // "PluginOffNotification" (closes) and "drillGuideControllerShouldConfigureNotification"
-    // (configure).
+    // "PluginOffNotification" (closes) and the guide's announced changes
+    // (MXDrillGuideRecordDidChangeNotification, guide::GuideChanges: configure).
     explicit MXTSDrillGuideWindowController(SRView* view);
     ~MXTSDrillGuideWindowController() override;
     MXTSDrillGuideWindowController(const MXTSDrillGuideWindowController&) = delete;
@@ -83,11 +84,9 @@ public:
 
     // Rewrites every control from the guide, the sleeves and the view.
     void configure();
-    // The end of editing in `field`, its text taken as it reads (unchecked): the edit of its row.
-    void controlTextDidEndEditing(QLineEdit* field);
-    // The user ended the editing of `field` (Return, or the field left): the typed value is checked
-    // against the field's range, then goes to its edit; a refused one changes nothing and the
-    // field shows the model's value again.
+    // The user ended the editing of `field` (Return, or the field left), one of the window's own
+    // typed fields: the typed value is checked against the field's range, then goes to its edit
+    // (forwardEdit); a refused one changes nothing and the field shows the model's value again.
     void fieldEdited(QLineEdit* field);
     // Undo / redo keys; true when the key was one of them.
     bool keyDown(const QKeyEvent& event);
@@ -96,7 +95,8 @@ public:
 
     // ---- Actions ----
     void radioDrillGuideTypeDidChange();
-    void generateDrillGuide();
+    // The Build button: the final build, or the running build's cancel (guide::Build::buildOrCancel).
+    void buildOrCancel();
     void exportDrillGuide();
     void deleteDrillGuideActors();
     void refreshArch();
@@ -144,10 +144,12 @@ private:
     // (their values are then taken as shown; `shown` is the edited field's, as a float).
     void recordFieldValues();
     bool fieldValueDidChange(const QLineEdit* field, std::optional<guide::SettingsField> which, double shown);
-    // An edit of `field` (the field `which`, none for a field of no record) with `value`: the
-    // built-guide question, the undo snapshot when its value changed (`shown`), the edit, then a
-    // preview or the arch refreshed.
-    void dispatchEdit(QLineEdit* field, std::optional<guide::SettingsField> which, double value, double shown);
+    // The one route from a typed field to its edit, for the window's fields (fieldEdited, the
+    // steppers and the resolution slider through it) and the sleeve tab's (sleeveFieldEdited):
+    // `value` for the field `which` shown in `field`: the built-guide question, the undo snapshot
+    // when the value shown changed, the edit (guide::SettingsEdits), then a preview or the arch
+    // refreshed.
+    void forwardEdit(QLineEdit* field, guide::SettingsField which, double value);
     // A value the sleeve tab checked (or a preset's or stepper's own) for its field `field`.
     void sleeveFieldEdited(QLineEdit* field, double value);
     // What the ranges and values of the typed fields depend on now.
@@ -158,6 +160,10 @@ private:
     void preview();
     bool allowsBuiltDrillGuideDeletion();
     void insertionSlider(QSlider* slider, bool sagittal, guide::SliderEvent event);
+    // The value in the field of `field`'s row of guide::SettingsEdits' table and in its stepper;
+    // both enabled or not.
+    void showField(guide::SettingsField field, double value);
+    void enableField(guide::SettingsField field, bool on);
     void configureResolution();
     void configureNodes();
     void configureUndercuts();

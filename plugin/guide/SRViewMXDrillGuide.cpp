@@ -20,6 +20,7 @@
 #include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/GuideUndercuts.h"
 #include "plugin/guide/MXGuideViewState.h"
+#include "plugin/guide/logic/GuideChanges.h"
 #include "plugin/guide/logic/GuidePanels.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/TransverseViewData.h"
@@ -55,7 +56,7 @@ public:
         SRViewMXDrillGuide(view).generateDrillGuideForPreview(true);
     }
     void deleteDrillGuideActors(SRView* view) override { guide::Actors(view).deleteAll(); }
-    void updateDrillGuideWindowController(SRView*) override { guide::Actors::updateWindowController(); }
+    void announceGuideChange(SRView*) override { guide::GuideChanges::announce(); }
     void removeNoUndercutsActor(SRView* view) override { guide::UndercutsView(view).removeNoUndercutsActor(); }
     void removeInsertionGridActor(SRView* view) override { guide::UndercutsView(view).removeInsertionGridActor(); }
     QVariantList getGlassBallPoint3DPositionArray(SRView* view) const override {
@@ -64,7 +65,8 @@ public:
     void deleteSurfacesVolumeData(SRView* view) override { guide::SurfaceVolumeHost::discard(view); }
     double getGlassBallRadius(SRView* view) const override { return SRViewMXGlassBall(view).getGlassBallRadius(); }
     bool isBoneSupportedDesignMode(SRView* view) const override {
-        return MXSRViewPlanState::forView(view).mode == MXSRModeBoneSupportedDrillGuide;
+        const guide::GuideTypeRow* design = guide::guideTypeOfMode(MXSRViewPlanState::forView(view).mode);
+        return design && drillGuideRestsOn(design->type, MXDrillGuideSupport::Bone);
     }
     bool hasDrillGuideWindow(SRView* view) const override { return guide::SettingsWindow(view).exists(); }
     bool isDrillGuideWindowVisible(SRView* view) const override { return guide::SettingsWindow(view).isVisible(); }
@@ -129,7 +131,7 @@ void SRViewMXDrillGuide::setDrillGuide(std::shared_ptr<MXDrillGuide> guide) {
     bool modelMissing = false;
     {
         AttachingMark attaching(*guide);
-        modelMissing = guide->type() == MXDrillGuideTypeToothSupported && !guide::Queries::hasModel(view_, MXImportedActorStudyModel) &&
+        modelMissing = drillGuideRestsOn(guide->type(), MXDrillGuideSupport::Model) && !guide::Queries::hasModel(view_, MXImportedActorStudyModel) &&
                        !guide::Queries::hasModel(view_, MXImportedActorWaxUp);
         if (modelMissing) platform::logError("Error in setDrillGuide : no model");
         matchElementsToPositions(*guide);

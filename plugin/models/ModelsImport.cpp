@@ -95,7 +95,7 @@ void Import::importSTLForImportedActorAtIndex(int index, bool resetPosition) {
         return;
     importSTLFileIntoSlot(index, resetPosition);
     if (MXRunServices* run = MXRun::runningServices()) run->configureMenuItems();
-    if (MXGuideServices* guides = MXGuideServices::shared()) guides->updateDrillGuideWindowController(view_);
+    if (MXGuideServices* guides = MXGuideServices::shared()) guides->announceGuideChange(view_);
 }
 
 void Import::importSTLFileIntoSlot(int index, bool resetPosition) {

@@ -437,8 +437,9 @@ void SRViewMXClipping::showClip(bool preview, MXClipResult& result) {
         if (surfaces.getClippedIso0SurfaceOpacity() == 0.0 && surfaces.getClippedIso1SurfaceOpacity() == 0.0) {
             MXGuideServices* guides = MXGuideServices::shared();
             std::shared_ptr<MXDrillGuide> guide = guides ? guides->getDrillGuide(view_) : nullptr;
-            const bool boneSupported = guide && guide->type() == MXDrillGuideTypeBoneSupported;
-            const bool first = boneSupported ? s.clippedIso0SurfaceActor != nullptr : s.clippedIso1SurfaceActor == nullptr;
+            // A guide resting on the bone shows the first surface, the bone.
+            const bool onBone = guide && drillGuideRestsOn(guide->type(), MXDrillGuideSupport::Bone);
+            const bool first = onBone ? s.clippedIso0SurfaceActor != nullptr : s.clippedIso1SurfaceActor == nullptr;
             if (first)
                 surfaces.setClippedISOSurfaceOpacity(1.0);
             else

@@ -13,7 +13,7 @@ namespace {
 
 float clampedAbove(float value, float low, float high) { return value > low ? std::min(value, high) : low; }
 
-bool isTyped(qint64 type) { return type == MXDrillGuideTypeToothSupported || type == MXDrillGuideTypeBoneSupported; }
+bool isTyped(qint64 type) { return drillGuideTypeRow(type) != nullptr; }
 
 }  // namespace
 
@@ -66,22 +66,14 @@ void MXDrillGuide::setType(qint64 type) {
         return;
     }
     type_ = type;
-    if (type == MXDrillGuideTypeToothSupported) {
-        platform::log("Set MXDrillGuideTypeToothSupported");
-        thickness_ = 2.0f;
-        width_ = 12.0f;
-        axialOffset_ = 3.0f;
-        resolution = MXTSDrillGuideDefaultResolution;
-        maxCalcResolution = kTSMaxResolution;
-        minCalcResolution = MXTSDrillGuideMinResolution;
-    } else if (type == MXDrillGuideTypeBoneSupported) {
-        platform::log("Set MXDrillGuideTypeBoneSupported");
-        thickness_ = 4.0f;
-        width_ = 3.0f;
-        axialOffset_ = 3.0f;
-        resolution = MXBSDrillGuideDefaultResolution;
-        maxCalcResolution = MXBSDrillGuideMaxResolution;
-        minCalcResolution = MXBSDrillGuideMinResolution;
+    if (const MXDrillGuideTypeRow* row = drillGuideTypeRow(type)) {
+        platform::log(QStringLiteral("Set %1").arg(QLatin1String(row->name)));
+        thickness_ = row->thickness;
+        width_ = row->width;
+        axialOffset_ = row->axialOffset;
+        resolution = row->defaultResolution;
+        maxCalcResolution = row->finestResolution;
+        minCalcResolution = row->coarsestResolution;
     }
 }
 
@@ -134,24 +126,18 @@ float MXDrillGuide::maxThickness() const {
     return type_ != MXDrillGuideTypeUndefined ? MXTSDrillGuidePalatalMucosaMaxThickness : 0.0f;
 }
 
-double MXDrillGuide::minResolution() const {
-    return type_ == MXDrillGuideTypeBoneSupported ? MXBSDrillGuideMinResolution : MXTSDrillGuideMinResolution;
-}
+double MXDrillGuide::minResolution() const { return drillGuideLimitsRow(type_).coarsestResolution; }
 
-double MXDrillGuide::maxResolution() const {
-    return type_ == MXDrillGuideTypeBoneSupported ? MXBSDrillGuideMaxResolution : kTSMaxResolution;
-}
+double MXDrillGuide::maxResolution() const { return drillGuideLimitsRow(type_).finestResolution; }
 
-double MXDrillGuide::defaultResolution() const {
-    return type_ == MXDrillGuideTypeBoneSupported ? MXBSDrillGuideDefaultResolution : MXTSDrillGuideDefaultResolution;
-}
+double MXDrillGuide::defaultResolution() const { return drillGuideLimitsRow(type_).defaultResolution; }
 
 double MXDrillGuide::precision() const {
     return std::max(0.0, (resolution - minResolution()) / (maxResolution() - minResolution()));
 }
 
 void MXDrillGuide::getLRSpacing(double spacing[3]) const {
-    const double value = type_ == MXDrillGuideTypeBoneSupported ? 0.6 : 0.5;
+    const double value = drillGuideLimitsRow(type_).surfaceSpacing;
     spacing[0] = spacing[1] = spacing[2] = value;
 }
 

@@ -93,6 +93,30 @@ inline constexpr qint64 MXDrillGuideTypeUndefined = 0;
 inline constexpr qint64 MXDrillGuideTypeToothSupported = 1;
 inline constexpr qint64 MXDrillGuideTypeBoneSupported = 2;
 
+// What a guide of a type rests on: its nodes are picked on that surface, its surface volume, its
+// undercut-free model and its build are made from it.
+enum class MXDrillGuideSupport {
+    Model,  // the working model, else the wax-up
+    Bone,   // the first iso-surface (the bone), its region around the first node
+};
+
+// The record's side of a guide type, one row per type: the surface the guide rests on, the
+// settings setType writes and the grid spacings of its build and of its surface volume. The 3D
+// view's side of the same type (its design mode, its toolbar button, its opacity preset, its
+// undercut removal, its radio button in the settings window) is its row of guide::kGuideTypes
+// (plugin/guide/GuideTypes.h). A new type adds a row here and one there.
+struct MXDrillGuideTypeRow {
+    qint64 type;
+    const char* name;  // as the log names the type when setType writes it
+    MXDrillGuideSupport support;
+    // What setType writes (mm).
+    float thickness, width, axialOffset;
+    // Grid spacings of the build (mm): the finest, the default (setType's) and the coarsest.
+    double finestResolution, defaultResolution, coarsestResolution;
+    // The spacing of the surface volume on each axis (mm).
+    double surfaceSpacing;
+};
+
 // Render modes (renderMode): what of the guide the 3D view shows.
 inline constexpr qint64 MXDrillGuideRenderModeBuilt = 0;    // the built guide
 inline constexpr qint64 MXDrillGuideRenderModePreview = 1;  // the preview: the arch and the sleeves
@@ -107,9 +131,37 @@ inline constexpr double MXBSDrillGuideMaxResolution = 0.05, MXBSDrillGuideDefaul
 inline constexpr float MXTSDrillGuideMinWidth = 0.0f, MXTSDrillGuideMaxWidth = 30.0f,
                        MXTSDrillGuidePalatalMucosaMaxThickness = 5.0f, MXTSDrillGuidePalatalDepth = 15.0f;
 
+// The guide types, one row each.
+inline constexpr MXDrillGuideTypeRow kDrillGuideTypes[] = {
+    {MXDrillGuideTypeToothSupported, "MXDrillGuideTypeToothSupported", MXDrillGuideSupport::Model, 2.0f, 12.0f, 3.0f, 0.02,
+     MXTSDrillGuideDefaultResolution, MXTSDrillGuideMinResolution, 0.5},
+    {MXDrillGuideTypeBoneSupported, "MXDrillGuideTypeBoneSupported", MXDrillGuideSupport::Bone, 4.0f, 3.0f, 3.0f,
+     MXBSDrillGuideMaxResolution, MXBSDrillGuideDefaultResolution, MXBSDrillGuideMinResolution, 0.6},
+};
+
+// The row of `type`; null for the undefined type and for a number that is no type.
+constexpr const MXDrillGuideTypeRow* drillGuideTypeRow(qint64 type) {
+    for (const MXDrillGuideTypeRow& row : kDrillGuideTypes)
+        if (row.type == type) return &row;
+    return nullptr;
+}
+
+// The row whose limits and spacings a guide of `type` reads: its own, the first row's (the
+// tooth-supported guide's) for a guide of no type.
+constexpr const MXDrillGuideTypeRow& drillGuideLimitsRow(qint64 type) {
+    const MXDrillGuideTypeRow* row = drillGuideTypeRow(type);
+    return row ? *row : kDrillGuideTypes[0];
+}
+
+// Whether a guide of `type` rests on `support` (false for a guide of no type).
+constexpr bool drillGuideRestsOn(qint64 type, MXDrillGuideSupport support) {
+    const MXDrillGuideTypeRow* row = drillGuideTypeRow(type);
+    return row && row->support == support;
+}
+
 class MXDrillGuide : public platform::ArchivableRecord {
 public:
-    static constexpr double kTSMaxResolution = 0.02;
+    static constexpr double kTSMaxResolution = kDrillGuideTypes[0].finestResolution;
     // Ranges of the settings without a type of their own (top thickness level, angle X in degrees,
     // the nodes' side offsets and the palatal depth in mm).
     static constexpr float kMaxTopThickness = 10.0f;
@@ -140,8 +192,8 @@ public:
 
     // ---- Type and clamped settings ----
     qint64 type() const { return type_; }
-    // The same type logs and changes nothing; 1 and 2 write their defaults (see the top of the
-    // file); any other value is stored alone.
+    // The same type logs and changes nothing; a type of kDrillGuideTypes writes its row's
+    // settings (see the top of the file); any other value is stored alone.
     void setType(qint64 type);
     float thickness() const { return thickness_; }
     // Above the smallest thickness: at most the largest, else the smallest; copied into every element.
@@ -167,13 +219,15 @@ public:
     float maxAxialOffset() const;  // 10 for a typed guide, else 0
     float minThickness() const { return 0.0f; }
     float maxThickness() const;  // 5 for a typed guide, else 0
-    double minResolution() const;      // coarsest: 0.1 bone-supported, else 0.07
-    double maxResolution() const;      // finest: 0.05 bone-supported, else 0.02
-    double defaultResolution() const;  // 0.06 bone-supported, else 0.04
+    // The type's spacings (drillGuideLimitsRow): 0.1, 0.05, 0.06 bone-supported, else 0.07, 0.02, 0.04.
+    double minResolution() const;      // the coarsest
+    double maxResolution() const;      // the finest
+    double defaultResolution() const;
     // Where the resolution lies from the coarsest (0) to the finest (1) spacing; never below 0,
     // above 1 for a spacing finer than the finest.
     double precision() const;
-    // The spacing of the surface volume: 0.6 on each axis for a bone-supported guide, else 0.5.
+    // The spacing of the surface volume (drillGuideLimitsRow): 0.6 on each axis for a
+    // bone-supported guide, else 0.5.
     void getLRSpacing(double spacing[3]) const;
     bool isRightToLeft() const;
 

@@ -61,8 +61,9 @@ public:
     // ---- The guide's actors in the view ----
     // All of them and the nodes deleted; the sleeve rings and the preview arch deleted.
     virtual void deleteDrillGuideActors(SRView* view) = 0;
-    // The guide window asked to configure itself (from the main queue).
-    virtual void updateDrillGuideWindowController(SRView* view) = 0;
+    // What the guide can do changed (a model came or went): the guide announces a change
+    // (guide::GuideChanges), which its settings window observes.
+    virtual void announceGuideChange(SRView* view) = 0;
 
     // ---- Undercuts ----
     virtual void removeNoUndercutsActor(SRView* view) = 0;
@@ -72,7 +73,7 @@ public:
     // The guide's surface volume released (the model it was computed from changed or went).
     virtual void deleteSurfacesVolumeData(SRView* view) = 0;
 
-    // The view is in the guide's bone-supported design mode (the guide built on the bone surface).
+    // The view is in a guide design mode whose guide rests on the bone (the first surface).
     virtual bool isBoneSupportedDesignMode(SRView* view) const = 0;
 
     // ---- Guide window ----

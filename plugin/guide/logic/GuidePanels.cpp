@@ -146,10 +146,10 @@ InsertionSlider::Step InsertionSlider::moved(float value, SliderEvent event) {
     return step;
 }
 
-UndercutPanel undercutPanel(int viewMode, bool operationOn, bool highQuality, bool undercutModel) {
+UndercutPanel undercutPanel(bool removalChosen, bool operationOn, bool highQuality, bool undercutModel) {
     UndercutPanel p;
     p.checkOn = operationOn;
-    p.checkEnabled = viewMode == 1;
+    p.checkEnabled = removalChosen;
     p.showEnabled = p.previewModeEnabled = operationOn;
     p.previewModeOn = !highQuality;
     p.exportEnabled = operationOn && highQuality && undercutModel;

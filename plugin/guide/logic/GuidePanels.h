@@ -148,10 +148,10 @@ struct UndercutPanel {
     bool insertionEnabled = false;  // both sliders and fields
     bool insertionGridShown = false;
 };
-// viewMode: the 3D view's mode (1 tooth-supported design); operationOn: the view's boolean
-// operation on undercuts; highQuality: its high-quality preview; undercutModel: the undercut-free
-// model exists.
-UndercutPanel undercutPanel(int viewMode, bool operationOn, bool highQuality, bool undercutModel);
+// removalChosen: the view's design lets the user choose the undercut removal (the box is
+// enabled; guide::UndercutRemoval); operationOn: the view's boolean operation on undercuts;
+// highQuality: its high-quality preview; undercutModel: the undercut-free model exists.
+UndercutPanel undercutPanel(bool removalChosen, bool operationOn, bool highQuality, bool undercutModel);
 
 // Antagonist panel (refresh).
 struct AntagonistPanel {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "plugin/guide/logic/GuideChanges.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXDrillGuideElement.h"
 #include "plugin/plan/MXDrillSleeve.h"
@@ -184,6 +185,7 @@ AfterEdit SettingsEdits::apply(const Edit& edit, bool snapshot) {
     case F::CoronalInsertion:
         snapshotIf(snapshot);
         if (insertionAngle_) insertionAngle_(edit.field, edit.value);
+        GuideChanges::announce();
         break;
     default:
         if (const std::optional<SleeveField> sleeveField = sleeveFieldOf(edit.field))
@@ -206,37 +208,44 @@ void SettingsEdits::snapshotIf(bool snapshot) const {
 void SettingsEdits::setThickness(float value, bool snapshot) {
     snapshotIf(snapshot);
     guide_.setThickness(value);
+    GuideChanges::announce();
 }
 
 void SettingsEdits::setWidth(float value, bool snapshot) {
     snapshotIf(snapshot);
     guide_.setWidth(value);
+    GuideChanges::announce();
 }
 
 void SettingsEdits::setAxialOffset(float value, bool snapshot) {
     snapshotIf(snapshot);
     guide_.setAxialOffset(value);
+    GuideChanges::announce();
 }
 
 void SettingsEdits::setTopThickness(float value, bool snapshot) {
     snapshotIf(snapshot);
     guide_.setTopThickness(value);
+    GuideChanges::announce();
 }
 
 void SettingsEdits::setAngleX(float value, bool snapshot) {
     snapshotIf(snapshot);
     guide_.setAngleX(value);
+    GuideChanges::announce();
 }
 
 void SettingsEdits::setPalatalDepth(float value, bool snapshot) {
     snapshotIf(snapshot);
     guide_.palatalDepth = value;
+    GuideChanges::announce();
 }
 
 void SettingsEdits::setResolution(double value, bool snapshot) {
     snapshotIf(snapshot);
     guide_.autoResolution = false;
     guide_.resolution = value;
+    GuideChanges::announce();
 }
 
 bool SettingsEdits::setSelectedNodeOffsets(float axial, float vestibular, float lingual, bool snapshot) {
@@ -248,12 +257,14 @@ bool SettingsEdits::setSelectedNodeOffsets(float axial, float vestibular, float 
     element->axialOffset = guide_.checked3DPointAxialOffset(axial);
     element->vestOffset = guide_.checked3DPointVestOffset(vestibular);
     element->lingOffset = guide_.checked3DPointLingOffset(lingual);
+    GuideChanges::announce();
     return true;
 }
 
 void SettingsEdits::setSleeveValue(MXDrillSleeve* sleeve, SleeveField field, double value, bool snapshot) {
     if (snapshot && sleeveUndo_) sleeveUndo_();
     SleevePanelRules::apply(sleeve, field, value);
+    GuideChanges::announce();
 }
 
 // ---- Undoable --------------------------------------------------------------------------------------
@@ -261,29 +272,42 @@ void SettingsEdits::setSleeveValue(MXDrillSleeve* sleeve, SleeveField field, dou
 void SettingsEdits::selectNode(int index) {
     registerUndo();
     guide_.indexOfSelectedNode = index;
+    GuideChanges::announce();
 }
 
 void SettingsEdits::chooseSleeve(int index) {
     registerUndo();
     guide_.indexOfSelectedDrillSleeve = index;
+    GuideChanges::announce();
 }
 
 void SettingsEdits::setAutoResolution(bool on) {
     registerUndo();
     guide_.autoResolution = on;
+    GuideChanges::announce();
 }
 
 // ---- Not undoable ----------------------------------------------------------------------------------
 
-void SettingsEdits::setSubtractAntagonist(bool on) { guide_.substractAntagonist = on; }
+void SettingsEdits::setSubtractAntagonist(bool on) {
+    guide_.substractAntagonist = on;
+    GuideChanges::announce();
+}
 
-void SettingsEdits::setSmoothAntagonist(bool on) { guide_.smoothAntagonist = on ? 1.0f : 0.0f; }
+void SettingsEdits::setSmoothAntagonist(bool on) {
+    guide_.smoothAntagonist = on ? 1.0f : 0.0f;
+    GuideChanges::announce();
+}
 
-void SettingsEdits::showScalarDistance() { guide_.showScalarDistance = true; }
+void SettingsEdits::showScalarDistance() {
+    guide_.showScalarDistance = true;
+    GuideChanges::announce();
+}
 
 int SettingsEdits::selectSleeve(int count) {
     if (count <= 0) return -1;
     const int selected = SleevePanelRules::selectedIndex(guide_.indexOfSelectedDrillSleeve, count);
+    // Asked by the window's refresh, which shows the index: a clamped one is stored unannounced.
     if (selected != guide_.indexOfSelectedDrillSleeve) guide_.indexOfSelectedDrillSleeve = selected;
     return selected;
 }

@@ -16,6 +16,10 @@
 // stepper reaches, and what the view does after the edit. A typed value is taken (take()) only
 // within typedRange(); apply() writes a taken value, or a stepper's or preset's own, directly.
 //
+// Every edit announces the change once it is written (guide::GuideChanges: the settings window
+// observes the announcement and shows the guide again), except selectSleeve, which the window's
+// refresh asks.
+//
 // Made on the spot on the view's guide; keeps no state of its own. Main thread only.
 #include <QString>
 

@@ -115,8 +115,7 @@ void SurfaceVolume::compute() {
     if (!skip) {
         if (hooks_.source) source = hooks_.source();
         if (hooks_.context) context = hooks_.context();
-        computingType_ = source.type == MXDrillGuideTypeBoneSupported ? MXDrillGuideTypeBoneSupported
-                                                                      : MXDrillGuideTypeToothSupported;
+        computingType_ = drillGuideLimitsRow(source.type).type;
     } else {
         computingType_ = readyType_;
     }
@@ -225,7 +224,7 @@ bool SurfaceVolume::previewAfterRequested() const { return previewAfter_; }
 
 vtkSmartPointer<vtkPolyData> SurfaceVolume::guideSurface(const SurfaceSource& source) {
     vtkSmartPointer<vtkPolyData> mesh;
-    if (source.type == MXDrillGuideTypeBoneSupported) {
+    if (drillGuideLimitsRow(source.type).support == MXDrillGuideSupport::Bone) {
         // The bone surface: the first iso-surface, its region closest to the first guide node.
         if (!source.hasSeed) {
             platform::logError("drillGuide.guideCurvedPath.nodes.count == 0 ");
@@ -249,8 +248,7 @@ vtkSmartPointer<vtkPolyData> SurfaceVolume::guideSurface(const SurfaceSource& so
 std::shared_ptr<MXVolumeData> SurfaceVolume::computeVolume(const SurfaceSource& source, MXVolumeContext& context,
                                                            Outcome* outcome) {
     if (outcome) *outcome = Outcome::NoSurface;
-    const bool boneSupported = source.type == MXDrillGuideTypeBoneSupported;
-    const int64_t tag = boneSupported ? MXDrillGuideTypeBoneSupported : MXDrillGuideTypeToothSupported;
+    const int64_t tag = drillGuideLimitsRow(source.type).type;
 
     vtkSmartPointer<vtkPolyData> mesh = guideSurface(source);
     if (!hasPoints(mesh)) {

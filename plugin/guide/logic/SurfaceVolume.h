@@ -24,7 +24,7 @@ namespace mx::guide {
 
 // What the worker needs, taken on the main thread.
 struct SurfaceSource {
-    long type = 1;                      // 1 (also for an undefined guide) or 2
+    long type = 1;                      // the guide's type (an undefined guide's volume is the first type's)
     vtkSmartPointer<vtkPolyData> mesh;  // shallow copy of the surface's mesh; null: no surface
     double matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};  // the actor's matrix (row-major)
     bool hasSeed = false;               // bone-supported: the first guide node

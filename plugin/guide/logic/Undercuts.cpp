@@ -16,6 +16,7 @@
 #include "plugin/core/MXGeometry.h"
 #include "plugin/guide/logic/PatientSurface.h"
 #include "plugin/models/logic/MXMeshUtilities.h"
+#include "plugin/plan/MXDrillGuide.h"
 #include "plugin/volume/MXVolumeToolkit.h"
 
 namespace mx::guide {
@@ -144,22 +145,29 @@ vtkSmartPointer<vtkTransform> Undercuts::insertionGridTransform(const double cen
 
 // ---- Undercut-free model -----------------------------------------------------------------------
 
+namespace {
+
+// The grid of a guide resting on the bone is coarser: the bone's surface is larger than a model's.
+bool onBone(long guideType) { return drillGuideRestsOn(guideType, MXDrillGuideSupport::Bone); }
+
+}  // namespace
+
 double Undercuts::previewSpacing(long guideType, bool lowQuality) {
-    if (guideType == 2) return lowQuality ? 0.16 : 0.12;
+    if (onBone(guideType)) return lowQuality ? 0.16 : 0.12;
     return lowQuality ? 0.15 : 0.0;
 }
 
 bool Undercuts::isCoarse(const double spacing[3], long guideType) {
-    return spacing[2] >= (guideType == 2 ? 0.2 : 0.1);
+    return spacing[2] >= (onBone(guideType) ? 0.2 : 0.1);
 }
 
 int Undercuts::decimationBudget(const double spacing[3], long guideType) {
     if (isCoarse(spacing, guideType)) return 70000;
-    return guideType == 2 ? 100000 : 200000;
+    return onBone(guideType) ? 100000 : 200000;
 }
 
 const char* Undercuts::progressTitle(const double spacing[3], long guideType) {
-    return spacing[2] >= (guideType == 2 ? 0.15 : 0.1) ? "Computing LQ Undercuts" : "Computing HQ Undercuts";
+    return spacing[2] >= (onBone(guideType) ? 0.15 : 0.1) ? "Computing LQ Undercuts" : "Computing HQ Undercuts";
 }
 
 void Undercuts::insertionFrameAngles(bool maxillary, double sagittal, double coronal, double* aboutX,
@@ -303,18 +311,18 @@ vtkSmartPointer<vtkPolyData> Undercuts::polydataWithoutUndercutsFromPolydata(vtk
 vtkSmartPointer<vtkPolyData> Undercuts::computeModel(const UndercutRequest& request, MXVolumeContext& context,
                                                      const Hooks& hooks, Outcome* outcome) {
     if (outcome) *outcome = Outcome::Failed;
-    if (request.guideType != 1 && request.guideType != 2) {
+    if (!drillGuideTypeRow(request.guideType)) {
         platform::logError("renderNoUndercutsActor : undefined mode ");
         return nullptr;
     }
     if (!request.mesh || request.mesh->GetNumberOfPoints() == 0) {
-        platform::logError(request.guideType == 2 ? "_isoWithoutUndercutsForPreview connectedIso0 is NULL"
+        platform::logError(onBone(request.guideType) ? "_isoWithoutUndercutsForPreview connectedIso0 is NULL"
                                                   : "modelPolyData is nil");
         if (outcome) *outcome = Outcome::NoSurface;
         return nullptr;
     }
     vtkSmartPointer<vtkPolyData> surface = request.mesh;
-    if (request.guideType == 2 && !request.lowQuality && request.cropBounds) {
+    if (onBone(request.guideType) && !request.lowQuality && request.cropBounds) {
         surface = MXMeshUtilities::polyDataCropPolyDataWithExtension(request.mesh, request.cropBounds->data(), 0.0);
     }
     const double s = previewSpacing(request.guideType, request.lowQuality);

@@ -480,6 +480,20 @@ TEST_F(GuideUndercutsRun, TheGridStandsAtTheModelsCentreTurnedByTheAngles) {
     EXPECT_DOUBLE_EQ(undercuts.undercuts().coronalInsertionAngle(), 0.0);
 }
 
+// Without a surface to stand on (no model in the tooth-supported design) the grid turns about the
+// origin.
+TEST_F(GuideUndercutsRun, WithoutASurfaceTheGridTurnsAboutTheOrigin) {
+    UndercutsView undercuts(view);
+    ASSERT_EQ(MXModelServices::shared()->importedActorAtIndex(view, MXImportedActorStudyModel), nullptr);
+    EXPECT_EQ(undercuts.setSagittalInsertionAngle(10.0), Undercuts::AngleChange::Changed);
+    EXPECT_EQ(undercuts.setCoronalInsertionAngle(-5.0), Undercuts::AngleChange::Changed);
+    undercuts.renderInsertionGridActor();
+    vtkActor* g = grid();
+    ASSERT_NE(g, nullptr);
+    const double origin[3] = {0.0, 0.0, 0.0};
+    expectGridTransform(g, origin, 10.0, -5.0);
+}
+
 // The user closes the guide window: the grid goes and both angles go back to 0.
 TEST_F(GuideUndercutsRun, ClosingTheGuideWindowRemovesTheGrid) {
     addBox();

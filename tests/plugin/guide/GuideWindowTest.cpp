@@ -41,7 +41,9 @@
 #include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/GuideUndercuts.h"
 #include "plugin/guide/MXTSDrillGuideWindowController.h"
+#include "plugin/guide/MXGuideViewState.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
+#include "plugin/guide/logic/SettingsEdits.h"
 #include "plugin/models/ModelsImport.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXDrillGuideElement.h"
@@ -50,6 +52,7 @@
 #include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/view3d/MXSROpacity.h"
+#include "plugin/view3d/OpacityPresets.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
@@ -90,11 +93,8 @@ protected:
         return control;
     }
     bool on(const char* name) const { return w(name)->isEnabled(); }
-    // Types `text` into a field and ends the editing there.
-    void type(const char* field, const QString& text) {
-        w<QLineEdit>(field)->setText(text);
-        window->controlTextDidEndEditing(w<QLineEdit>(field));
-    }
+    // Types `text` into a field and ends the editing there (Return).
+    void type(const char* field, const QString& text) { panelfx::type(w<QLineEdit>(field), text); }
     size_t undoSteps() const { return filter->undoManager()->registrations().size(); }
 
     std::unique_ptr<MXTSDrillGuideWindowController> window;
@@ -204,9 +204,10 @@ TEST_F(GuideWindow, EachValueRowReadsCaptionBoundsFieldAndStepper) {
     auto* stepper = w<QDoubleSpinBox>("topThicknessStepper");
     EXPECT_EQ(stepper->minimum(), 0.0);
     EXPECT_EQ(stepper->maximum(), 10.0);
-    // The level is the guide's own: 10 is the top, beyond it is clamped.
+    // The level is the guide's own: 10 is the top, beyond it is refused.
     type("topThicknessTextField", QStringLiteral("10"));
     EXPECT_FLOAT_EQ(guide->topThickness(), 10.0f);
+    mxtest::expectAlert().message(QStringLiteral("Invalid Value"));
     type("topThicknessTextField", QStringLiteral("12"));
     EXPECT_FLOAT_EQ(guide->topThickness(), 10.0f);
 }
@@ -273,6 +274,9 @@ TEST_F(GuideWindow, WhileABuildRunsOnlyCancelIsEnabledAndTheTabsStay) {
 
 TEST_F(GuideWindow, EachFieldReachesItsSetterWithItsUndoStep) {
     guide->indexOfSelectedNode = 0;
+    // The palatal depth is typed on a maxilla, the guide resting on the palate.
+    MXModelServices::shared()->setIsMaxillary(view, true);
+    SRViewMXDrillGuide(view).setPalatalMucosaSupported(true);
     window->configure();
     const struct {
         const char* field;
@@ -654,10 +658,11 @@ TEST_F(GuideWindow, OnlyAChangedFieldRegistersItsUndoStep) {
     panelfx::type(w<QLineEdit>("widthTextField"), QStringLiteral("6"));
     EXPECT_FLOAT_EQ(guide->width(), 6.0f);
     EXPECT_EQ(undoSteps(), 1u);
-    mxtest::clock().drain();
+    // (Before the width's announced change refreshes the window, which shows the guide's thickness.)
     panelfx::sendKey(thickness, Qt::Key_Return);
     EXPECT_FLOAT_EQ(SRViewMXDrillGuide(view).getDrillGuide()->thickness(), 2.0f);
     EXPECT_EQ(undoSteps(), 2u);
+    mxtest::clock().drain();
     // The node's fields go to the node together: the lingual offset typed, then the vestibular
     // field's editing ended on its own value, is one step that takes the lingual offset back.
     std::shared_ptr<MXDrillGuide> current = SRViewMXDrillGuide(view).getDrillGuide();
@@ -693,6 +698,33 @@ TEST_F(GuideWindow, TheBuiltGuideQuestionComesBeforeTheUndoStep) {
     EXPECT_FLOAT_EQ(guide->width(), 8.0f);
     EXPECT_EQ(undoSteps(), 1u);
     EXPECT_EQ(guide->renderMode, 1);
+}
+
+// Every typed field takes the one route to its edit: a field of the sleeve tab and a value the
+// node stepper puts into its field ask the built-guide question first, as the window's own fields
+// do, and "No" leaves the sleeve, the node and the undo history as they were.
+TEST_F(GuideWindow, EveryTypedFieldAsksTheBuiltGuideQuestionFirst) {
+    const MXDrillSleevePtr sleeve = filter->transverseViewDataDic().value(MXPluginHub::ftspKeyWithFtsp(0.25f))->drillSleeve();
+    ASSERT_NE(sleeve, nullptr);
+    guide->indexOfSelectedNode = 1;
+    const double diameter = 2.0 * sleeve->innerRadius();
+    const float vestibular = guide->drillGuideElements.at(1)->vestOffset;
+    const QString typed = diameter == 5.0 ? QStringLiteral("4.5") : QStringLiteral("5");
+    guide->renderMode = 0;
+    window->configure();
+    mxtest::expectAlert().message(QStringLiteral("Built Drill Guide found")).press(QStringLiteral("No"));
+    panelfx::type(w<QLineEdit>("innerDiameterTextField"), typed);
+    EXPECT_DOUBLE_EQ(2.0 * sleeve->innerRadius(), diameter);
+    mxtest::expectAlert().message(QStringLiteral("Built Drill Guide found")).press(QStringLiteral("No"));
+    w<QDoubleSpinBox>("pointVestOffsetStepper")->stepUp();
+    EXPECT_FLOAT_EQ(guide->drillGuideElements.at(1)->vestOffset, vestibular);
+    EXPECT_EQ(undoSteps(), 0u);
+    EXPECT_EQ(guide->renderMode, 0);
+    // "Yes": the sleeve's value, one step of the implant records.
+    mxtest::expectAlert().message(QStringLiteral("Built Drill Guide found")).press(QStringLiteral("Yes"));
+    panelfx::type(w<QLineEdit>("innerDiameterTextField"), typed);
+    EXPECT_NEAR(2.0 * sleeve->innerRadius(), typed.toDouble(), 1e-6);
+    EXPECT_EQ(undoSteps(), 1u);
 }
 
 TEST_F(GuideWindow, SteppersGoThroughTheDispatcher) {
@@ -970,6 +1002,26 @@ TEST_F(GuideWindow, TheUndercutPanelFollowsTheSwitchAndTheMode) {
     EXPECT_TRUE(w<QRadioButton>("radioDrillGuideTypeBoneSupported")->isChecked());
 }
 
+// ---- The guide's announcements ------------------------------------------------------------------------
+
+// The window observes the guide: an edit of the guide's editor that no window asked for (an undo's
+// guide, the view's own edits) shows in the window once the main queue has run, without anyone
+// calling the window; so does a role's change of what the window shows (a build that ends).
+TEST_F(GuideWindow, TheGuidesAnnouncedChangesShowInTheWindowWithoutCallingIt) {
+    window->configure();
+    ASSERT_EQ(w<QLineEdit>("widthTextField")->text(), QString::number(double(guide->width())));
+    guide::SettingsEdits edits(*guide, {});
+    edits.setWidth(9.5f, false);
+    edits.setSubtractAntagonist(true);
+    mxtest::clock().drain();
+    EXPECT_EQ(w<QLineEdit>("widthTextField")->text(), QStringLiteral("9.5"));
+    EXPECT_TRUE(w<QCheckBox>("substractAntagonistButton")->isChecked());
+    // The node selection of the view's node pop-up, chosen in the record.
+    edits.selectNode(2);
+    mxtest::clock().drain();
+    EXPECT_EQ(w<QComboBox>("pointPopUp")->currentIndex(), 2);
+}
+
 // ---- Antagonist panel --------------------------------------------------------------------------------
 
 TEST_F(GuideWindow, TheAntagonistControlsNeedAnAntagonistAndNoImplantInTheGuide) {
@@ -988,6 +1040,8 @@ TEST_F(GuideWindow, TheAntagonistControlsNeedAnAntagonistAndNoImplantInTheGuide)
     EXPECT_TRUE(on("displayScalarDistanceButton"));
     w<QCheckBox>("substractAntagonistButton")->click();
     EXPECT_TRUE(guide->substractAntagonist);
+    // The edit's announcement refreshes the window.
+    mxtest::clock().drain();
     EXPECT_TRUE(on("smoothAntagonistButton"));
     w<QCheckBox>("smoothAntagonistButton")->click();
     EXPECT_FLOAT_EQ(guide->smoothAntagonist, 1.0f);
@@ -1097,17 +1151,78 @@ TEST_F(GuideModeSwitch, LeavingTheMatchingOfPairZeroComputesTheSurfaceVolumeAgai
     }
 }
 
+// The settings window shows the design the view entered last: the other design's radio closes it
+// first (forced: the opacities from before the design come back before the new design saves them),
+// so that closing the window afterwards gives back the opacities from before any design. So too for
+// a guide of one node, which loses its type on the way between the designs.
+TEST_F(GuideModeSwitch, TheOtherDesignsRadioClosesTheWindowOfTheLastDesignFirst) {
+    for (const int nodes : {3, 1}) {
+        SCOPED_TRACE(nodes);
+        while (guide->nodeCount() > nodes) {
+            guide->removeDrillGuideNodeAtIndex(guide->nodeCount() - 1);
+            guide->point3DPositionArray.removeLast();
+        }
+        if (guide->type() != MXDrillGuideTypeBoneSupported) guide->setType(MXDrillGuideTypeBoneSupported);
+        // The bone-supported design was entered over node spheres at 0.3.
+        view3d::Opacity::set(view, QStringLiteral("guidePoints"), 0.3);
+        view3d::OpacityPresets(view).saveCurrentActorsOpacity();
+        view3d::Opacity::set(view, QStringLiteral("guidePoints"), 0.8);
+        state().mode = MXSRModeBoneSupportedDrillGuide;
+        state().feature<MXGuideViewState>().previousDrillGuideMode = MXSRModeBoneSupportedDrillGuide;
+        guide::SettingsWindow(view).show();
+        MXTSDrillGuideWindowController* window = guide::SettingsWindow(view).existing();
+        window->configure();
+        ASSERT_TRUE(window->control<QRadioButton>("radioDrillGuideTypeBoneSupported")->isChecked());
+        // A guide of more than one node goes after a "Yes".
+        if (nodes > 1) mxtest::expectAlert().message(QStringLiteral("Drill Guide Found")).press(QStringLiteral("Yes"));
+        window->control<QRadioButton>("radioDrillGuideTypeToothSupported")->click();
+        ASSERT_EQ(state().mode, MXSRModeToothSupportedDrillGuide);
+        EXPECT_EQ(guide->type(), MXDrillGuideTypeToothSupported);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->control<QRadioButton>("radioDrillGuideTypeToothSupported")->isChecked());
+        // The user closes the window: the opacity from before the bone-supported design.
+        window->window()->close();
+        EXPECT_EQ(state().mode, MXSRModeNone);
+        EXPECT_DOUBLE_EQ(view3d::Opacity::get(view, QStringLiteral("guidePoints")), 0.3);
+        ASSERT_TRUE(mxtest::clock().waitForWorkers());
+        mxtest::clock().drain();
+        guide::SettingsWindow(view).close();
+        for (double x : {-8.0, 0.0, 8.0})
+            if (guide->nodeCount() < 3) addNode(x);
+    }
+}
+
+// Opening a design from outside the designs with a guide of the other type of two or more nodes:
+// "No" keeps the guide (its type and nodes) and leaves the view outside the designs; "Yes" lets it
+// go and opens the design.
+TEST_F(GuideModeSwitch, AGuideOfTheOtherTypeGoesOnlyAfterAYes) {
+    guide->setType(MXDrillGuideTypeBoneSupported);
+    state().mode = MXSRModeNone;
+    mxtest::expectAlert().message(QStringLiteral("Drill Guide Found")).press(QStringLiteral("No"));
+    SRViewMXAdd(view).mx_setMode(MXSRModeToothSupportedDrillGuide);
+    EXPECT_EQ(state().mode, MXSRModeNone);
+    EXPECT_EQ(guide->type(), MXDrillGuideTypeBoneSupported);
+    EXPECT_EQ(guide->point3DPositionArray.size(), 3);
+    mxtest::expectAlert().message(QStringLiteral("Drill Guide Found")).press(QStringLiteral("Yes"));
+    SRViewMXAdd(view).mx_setMode(MXSRModeToothSupportedDrillGuide);
+    EXPECT_EQ(state().mode, MXSRModeToothSupportedDrillGuide);
+    EXPECT_EQ(guide->type(), MXDrillGuideTypeToothSupported);
+    EXPECT_EQ(guide->point3DPositionArray.size(), 0);
+    ASSERT_TRUE(mxtest::clock().waitForWorkers());
+    mxtest::clock().drain();
+    guide::SettingsWindow(view).close();
+}
+
 // ---- Services ---------------------------------------------------------------------------------------
 
 TEST_F(GuideWindow, TheViewsWindowServices) {
     window.reset();
     MXGuideServices* g = MXGuideServices::shared();
     EXPECT_FALSE(g->hasDrillGuideWindow(view));
-    EXPECT_EQ(guide::SettingsWindow(view).type(), 0);
     guide::SettingsWindow(view).show();
     EXPECT_TRUE(g->hasDrillGuideWindow(view));
     EXPECT_TRUE(g->isDrillGuideWindowVisible(view));
-    EXPECT_EQ(guide::SettingsWindow(view).type(), MXDrillGuideTypeToothSupported);
+    EXPECT_EQ(guide::SettingsWindow(view).existing()->guideType(), MXDrillGuideTypeToothSupported);
     // A forced close keeps the mode.
     g->forcedCloseDrillGuideWindow(view);
     EXPECT_FALSE(g->isDrillGuideWindowVisible(view));

@@ -594,7 +594,7 @@ TEST_P(DefaultWindowSizes, EveryWindowShowsItsTextsWhole) {
         }
         SRViewMXDrillGuide(srView).setDrillGuide(nodes);
         ASSERT_EQ(SRViewMXDrillGuide(srView).getDrillGuide()->nodeCount(), 12);
-        MXGuideServices::shared()->updateDrillGuideWindowController(srView);
+        MXGuideServices::shared()->announceGuideChange(srView);
     }
     measure("guide settings", guide::SettingsWindow(srView).existing()->window());
     guide::SettingsWindow(srView).close();

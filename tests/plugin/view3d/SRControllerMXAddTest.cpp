@@ -222,10 +222,10 @@ TEST(SRControllerMXAdd, EachToolNumberAndModeTagIsRegisteredOnce) {
 
     // Mode tags: the models' matching pairs (1, 2), the guide's design modes (3, 20).
     for (const int tag : {1, 2, 3, 20}) EXPECT_FALSE(SRControllerMXAdd::addModeAction(tag, [](SRView*) {})) << tag;
-    EXPECT_EQ(guide::kModeButtons[0].tag, 3);
-    EXPECT_EQ(guide::kModeButtons[0].mode, MXSRModeToothSupportedDrillGuide);
-    EXPECT_EQ(guide::kModeButtons[1].tag, 20);
-    EXPECT_EQ(guide::kModeButtons[1].mode, MXSRModeBoneSupportedDrillGuide);
+    EXPECT_EQ(guide::kGuideTypes[0].toolbarTag, 3);
+    EXPECT_EQ(guide::kGuideTypes[0].mode, MXSRModeToothSupportedDrillGuide);
+    EXPECT_EQ(guide::kGuideTypes[1].toolbarTag, 20);
+    EXPECT_EQ(guide::kGuideTypes[1].mode, MXSRModeBoneSupportedDrillGuide);
     EXPECT_EQ(MXSRModeToothSupportedDrillGuide, 1);
     EXPECT_EQ(MXSRModeBoneSupportedDrillGuide, 2);
     int runs = 0;

@@ -26,7 +26,7 @@ public:
     bool isRenderedDrillGuide(SRView*) const override { return false; }
     void setFitFactorOfEverySleeve(SRView*, float) override {}
     void deleteDrillGuideActors(SRView*) override {}
-    void updateDrillGuideWindowController(SRView*) override {}
+    void announceGuideChange(SRView*) override {}
     void removeNoUndercutsActor(SRView*) override {}
     void removeInsertionGridActor(SRView*) override {}
     void deleteSurfacesVolumeData(SRView*) override {}

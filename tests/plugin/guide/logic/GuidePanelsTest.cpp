@@ -276,24 +276,25 @@ TEST(UndercutPanelRules, InsertionSlidersRoundHalvesAwayFromZero) {
 
 TEST(UndercutPanelRules, EnablingTable) {
     struct Case {
-        int mode;
+        bool chosen;  // the design lets the user choose (the tooth-supported one)
         bool operation, highQuality, model;
         UndercutPanel expected;
     };
     // checkEnabled, checkOn, show, previewModeEnabled, previewModeOn, export, insertion, grid
     const Case cases[] = {
-        {1, false, false, false, {true, false, false, false, true, false, false, false}},
-        {1, false, true, true, {true, false, false, false, false, false, false, false}},
-        {1, true, false, true, {true, true, true, true, true, false, true, true}},
-        {1, true, true, false, {true, true, true, true, false, false, true, true}},
-        {1, true, true, true, {true, true, true, true, false, true, true, true}},
+        {true, false, false, false, {true, false, false, false, true, false, false, false}},
+        {true, false, true, true, {true, false, false, false, false, false, false, false}},
+        {true, true, false, true, {true, true, true, true, true, false, true, true}},
+        {true, true, true, false, {true, true, true, true, false, false, true, true}},
+        {true, true, true, true, {true, true, true, true, false, true, true, true}},
         // Bone-supported design: the box is disabled, and the view keeps the operation on.
-        {2, true, false, false, {false, true, true, true, true, false, true, true}},
-        {0, false, false, false, {false, false, false, false, true, false, false, false}},
+        {false, true, false, false, {false, true, true, true, true, false, true, true}},
+        // No design.
+        {false, false, false, false, {false, false, false, false, true, false, false, false}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.mode << c.operation << c.highQuality << c.model);
-        const UndercutPanel p = mx::guide::undercutPanel(c.mode, c.operation, c.highQuality, c.model);
+        SCOPED_TRACE(testing::Message() << c.chosen << c.operation << c.highQuality << c.model);
+        const UndercutPanel p = mx::guide::undercutPanel(c.chosen, c.operation, c.highQuality, c.model);
         EXPECT_EQ(p.checkEnabled, c.expected.checkEnabled);
         EXPECT_EQ(p.checkOn, c.expected.checkOn);
         EXPECT_EQ(p.showEnabled, c.expected.showEnabled);
