@@ -11,6 +11,7 @@
 #include "host/widgets/WaitRendering.h"
 #include "platform/Alerts.h"
 #include "platform/Dispatch.h"
+#include "plugin/cpr/RunRecords.h"
 #include "plugin/services/MXModelOutlines.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXLocalization.h"
@@ -52,8 +53,8 @@ void releaseLater(std::unique_ptr<ImageExportWindowController> controller) {
 
 ImageExport::ImageExport(MXPluginHub* plugin) : plugin_(plugin) {
     if (!plugin_) return;
-    transverseView_ = plugin_->transverseView();
-    cprView_ = plugin_->panoramicView();
+    transverseView_ = cpr::RunRecords::of(*plugin_).transverseView.data();
+    cprView_ = cpr::RunRecords::panoramicView(*plugin_);
     controller_ = plugin_->cprController();
 }
 

@@ -14,6 +14,7 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
+#include "plugin/cpr/RunRecords.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/services/MXView3DServices.h"
@@ -47,7 +48,7 @@ void removeRegionsWithComment(ROIList& regions, const QString& comment) {
 QString SectionOutlines::modelComment(int slot) { return QString::fromLatin1(MXROICommentModelTitle) + QString::number(slot); }
 
 CPRTransverseView* SectionOutlines::middleTransverse() const {
-    CPRTransverseView* bound = hub_.transverseView();
+    CPRTransverseView* bound = cpr::RunRecords::of(hub_).transverseView.data();
     CPRController* controller = hub_.cprController();
     return bound ? bound : (controller ? controller->middleTransverseView : nullptr);
 }

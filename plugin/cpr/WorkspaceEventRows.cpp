@@ -15,6 +15,7 @@
 #include "host/cpr/CPRMPRDCMView.h"
 #include "host/records/MyPoint.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/RunRecords.h"
 #include "plugin/cpr/WorkspaceTools.h"
 #include "plugin/cpr/WorkspaceViewHooks.h"
 #include "plugin/cpr/WorkspaceCommands.h"
@@ -119,7 +120,7 @@ EventAnswer nerveAdd(EventContext& c) {
         return EventAnswer::NotMine;
     MXPluginHub& hub = c.hub;
     const QString key = hub.ftspKey();
-    QMap<QString, platform::Point2D>& side = c.mxTool == 1002 ? hub.nervePointDicLeft() : hub.nervePointDicRight();
+    QMap<QString, platform::Point2D>& side = c.mxTool == 1002 ? cpr::RunRecords::of(hub).nervePointDicLeft : cpr::RunRecords::of(hub).nervePointDicRight;
     const bool had = side.contains(key);
     const platform::Point2D before = side.value(key);
     if (c.mxTool == 1002)

@@ -1,5 +1,6 @@
 // hub::ImplantPanel: the implant information panel of a run and the region window of the implant
 // outline.
+#include "plugin/cpr/RunRecords.h"
 #include "plugin/hub/ImplantPanel.h"
 
 #include <QMainWindow>
@@ -41,8 +42,8 @@ void ImplantPanel::toogleImplantInformationPanel() {
 }
 
 void ImplantPanel::implantROIInfo() {
-    if (!filter_.transverseView()) return;
-    for (const ROIPtr& roi : filter_.transverseView()->curRoiList()) {
+    if (!cpr::RunRecords::of(filter_).transverseView.data()) return;
+    for (const ROIPtr& roi : cpr::RunRecords::of(filter_).transverseView.data()->curRoiList()) {
         if (!roi) continue;
         const QString comment = roi->comments();
         if (comment == QLatin1String(MXROICommentImplantTitle) || comment == QLatin1String(MXROICommentImplantContourTitle)) {

@@ -26,6 +26,7 @@
 
 #include "platform/Events.h"
 #include "plugin/core/MXFeedbackReporter.h"
+#include "plugin/cpr/RunRecords.h"
 #include "plugin/hub/AppWindows.h"
 #include "plugin/hub/ArchPositions.h"
 #include "plugin/hub/HostHooks.h"
@@ -98,10 +99,12 @@ public:
     CPRControllerMXAdd* cprExtensions() const { return run_.cprExtensions(); }
 
     // ---- Run state only the hub's roles use --------------------------------------------------------
+    // The curved-reformation workspace's records of the run (views, nerve canals, burned volumes).
+    cpr::RunRecords& cprRecords() { return cpr::RunRecords::of(*this); }
     // Binds the middle transverse view and the panoramic pane (at the first draw of the former).
     void bindPlanningViews(CPRTransverseView* transverseView, CPRView* cprView) {
-        state_.host.transverseView = transverseView;
-        state_.host.cprView = cprView;
+        cprRecords().transverseView = transverseView;
+        cprRecords().cprView = cprView;
     }
     // The run's records exist (from the workspace's build to the stop).
     bool containersExist() const { return state_.records.containersExist; }

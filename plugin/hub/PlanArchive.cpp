@@ -473,13 +473,13 @@ std::vector<std::pair<QString, QVariant>> hub::PlanArchive::pluginObjectsEntries
             if (it.value()) map.insert(it.key(), platform::recordVariant(std::make_shared<MX3DPoint>(*it.value())));
         return map;
     };
-    entries.emplace_back(QStringLiteral("MXRightNervePointDicKey"), pointDictionary(state_.records.nervePointDicRight));
-    entries.emplace_back(QStringLiteral("MXLeftNervePointDicKey"), pointDictionary(state_.records.nervePointDicLeft));
+    entries.emplace_back(QStringLiteral("MXRightNervePointDicKey"), pointDictionary(filter_.cprRecords().nervePointDicRight));
+    entries.emplace_back(QStringLiteral("MXLeftNervePointDicKey"), pointDictionary(filter_.cprRecords().nervePointDicLeft));
     QVariantMap radii;
-    for (auto it = state_.records.nerveRadiusDic.cbegin(); it != state_.records.nerveRadiusDic.cend(); ++it) radii.insert(it.key(), QVariant(it.value()));
+    for (auto it = filter_.cprRecords().nerveRadiusDic.cbegin(); it != filter_.cprRecords().nerveRadiusDic.cend(); ++it) radii.insert(it.key(), QVariant(it.value()));
     entries.emplace_back(QStringLiteral("MXNerveRadiusDicKey"), radii);
-    entries.emplace_back(QStringLiteral("MX3DPointsRightNerveDicKey"), point3DDictionary(state_.records.nerve3DPointsDicRight));
-    entries.emplace_back(QStringLiteral("MX3DPointsLeftNerveDicKey"), point3DDictionary(state_.records.nerve3DPointsDicLeft));
+    entries.emplace_back(QStringLiteral("MX3DPointsRightNerveDicKey"), point3DDictionary(filter_.cprRecords().nerve3DPointsDicRight));
+    entries.emplace_back(QStringLiteral("MX3DPointsLeftNerveDicKey"), point3DDictionary(filter_.cprRecords().nerve3DPointsDicLeft));
     entries.emplace_back(QStringLiteral("MXModelsDicKey"), state_.records.modelsDictionary);
     entries.emplace_back(QStringLiteral("MXPlaneClippingArrayKey"), state_.records.clippingPlanePositionArray);
     // The 3D side: the live objects of a restored 3D view; otherwise (no 3D window yet, one not
@@ -567,7 +567,7 @@ void hub::PlanArchive::unarchivePluginObjectsForCurvedPathPosition(qint64 positi
     state_.records.clippingPlanePositionArray = typed("MXPlaneClippingArrayKey", QMetaType::QVariantList).value_or(QVariant()).toList();
     // The panoramic view's flips: the left-right flip is checked only (the view keeps its own).
     (void)typed("MXCPRXFlippedKey", QMetaType::Bool);
-    state_.section.YFlipped = typed("MXCPRYFlippedKey", QMetaType::Bool).value_or(QVariant(false)).toBool();
+    filter_.cprRecords().YFlipped = typed("MXCPRYFlippedKey", QMetaType::Bool).value_or(QVariant(false)).toBool();
     // The section records; implants of systems the catalogue no longer has are replaced.
     state_.records.transverseViewDataDic.clear();
     const QVariantMap records = typed("MXTransverseViewDataDicKey", QMetaType::QVariantMap).value_or(QVariant()).toMap();
@@ -648,8 +648,8 @@ void hub::PlanArchive::unarchivePluginObjectsForCurvedPathPosition(qint64 positi
                          stringWithFormat(L(QStringLiteral("the 3D point at %@ (left out)")), {sectionOf(it.key())}));
         }
     };
-    if (readPoints("MXLeftNervePointDicKey", state_.records.nervePointDicLeft)) readPoints3D("MX3DPointsLeftNerveDicKey", state_.records.nerve3DPointsDicLeft);
-    if (readPoints("MXRightNervePointDicKey", state_.records.nervePointDicRight)) readPoints3D("MX3DPointsRightNerveDicKey", state_.records.nerve3DPointsDicRight);
+    if (readPoints("MXLeftNervePointDicKey", filter_.cprRecords().nervePointDicLeft)) readPoints3D("MX3DPointsLeftNerveDicKey", filter_.cprRecords().nerve3DPointsDicLeft);
+    if (readPoints("MXRightNervePointDicKey", filter_.cprRecords().nervePointDicRight)) readPoints3D("MX3DPointsRightNerveDicKey", filter_.cprRecords().nerve3DPointsDicRight);
     // Nerve radii (numbers only), merged into the radii in memory.
     const QVariantMap radii = typed("MXNerveRadiusDicKey", QMetaType::QVariantMap).value_or(QVariant()).toMap();
     for (auto it = radii.cbegin(); it != radii.cend(); ++it) {
@@ -657,7 +657,7 @@ void hub::PlanArchive::unarchivePluginObjectsForCurvedPathPosition(qint64 positi
         const bool number = type == QMetaType::Double || type == QMetaType::Float || type == QMetaType::Int || type == QMetaType::LongLong;
         const float radius = it.value().toFloat();
         if (number && std::isfinite(radius))
-            state_.records.nerveRadiusDic.insert(it.key(), radius);
+            filter_.cprRecords().nerveRadiusDic.insert(it.key(), radius);
         else
             leaveOut(QStringLiteral("nerve radius %1").arg(it.key()), L(QStringLiteral("the nerves")),
                      stringWithFormat(L(QStringLiteral("the radius at %@ (left out)")), {sectionOf(it.key())}));

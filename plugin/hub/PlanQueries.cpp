@@ -1,4 +1,5 @@
 // hub::PlanQueries: what the plan of the current arch position holds.
+#include "plugin/cpr/RunRecords.h"
 #include "plugin/hub/PlanQueries.h"
 
 #include "plugin/hub/MaxillonPluginFilter.h"
@@ -7,7 +8,7 @@
 namespace mx::hub {
 
 bool PlanQueries::containsObjects() {
-    return !filter_.transverseViewDataDic().isEmpty() || !filter_.nervePointDicLeft().isEmpty() || !filter_.nervePointDicRight().isEmpty();
+    return !filter_.transverseViewDataDic().isEmpty() || !cpr::RunRecords::of(filter_).nervePointDicLeft.isEmpty() || !cpr::RunRecords::of(filter_).nervePointDicRight.isEmpty();
 }
 
 bool PlanQueries::containsImplantIncludeDiscard(bool includeDiscarded) {

@@ -176,8 +176,8 @@ void hub::Run::configurePlugin() {
     controller->setCprType(0);
     // The run's containers; the middle transverse and panoramic views are bound at their first draw.
     createRunContainers();
-    state_.host.transverseView.clear();
-    state_.host.cprView.clear();
+    filter_.cprRecords().transverseView.clear();
+    filter_.cprRecords().cprView.clear();
     // The window is placed and shown.
     if (viewer && window) viewer->place3DViewerWindow(window);
     controller->showWindow();
@@ -251,6 +251,9 @@ void hub::Run::configurePlugin() {
 void hub::Run::createRunContainers() {
     // Every record of an earlier run goes (in the order of the records' declaration).
     state_.records = MXRunRecords();
+    cpr::RunRecords& workspace = filter_.cprRecords();
+    workspace.clearNerveCanals();
+    workspace.burnedVolumes = MXBurnedVolumes();
     state_.section.measureCount = 0;
     state_.flags.isRoiRefreshing = false;
     state_.records.containersExist = true;
@@ -302,7 +305,7 @@ void hub::Run::windowWillCloseNotificationObserver(const platform::Notification&
     // The plan of the current arch position, when the panoramic curve has a node (arch position 0
     // is stored otherwise).
     qint64 position = state_.section.currentCurvedPathPosition;
-    CPRView* panoramic = state_.host.cprView ? state_.host.cprView.data() : controller->cprView;
+    CPRView* panoramic = filter_.cprRecords().cprView ? filter_.cprRecords().cprView.data() : controller->cprView;
     CPRCurvedPath* panoramicCurve = panoramic && panoramic->reformationView() ? panoramic->reformationView()->curvedPath() : nullptr;
     if (panoramicCurve && panoramicCurve->nodeCount() > 0) {
         const double thickness = controller->clippingRangeThickness();
@@ -346,8 +349,8 @@ void hub::Run::releaseRunState() {
     state_.host.undoManager.reset();
     cprExtensions_.reset();
     filter_.implantPanel().releasePanel();
-    state_.host.transverseView.clear();
-    state_.host.cprView.clear();
+    filter_.cprRecords().transverseView.clear();
+    filter_.cprRecords().cprView.clear();
     state_.records.transverseViewDataDic.clear();
     state_.records.transverseViewData.reset();
     state_.records.cprViewDataDic.clear();
@@ -355,8 +358,8 @@ void hub::Run::releaseRunState() {
     state_.records.modelsDictionary.clear();
     state_.records.clippingPlanePositionArray.clear();
     state_.host.catalogue.reset();
-    state_.records.nervePointDicLeft.clear();
-    state_.records.nervePointDicRight.clear();
+    filter_.cprRecords().nervePointDicLeft.clear();
+    filter_.cprRecords().nervePointDicRight.clear();
     state_.records.implant3DKeysToDelete.clear();
     state_.records.implantCprViewKeysToDelete.clear();
     filter_.planArchive().releaseRun();
@@ -370,14 +373,14 @@ void hub::Run::restoreROIVolumesPixels() {
     if (!state_.records.containersExist) return;
     log(QStringLiteral("transverseViewDataDic_ is not nil"));
     // Every volume of the run goes back, whatever became of its record.
-    for (const MXBurnedVolume& volume : state_.records.burnedVolumes.volumes()) log(QStringLiteral("key : %1").arg(volume.key));
-    if (!state_.records.burnedVolumes.isEmpty()) log(QStringLiteral("Restore pixel volumes"));
+    for (const MXBurnedVolume& volume : filter_.cprRecords().burnedVolumes.volumes()) log(QStringLiteral("key : %1").arg(volume.key));
+    if (!filter_.cprRecords().burnedVolumes.isEmpty()) log(QStringLiteral("Restore pixel volumes"));
     CPRTransverseViewMD::revertAllBurnedVolumes();
 }
 
 void hub::Run::revertROIVolume(const TransverseViewData& record) {
     if (!record.ROIVolume()) return;
-    for (const MXBurnedVolume& volume : state_.records.burnedVolumes.volumes()) {
+    for (const MXBurnedVolume& volume : filter_.cprRecords().burnedVolumes.volumes()) {
         if (volume.region != record.ROIVolume()) continue;
         CPRTransverseViewMD::revertBurnedVolume(volume.key);
         return;

@@ -61,7 +61,7 @@ bool Entries::drillVolumeQuestion() {
         return false;
     // The burned volumes of the current section go back to the CT values.
     if (MXCprServices* cpr = MXCprServices::shared()) {
-        if (CPRTransverseView* view = hub_.transverseView())
+        if (CPRTransverseView* view = MXCprServices::shared()->transverseView(hub_))
             cpr->eraseBurnedVolume(view);
         else
             cpr->revertBurnedVolumeForKey(hub_.ftspKey());
@@ -136,7 +136,7 @@ std::optional<std::pair<platform::Point2D, platform::Point2D>> Entries::relative
 
 bool Entries::axisEndPoints(double p0[3], double p1[3], const QString& key) const {
     CPRController* controller = hub_.cprController();
-    CPRTransverseView* view = hub_.transverseView() ? hub_.transverseView() : (controller ? controller->middleTransverseView : nullptr);
+    CPRTransverseView* view = MXCprServices::shared()->transverseView(hub_) ? MXCprServices::shared()->transverseView(hub_) : (controller ? controller->middleTransverseView : nullptr);
     if (!view) return false;
     const std::optional<AxisEdits::Start> start = AxisEdits(hub_.transverseViewDataDic()).start(key, view->curDCM());
     const MXCprServices* cpr = MXCprServices::shared();

@@ -42,7 +42,7 @@ void attach(const ROIPtr& roi, CPRTransverseView* view) {
 
 void MXImplantDisplay::loadROIfromDIC() {
     if (MXRunServices::of(hub_).isClosing()) return;
-    CPRTransverseView* view = hub_.transverseView();
+    CPRTransverseView* view = MXCprServices::shared()->transverseView(hub_);
     if (!view) return;
     ROIList& regions = view->curRoiList();
     regions.clear();
@@ -80,7 +80,7 @@ void MXImplantDisplay::loadROIfromDIC() {
 
 ROIPtr MXImplantDisplay::axisOnCurrentImageForTspKey(const QString& key) const {
     const TransverseViewDataPtr record = hub_.transverseViewDataDic().value(key);
-    CPRTransverseView* view = hub_.transverseView();
+    CPRTransverseView* view = MXCprServices::shared()->transverseView(hub_);
     if (!record || record->parentROIRelativePoints().size() != 2 || !view || !view->curDCM()) return nullptr;
     const MXImplantSections sections(hub_);
     const MyPointPtr first = sections.pointFromRelativeCoordinates(record->parentROIRelativePoints()[0]);
@@ -100,7 +100,7 @@ void MXImplantDisplay::recomputeParentROIForTspKey(const QString& key) {
     const ROIPtr axis = axisOnCurrentImageForTspKey(key);
     if (!axis) return;
     if (key == hub_.ftspKey()) {
-        ROIList& regions = hub_.transverseView()->curRoiList();
+        ROIList& regions = MXCprServices::shared()->transverseView(hub_)->curRoiList();
         for (auto it = regions.begin(); it != regions.end(); ++it) {
             if (*it && (*it)->comments() == QLatin1String(MXROICommentImplantGuideTitle)) {
                 regions.erase(it);
@@ -115,7 +115,7 @@ void MXImplantDisplay::recomputeParentROIForTspKey(const QString& key) {
 
 void MXImplantDisplay::displayImplantOnTransverseViewForTspKey(const QString& key) {
     const TransverseViewDataPtr record = hub_.transverseViewDataDic().value(key);
-    CPRTransverseView* view = hub_.transverseView();
+    CPRTransverseView* view = MXCprServices::shared()->transverseView(hub_);
     if (!record || !record->containsImplant() || !record->parentROI() || !view) return;
     const ROIPtr axis = record->parentROI();
     if (axis->points().size() < 2) {
@@ -182,7 +182,7 @@ void MXImplantDisplay::displayImplantOnTransverseViewForTspKey(const QString& ke
 
 std::shared_ptr<DCMPix> MXImplantDisplay::sectionImage(float position) const {
     CPRController* controller = hub_.cprController();
-    CPRTransverseView* view = hub_.transverseView();
+    CPRTransverseView* view = MXCprServices::shared()->transverseView(hub_);
     const DCMPix* shown = view ? view->curDCM() : nullptr;
     if (!controller || !controller->curvedPath() || !shown) return nullptr;
     return controller->generator().transverseSection(controller->curvedPath()->bezierPath(), double(position), shown->pwidth(),
@@ -202,7 +202,7 @@ void MXImplantDisplay::normalizeImplantDimensionsForKey(const QString& key) {
         std::shared_ptr<DCMPix> own;
         const DCMPix* image = nullptr;
         if (current) {
-            image = hub_.transverseView() ? hub_.transverseView()->curDCM() : nullptr;
+            image = MXCprServices::shared()->transverseView(hub_) ? MXCprServices::shared()->transverseView(hub_)->curDCM() : nullptr;
         } else {
             own = sectionImage(record->transverseSectionPosition());
             image = own.get();
@@ -224,7 +224,7 @@ void MXImplantDisplay::normalizeImplantDimensionsForKey(const QString& key) {
 bool MXImplantDisplay::computeP0(double p0[3], double p1[3], const QString& key) const {
     const TransverseViewDataPtr record = hub_.transverseViewDataDic().value(key);
     if (!record || !record->containsImplant() || !record->parentROI()) return false;
-    CPRTransverseView* view = hub_.transverseView();
+    CPRTransverseView* view = MXCprServices::shared()->transverseView(hub_);
     MXCprServices* cpr = MXCprServices::shared();
     const ROIPtr axis = axisOnCurrentImageForTspKey(key);
     if (!view || !cpr || !axis) return false;

@@ -36,7 +36,7 @@ void postImplantChanged(const QString& key) {
 
 // The panoramic image's width in mm (0 without image).
 double panoramicWidthInMm(MXPluginHub& hub) {
-    CPRStraightenedView* panoramic = hub.panoramicView();
+    CPRStraightenedView* panoramic = MXCprServices::shared()->panoramicView(hub);
     const DCMPix* image = panoramic ? panoramic->curDCM() : nullptr;
     return image ? double(image->pwidth()) * image->pixelSpacingX() : 0.0;
 }
@@ -152,8 +152,8 @@ bool MXImplantEditing::moveXCPRViewRoisWithDistance(float step) {
     if (implant::CurrentImplant::autoWidth()) implant::CurrentImplant::setDrillWidth(0.0f);
     if (objectFromCurrentImplantAtTspDistance(step)) return false;
     CPRController* controller = hub_.cprController();
-    CPRStraightenedView* panoramic = hub_.panoramicView();
-    CPRTransverseView* view = hub_.transverseView();
+    CPRStraightenedView* panoramic = MXCprServices::shared()->panoramicView(hub_);
+    CPRTransverseView* view = MXCprServices::shared()->transverseView(hub_);
     const QString oldKey = hub_.ftspKey();
     const TransverseViewDataPtr record = hub_.transverseViewDataDic().value(oldKey);
     if (!controller || !panoramic || !view || !record) return false;
@@ -204,7 +204,7 @@ bool MXImplantEditing::moveXCPRViewRoisWithDistance(const QString& key, float st
     }
     const bool current = key == hub_.ftspKey();
     CPRController* controller = hub_.cprController();
-    CPRStraightenedView* panoramic = hub_.panoramicView();
+    CPRStraightenedView* panoramic = MXCprServices::shared()->panoramicView(hub_);
     hub_.transverseViewDataDic().remove(key);
     if (current && panoramic) panoramic->curvedPath()->setTransverseSectionPosition(position);
     record->setTransverseSectionPosition(position);
@@ -267,7 +267,7 @@ void MXImplantEditing::rotateMD(const QString& key, float delta, bool askGuide) 
 
 void MXImplantEditing::setImplantLengthInMm(const QString& key, float length) {
     const TransverseViewDataPtr record = hub_.transverseViewDataDic().value(key);
-    CPRTransverseView* view = hub_.transverseView();
+    CPRTransverseView* view = MXCprServices::shared()->transverseView(hub_);
     if (!record || !record->containsImplant() || !view || !(view->pixelSpacing() > 0.0)) return;
     const ROIPtr axis = editableAxis(hub_, key);
     if (!axis) return;
@@ -287,7 +287,7 @@ void MXImplantEditing::setImplantLengthInMm(const QString& key, float length) {
 
 void MXImplantEditing::setImplantLengthInMm(float length) {
     const TransverseViewDataPtr record = hub_.transverseViewDataDic().value(hub_.ftspKey());
-    CPRTransverseView* view = hub_.transverseView();
+    CPRTransverseView* view = MXCprServices::shared()->transverseView(hub_);
     if (!record || !record->parentROI() || record->parentROI()->points().size() < 2 || !view || !(view->pixelSpacing() > 0.0)) return;
     const ROIPtr& axis = record->parentROI();
     const QPointF p0 = axis->points()[0]->point();
@@ -305,7 +305,7 @@ void MXImplantEditing::setImplantLengthInMm(float length) {
 void MXImplantEditing::parallelizeImplantsToImplantAtKey(const QString& reference) {
     MXImplantDisplay display(hub_);
     MXCprServices* cpr = MXCprServices::shared();
-    CPRTransverseView* view = hub_.transverseView();
+    CPRTransverseView* view = MXCprServices::shared()->transverseView(hub_);
     double p0[3], p1[3];
     if (!cpr || !view || !(view->pixelSpacingY() > 0.0) || !display.computeP0(p0, p1, reference)) return;
     double direction[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
@@ -349,7 +349,7 @@ void MXImplantEditing::parallelizeImplantsToImplantAtKey(const QString& referenc
 // ---- Previous axis --------------------------------------------------------------------------------------------------
 
 void MXImplantEditing::previousParentROIrecup() {
-    CPRTransverseView* view = hub_.transverseView();
+    CPRTransverseView* view = MXCprServices::shared()->transverseView(hub_);
     const ROIPtr previous = MXGlobals::previousParentROI;
     if (!view || !previous || previous->points().size() < 2) return;
     for (const ROIPtr& roi : view->curRoiList()) {

@@ -38,7 +38,7 @@ void MXImplantFollowing::transverseSectionPositionDidChange() {
     const float position = curve->transverseSectionPosition();
     if (const TransverseViewDataPtr record = hub_.transverseViewData();
         record && MXPluginHub::ftspKeyWithFtsp(position) != hub_.ftspKey()) {
-        CPRStraightenedView* panoramic = hub_.panoramicView();
+        CPRStraightenedView* panoramic = MXCprServices::shared()->panoramicView(hub_);
         const DCMPix* image = panoramic ? panoramic->curDCM() : nullptr;
         const double width = image ? double(image->pwidth()) * image->pixelSpacingX() : 0.0;
         if (width > 0.0) {
@@ -102,7 +102,7 @@ void MXImplantFollowing::loadCurrentImplant(const TransverseViewData* record, bo
 
 void MXImplantFollowing::moveTransverseSection(float position) {
     CPRController* controller = hub_.cprController();
-    CPRStraightenedView* panoramic = hub_.panoramicView();
+    CPRStraightenedView* panoramic = MXCprServices::shared()->panoramicView(hub_);
     if (!controller || !panoramic) return;
     panoramic->curvedPath()->setTransverseSectionPosition(position);
     controller->CPRViewWillEditCurvedPath(panoramic);

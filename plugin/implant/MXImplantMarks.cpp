@@ -67,13 +67,13 @@ double inwardShift(const ROI& mark, double first, double last) {
 
 void MXImplantMarks::waitForPanoramicImage(MXPluginHub& hub) {
     if (MXGlobals::transverseViewIsDragging) return;
-    CPRStraightenedView* panoramic = hub.panoramicView();
+    CPRStraightenedView* panoramic = MXCprServices::shared()->panoramicView(hub);
     if (panoramic && !panoramic->curDCM()) panoramic->waitUntilPixUpdate();
 }
 
 float MXImplantMarks::yCprViewFromYTransverseView(float y, const ROIPtr& roi) const {
-    CPRStraightenedView* panoramic = hub_.panoramicView();
-    CPRTransverseView* transverse = hub_.transverseView();
+    CPRStraightenedView* panoramic = MXCprServices::shared()->panoramicView(hub_);
+    CPRTransverseView* transverse = MXCprServices::shared()->transverseView(hub_);
     const DCMPix* panoramicImage = panoramic ? panoramic->curDCM() : nullptr;
     if (!panoramicImage) platform::logError(QStringLiteral("_cprView.curDCM is nil"));
     const double hc = panoramicImage ? double(panoramicImage->pheight()) : 0.0;
@@ -94,7 +94,7 @@ float MXImplantMarks::yCprViewFromYTransverseView(float y, const ROIPtr& roi) co
 void MXImplantMarks::displayImplantOnCPRViewForTspKey(const QString& key) {
     const TransverseViewDataPtr record = hub_.transverseViewDataDic().value(key);
     if (!record || !record->containsImplant() || !record->parentROI()) return;
-    CPRStraightenedView* panoramic = hub_.panoramicView();
+    CPRStraightenedView* panoramic = MXCprServices::shared()->panoramicView(hub_);
     const DCMPix* image = panoramic ? panoramic->curDCM() : nullptr;
     if (!image) {
         platform::logError(QStringLiteral("displayImplantOnCPRViewForTspKey : no panoramic image, no mark"));
@@ -180,7 +180,7 @@ void MXImplantMarks::displayImplantOnCPRViewForTspKey(const QString& key) {
 
 void MXImplantMarks::updateROIDicCprViewForROI(const ROIPtr& mark, const QString& key) {
     if (!mark || !hub_.transverseViewDataDic().contains(key)) return;
-    CPRStraightenedView* panoramic = hub_.panoramicView();
+    CPRStraightenedView* panoramic = MXCprServices::shared()->panoramicView(hub_);
     if (!panoramic) return;
     ROIList& regions = panoramic->curRoiList();
     CPRViewDataPtr marks = hub_.cprViewDataDic().value(key);
@@ -203,7 +203,7 @@ void MXImplantMarks::updateROIDicCprViewForROI(const ROIPtr& mark, const QString
 }
 
 void MXImplantMarks::updateROIDicCprViewForROI(const ROIPtr& mark) {
-    CPRStraightenedView* panoramic = hub_.panoramicView();
+    CPRStraightenedView* panoramic = MXCprServices::shared()->panoramicView(hub_);
     if (!panoramic) return;
     ROIList& regions = panoramic->curRoiList();
     CPRViewDataPtr marks = hub_.cprViewData();
@@ -237,7 +237,7 @@ void MXImplantMarks::updateROIDicCprViewForROI(const ROIPtr& mark) {
 void MXImplantMarks::removeImplantOnCPRViewAtFtspKey(const QString& key) {
     const CPRViewDataPtr marks = hub_.cprViewDataDic().value(key);
     if (!marks) return;
-    if (CPRStraightenedView* panoramic = hub_.panoramicView()) {
+    if (CPRStraightenedView* panoramic = MXCprServices::shared()->panoramicView(hub_)) {
         removeFrom(panoramic->curRoiList(), marks->markROI());
         removeFrom(panoramic->curRoiList(), marks->textROI());
     }
@@ -249,7 +249,7 @@ void MXImplantMarks::deleteOldImplantsOnCPRView() {
     const QStringList keys = hub_.implantCprViewKeysToDelete();
     hub_.implantCprViewKeysToDelete().clear();
     for (const QString& key : keys) removeImplantOnCPRViewAtFtspKey(key);
-    if (CPRStraightenedView* panoramic = hub_.panoramicView()) panoramic->setNeedsDisplay(true);
+    if (CPRStraightenedView* panoramic = MXCprServices::shared()->panoramicView(hub_)) panoramic->setNeedsDisplay(true);
 }
 
 void MXImplantMarks::selectImplantOnCPRviewAtTspKey(const QString& key) {
@@ -259,13 +259,13 @@ void MXImplantMarks::selectImplantOnCPRviewAtTspKey(const QString& key) {
         if (!it.value() || !it.value()->markROI() || !record) continue;
         it.value()->markROI()->setColor(it.key() == key ? record->implantROIColor() : kUnselectedMark);
     }
-    if (CPRStraightenedView* panoramic = hub_.panoramicView()) panoramic->setNeedsDisplay(true);
+    if (CPRStraightenedView* panoramic = MXCprServices::shared()->panoramicView(hub_)) panoramic->setNeedsDisplay(true);
 }
 
 // ---- Point mark ------------------------------------------------------------------------------------------
 
 void MXImplantMarks::displayMarkInCprView() {
-    CPRTransverseView* view = hub_.transverseView();
+    CPRTransverseView* view = MXCprServices::shared()->transverseView(hub_);
     if (!view) return;
     const ROIList& regions = view->curRoiList();
     if (regions.empty()) {
@@ -278,7 +278,7 @@ void MXImplantMarks::displayMarkInCprView() {
         return;
     }
     const TransverseViewDataPtr record = hub_.transverseViewData();
-    CPRStraightenedView* panoramic = hub_.panoramicView();
+    CPRStraightenedView* panoramic = MXCprServices::shared()->panoramicView(hub_);
     const DCMPix* image = panoramic ? panoramic->curDCM() : nullptr;
     if (!record || !image) {
         platform::logError(QStringLiteral("displayMark : no panoramic image, no mark"));
@@ -311,8 +311,8 @@ void MXImplantMarks::cprViewRoiRefresh() {
     }
     CPRController* controller = hub_.cprController();
     CPRCurvedPath* curve = controller ? controller->curvedPath() : nullptr;
-    CPRStraightenedView* panoramic = hub_.panoramicView();
-    if (!curve || curve->nodeCount() < 3 || !hub_.transverseView() || !panoramic) return;
+    CPRStraightenedView* panoramic = MXCprServices::shared()->panoramicView(hub_);
+    if (!curve || curve->nodeCount() < 3 || !MXCprServices::shared()->transverseView(hub_) || !panoramic) return;
     waitForPanoramicImage(hub_);
     hub_.setIsRoiRefreshing(true);
     ROIList& regions = panoramic->curRoiList();

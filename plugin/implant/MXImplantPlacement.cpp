@@ -45,7 +45,7 @@ bool regionInspectorIsKey() {
 void MXImplantPlacement::roiSelected(const ROIPtr& roi) {
     if (!MXRun::isOn() || !roi) return;
     CPRController* controller = hub_.cprController();
-    CPRTransverseView* transverse = hub_.transverseView();
+    CPRTransverseView* transverse = MXCprServices::shared()->transverseView(hub_);
     if (!controller || !transverse) return;
     DCMView* selected = controller->selectedViewOnlyMPRView(false);
     MXGlobals::needEditCurvedPath = false;
@@ -103,7 +103,7 @@ void MXImplantPlacement::roiSelected(const ROIPtr& roi) {
 }
 
 void MXImplantPlacement::osirixROIChangeNotificationObserver(const ROIPtr& roi) {
-    CPRTransverseView* transverse = hub_.transverseView();
+    CPRTransverseView* transverse = MXCprServices::shared()->transverseView(hub_);
     if (!roi || !transverse) return;
     if (holds(transverse->curRoiList(), roi) && MXGlobals::previousParentROI) MXImplantEditing(hub_).previousParentROIrecup();
     if (!regionInspectorIsKey()) return;
@@ -115,7 +115,7 @@ void MXImplantPlacement::osirixROIChangeNotificationObserver(const ROIPtr& roi) 
         record->setImplantROIColor(roi->rgbcolor());
         record->setImplantROIName(roi->name());
     }
-    CPRStraightenedView* panoramic = hub_.panoramicView();
+    CPRStraightenedView* panoramic = MXCprServices::shared()->panoramicView(hub_);
     if (!panoramic) return;
     const QString mark = QString::fromLatin1(MXROICommentCPRViewImplantTitle) + hub_.ftspKey();
     for (const ROIPtr& region : panoramic->curRoiList()) {
@@ -128,7 +128,7 @@ void MXImplantPlacement::osirixROIChangeNotificationObserver(const ROIPtr& roi) 
 }
 
 void MXImplantPlacement::roiRemovedFromArray(const ROIPtr& roi) {
-    CPRTransverseView* transverse = hub_.transverseView();
+    CPRTransverseView* transverse = MXCprServices::shared()->transverseView(hub_);
     if (hub_.isRoiRefreshing() || !transverse) return;
     if (MXCprServices* cpr = MXCprServices::shared(); cpr && cpr->curvedPathIsMovingOnZAxis(hub_)) return;
     // The user removed a region of the middle transverse view (it has the focus, or the region

@@ -10,6 +10,7 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/implant/logic/Sections.h"
+#include "plugin/services/MXCprServices.h"
 #include "plugin/services/MXPluginHub.h"
 
 namespace mx {
@@ -17,7 +18,7 @@ namespace mx {
 float MXImplantSections::roundFtsp(float position) { return implant::Sections::roundPosition(position); }
 
 std::optional<implant::SectionImage> MXImplantSections::sectionImage() const {
-    CPRTransverseView* view = hub_.transverseView();
+    CPRTransverseView* view = MXCprServices::shared()->transverseView(hub_);
     const DCMPix* image = view ? view->curDCM() : nullptr;
     if (!image) return std::nullopt;
     return implant::SectionImage{double(image->pwidth()), double(image->pheight()), view->pixelSpacingX(), view->pixelSpacingY()};
@@ -36,13 +37,13 @@ void MXImplantSections::ftsp() {
 QString MXImplantSections::getCurrentFstpKey() const { return hub_.ftspKey(); }
 
 float MXImplantSections::transverseSectionPosition() {
-    CPRStraightenedView* panoramic = hub_.panoramicView();
+    CPRStraightenedView* panoramic = MXCprServices::shared()->panoramicView(hub_);
     if (panoramic && panoramic->curvedPath()) hub_.setTransverseSectionPosition(panoramic->curvedPath()->transverseSectionPosition());
     return hub_.transverseSectionPosition();
 }
 
 std::shared_ptr<ROIList> MXImplantSections::transverseViewCurRoiList() const {
-    CPRTransverseView* view = hub_.transverseView();
+    CPRTransverseView* view = MXCprServices::shared()->transverseView(hub_);
     return view ? implant::Sections::recordRegions(view->curRoiList()) : std::make_shared<ROIList>();
 }
 

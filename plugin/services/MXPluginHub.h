@@ -21,7 +21,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <typeindex>
 #include <utility>
+#include <vector>
 
 #include "host/cpr/CPRController.h"
 #include "host/cpr/CPRTransverseView.h"
@@ -33,14 +35,11 @@
 #include "platform/BoxedValues.h"
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/plan/CPRViewData.h"
-#include "plugin/plan/MX3DPoint.h"
-#include "plugin/plan/MXBurnedVolumes.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXRunState.h"
 
 class CPRCurvedPath;
-class CPRStraightenedView;
 class SRView;
 
 namespace mx {
@@ -49,6 +48,12 @@ class MXDrillGuide;
 class MXImplantInfoWindowController;
 class MXRunServices;
 class MXView3DServices;
+
+// A feature's records of one planning run, kept in the run's registry (MXPluginHub::featureRecords).
+class MXRunFeatureRecords {
+public:
+    virtual ~MXRunFeatureRecords() = default;
+};
 
 class MXPluginHub : public PluginFilter {
 public:
@@ -72,14 +77,8 @@ public:
     // ---- Host objects of the run --------------------------------------------------------------
     CPRController* cprController() const { return state_.host.cprController.data(); }
     QMainWindow* window() const { return state_.host.window.data(); }
-    CPRView* cprView() const { return state_.host.cprView.data(); }
-    CPRTransverseView* transverseView() const { return state_.host.transverseView.data(); }
-    // The panoramic (straightened) view: the bound pane's, else the CPR controller's; null without one.
-    CPRStraightenedView* panoramicView() const;
     // The CPR controller's arch curve (always the controller's current one; null without a run).
     CPRCurvedPath* curvedPath() const;
-    // The curve of the middle transverse view (null without that view).
-    CPRCurvedPath* transverseViewCurvedPath() const;
     SRController* srController() const { return state_.host.srController.data(); }
     // The 3D view of the run's 3D window; null while there is no 3D window.
     SRView* getSRView() const;
@@ -94,18 +93,10 @@ public:
     // The panoramic mark record of the current section, null when none.
     CPRViewDataPtr cprViewData() const { return state_.records.cprViewData; }
     void setCprViewData(CPRViewDataPtr record) { state_.records.cprViewData = std::move(record); }
-    QMap<QString, platform::Point2D>& nervePointDicLeft() { return state_.records.nervePointDicLeft; }
-    QMap<QString, platform::Point2D>& nervePointDicRight() { return state_.records.nervePointDicRight; }
-    QMap<QString, MX3DPointPtr>& nerve3DPointsDicLeft() { return state_.records.nerve3DPointsDicLeft; }
-    QMap<QString, MX3DPointPtr>& nerve3DPointsDicRight() { return state_.records.nerve3DPointsDicRight; }
-    const QMap<QString, float>& nerveRadiusDic() const { return state_.records.nerveRadiusDic; }
-    QMap<QString, float>& mutableNerveRadiusDic() { return state_.records.nerveRadiusDic; }
     QVariantMap& modelsDictionary() { return state_.records.modelsDictionary; }
     QVariantList& clippingPlanePositionArray() { return state_.records.clippingPlanePositionArray; }
     QStringList& implant3DKeysToDelete() { return state_.records.implant3DKeysToDelete; }
     QStringList& implantCprViewKeysToDelete() { return state_.records.implantCprViewKeysToDelete; }
-    // The drill and hole volumes burned into the run's series.
-    MXBurnedVolumes& burnedVolumes() { return state_.records.burnedVolumes; }
 
     // ---- Selection and view state -------------------------------------------------------------
     float ftsp() const { return state_.section.ftsp; }
@@ -123,8 +114,6 @@ public:
     void setSelectedFtspKey(const QString& key) { state_.section.selectedFtspKey = key; }
     qint64 indexOfSelectedImplant() const { return state_.section.indexOfSelectedImplant; }
     void setIndexOfSelectedImplant(qint64 index) { state_.section.indexOfSelectedImplant = index; }
-    bool YFlipped() const { return state_.section.YFlipped; }
-    void setYFlipped(bool flag) { state_.section.YFlipped = flag; }
 
     // ---- Flags --------------------------------------------------------------------------------
     bool isRestoringTVD() const { return state_.flags.isRestoringTVD; }
@@ -132,11 +121,28 @@ public:
     bool isRoiRefreshing() const { return state_.flags.isRoiRefreshing; }
     void setIsRoiRefreshing(bool flag) { state_.flags.isRoiRefreshing = flag; }
 
+    // ---- The features' records of the run ----------------------------------------------------------
+    // The records of type T, made (empty) at the first request. A feature defines its records in its
+    // own folder as a subclass of MXRunFeatureRecords and reaches them through here; the other
+    // folders reach them through that feature's service interface. The hub knows no feature's
+    // records: the principal class, which includes the features it drives, says when each is
+    // cleared.
+    template <class T>
+    T& featureRecords() {
+        for (const auto& [type, records] : featureRecords_)
+            if (type == std::type_index(typeid(T))) return static_cast<T&>(*records);
+        featureRecords_.emplace_back(std::type_index(typeid(T)), std::make_unique<T>());
+        return static_cast<T&>(*featureRecords_.back().second);
+    }
+
 protected:
     MXPluginHub() = default;
 
     // The run's state; the principal class hands its groups to the roles that read and write them.
     MXRunState state_;
+
+private:
+    std::vector<std::pair<std::type_index, std::unique_ptr<MXRunFeatureRecords>>> featureRecords_;
 };
 
 }  // namespace mx

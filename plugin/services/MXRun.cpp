@@ -1,5 +1,6 @@
 #include "plugin/services/MXRun.h"
 
+#include "plugin/services/MXCprServices.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/services/MXRunServices.h"
 
@@ -35,8 +36,6 @@ QString MXRun::currentSectionKey() { return ofHub<QString>([](MXPluginHub& hub) 
 
 QString MXRun::selectedSectionKey() { return ofHub<QString>([](MXPluginHub& hub) { return hub.selectedFtspKey(); }); }
 
-MXBurnedVolumes* MXRun::burnedVolumes() { return ofHub<MXBurnedVolumes*>([](MXPluginHub& hub) { return &hub.burnedVolumes(); }); }
-
 QVariantMap* MXRun::modelsDictionary() { return ofHub<QVariantMap*>([](MXPluginHub& hub) { return &hub.modelsDictionary(); }); }
 
 QVariantList* MXRun::clippingPlanePositions() {
@@ -46,7 +45,10 @@ QVariantList* MXRun::clippingPlanePositions() {
 MXCatalogueDyn* MXRun::catalogue() { return ofHub<MXCatalogueDyn*>([](MXPluginHub& hub) { return hub.catalogue(); }); }
 
 CPRCurvedPath* MXRun::transverseViewCurvedPath() {
-    return ofHub<CPRCurvedPath*>([](MXPluginHub& hub) { return hub.transverseViewCurvedPath(); });
+    return ofHub<CPRCurvedPath*>([](MXPluginHub& hub) {
+        MXCprServices* cpr = MXCprServices::shared();
+        return cpr ? cpr->transverseViewCurvedPath(hub) : nullptr;
+    });
 }
 
 SRView* MXRun::view3D() { return ofHub<SRView*>([](MXPluginHub& hub) { return hub.getSRView(); }); }

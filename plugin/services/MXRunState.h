@@ -19,14 +19,9 @@
 #include <memory>
 
 #include "host/cpr/CPRController.h"
-#include "host/cpr/CPRTransverseView.h"
-#include "host/cpr/CPRView.h"
 #include "host/surface/SRController.h"
-#include "platform/BoxedValues.h"
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/plan/CPRViewData.h"
-#include "plugin/plan/MX3DPoint.h"
-#include "plugin/plan/MXBurnedVolumes.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/plan/TransverseViewData.h"
 
@@ -37,9 +32,6 @@ struct MXRunHostObjects {
     // The curved-reformation window (the workspace) and its window.
     QPointer<CPRController> cprController;
     QPointer<QMainWindow> window;
-    // The panoramic pane and the middle transverse view, bound at the first draw of the latter.
-    QPointer<CPRView> cprView;
-    QPointer<CPRTransverseView> transverseView;
     // The 3D window's controller while there is one.
     QPointer<SRController> srController;
     std::unique_ptr<MXCatalogueDyn> catalogue;
@@ -54,13 +46,9 @@ struct MXRunRecords {
     TransverseViewDataPtr transverseViewData;
     QMap<QString, CPRViewDataPtr> cprViewDataDic;
     CPRViewDataPtr cprViewData;
-    QMap<QString, platform::Point2D> nervePointDicLeft, nervePointDicRight;
-    QMap<QString, MX3DPointPtr> nerve3DPointsDicLeft, nerve3DPointsDicRight;
-    QMap<QString, float> nerveRadiusDic;
     QVariantMap modelsDictionary;
     QVariantList clippingPlanePositionArray;
     QStringList implant3DKeysToDelete, implantCprViewKeysToDelete;
-    MXBurnedVolumes burnedVolumes;
 };
 
 // The current section, the selection and the panoramic view's orientation.
@@ -72,8 +60,6 @@ struct MXRunSection {
     qint64 currentCurvedPathPosition = 0;
     QString selectedFtspKey;
     qint64 indexOfSelectedImplant = 0;
-    // The panoramic view is upside down (its own left-right flip is the view's).
-    bool YFlipped = false;
     // The number of the last point mark of the panoramic view.
     int measureCount = 0;
 };

@@ -42,6 +42,7 @@
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXAddInternal.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
+#include "plugin/services/MXCprServices.h"
 #include "plugin/services/MXImplantServices.h"
 
 namespace mx::view3d {
@@ -73,7 +74,7 @@ void PlanActors::renderCurvedPathActors() {
     MXPluginHub* h = hub();
     if (!h) return;
     // The middle transverse view's curve; the CPR window's own while that view is not shown yet.
-    const CPRCurvedPath* curve = h->transverseViewCurvedPath();
+    const CPRCurvedPath* curve = MXCprServices::shared()->transverseViewCurvedPath(*h);
     if (!curve) curve = h->curvedPath();
     renderCurvedPathSplineActorWithCurvedPath(curve);
     renderCurvedPathNodeActorsWithCurvedPath(curve);

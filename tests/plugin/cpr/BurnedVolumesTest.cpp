@@ -53,12 +53,12 @@ protected:
         drawAxis(crest, N3VectorAdd(crest, N3VectorMake(0, 0, -14)));
         EXPECT_TRUE(current() && current()->containsImplant());
         implantfx::contextMenuAt(view, imagePoint(crest), QStringLiteral("Drill Volume"));
-        EXPECT_TRUE(filter->burnedVolumes().contains(filter->ftspKey()));
+        EXPECT_TRUE(filter->cprRecords().burnedVolumes.contains(filter->ftspKey()));
         // The cpr services answer from the same list: this section has one, a key of no section none.
         EXPECT_TRUE(mx::MXCprServices::shared()->hasBurnedVolumeForKey(filter->ftspKey()));
         EXPECT_FALSE(mx::MXCprServices::shared()->hasBurnedVolumeForKey(QStringLiteral("9.990000")));
         EXPECT_GT(changedVoxels(original, voxels(*viewer)), 1000u);
-        const auto* burned = filter->burnedVolumes().find(filter->ftspKey());
+        const auto* burned = filter->cprRecords().burnedVolumes.find(filter->ftspKey());
         EXPECT_EQ(mx::implant::CurrentImplant::ROIVolume(), burned ? burned->region : nullptr);
         EXPECT_EQ(current()->ROIVolume(), mx::implant::CurrentImplant::ROIVolume());
         return filter->ftspKey();
@@ -67,7 +67,7 @@ protected:
     // Every voxel is back, no volume is listed, no volume region is left in the viewer.
     void expectAllBack() {
         EXPECT_EQ(changedVoxels(original, voxels(*viewer)), 0u);
-        EXPECT_TRUE(filter->burnedVolumes().isEmpty());
+        EXPECT_TRUE(filter->cprRecords().burnedVolumes.isEmpty());
         EXPECT_EQ(regionsNamed(*viewer, QStringLiteral("DRILL-TSP:")), 0u);
         EXPECT_EQ(regionsNamed(*viewer, QStringLiteral("TUBE-TSP:")), 0u);
         EXPECT_EQ(mx::implant::CurrentImplant::ROIVolume(), nullptr);
@@ -268,7 +268,7 @@ TEST_F(BurnedVolumes, AVolumeReachingOutsideTheSeriesIsRefused) {
     expectAllBack();
     // The hole volume of the same implant stays inside, without a word.
     implantfx::contextMenuAt(view, imagePoint(entry), QStringLiteral("Hole Volume"));
-    EXPECT_TRUE(filter->burnedVolumes().contains(filter->ftspKey()));
+    EXPECT_TRUE(filter->cprRecords().burnedVolumes.contains(filter->ftspKey()));
     EXPECT_EQ(mxtest::responder().shown().size(), 1u);
     implantfx::contextMenuAt(view, imagePoint(entry), QStringLiteral("Delete Volume"));
     expectAllBack();

@@ -149,7 +149,7 @@ TEST_F(ImageExportRun, AllSectionsFromZeroToOneWithThePanoramicView) {
     // The files decode to the pictures' size.
     const QImage first(QDir(folder).filePath(QStringLiteral("a-bc-000.jpg")));
     ASSERT_FALSE(first.isNull());
-    EXPECT_EQ(first.size(), filter->transverseView()->size());
+    EXPECT_EQ(first.size(), filter->cprRecords().transverseView.data()->size());
     EXPECT_FALSE(QImage(QDir(folder).filePath(QStringLiteral("a-bc-CPRView.jpg"))).isNull());
     EXPECT_FLOAT_EQ(controller()->curvedPath()->transverseSectionPosition(), before);
     EXPECT_FALSE(mx::cpr::ImageExportHolder::current());
@@ -180,7 +180,7 @@ TEST_F(ImageExportRun, FiltersChooseTheSections) {
 // picture of its own section than to those of the others.
 TEST_F(ImageExportRun, EachFileShowsItsOwnSection) {
     const float positions[] = {0.25f, 0.40f, 1.00f};
-    const DCMPix* image = filter->transverseView()->curDCM();
+    const DCMPix* image = filter->cprRecords().transverseView.data()->curDCM();
     ASSERT_NE(image, nullptr);
     for (int i = 0; i < 3; ++i) {
         // A mark at a place of its own on each section.
@@ -201,7 +201,7 @@ TEST_F(ImageExportRun, EachFileShowsItsOwnSection) {
         controller()->CPRViewWillEditCurvedPath(panoramic());
         controller()->CPRViewDidEditCurvedPath(panoramic());
         settle();
-        pictures.push_back(ImageExport::imageCaptureForView(filter->transverseView()).convertToFormat(QImage::Format_Grayscale8));
+        pictures.push_back(ImageExport::imageCaptureForView(filter->cprRecords().transverseView.data()).convertToFormat(QImage::Format_Grayscale8));
     }
     // Mean absolute grey difference of two pictures of one size.
     auto difference = [](const QImage& a, const QImage& b) {

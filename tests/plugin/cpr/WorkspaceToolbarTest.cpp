@@ -272,10 +272,10 @@ TEST_F(WorkspaceToolbar, PlanQueriesTellObjectsFromImplantsAndExcludedOnes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         filter->transverseViewDataDic().clear();
-        filter->nervePointDicRight().clear();
+        filter->cprRecords().nervePointDicRight.clear();
         for (size_t i = 0; i < c.records.size(); ++i)
             filter->transverseViewDataDic().insert(mx::MXPluginHub::ftspKeyWithFtsp(0.1f * float(i + 1)), c.records[i]);
-        if (c.nerve) filter->nervePointDicRight().insert(QStringLiteral("0.400000"), platform::Point2D{1, 2});
+        if (c.nerve) filter->cprRecords().nervePointDicRight.insert(QStringLiteral("0.400000"), platform::Point2D{1, 2});
         EXPECT_EQ(mx::hub::PlanQueries(*filter).containsObjects(), c.objects);
         EXPECT_EQ(mx::hub::PlanQueries(*filter).containsImplant(), c.implant);
         EXPECT_EQ(mx::hub::PlanQueries(*filter).containsImplantExcludedDiscard(), c.guideImplant);

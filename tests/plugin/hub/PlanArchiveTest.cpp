@@ -368,10 +368,10 @@ TEST_F(PlanArchive, NextStartRestoresThePlan) {
     ASSERT_NE(record->drillSleeve(), nullptr);
     EXPECT_DOUBLE_EQ(record->drillSleeve()->implantLength(), double(1.2f * 10.0f));
     EXPECT_EQ(record->roiList()->size(), 1u);
-    EXPECT_EQ(filter->nervePointDicLeft().value(QStringLiteral("0.300000")), (platform::Point2D{1.5, -2.5}));
-    ASSERT_TRUE(filter->nerve3DPointsDicLeft().value(QStringLiteral("0.300000")));
-    EXPECT_DOUBLE_EQ(filter->nerve3DPointsDicLeft().value(QStringLiteral("0.300000"))->z(), 3.0);
-    EXPECT_FLOAT_EQ(filter->nerveRadiusDic().value(QStringLiteral("0.300000")), 2.0f);
+    EXPECT_EQ(filter->cprRecords().nervePointDicLeft.value(QStringLiteral("0.300000")), (platform::Point2D{1.5, -2.5}));
+    ASSERT_TRUE(filter->cprRecords().nerve3DPointsDicLeft.value(QStringLiteral("0.300000")));
+    EXPECT_DOUBLE_EQ(filter->cprRecords().nerve3DPointsDicLeft.value(QStringLiteral("0.300000"))->z(), 3.0);
+    EXPECT_FLOAT_EQ(filter->cprRecords().nerveRadiusDic.value(QStringLiteral("0.300000")), 2.0f);
     EXPECT_EQ(filter->modelsDictionary().value(QStringLiteral("slot0")).toString(), QStringLiteral("/models/study.stl"));
     EXPECT_EQ(filter->cprController()->curvedPath()->nodeCount(), 5);
 }
@@ -391,13 +391,13 @@ TEST_F(PlanArchive, MissingKeysEmptyTheModelsAndLeaveTheRadii) {
     storeCurve(archNodes(5));
     start();
     filter->modelsDictionary().insert(QStringLiteral("slot0"), QStringLiteral("model"));
-    filter->mutableNerveRadiusDic().insert(QStringLiteral("0.500000"), 3.0f);
+    filter->cprRecords().nerveRadiusDic.insert(QStringLiteral("0.500000"), 3.0f);
     QDir().mkpath(QFileInfo(stateFile(QStringLiteral("DENTAL-OBJECTS"))).path());
     ASSERT_TRUE(platform::writeFileAtomically(
         stateFile(QStringLiteral("DENTAL-OBJECTS")), platform::KeyedArchiver::archivedDataWithOrderedDictionary({{QStringLiteral("MXSessionIdKey"), QVariant(qint32(1))}})));
     filter->planArchive().unarchivePluginObjectsForCurvedPathPosition(0);
     EXPECT_TRUE(filter->modelsDictionary().isEmpty());
-    EXPECT_FLOAT_EQ(filter->nerveRadiusDic().value(QStringLiteral("0.500000")), 3.0f);
+    EXPECT_FLOAT_EQ(filter->cprRecords().nerveRadiusDic.value(QStringLiteral("0.500000")), 3.0f);
 }
 
 TEST_F(PlanArchive, UnknownImplantIsReplacedByTheDefaultAfterOneAlert) {

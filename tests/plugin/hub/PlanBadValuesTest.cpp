@@ -44,12 +44,12 @@ protected:
         first->roiList()->push_back(std::make_shared<ROI>(ROITypeText, 0.25, 0.25, QPointF(3, 4)));
         filter->transverseViewDataDic().insert(QStringLiteral("0.250000"), first);
         filter->transverseViewDataDic().insert(QStringLiteral("0.500000"), implantRecord(0.5f, 0));
-        filter->nervePointDicLeft().insert(QStringLiteral("0.300000"), platform::Point2D{1.5, -2.5});
-        filter->nerve3DPointsDicLeft().insert(QStringLiteral("0.300000"), mx::MX3DPoint::pointWithX(1, 2, 3));
-        filter->nervePointDicRight().insert(QStringLiteral("0.400000"), platform::Point2D{-1.5, -2.0});
-        filter->nerve3DPointsDicRight().insert(QStringLiteral("0.400000"), mx::MX3DPoint::pointWithX(-4, 5, 6));
-        filter->mutableNerveRadiusDic().insert(QStringLiteral("0.300000"), 2.0f);
-        filter->mutableNerveRadiusDic().insert(QStringLiteral("0.400000"), 1.5f);
+        filter->cprRecords().nervePointDicLeft.insert(QStringLiteral("0.300000"), platform::Point2D{1.5, -2.5});
+        filter->cprRecords().nerve3DPointsDicLeft.insert(QStringLiteral("0.300000"), mx::MX3DPoint::pointWithX(1, 2, 3));
+        filter->cprRecords().nervePointDicRight.insert(QStringLiteral("0.400000"), platform::Point2D{-1.5, -2.0});
+        filter->cprRecords().nerve3DPointsDicRight.insert(QStringLiteral("0.400000"), mx::MX3DPoint::pointWithX(-4, 5, 6));
+        filter->cprRecords().nerveRadiusDic.insert(QStringLiteral("0.300000"), 2.0f);
+        filter->cprRecords().nerveRadiusDic.insert(QStringLiteral("0.400000"), 1.5f);
         filter->modelsDictionary().insert(QStringLiteral("slot0"), QStringLiteral("/models/study.stl"));
         SRView* view = filter->getSRView();
         fillThe3DSide(view, true);
@@ -116,10 +116,10 @@ protected:
         ASSERT_NE(other, nullptr);
         EXPECT_TRUE(other->containsImplant());
         EXPECT_TRUE(filter->transverseViewDataDic().contains(QStringLiteral("0.250000")));
-        EXPECT_EQ(filter->nervePointDicRight().value(QStringLiteral("0.400000")), (platform::Point2D{-1.5, -2.0}));
-        ASSERT_NE(filter->nerve3DPointsDicRight().value(QStringLiteral("0.400000")), nullptr);
-        EXPECT_EQ(filter->nerve3DPointsDicRight().value(QStringLiteral("0.400000"))->z(), 6.0);
-        EXPECT_FLOAT_EQ(filter->nerveRadiusDic().value(QStringLiteral("0.400000")), 1.5f);
+        EXPECT_EQ(filter->cprRecords().nervePointDicRight.value(QStringLiteral("0.400000")), (platform::Point2D{-1.5, -2.0}));
+        ASSERT_NE(filter->cprRecords().nerve3DPointsDicRight.value(QStringLiteral("0.400000")), nullptr);
+        EXPECT_EQ(filter->cprRecords().nerve3DPointsDicRight.value(QStringLiteral("0.400000"))->z(), 6.0);
+        EXPECT_FLOAT_EQ(filter->cprRecords().nerveRadiusDic.value(QStringLiteral("0.400000")), 1.5f);
         EXPECT_TRUE(filter->modelsDictionary().contains(QStringLiteral("slot0")));
         SRView* view = filter->getSRView();
         ASSERT_NE(view, nullptr);
@@ -269,8 +269,8 @@ TEST_F(PlanBadValues, ValuesTheRestoreChangesAreTold) {
            doubleText("1e+09")}},
          "the left nerve: the 3D point at section 0.30 (left out)",
          [&] {
-             EXPECT_FALSE(filter->nerve3DPointsDicLeft().contains(QStringLiteral("0.300000")));
-             EXPECT_TRUE(filter->nervePointDicLeft().contains(QStringLiteral("0.300000")));
+             EXPECT_FALSE(filter->cprRecords().nerve3DPointsDicLeft.contains(QStringLiteral("0.300000")));
+             EXPECT_TRUE(filter->cprRecords().nervePointDicLeft.contains(QStringLiteral("0.300000")));
          }},
         {"guide positions cut from 6 to 3",
          {{positionList, QJsonArray{positions.at(0), positions.at(1), positions.at(2)}}},

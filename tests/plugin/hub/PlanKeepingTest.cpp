@@ -136,7 +136,7 @@ TEST_F(PlanKeeping, AnUnreadablePlanFileIsToldOnceKeptAsItWasAndNoEmptyPlanRepla
                 start();
                 ASSERT_EQ(filter->currentCurvedPathPosition(), p.position);
                 filter->transverseViewDataDic().insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
-                filter->nervePointDicLeft().insert(QStringLiteral("0.300000"), platform::Point2D{1.5, -2.5});
+                filter->cprRecords().nervePointDicLeft.insert(QStringLiteral("0.300000"), platform::Point2D{1.5, -2.5});
                 stop();
                 ASSERT_EQ(storedObjects(objectsItem).value(QStringLiteral("MXTransverseViewDataDicKey")).toMap().size(), 1);
                 const QByteArray storedPlan = fileBytes(stateFile(objectsItem));
@@ -229,7 +229,7 @@ TEST_F(PlanKeeping, DamagedEntriesAreLoggedAndTheOriginalIsKeptBesideIt) {
         EXPECT_TRUE(log.contains(entry)) << entry;
     // What could be read came back.
     EXPECT_TRUE(filter->transverseViewDataDic().contains(QStringLiteral("0.250000")));
-    EXPECT_FLOAT_EQ(filter->nerveRadiusDic().value(QStringLiteral("0.300000")), 2.0f);
+    EXPECT_FLOAT_EQ(filter->cprRecords().nerveRadiusDic.value(QStringLiteral("0.300000")), 2.0f);
     stop();
 
     const QStringList copies = damagedCopies(QStringLiteral("DENTAL-OBJECTS"));
@@ -325,12 +325,12 @@ TEST_F(PlanKeeping, ArchivingWritesTheCurveWithTheRecords) {
 TEST_F(PlanKeeping, SwitchingPositionsLeavesTheOldRadiiBehind) {
     writePlan();  // position 0 has a nerve radius at 0.300000
     start();
-    ASSERT_FLOAT_EQ(filter->nerveRadiusDic().value(QStringLiteral("0.300000")), 2.0f);
+    ASSERT_FLOAT_EQ(filter->cprRecords().nerveRadiusDic.value(QStringLiteral("0.300000")), 2.0f);
     mxtest::expectAlert()
         .message(QStringLiteral("There is no Curved Path for that position. Do you want to use a copy of the current Curved Path as new path ?"))
         .press(QStringLiteral("Yes"));
     filter->archPositions().setCurrentCurvedPathPosition(2);
-    EXPECT_TRUE(filter->nerveRadiusDic().isEmpty());
+    EXPECT_TRUE(filter->cprRecords().nerveRadiusDic.isEmpty());
     stop();
     EXPECT_TRUE(storedObjects(QStringLiteral("DENTAL-MAND-OBJECTS")).value(QStringLiteral("MXNerveRadiusDicKey")).toMap().isEmpty());
     EXPECT_FALSE(storedObjects().value(QStringLiteral("MXNerveRadiusDicKey")).toMap().isEmpty());
@@ -346,9 +346,9 @@ TEST_F(PlanKeeping, ResetClearsRecordsNervesRadiiAndRegions) {
     platform::LogCapture log;
     filter->archPositions().resetData();
     EXPECT_TRUE(filter->transverseViewDataDic().isEmpty());
-    EXPECT_TRUE(filter->nervePointDicLeft().isEmpty());
-    EXPECT_TRUE(filter->nerve3DPointsDicLeft().isEmpty());
-    EXPECT_TRUE(filter->nerveRadiusDic().isEmpty());
+    EXPECT_TRUE(filter->cprRecords().nervePointDicLeft.isEmpty());
+    EXPECT_TRUE(filter->cprRecords().nerve3DPointsDicLeft.isEmpty());
+    EXPECT_TRUE(filter->cprRecords().nerveRadiusDic.isEmpty());
     EXPECT_TRUE(panoramic->curRoiList().empty());
     EXPECT_TRUE(log.contains("End reset data"));
 }
@@ -362,9 +362,9 @@ TEST_F(PlanKeeping, AnUndoRestoreReplacesTheRecordsOnly) {
     filter->runServices().restoreTVDWithTVD(snapshot, QStringLiteral("0.600000"));
     EXPECT_EQ(filter->transverseViewDataDic().keys(), QStringList{QStringLiteral("0.600000")});
     // Nerves and radii are not part of an implant snapshot.
-    EXPECT_TRUE(filter->nervePointDicLeft().contains(QStringLiteral("0.300000")));
-    EXPECT_TRUE(filter->nerve3DPointsDicLeft().contains(QStringLiteral("0.300000")));
-    EXPECT_FLOAT_EQ(filter->nerveRadiusDic().value(QStringLiteral("0.300000")), 2.0f);
+    EXPECT_TRUE(filter->cprRecords().nervePointDicLeft.contains(QStringLiteral("0.300000")));
+    EXPECT_TRUE(filter->cprRecords().nerve3DPointsDicLeft.contains(QStringLiteral("0.300000")));
+    EXPECT_FLOAT_EQ(filter->cprRecords().nerveRadiusDic.value(QStringLiteral("0.300000")), 2.0f);
     // The implant panel selects the key and gives it to the filter.
     EXPECT_EQ(filter->implantPanel().implantInfoWindowController()->selectedFtspKey(), QStringLiteral("0.600000"));
     EXPECT_EQ(filter->selectedFtspKey(), QStringLiteral("0.600000"));

@@ -49,10 +49,10 @@ TEST_F(CurveDeleteKey, AsksBeforeTheCurveGoesWithThePlanAndNoKeepsEverything) {
     ASSERT_TRUE(QFileInfo::exists(curveFile));
     start();
     ASSERT_TRUE(mx::MaxillonPluginFilter::isPluginON());
-    ASSERT_TRUE(pluginfx::processEventsUntil([&] { return filter->transverseView() != nullptr; }));
+    ASSERT_TRUE(pluginfx::processEventsUntil([&] { return filter->cprRecords().transverseView.data() != nullptr; }));
     mxtest::clock().drain();
     ASSERT_FALSE(filter->transverseViewDataDic().isEmpty());
-    ASSERT_FALSE(filter->nervePointDicLeft().isEmpty());
+    ASSERT_FALSE(filter->cprRecords().nervePointDicLeft.isEmpty());
     CPRController* controller = filter->cprController();
     const std::vector<N3Vector> nodes = controller->curvedPath()->nodes();
     ASSERT_FALSE(nodes.empty());
@@ -77,7 +77,7 @@ TEST_F(CurveDeleteKey, AsksBeforeTheCurveGoesWithThePlanAndNoKeepsEverything) {
         ASSERT_EQ(controller->curvedPath()->nodeCount(), int(nodes.size()));
         for (size_t i = 0; i < nodes.size(); ++i) EXPECT_EQ(N3VectorDistance(controller->curvedPath()->nodes()[i], nodes[i]), 0.0);
         EXPECT_FALSE(filter->transverseViewDataDic().isEmpty());
-        EXPECT_FALSE(filter->nervePointDicLeft().isEmpty());
+        EXPECT_FALSE(filter->cprRecords().nervePointDicLeft.isEmpty());
         EXPECT_TRUE(QFileInfo::exists(planFile));
         EXPECT_TRUE(QFileInfo::exists(curveFile));
     }
@@ -89,7 +89,7 @@ TEST_F(CurveDeleteKey, AsksBeforeTheCurveGoesWithThePlanAndNoKeepsEverything) {
     mxtest::clock().drain();
     EXPECT_EQ(controller->curvedPath()->nodeCount(), 0);
     EXPECT_TRUE(filter->transverseViewDataDic().isEmpty());
-    EXPECT_TRUE(filter->nervePointDicLeft().isEmpty());
+    EXPECT_TRUE(filter->cprRecords().nervePointDicLeft.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(planFile));
     EXPECT_FALSE(QFileInfo::exists(curveFile));
     EXPECT_EQ(mxtest::responder().unusedCount(), 0);

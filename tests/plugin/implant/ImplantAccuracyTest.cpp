@@ -12,6 +12,7 @@
 #include "host/cpr/CPRStraightenedView.h"
 #include "host/viewer/ViewerController.h"
 #include "platform/Log.h"
+#include "plugin/cpr/RunRecords.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/implant/logic/CurrentImplant.h"
 #include "tests/support/TestMath.h"
@@ -184,7 +185,7 @@ TEST_F(ImplantAccuracy, TheRecordsAxisIsWhereTheUserAimedInBothJaws) {
             const QPointF entry = axis->points()[0]->point(), label = record->textROI()->rect().origin;
             EXPECT_NEAR(label.x() - entry.x(), 2.0 / axis->pixelSpacingX(), 1e-6);
             EXPECT_NEAR(label.y() - entry.y(), (maxillary ? 3.0 : -3.0) / axis->pixelSpacingY(), 1e-6);
-            const DCMPix* panoramic = filter->panoramicView()->curDCM();
+            const DCMPix* panoramic = mx::cpr::RunRecords::panoramicView(*filter)->curDCM();
             const auto mark = filter->cprViewDataDic().value(filter->ftspKey());
             ASSERT_TRUE(mark && mark->textROI());
             const QPointF onPanoramic(double(record->transverseSectionPosition()) * double(panoramic->pwidth()),
@@ -249,11 +250,11 @@ TEST_F(ImplantAccuracy, DrillAndHoleVolumesCoverTheirSolidsAndComeBackExactly) {
                             100.0 * fit.insideBurned, 100.0 * fit.burnedOutside);
                 EXPECT_GT(fit.insideBurned, 0.99);
                 EXPECT_LT(fit.burnedOutside, 0.01);
-                EXPECT_TRUE(filter->burnedVolumes().contains(filter->ftspKey()));
+                EXPECT_TRUE(filter->cprRecords().burnedVolumes.contains(filter->ftspKey()));
                 // Erased: every voxel back.
                 implantfx::contextMenuAt(view, imagePoint(aim.platform), QStringLiteral("Delete Volume"));
                 EXPECT_EQ(changedVoxels(original, *viewer), 0u);
-                EXPECT_FALSE(filter->burnedVolumes().contains(filter->ftspKey()));
+                EXPECT_FALSE(filter->cprRecords().burnedVolumes.contains(filter->ftspKey()));
             }
         }
         stop();

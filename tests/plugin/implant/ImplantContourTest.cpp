@@ -55,7 +55,7 @@ protected:
         settle();
         ASSERT_GE(filter->curvedPath()->nodeCount(), 3);
         ASSERT_NE(filter->srController(), nullptr);
-        view = filter->transverseView();
+        view = filter->cprRecords().transverseView.data();
         ASSERT_NE(view, nullptr);
     }
 
@@ -124,8 +124,8 @@ TEST_F(ImplantContour, AJustPlacedImplantIsCutAcrossItsWidthAsAfterARestart) {
         // The next start restores the found curve and the plan.
         viewer = std::make_unique<ViewerController>(jaw->series);
         start();
-        ASSERT_TRUE(pluginfx::processEventsUntil([&] { return filter->transverseView() != nullptr; }));
-        view = filter->transverseView();
+        ASSERT_TRUE(pluginfx::processEventsUntil([&] { return filter->cprRecords().transverseView.data() != nullptr; }));
+        view = filter->cprRecords().transverseView.data();
         ASSERT_NE(filter->srController(), nullptr);
         for (const Placed& p : placed) {
             SCOPED_TRACE(p.key.toStdString());

@@ -149,7 +149,7 @@ TEST_F(ImplantEditing, AMoveAlongTheArchNeverTakesAnotherImplantsPlace) {
     EXPECT_EQ(moving->roiList()->back(), measurement);
     EXPECT_FLOAT_EQ(moving->transverseSectionPosition(), target);
     // Its old mark is gone, its new one drawn.
-    const ROIList& marks = filter->cprView()->reformationView()->curRoiList();
+    const ROIList& marks = filter->cprRecords().cprView.data()->reformationView()->curRoiList();
     auto markOf = [&](const QString& key) {
         return std::find_if(marks.begin(), marks.end(), [&](const ROIPtr& r) { return r->comments() == QStringLiteral("Implant-TSP:") + key; });
     };
@@ -232,7 +232,7 @@ TEST_F(ImplantEditing, DeletingKeepsTheSectionsMeasurements) {
     mx::implant::Entries(*filter).deleteImplant(dropped);
     EXPECT_EQ(record(dropped), nullptr);
     EXPECT_EQ(filter->transverseViewData(), nullptr);
-    for (const ROIPtr& mark : filter->cprView()->reformationView()->curRoiList())
+    for (const ROIPtr& mark : filter->cprRecords().cprView.data()->reformationView()->curRoiList())
         EXPECT_FALSE(mark->comments().startsWith(QStringLiteral("Implant-TSP:")));
     // Deleting the last implant leaves the index as it was.
     EXPECT_EQ(filter->indexOfSelectedImplant(), 0);

@@ -22,8 +22,8 @@ protected:
         PluginRunTest::SetUp();
         storeCurve(pluginfx::archNodes(7));
         start();
-        ASSERT_TRUE(pluginfx::processEventsUntil([&] { return filter->transverseView() != nullptr; }));
-        image = filter->transverseView()->curDCM();
+        ASSERT_TRUE(pluginfx::processEventsUntil([&] { return filter->cprRecords().transverseView.data() != nullptr; }));
+        image = filter->cprRecords().transverseView.data()->curDCM();
         ASSERT_NE(image, nullptr);
     }
     // A length line on the middle transverse view from (x0, y0) to (x1, y1) pixels.
@@ -77,10 +77,10 @@ TEST_F(ImplantEntries, MovingAlongTheArchCarriesTheRecordUnlessANeighbourIsThere
 }
 
 TEST_F(ImplantEntries, HeightsConvertThroughTheImageCentres) {
-    CPRStraightenedView* panoramic = filter->cprView()->reformationView();
+    CPRStraightenedView* panoramic = filter->cprRecords().cprView.data()->reformationView();
     ASSERT_NE(panoramic->curDCM(), nullptr);
     const double hc = double(panoramic->curDCM()->pheight());
-    const double expected = hc / 2.0 + (cy() + 8 - cy()) * filter->transverseView()->pixelSpacingY() / panoramic->pixelSpacingY();
+    const double expected = hc / 2.0 + (cy() + 8 - cy()) * filter->cprRecords().transverseView.data()->pixelSpacingY() / panoramic->pixelSpacingY();
     EXPECT_NEAR(mx::MXImplantServices::shared()->yCprViewFromYTransverseView(*filter, float(cy() + 8), nullptr), expected, 1e-3);
     EXPECT_NEAR(mx::MXImplantServices::shared()->yCprViewFromYTransverseView(*filter, float(cy()), nullptr), hc / 2.0, 1e-3);
 }
@@ -95,14 +95,14 @@ TEST_F(ImplantEntries, HeightsConvertFromTheRegionsOwnImage) {
     tall->setPixelSpacingY(image->pixelSpacingY());
     const ROIPtr line = axis(cx(), cy(), cx(), cy() + 4);
     line->setPix(tall);
-    const double hc = double(filter->cprView()->reformationView()->curDCM()->pheight());
+    const double hc = double(filter->cprRecords().cprView.data()->reformationView()->curDCM()->pheight());
     EXPECT_NEAR(mx::MXImplantServices::shared()->yCprViewFromYTransverseView(*filter, float(image->pheight()), line), hc / 2.0, 1e-3);
 }
 
 TEST_F(ImplantEntries, AMoveAtTheEndOfTheArchStaysOnItsKeyAndRefreshesTheGuide) {
     filter->curvedPath()->setTransverseSectionPosition(1.0);
     ASSERT_EQ(filter->ftspKey(), QStringLiteral("1.000000"));
-    image = filter->transverseView()->curDCM();  // the section at the new position
+    image = filter->cprRecords().transverseView.data()->curDCM();  // the section at the new position
     mx::implant::Entries(*filter).saveAxis(axis(cx(), cy() - 10, cx(), cy() + 10));
     const mx::TransverseViewDataPtr record = filter->transverseViewDataDic().value(QStringLiteral("1.000000"));
     ASSERT_NE(record, nullptr);

@@ -114,14 +114,14 @@ TEST_F(ImplantPlanning, AnAxisDrawnWithTheImplantToolBecomesTheSectionsImplant) 
     EXPECT_NEAR(label->rect().origin.x(), platform.x() + 2.0 / axis->pixelSpacingX(), 1e-6);
     EXPECT_NEAR(label->rect().origin.y(), platform.y() - 3.0 / axis->pixelSpacingY(), 1e-6);
     // On the panoramic view: its mark and label at the section's place.
-    const ROIList& marks = filter->cprView()->reformationView()->curRoiList();
+    const ROIList& marks = filter->cprRecords().cprView.data()->reformationView()->curRoiList();
     const ROIPtr mark = withComment(marks, QStringLiteral("Implant-TSP:") + filter->ftspKey());
     ASSERT_NE(mark, nullptr);
     ASSERT_TRUE(filter->cprViewDataDic().contains(filter->ftspKey()));
     EXPECT_EQ(filter->cprViewDataDic().value(filter->ftspKey())->markROI(), mark);
     EXPECT_EQ(filter->cprViewDataDic().value(filter->ftspKey())->textROI()->name(), QStringLiteral("--"));
-    const double x = double(record->transverseSectionPosition()) * double(filter->cprView()->reformationView()->curDCM()->pwidth());
-    EXPECT_NEAR(mark->points().front()->x(), x, 3.0 / filter->cprView()->reformationView()->pixelSpacingX());
+    const double x = double(record->transverseSectionPosition()) * double(filter->cprRecords().cprView.data()->reformationView()->curDCM()->pwidth());
+    EXPECT_NEAR(mark->points().front()->x(), x, 3.0 / filter->cprRecords().cprView.data()->reformationView()->pixelSpacingX());
 }
 
 // At the transverse views' default scale the section fills the view, and the size label of a
@@ -338,7 +338,7 @@ TEST_F(ImplantPlanning, AChangeOfAnotherImplantLeavesTheTransverseViewAndMeasure
     ASSERT_NE(filter->catalogue()->implantWidthForImplantId(first->implantId(), measured, bone),
               filter->catalogue()->implantWidthForImplantId(first->implantId(), 0.3f, bone));
     // Its mark was drawn again; the current implant is still the second.
-    EXPECT_NE(withComment(filter->cprView()->reformationView()->curRoiList(), QStringLiteral("Implant-TSP:") + firstKey), nullptr);
+    EXPECT_NE(withComment(filter->cprRecords().cprView.data()->reformationView()->curRoiList(), QStringLiteral("Implant-TSP:") + firstKey), nullptr);
     EXPECT_EQ(filter->ftspKey(), secondKey);
 }
 
@@ -347,7 +347,7 @@ TEST_F(ImplantPlanning, PanoramicMarksShowTheSelectionTheTiltAndSectionsWithoutI
     const QString firstKey = filter->ftspKey();
     placeAtGap(*gaps[1]);
     const QString secondKey = filter->ftspKey();
-    CPRStraightenedView* panoramic = filter->cprView()->reformationView();
+    CPRStraightenedView* panoramic = filter->cprRecords().cprView.data()->reformationView();
     // The second implant is selected: the first's mark is pale green.
     const ROIPtr firstMark = withComment(panoramic->curRoiList(), QStringLiteral("Implant-TSP:") + firstKey);
     ASSERT_NE(firstMark, nullptr);
@@ -398,7 +398,7 @@ TEST_F(ImplantPlanning, AnImplantAtTheCurvesEndShowsItsPanoramicMarkWhole) {
             pluginfx::close3DWindow(filter);
         }
         const mx::phantom::Geometry& g = jaw->volume.geometry;
-        CPRStraightenedView* panoramic = filter->cprView()->reformationView();
+        CPRStraightenedView* panoramic = filter->cprRecords().cprView.data()->reformationView();
         for (const float end : {0.0f, 1.0f}) {
             SCOPED_TRACE(testing::Message() << "section " << end);
             filter->curvedPath()->setTransverseSectionPosition(end);
@@ -454,7 +454,7 @@ TEST_F(ImplantPlanning, AnImplantAtTheCurvesEndShowsItsPanoramicMarkWhole) {
 TEST_F(ImplantPlanning, MarksAreSkippedNotGuessedWhenTheirInputsAreMissing) {
     placeAtGap(*gaps[0]);
     const QString key = filter->ftspKey();
-    CPRStraightenedView* panoramic = filter->cprView()->reformationView();
+    CPRStraightenedView* panoramic = filter->cprRecords().cprView.data()->reformationView();
     // A first region without two points gives no point mark.
     filter->curvedPath()->setTransverseSectionPosition(0.5f);
     auto oval = std::make_shared<ROI>(ROITypeOval, 0.3, 0.3, QPointF());

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <vector>
 
+#include "plugin/cpr/RunRecords.h"
 #include "plugin/cpr/WorkspaceTools.h"
 #include "tests/support/plugin/ImplantFixture.h"
 #include "host/cpr/CPRController.h"
@@ -31,7 +32,7 @@ protected:
         JawRunTest::SetUp();
         static const std::shared_ptr<implantfx::JawPhantom> mandible = implantfx::makePhantom(mx::phantom::Jaw::Mandible);
         startOn(mandible);
-        panoramic = filter->panoramicView();
+        panoramic = mx::cpr::RunRecords::panoramicView(*filter);
         ASSERT_NE(panoramic->curDCM(), nullptr);
         // The picture half as large as fitted, so that the view reaches past the curve's ends.
         panoramic->scaleToFit();
@@ -178,8 +179,8 @@ TEST_F(SectionNavigation, TheNerveToolKeepsItsClickOnThePanoramic) {
     filter->cprExtensions()->tools().setMXTool(1002);
     clickPanoramic(0.3);
     expectFollowedAt(0.3);
-    EXPECT_TRUE(filter->nervePointDicLeft().contains(filter->ftspKey()));
-    EXPECT_EQ(filter->nervePointDicLeft().size(), 1);
+    EXPECT_TRUE(filter->cprRecords().nervePointDicLeft.contains(filter->ftspKey()));
+    EXPECT_EQ(filter->cprRecords().nervePointDicLeft.size(), 1);
 }
 
 }  // namespace

@@ -249,11 +249,11 @@ TEST_F(SnapshotUndo, ARestoreNeverLeavesABurnedDrillVolumeBehind) {
     mx::implant::Undo::registerAtKey(filter->undoManager(), second);
     mxtest::clock().drain();
     implantfx::contextMenuAt(view, imagePoint(gaps[1]), QStringLiteral("Drill Volume"));
-    ASSERT_TRUE(filter->burnedVolumes().contains(second));
+    ASSERT_TRUE(filter->cprRecords().burnedVolumes.contains(second));
     ASSERT_GT(changedVoxels(original, voxels(*viewer)), 1000u);
 
     undo();
-    EXPECT_TRUE(filter->burnedVolumes().isEmpty());
+    EXPECT_TRUE(filter->cprRecords().burnedVolumes.isEmpty());
     EXPECT_EQ(changedVoxels(original, voxels(*viewer)), 0u);
     for (const mx::TransverseViewDataPtr& r : filter->transverseViewDataDic()) EXPECT_EQ(r->ROIVolume(), nullptr);
 }

@@ -40,7 +40,7 @@ QString JawRunTest::place(N3Vector crest, double depth) {
 }
 
 double JawRunTest::panoramicWidthMm() const {
-    const DCMPix* image = filter->cprView()->reformationView()->curDCM();
+    const DCMPix* image = filter->cprRecords().cprView.data()->reformationView()->curDCM();
     return double(image->pwidth()) * image->pixelSpacingX();
 }
 

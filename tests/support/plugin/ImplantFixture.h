@@ -162,8 +162,8 @@ protected:
         storeCurveUnder(curve, QStringLiteral("DENTAL-CP-") + jaw->series.fileList.front()->uniqueFilename);
         start();
         ASSERT_TRUE(mx::MaxillonPluginFilter::isPluginON());
-        ASSERT_TRUE(pluginfx::processEventsUntil([&] { return filter->transverseView() != nullptr; }));
-        view = filter->transverseView();
+        ASSERT_TRUE(pluginfx::processEventsUntil([&] { return filter->cprRecords().transverseView.data() != nullptr; }));
+        view = filter->cprRecords().transverseView.data();
         ASSERT_NE(view->curDCM(), nullptr);
     }
 
