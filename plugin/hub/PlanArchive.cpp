@@ -26,6 +26,7 @@
 #include "plugin/hub/PlanArchive.h"
 
 #include <QCryptographicHash>
+#include <QHash>
 #include <QSet>
 #include <QDir>
 #include <QFile>
@@ -37,6 +38,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <vector>
 #include <optional>
 #include <string>
@@ -271,7 +274,9 @@ bool hub::PlanArchive::archivePluginObjects() {
         std::vector<std::pair<QString, QVariant>> entries;
         std::shared_ptr<CPRCurvedPath> curve;
         QString curvePath, objectsPath;
+        quint64 snapshot = 0;
         platform::Dispatch::mainSync([&] {
+            snapshot = takePlanSnapshotNumber();
             if (!MXGlobals::isPluginON || state_.flags.isClosing || !curveAllowsArchive(state_.host.cprController.data())) return;
             curvePath = dataPathForPathName(pathNameForCPForCPP(state_.section.currentCurvedPathPosition));
             if (!curvePath.isEmpty() && mayWriteOver(curvePath)) curve = std::make_shared<CPRCurvedPath>(*panoramicCurve(state_.host.cprController.data()));
@@ -280,8 +285,8 @@ bool hub::PlanArchive::archivePluginObjects() {
             if (!objectsPath.isEmpty() && !mayWriteOver(objectsPath)) objectsPath.clear();
             if (!objectsPath.isEmpty()) entries = pluginObjectsEntries();
         });
-        if (curve) writeCurve(*curve, curvePath);
-        return !objectsPath.isEmpty() && writePluginObjects(entries, objectsPath);
+        if (curve) writeCurve(*curve, curvePath, snapshot);
+        return !objectsPath.isEmpty() && writePluginObjects(entries, objectsPath, snapshot);
     }
     return archivePluginObjectsForCurvedPathPosition(state_.section.currentCurvedPathPosition);
 }
@@ -295,7 +300,7 @@ bool hub::PlanArchive::archivePluginObjectsForCurvedPathPosition(qint64 position
         log(QStringLiteral("no curvedPath"));
         return false;
     }
-    if (mayWriteOver(path) && writeCurve(*panoramicCurve(controller), path)) log(QStringLiteral("archive cp for position : %1").arg(position));
+    if (mayWriteOver(path) && writeCurve(*panoramicCurve(controller), path, takePlanSnapshotNumber())) log(QStringLiteral("archive cp for position : %1").arg(position));
     return archivePluginObjectsDictionaryForCurrentCurvedPathPosition();
 }
 
@@ -333,24 +338,62 @@ bool hub::PlanArchive::archivePluginObjectsDictionaryForCurrentCurvedPathPositio
     }
     const QString path = dataPathForPathName(pathNameForPluginObjectsForCPP(state_.section.currentCurvedPathPosition));
     if (path.isEmpty() || !mayWriteOver(path)) return false;
-    return writePluginObjects(pluginObjectsEntries(), path);
+    const quint64 snapshot = takePlanSnapshotNumber();
+    return writePluginObjects(pluginObjectsEntries(), path, snapshot);
 }
 
-bool hub::PlanArchive::writePluginObjects(const std::vector<std::pair<QString, QVariant>>& entries, const QString& path) {
-    QString error;
-    const QByteArray data = platform::KeyedArchiver::archivedDataWithOrderedDictionary(entries, &error);
-    if (data.isEmpty() || !platform::writeFileAtomically(path, data, &error)) {
-        reportPlanNotSaved(path, error);
-        return false;
+namespace {
+// The order of the plan's snapshots and the newest one each file received. Writes hold the lock,
+// so that a write on the main thread waits for a worker's write of the same file to end.
+struct PlanWriteOrder {
+    std::mutex mutex;
+    quint64 taken = 0;
+    QHash<QString, quint64> written;
+};
+PlanWriteOrder& planWriteOrder() {
+    static PlanWriteOrder order;
+    return order;
+}
+// Runs `write` for snapshot `snapshot` of `path` unless the file holds a newer snapshot already.
+bool writeInOrder(const QString& path, quint64 snapshot, const std::function<bool()>& write) {
+    PlanWriteOrder& order = planWriteOrder();
+    std::lock_guard<std::mutex> lock(order.mutex);
+    const QString key = QFileInfo(path).absoluteFilePath();
+    if (order.written.value(key, 0) > snapshot) {
+        platform::log(QStringLiteral("older plan snapshot not written over %1").arg(QFileInfo(path).fileName()));
+        return true;
     }
+    if (!write()) return false;
+    order.written.insert(key, snapshot);
     return true;
 }
+}  // namespace
 
-bool hub::PlanArchive::writeCurve(const CPRCurvedPath& curve, const QString& path) {
-    QString error;
-    if (CPRCurvedPath::saveBezierPathToFile(curve, path, &error)) return true;
-    reportPlanNotSaved(path, error);
-    return false;
+quint64 hub::PlanArchive::takePlanSnapshotNumber() {
+    PlanWriteOrder& order = planWriteOrder();
+    std::lock_guard<std::mutex> lock(order.mutex);
+    return ++order.taken;
+}
+
+bool hub::PlanArchive::writePluginObjects(const std::vector<std::pair<QString, QVariant>>& entries, const QString& path, quint64 snapshot) {
+    return writeInOrder(path, snapshot, [&] {
+        QString error;
+        const QByteArray data = platform::KeyedArchiver::archivedDataWithOrderedDictionary(entries, &error);
+        if (data.isEmpty() || !platform::writeFileAtomically(path, data, &error)) {
+            reportPlanNotSaved(path, error);
+            return false;
+        }
+        return true;
+    });
+}
+
+bool hub::PlanArchive::writeCurve(const CPRCurvedPath& curve, const QString& path, quint64 snapshot) {
+    return writeInOrder(path, snapshot, [&] {
+        QString error;
+        if (CPRCurvedPath::saveBezierPathToFile(curve, path, &error)) return true;
+        reportPlanNotSaved(path, error);
+        return false;
+    });
 }
 
 void hub::PlanArchive::reportPlanNotSaved(const QString& path, const QString& error) {
@@ -501,10 +544,12 @@ void hub::PlanArchive::archivePluginObjectsAfterDelay() {
     delayedArchiveDate_ = now;
     // Taken before the 3D window restored its side, the snapshot carries the stored 3D side
     // (pluginObjectsEntries), so that writing it loses nothing.
+    const quint64 snapshot = takePlanSnapshotNumber();
     auto entries = std::make_shared<std::vector<std::pair<QString, QVariant>>>(pluginObjectsEntries());
-    platform::Dispatch::globalAsync([entries, path] {
-        // A write whose work throws is reported as a save that failed.
-        const std::string error = platform::runCatching([&] { writePluginObjects(*entries, path); });
+    platform::Dispatch::globalAsync([entries, path, snapshot] {
+        // A write whose work throws is reported as a save that failed. Written after a newer
+        // snapshot (the close's own save), it is skipped.
+        const std::string error = platform::runCatching([&] { writePluginObjects(*entries, path, snapshot); });
         if (!error.empty()) reportPlanNotSaved(path, QString::fromStdString(error));
     });
 }

@@ -109,10 +109,15 @@ public:
     // The objects dictionary of the current arch position, keys in the order they are written.
     // Asks the user nothing (a background archive calls it too).
     std::vector<std::pair<QString, QVariant>> pluginObjectsEntries();
-    // Writes an objects file (any thread); false (logged) when it cannot be written.
-    static bool writePluginObjects(const std::vector<std::pair<QString, QVariant>>& entries, const QString& path);
-    // Writes a curve file (any thread); false when it cannot be written.
-    static bool writeCurve(const CPRCurvedPath& curve, const QString& path);
+    // The number of a snapshot of the plan taken now (main thread). Snapshots are written by the
+    // main thread and by workers: a write of a snapshot older than the one a file last received is
+    // skipped, so that a late worker never puts back an older plan over a newer one.
+    static quint64 takePlanSnapshotNumber();
+    // Writes an objects file (any thread) from snapshot `snapshot`; false (logged) when it cannot be
+    // written. True without writing when the file already holds a newer snapshot.
+    static bool writePluginObjects(const std::vector<std::pair<QString, QVariant>>& entries, const QString& path, quint64 snapshot);
+    // Writes a curve file (any thread), as writePluginObjects; false when it cannot be written.
+    static bool writeCurve(const CPRCurvedPath& curve, const QString& path, quint64 snapshot);
     // Logs that a plan file could not be written and tells the user (on the main thread).
     static void reportPlanNotSaved(const QString& path, const QString& error);
     // A plan file could not be written during this run.

@@ -1,25 +1,33 @@
 #pragma once
 // The implant information panel: a floating window in which the user reviews and edits the planned
-// implants of the current arch one at a time. It lists every implant and, for the one selected,
-// shows and edits the tooth number, the maker and system, width and length, the bucco-lingual (BL)
-// and mesio-distal (MD) angles, a jog along the arch, parallelising, flipping, deletion, exclusion
-// from the guide, and the multi-unit abutment with its TCMU values. The principal class makes one per
-// planning run on first show and keeps it for the run.
+// implants of the current arch one at a time. The principal class makes one per planning run on
+// first show and keeps it for the run. The window sets itself up (layout, keys, close) and keeps the
+// update path its panels share; its panels show and edit, one a file pair:
+//   the implant list (implant::ListPanel): the implants along the arch, the one shown, its tooth
+//     number, its region information, its deletion and its exclusion from the guide;
+//   the system (implant::SystemPanel): maker and system, the default system, the system view's
+//     reveal and the dimensions popover;
+//   the size (implant::SizePanel): width and length, automatic width, the default width;
+//   the axis (implant::AxisPanel): the bucco-lingual (BL) and mesio-distal (MD) angles, the flip,
+//     parallelising and the jog along the arch;
+//   the abutment (implant::AbutmentPanel): the multi-unit abutment with its TCMU values, for the
+//     implant shown or for all.
 //
-// The panel owns no planning data: it reads the section records of the running filter
-// (transverseViewDataDic) and forwards the user's actions to implant::RecordEditor (record edits,
-// defaults, undo snapshots) and to the implant editing (geometric changes); every change is
-// announced with "ImplantChanged" (the record's key as object, or none after a default changed) so
-// that the views follow. The filter's panel observes implant::Selection: it shows the implant the
-// logic selects there, and refreshes when the logic says the records changed. It keeps only the key of the implant shown, the sorted keys of the sections
-// that hold an implant (rebuilt by every configure) and a few flags; the position of the implant
-// shown in that list is the filter's (indexOfSelectedImplant).
+// The window owns no planning data and writes no record: it reads the section records of the
+// running filter (transverseViewDataDic) and the panels forward each user edit to a named edit of the
+// implant's record editor (implant::runEditor: implant::RecordEditor on the run, which takes the
+// edit's undo snapshot and has the planning change the axis); the implant the user chooses goes into
+// the run's selection through implant::Selection. The filter's panel observes implant::Selection: it
+// shows the implant the logic selects there, and refreshes when the logic says the records changed.
+// It keeps only the key of the implant shown, the sorted keys of the sections that hold an implant
+// (rebuilt by every configure) and a few flags; the position of the implant shown in that list is the
+// filter's (indexOfSelectedImplant).
 //
-// Undo: an edit of the plan registers one snapshot of the records with the filter's undo manager
-// (registerUndoImplantAtKey with the key shown) before it changes anything: one per user action. A
-// slider drag registers one, at its first move; a deletion registers one only once the user answered
-// Yes. Changing a default, the abutment's rotation, height and diameter, the TCMU values and the
-// abutment for all implants register none.
+// Undo: an edit of the plan registers one snapshot of the records (implant::Undo, "Implant Change",
+// with the key shown) before it changes anything: one per user action. A slider drag registers one,
+// at its first move after the press; a deletion registers one only once the user answered Yes.
+// Changing a default, the abutment's rotation, height and diameter, the TCMU values, the abutment
+// for all implants and the flip register none.
 //
 // Guards: while the current implant has a burned drill volume, system, size, angle and flip edits
 // ask the filter's question about the volume and change nothing; a built guide may refuse angle,
@@ -38,16 +46,29 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+#include <map>
 #include <memory>
 
-#include "plugin/implant/MXDimPopoverViewController.h"
 #include "plugin/implant/logic/RecordEditor.h"
 #include "plugin/implant/logic/Selection.h"
 
+class QLineEdit;
+class QSlider;
+
 namespace mx {
 
+class MXDimPopoverViewController;
 class MXPluginHub;
 class TransverseViewData;
+
+namespace implant {
+class AbutmentPanel;
+class AxisPanel;
+class ListPanel;
+class SizePanel;
+class SystemPanel;
+}  // namespace implant
 
 class MXImplantInfoWindowController : public QObject {
     Q_OBJECT
@@ -72,8 +93,9 @@ public:
     // Refreshes (configure), then closes the window when it is visible, else shows it in front.
     void toggleVisibility();
     // Refreshes; when the key is one of sortedKeys, shows that implant and gives the filter its index
-    // and key; otherwise logs "Maxillon : *** setSelectedFtspKey : invalid Key" and clears the
-    // filter's selected key (the panel then shows the implant at the filter's unchanged index).
+    // and key (implant::Selection::choose); otherwise logs "Maxillon : *** setSelectedFtspKey :
+    // invalid Key" and clears the filter's selected key (the panel then shows the implant at the
+    // filter's unchanged index).
     void setSelectedFtspKey(const QString& key);
     // The key shown, empty when none.
     QString selectedFtspKey() const { return selectedFtspKey_; }
@@ -87,100 +109,72 @@ public:
     T* control(const QString& name) const {
         return window_ ? window_->findChild<T*>(name) : nullptr;
     }
+    template <class T>
+    T* control(const char* name) const {
+        return control<T>(QString::fromLatin1(name));
+    }
 
     // State shown for the tests and the views.
-    bool isAnimating() const { return isAnimating_; }
-    bool isDragging() const { return isDragging_; }
-    float previousManualWidth() const { return previousManualWidth_; }
-    float previousMDPosition() const { return previousMDPosition_; }
-    MXDimPopoverViewController* dimPopover() const { return dimPopoverVC_.data(); }
+    bool isAnimating() const;
+    bool isDragging() const;
+    float previousManualWidth() const;
+    float previousMDPosition() const;
+    MXDimPopoverViewController* dimPopover() const;
 
-    // ---- Actions of the controls ----
-    void implantComboAction();
-    void numberComboAction();
-    void companyComboAction();
-    void systemComboAction();
-    void systemInlineButtonAction();
-    void systemDefaultButtonAction();
-    void widthComboAction();
-    void lengthComboAction();
-    void autoWidthCheckBoxAction();
-    void widthDefaultCheckBoxAction();
-    void blSliderAction();
-    void mdSliderAction();
-    // The end of editing of one of the two angle fields.
-    void controlTextDidEndEditing(QObject* field);
-    void parallelize();
-    void flip();
-    void mdPositionSliderAction();
-    void roiInfo();
-    void deleteImplant();
-    void discardCheckBoxAction();
-    void muCheckAction();
-    void muRadioAction();
-    void muSliderAction();
-    void muSetDiameterToS();
-    void muSetDiameterToR();
-    void muDiameterDidChange();
-    void muHeightDidChange();
-    void muAddToAll();
-    void muRemoveFromAll();
-    void tcmuHeightDidChange();
-    void tcmuDiameterDidChange();
-    void tcmuApplyHeigthToAll();
-    void tcmuApplyDiameterToAll();
+    // The automatic display box (kept, not offered): stores its state as the preference.
     void autoDisplayAction();
-    void disclosureButtonAction();
 
     // The seventeen tooth numbers of an arch ("--" first), maxillary or mandibular, without the
     // numbers in use (each removes its last occurrence; "--" and `own` are never removed).
     static QStringList numberList(bool maxillary, const QStringList& numbersInUse, const QString& own);
+
+    // ---- For the panels ----
+    // The record shown, null (logged as "Maxillon : *** <action> _selectedFtspKey is nil") when none.
+    std::shared_ptr<TransverseViewData> selectedRecord(const char* action) const;
+    // The record edits of the run (implant::runEditor; without a filter: of no records).
+    implant::RecordEditor editor() const;
+    // The guards: false when the action must stop (the panel then shows the records again).
+    bool drillVolumeAllowsEditing();
+    bool guideAllowsEditing();
+    // Whether the slider was pressed and has not moved since: true once, for the first move of a
+    // drag (the one that takes the drag's snapshot).
+    bool takeSliderPress(const QSlider* slider);
+    // A button acting on its click, a pop-up on the user's choice, a slider on each change of its
+    // value that is not a refresh's (and `released` after a left-button release), a field at the end
+    // of its editing that is not a refresh's.
+    void connectButton(const char* name, std::function<void()> action);
+    void connectPopUp(const char* name, std::function<void()> action);
+    void connectSlider(const char* name, std::function<void()> action, std::function<void(QSlider*)> released = {});
+    void connectField(const char* name, std::function<void(QLineEdit*)> action);
+    implant::AxisPanel& axis() const { return *axis_; }
+    implant::SizePanel& size() const { return *size_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void awakeFromNib();
-    void connectControls();
     void configureOnce();
-    void _configureNoImplant();
-    void _configureMultiUnitWithTVD(const TransverseViewData& record);
-    void _systemComboConfigureWithCompanyId(qint64 companyId);
-    void _implantWidthShouldChange();
-    void _applyMultiUnitToAllImplantsRemove(bool remove);
-    void resetMDPositionSlider();
-    void toggle();
-    void finishReveal(int step);
-    // The record shown, null (logged as "Maxillon : *** <action> _selectedFtspKey is nil") when none.
-    std::shared_ptr<TransverseViewData> selectedRecord(const char* action) const;
-    // The guards: false when the action must stop.
-    bool drillVolumeAllowsEditing();
-    bool guideAllowsEditing();
-    // The record edits of the run (null filter: of no records).
-    implant::RecordEditor editor() const;
-    // One undo snapshot of the records, for the implant shown.
-    void registerUndo();
+    void configureNoImplant();
+    void showAutoDisplay();
     // What the logic announces through implant::Selection, for the filter's own panel.
     void selectionDidChange(implant::Selection::Change change, const QString& key);
-    // The width pop-up's chosen width in cm (0 when none).
-    float selectedWidth() const;
-    double selectedTitleValue(const char* popUp) const;
 
     MXPluginHub* plugin_;
     std::unique_ptr<QWidget> window_;
     bool loaded_ = false;
     QString selectedFtspKey_;
     QStringList sortedKeys_;
-    float previousManualWidth_ = 0.0f;
-    float previousMDPosition_ = 0.0f;
-    bool isDragging_ = false;
-    bool isAnimating_ = false;
-    bool systemDidChange_ = false;
     bool configuring_ = false;
     bool configureAgain_ = false;
     // A slider was pressed and has not registered its snapshot yet.
     QPointer<QObject> pressedSlider_;
-    QPointer<MXDimPopoverViewController> dimPopoverVC_;
+    std::map<const QObject*, std::function<void(QSlider*)>> sliderReleases_;
+    std::unique_ptr<implant::ListPanel> list_;
+    std::unique_ptr<implant::SystemPanel> system_;
+    std::unique_ptr<implant::SizePanel> size_;
+    std::unique_ptr<implant::AxisPanel> axis_;
+    std::unique_ptr<implant::AbutmentPanel> abutment_;
     implant::Selection::Observation selection_;
 };
 

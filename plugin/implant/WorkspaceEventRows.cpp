@@ -17,7 +17,7 @@
 #include "host/records/ROI.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/implant/ImplantEntries.h"
-#include "plugin/implant/ImplantUndo.h"
+#include "plugin/implant/ImplantRunEditor.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/MXImplantEditing.h"
@@ -61,12 +61,12 @@ EventAnswer implantDelete(EventContext& c) {
     if (selected.empty() || !selected.back() || selected.back()->comments() != QLatin1String(MXROICommentImplantGuideTitle) ||
         !sectionHoldsImplant(c.hub))
         return EventAnswer::NotMine;
-    // Asked first, as the implant panel's deletion is; the undo snapshot is taken once the user
-    // said Yes, just before the implant goes. The host keeps the axis region: the deletion redraws
+    // The record editor's deletion, as the implant panel's: asked first, the undo snapshot taken
+    // once the user said Yes, just before the implant goes. The host keeps the axis region: the deletion redraws
     // the section without it, and an implant that the user (or the built-guide question) kept keeps it.
     MXPluginHub& hub = c.hub;
     const QString key = hub.ftspKey();
-    Entries(hub).askDeleteImplant(key, [&hub, key] { Undo::registerAtKey(hub.undoManager(), key); });
+    runEditor(&hub).deleteImplant(key);
     return EventAnswer::Consumed;
 }
 

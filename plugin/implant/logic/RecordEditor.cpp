@@ -21,8 +21,9 @@ constexpr char kFavoriteDiameterKey[] = "favoriteImplantDiameterKey";
 
 }  // namespace
 
-RecordEditor::RecordEditor(TransverseViewDataDic& records, const MXCatalogueDyn* catalogue, UndoRegistration undo)
-    : records_(records), catalogue_(catalogue), undo_(std::move(undo)) {}
+RecordEditor::RecordEditor(TransverseViewDataDic& records, const MXCatalogueDyn* catalogue, UndoRegistration undo,
+                           std::shared_ptr<Planning> planning)
+    : records_(records), catalogue_(catalogue), undo_(std::move(undo)), planning_(std::move(planning)) {}
 
 TransverseViewDataPtr RecordEditor::record(const QString& key) const { return key.isEmpty() ? nullptr : records_.value(key); }
 
@@ -77,6 +78,7 @@ bool RecordEditor::setDiscardedFromGuide(const QString& key, bool discarded, con
     if (!r) return false;
     registerUndo(key);
     r->setDiscardFromDrillguide(discarded);
+    if (discarded && planning_) planning_->leftOutOfGuide(key);
     if (beforeAnnounce) beforeAnnounce();
     announce(key);
     return true;
@@ -89,6 +91,7 @@ bool RecordEditor::setMultiUnit(const QString& key, bool on, const BeforeAnnounc
     r->setHasMultiunit(on);
     if (beforeAnnounce) beforeAnnounce();
     announce(key);
+    if (r->hasMultiunit() && planning_) planning_->abutmentAdded(key);
     return true;
 }
 
@@ -101,7 +104,61 @@ bool RecordEditor::setMultiUnitAngle(const QString& key, double angle) {
     return true;
 }
 
+// ---- Undoable axis edits and deletion -------------------------------------------------------------------
+
+bool RecordEditor::setLength(const QString& key, float length) {
+    if (!planning_ || !record(key)) return false;
+    registerUndo(key);
+    planning_->setLength(key, length);
+    return true;
+}
+
+bool RecordEditor::setBuccoLingualAngle(const QString& key, float angle, Snapshot snapshot) {
+    return tiltTo(key, angle, snapshot, &TransverseViewData::implantBLAngle, &Planning::tiltBuccoLingual);
+}
+
+bool RecordEditor::setMesioDistalAngle(const QString& key, float angle, Snapshot snapshot) {
+    return tiltTo(key, angle, snapshot, &TransverseViewData::implantMDAngle, &Planning::tiltMesioDistal);
+}
+
+bool RecordEditor::tiltTo(const QString& key, float angle, Snapshot snapshot, float (TransverseViewData::*stored)() const,
+                          void (Planning::*tilt)(const QString&, float)) {
+    const TransverseViewDataPtr r = record(key);
+    if (!planning_ || !r) return false;
+    if (snapshot == Snapshot::Take) registerUndo(key);
+    ((*planning_).*tilt)(key, angle - ((*r).*stored)());
+    return true;
+}
+
+bool RecordEditor::parallelizeTo(const QString& key) {
+    if (!planning_) return false;
+    registerUndo(key);
+    planning_->parallelizeTo(key);
+    return true;
+}
+
+bool RecordEditor::moveAlongArch(const QString& key, float step, Snapshot snapshot) {
+    if (!planning_ || !record(key)) return false;
+    if (snapshot == Snapshot::Take) registerUndo(key);
+    return planning_->moveAlongArch(key, step);
+}
+
+bool RecordEditor::deleteImplant(const QString& key) {
+    if (!planning_ || key.isEmpty()) return false;
+    // The snapshot is taken only once the user answered Yes, just before the implant goes.
+    planning_->askDelete(key, [undo = undo_, key] {
+        if (undo) undo(key);
+    });
+    return true;
+}
+
 // ---- Not undoable ----------------------------------------------------------------------------------------
+
+bool RecordEditor::flipCurrent() {
+    if (!planning_) return false;
+    planning_->flipCurrent();
+    return true;
+}
 
 bool RecordEditor::applyWidth(const QString& key, float width) {
     const TransverseViewDataPtr r = record(key);

@@ -1,20 +1,27 @@
 #pragma once
-// implant::RecordEditor — the edits of the implant records that the implant information panel and
-// the implant number sheet make (they were the panel's and the sheet's own): tooth number, system,
-// width and automatic width, exclusion from the guide, the multi-unit abutment and its TCMU values,
-// for one implant or for all, and the defaults new implants take. The windows read the records and
-// forward the user's actions here; the geometric edits (length, angles, moves, flip) are
-// MXImplantEditing's.
+// implant::RecordEditor — the edits of the implants that the implant information panel and the
+// implant number sheet make (they were the panel's and the sheet's own): tooth number, system, width
+// and automatic width, length, the two angles, parallelising, the move along the arch, the flip,
+// deletion, exclusion from the guide, the multi-unit abutment and its TCMU values, for one implant or
+// for all, and the defaults new implants take. The windows read the records and forward the user's
+// actions here, whoever asks: the record edit and its undo snapshot happen here, in one call.
 //
 // Each edit of a user action that the panel makes undoable registers one undo snapshot of the records
 // first (the registration given at construction, with the key), then changes the record and announces
 // "ImplantChanged" with the record's key (a default: with no object) so that the views follow. An
 // edit of a key without a record changes nothing and registers nothing (false).
 //
+// The axis edits (length, angles, parallelising, the move along the arch, the flip) and the
+// deletion change the implant on its section images and in the views: the editor takes the snapshot
+// (the flip none, the deletion once the user agreed) and hands the change to the implant::Planning
+// given at construction (the run's: MXImplantEditing, the implant entries' deletion, the 3D view),
+// which announces it. Without a Planning they change nothing and register nothing.
+//
 // Made on the spot on the run's records; keeps no state of its own. Main thread only.
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 #include "plugin/plan/TransverseViewData.h"
 
@@ -24,18 +31,45 @@ class MXCatalogueDyn;
 
 namespace implant {
 
+// What an implant edit changes beyond its record: the axis on the section images, the deletion with
+// its question, the 3D view's actors. It needs the run's views, so the planning makes it; the record
+// editor has taken the snapshot before it calls here.
+class Planning {
+public:
+    virtual ~Planning() = default;
+    // The key's implant at a new length (mm).
+    virtual void setLength(const QString& key, float length) = 0;
+    // The key's implant tilted by `delta` degrees, bucco-lingually or mesio-distally; the built
+    // guide's question has been asked.
+    virtual void tiltBuccoLingual(const QString& key, float delta) = 0;
+    virtual void tiltMesioDistal(const QString& key, float delta) = 0;
+    // Every eligible implant takes the direction of the key's.
+    virtual void parallelizeTo(const QString& key) = 0;
+    // The key's implant moved along the arch by `step` (fraction of the curve); false when refused.
+    virtual bool moveAlongArch(const QString& key, float step) = 0;
+    // The current section's implant turned end for end.
+    virtual void flipCurrent() = 0;
+    // Asks the user, then deletes the key's implant, `whenConfirmed` running once the deletion is sure.
+    virtual void askDelete(const QString& key, std::function<void()> whenConfirmed) = 0;
+    // The key's implant was left out of the guide: its sleeve goes from the 3D view.
+    virtual void leftOutOfGuide(const QString& key) = 0;
+    // The key's implant took a multi-unit abutment: the 3D view shows it through its tubes.
+    virtual void abutmentAdded(const QString& key) = 0;
+};
+
 class RecordEditor {
 public:
     // One undo snapshot of the records, named for `key` (implant::Undo::registerAtKey).
     using UndoRegistration = std::function<void(const QString& key)>;
     // Work a window does after the record changed and before the views hear of it.
     using BeforeAnnounce = std::function<void()>;
+    // A slider's drag is one user action: its first move takes the snapshot, the others do not.
+    enum class Snapshot { Take, Taken };
 
-    // `catalogue` may be null (the edits that ask it then skip every implant); `undo` may be empty.
-    RecordEditor(TransverseViewDataDic& records, const MXCatalogueDyn* catalogue, UndoRegistration undo);
-
-    // The snapshot alone, for an action whose change is geometric (MXImplantEditing) or comes later.
-    void registerUndo(const QString& key) const;
+    // `catalogue` may be null (the edits that ask it then skip every implant); `undo` may be empty;
+    // `planning` may be null (the axis edits and the deletion then do nothing).
+    RecordEditor(TransverseViewDataDic& records, const MXCatalogueDyn* catalogue, UndoRegistration undo,
+                 std::shared_ptr<Planning> planning = nullptr);
 
     // ---- Undoable: snapshot, change, announce ----
     bool setNumber(const QString& key, const QString& number);
@@ -44,10 +78,28 @@ public:
     bool setWidth(const QString& key, float width);
     // Automatic width on or off, with the width that follows (0 when automatic); only an implant's.
     bool setAutoWidth(const QString& key, bool automatic, float width);
+    // Left out of the guide or not; once left out, the Planning's leftOutOfGuide follows the change.
+    // `beforeAnnounce` runs after both and before the announcement.
     bool setDiscardedFromGuide(const QString& key, bool discarded, const BeforeAnnounce& beforeAnnounce = {});
-    // The multi-unit abutment on or off; `beforeAnnounce` runs between the change and the announcement.
+    // The multi-unit abutment on or off; `beforeAnnounce` runs between the change and the
+    // announcement, the Planning's abutmentAdded after the announcement when the implant has one.
     bool setMultiUnit(const QString& key, bool on, const BeforeAnnounce& beforeAnnounce = {});
     bool setMultiUnitAngle(const QString& key, double angle);
+
+    // ---- Undoable axis edits and deletion: snapshot, then the Planning's change ----
+    // A new length (mm).
+    bool setLength(const QString& key, float length);
+    // The angles (degrees) the implant tilts to, from the record's; the caller has asked the built
+    // guide's question.
+    bool setBuccoLingualAngle(const QString& key, float angle, Snapshot snapshot = Snapshot::Take);
+    bool setMesioDistalAngle(const QString& key, float angle, Snapshot snapshot = Snapshot::Take);
+    // The other implants parallel to the key's. The snapshot is taken even without a record.
+    bool parallelizeTo(const QString& key);
+    // The key's implant along the arch by `step`; false when there is no record or the move was
+    // refused (the snapshot of a first move stays).
+    bool moveAlongArch(const QString& key, float step, Snapshot snapshot = Snapshot::Take);
+    // Asks the user; on Yes the snapshot, then the key's implant goes.
+    bool deleteImplant(const QString& key);
 
     // ---- Not undoable: change, announce ----
     // The width that follows a new system (the snapshot of the system change covers it).
@@ -57,6 +109,8 @@ public:
     bool setMultiUnitHeight(const QString& key, double height);
     bool setTcmuHeight(const QString& key, double height);
     bool setTcmuDiameter(const QString& key, double diameter);
+    // The current section's implant turned end for end (the planning's own announcement).
+    bool flipCurrent();
     // The abutment of `source` (height and diameter, angle 0) on every implant whose system takes one
     // (not bone screws, not anchor pins, none the catalogue forbids), or off on every implant. Each
     // changed implant is announced. False without a source record.
@@ -79,12 +133,18 @@ public:
 
 private:
     TransverseViewDataPtr record(const QString& key) const;
+    // The snapshot, taken by the edits themselves (never apart from its edit).
+    void registerUndo(const QString& key) const;
+    // The key's implant tilted from the record's angle (`stored`) to `angle` by the planning's `tilt`.
+    bool tiltTo(const QString& key, float angle, Snapshot snapshot, float (TransverseViewData::*stored)() const,
+                void (Planning::*tilt)(const QString&, float));
     static void announce(const QString& key);
     static void announceDefault();
 
     TransverseViewDataDic& records_;
     const MXCatalogueDyn* catalogue_;
     UndoRegistration undo_;
+    std::shared_ptr<Planning> planning_;
 };
 
 }  // namespace implant

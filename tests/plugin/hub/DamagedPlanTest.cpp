@@ -433,6 +433,8 @@ TEST_F(DamagedPlan, The3DSideTheRunHoldsOutlivesDamageToItsFile) {
     ASSERT_EQ(mx::SRViewMXRuler(filter->getSRView()).getRuler0()->pointCount(), 1);
     pluginfx::close3DWindow(filter);
     ASSERT_EQ(filter->getSRView(), nullptr);
+    // The saves the close started end before the file is damaged (a busy machine ends them late).
+    ASSERT_TRUE(mxtest::clock().waitForWorkers());
     const QByteArray whole = fileBytes(objectsFile());
     const QByteArray half = whole.left(whole.size() / 2);
     ASSERT_TRUE(platform::writeFileAtomically(objectsFile(), half));

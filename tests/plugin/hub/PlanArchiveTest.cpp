@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <functional>
@@ -36,6 +37,8 @@
 #include "host/plugins/HostNotifications.h"
 #include "platform/NotificationCenter.h"
 #include "plugin/services/MXImplantServices.h"
+#include "plugin/hub/PlanArchive.h"
+#include "host/records/CPRCurvedPath.h"
 
 namespace {
 
@@ -128,6 +131,50 @@ TEST(PlanArchiveEntries, EveryFeatureRegistersItsKeysInTheFilesOrder) {
                            "MXGlassBallRadiusKey", "MXAllMeasurementsKey", "MXAllMeasurements1Key", "MXAllMeasurements2Key", "MXDrillGuideKey",
                            "MXLockStudyModelKey", "MXLockWaxUpKey", "MXLockAntagonistKey", "MXIsMaxillaryUndefinedKey",
                            "MXIsMaxillaryKey", "MXArticulatorKey"}));
+}
+
+// The plan is written by the close on the main thread and by delayed saves on workers, each from a
+// snapshot taken on the main thread. A worker that ends after a newer snapshot was written (a busy
+// machine) leaves the newer plan and curve in place; a still newer snapshot is written again.
+TEST(PlanWriteOrder, AnOlderSnapshotEndingLaterLeavesTheNewerPlan) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString objects = folder.filePath(QStringLiteral("objects"));
+    const QString curve = folder.filePath(QStringLiteral("curve"));
+    using Archive = mx::hub::PlanArchive;
+    auto plan = [](int measurements) {
+        QVariantList list;
+        for (int i = 0; i < measurements; ++i) list << QVariant(i);
+        return std::vector<std::pair<QString, QVariant>>{{QStringLiteral("MXAllMeasurementsKey"), list}};
+    };
+    auto storedMeasurements = [&] {
+        return platform::KeyedUnarchiver::unarchiveObjectFromFile(objects).toMap().value(QStringLiteral("MXAllMeasurementsKey")).toList().size();
+    };
+    auto storedNodes = [&] {
+        const std::shared_ptr<CPRCurvedPath> read = CPRCurvedPath::curvedPathFromFile(curve);
+        return read ? int(read->nodes().size()) : -1;
+    };
+    const CPRCurvedPath twoNodes({N3VectorMake(0, 0, 0), N3VectorMake(10, 0, 0)});
+    const CPRCurvedPath threeNodes({N3VectorMake(0, 0, 0), N3VectorMake(10, 0, 0), N3VectorMake(20, 5, 0)});
+
+    const quint64 older = Archive::takePlanSnapshotNumber();
+    const quint64 newer = Archive::takePlanSnapshotNumber();
+    ASSERT_LT(older, newer);
+    ASSERT_TRUE(Archive::writePluginObjects(plan(2), objects, newer));
+    ASSERT_TRUE(Archive::writeCurve(threeNodes, curve, newer));
+    EXPECT_TRUE(Archive::writePluginObjects(plan(1), objects, older));
+    EXPECT_TRUE(Archive::writeCurve(twoNodes, curve, older));
+    EXPECT_EQ(storedMeasurements(), 2);
+    EXPECT_EQ(storedNodes(), 3);
+
+    // The same snapshot written again, and a newer one, are written.
+    EXPECT_TRUE(Archive::writePluginObjects(plan(3), objects, newer));
+    EXPECT_EQ(storedMeasurements(), 3);
+    const quint64 newest = Archive::takePlanSnapshotNumber();
+    EXPECT_TRUE(Archive::writePluginObjects(plan(4), objects, newest));
+    EXPECT_TRUE(Archive::writeCurve(twoNodes, curve, newest));
+    EXPECT_EQ(storedMeasurements(), 4);
+    EXPECT_EQ(storedNodes(), 2);
 }
 
 // Every object of the 3D view, each with values of its own, for the tests of the objects file's 3D side.

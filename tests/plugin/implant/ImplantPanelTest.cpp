@@ -399,6 +399,27 @@ TEST_F(ImplantPanel, AbutmentValuesAndDefaultsAreStoredWithoutSnapshots) {
     EXPECT_EQ(snapshots(), afterChoice);
 }
 
+// The record shown lost its implant before the panel was refreshed: the edits that need an implant
+// (automatic width, default width, the dimensions popover) change nothing and take no snapshot.
+TEST_F(ImplantPanel, EditsOfARecordThatLostItsImplantChangeNothing) {
+    ASSERT_TRUE(panelfx::chooseIndex(c<QComboBox>("widthCombo"), 0));
+    ASSERT_FALSE(c<QCheckBox>("widthDefaultCheckBox")->isChecked());
+    ASSERT_TRUE(c<QCheckBox>("widthDefaultCheckBox")->isEnabled());
+    const float defaultWidth = mx::implant::CurrentImplant::defaultImplantWidth();
+    const TransverseViewDataPtr r = shown();
+    r->removeImplantData();
+    const bool automatic = r->autoWidth();
+    const size_t before = snapshots();
+
+    c<QCheckBox>("widthDefaultCheckBox")->click();
+    EXPECT_FLOAT_EQ(mx::implant::CurrentImplant::defaultImplantWidth(), defaultWidth);
+    c<QCheckBox>("autoWidthCheckBox")->click();
+    EXPECT_EQ(r->autoWidth(), automatic);
+    c<QAbstractButton>("systemInlineButton")->click();
+    EXPECT_EQ(panel->dimPopover(), nullptr);
+    EXPECT_EQ(snapshots(), before);
+}
+
 // What the panel offers is what a restored record may hold (TransverseViewDataRanges, which the
 // plan's restore applies): every abutment size of its pop-ups, the TCMU diameters of either
 // multi-unit diameter button, the rotation slider and both angle sliders, their ends the limits.
@@ -539,6 +560,46 @@ TEST_F(ImplantPanel, ABuiltGuideAnsweredNoKeepsAnglesParallelismAndTheFlip) {
         EXPECT_EQ(c<QSlider>("mdSlider")->value(), int(std::lround(md * 10.0f)));
         EXPECT_EQ(c<QLineEdit>("mdAngleTextField")->text(), QStringLiteral("00"));
         EXPECT_EQ(snapshots(), 0u);
+    }
+}
+
+// A built guide answered Yes: each angle edit asks its question once (the panel asks it, the axis edit
+// does not ask again), then the implant takes the angle with one snapshot.
+TEST_F(ImplantPanel, ABuiltGuideAnsweredYesIsAskedOnceAndTheAngleChanges) {
+    ASSERT_NE(filter->getSRView(), nullptr);
+    const TransverseViewDataPtr r = shown();
+    // A slider's angle is where its drag ended (tenths of a degree).
+    const auto slid = [](const char* slider) { return [slider](ImplantPanel& t) { return t.c<QSlider>(slider)->value() / 10.0f; }; };
+    const auto typed = [](float angle) { return [angle](ImplantPanel&) { return angle; }; };
+    struct Case {
+        const char* name;
+        std::function<void(ImplantPanel&)> edit;
+        float (mx::TransverseViewData::*angle)() const;
+        std::function<float(ImplantPanel&)> expected;
+    };
+    const Case cases[] = {
+        {"BL slider", [](ImplantPanel& t) { panelfx::drag(t.c<QSlider>("blSlider"), -150, 1); }, &mx::TransverseViewData::implantBLAngle,
+         slid("blSlider")},
+        {"MD slider", [](ImplantPanel& t) { panelfx::drag(t.c<QSlider>("mdSlider"), 200, 1); }, &mx::TransverseViewData::implantMDAngle,
+         slid("mdSlider")},
+        {"BL typed", [](ImplantPanel& t) { panelfx::type(t.c<QLineEdit>("blAngleTextField"), QStringLiteral("14")); },
+         &mx::TransverseViewData::implantBLAngle, typed(14.0f)},
+        {"MD typed", [](ImplantPanel& t) { panelfx::type(t.c<QLineEdit>("mdAngleTextField"), QStringLiteral("-9")); },
+         &mx::TransverseViewData::implantMDAngle, typed(-9.0f)},
+    };
+    for (const Case& e : cases) {
+        SCOPED_TRACE(e.name);
+        auto guide = std::make_shared<mx::MXDrillGuide>();
+        guide->renderMode = 0;  // a built guide
+        mx::SRViewMXDrillGuide(filter->getSRView()).setDrillGuide(guide);
+        const float before = ((*r).*e.angle)();
+        const size_t snapshotsBefore = snapshots();
+        mxtest::expectAlert().message(QStringLiteral("Built Drill Guide found")).press(QStringLiteral("Yes"));
+        e.edit(*this);
+        mxtest::clock().drain();
+        EXPECT_NE(((*r).*e.angle)(), before);
+        EXPECT_NEAR(((*r).*e.angle)(), e.expected(*this), 1e-4);
+        EXPECT_EQ(snapshots(), snapshotsBefore + 1);
     }
 }
 

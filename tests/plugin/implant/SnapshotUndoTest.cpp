@@ -4,8 +4,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QAbstractButton>
+#include <QAction>
 #include <QLineEdit>
 #include <QComboBox>
+#include <QRegularExpression>
+#include <QSlider>
+
+#include <functional>
 
 #include "tests/support/plugin/ImplantFixture.h"
 #include "tests/support/plugin/PanelDriving.h"
@@ -24,6 +30,7 @@
 #include "plugin/guide/SRViewMXGlassBall.h"
 #include "plugin/implant/MXImplantDisplay.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
+#include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXRuler.h"
 
@@ -77,6 +84,16 @@ protected:
             if (it.key() != QLatin1String("ROImode") && it.key() != QLatin1String("imageOrigin"))
                 object.insert(it.key(), withoutDisplayState(it.value()));
         return object;
+    }
+    // The plan without the regions' colours either.
+    static PlanBytes withoutColours(const PlanBytes& plan) {
+        PlanBytes bytes;
+        for (const auto& [key, archive] : plan) {
+            QString text = archive;
+            text.remove(QRegularExpression(QStringLiteral("\"color(Red|Green|Blue)\":\\{\"int32\":\"\\d+\"\\},?")));
+            bytes[key] = text;
+        }
+        return bytes;
     }
     mx::TransverseViewDataPtr record(const QString& key) const { return filter->transverseViewDataDic().value(key); }
     platform::UndoManager& history() const { return *filter->undoManager()->undoManager(); }
@@ -190,6 +207,85 @@ TEST_F(SnapshotUndo, TwoPanelEditsAreUndoneBackToTheOriginalPlanAndRedone) {
     EXPECT_EQ(plan(), afterSecond);
     EXPECT_EQ(panel->selectedFtspKey(), selected);
     EXPECT_FALSE(history().canRedo());
+}
+
+// Every edit of the information panel that takes a snapshot, made through its controls one after
+// the other: one undo step each, "Undo Implant Change" in the Edit menu; Undo gives back the plan
+// before the edit exactly, with the implant shown then, and Redo the edited plan. (A redo draws the
+// regions it restores, which gives each axis region its implant's colour: parallelising leaves the
+// other implants' new axes undrawn, in the colour of a new region.)
+TEST_F(SnapshotUndo, EachPanelEditIsOneStepThatUndoAndRedoGiveBackExactly) {
+    filter->implantPanel().showImplantInformationPanel();
+    mx::MXImplantInfoWindowController* panel = filter->implantPanel().implantInfoWindowController();
+    ASSERT_NE(panel, nullptr);
+    mxtest::clock().drain();
+    const auto c = [panel](const char* name) {
+        auto* widget = panel->control<QWidget>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    };
+    const auto popUp = [&](const char* name) { return qobject_cast<QComboBox*>(c(name)); };
+    const auto button = [&](const char* name) { return qobject_cast<QAbstractButton*>(c(name)); };
+    const auto slider = [&](const char* name) { return qobject_cast<QSlider*>(c(name)); };
+    // Another entry than the one shown.
+    const auto chooseAnother = [](QComboBox* box) {
+        ASSERT_GE(box->count(), 2);
+        ASSERT_TRUE(panelfx::chooseIndex(box, box->currentIndex() == 0 ? 1 : 0));
+    };
+    const mx::MXCatalogueDyn& catalogue = *filter->catalogue();
+    const qint64 company = catalogue.companyIdForImplantId(record(panel->selectedFtspKey())->implantId());
+    struct Case {
+        const char* name;
+        std::function<void()> edit;
+    };
+    const Case cases[] = {
+        {"number", [&] { ASSERT_TRUE(panelfx::choose(popUp("numberCombo"), QStringLiteral("46"))); }},
+        {"maker",
+         [&] {
+             QComboBox* companies = popUp("companyCombo");
+             ASSERT_TRUE(panelfx::chooseIndex(companies, companies->findData(QVariant::fromValue<qlonglong>(company == 0 ? 1 : 0))));
+         }},
+        {"system", [&] { chooseAnother(popUp("systemCombo")); }},
+        {"width", [&] { chooseAnother(popUp("widthCombo")); }},
+        {"length", [&] { chooseAnother(popUp("lengthCombo")); }},
+        {"automatic width", [&] { button("autoWidthCheckBox")->click(); }},
+        {"BL slider", [&] { panelfx::drag(slider("blSlider"), -150, 5); }},
+        {"MD slider", [&] { panelfx::drag(slider("mdSlider"), 200, 6); }},
+        {"BL typed", [&] { panelfx::type(qobject_cast<QLineEdit*>(c("blAngleTextField")), QStringLiteral("12")); }},
+        {"parallelise", [&] { button("parallelizeButton")->click(); }},
+        {"jog along the arch", [&] { panelfx::drag(slider("mdPositionSlider"), 40, 4); }},
+        {"not in the guide", [&] { button("discardCheckBox")->click(); }},
+        {"abutment", [&] { button("muCheckbox")->click(); }},
+        {"abutment angle", [&] { button("muRadio3")->click(); }},
+        {"deletion",
+         [&] {
+             mxtest::expectAlert().message(QStringLiteral("Delete Implant")).press(QStringLiteral("Yes"));
+             button("deleteButton")->click();
+         }},
+    };
+    QAction* undoItem = filter->menu().menuItem(QStringLiteral("_undoMenuItem"));
+    QAction* redoItem = filter->menu().menuItem(QStringLiteral("_redoMenuItem"));
+    ASSERT_TRUE(undoItem && redoItem);
+    for (const Case& e : cases) {
+        SCOPED_TRACE(e.name);
+        const PlanBytes before = plan();
+        const QString shown = panel->selectedFtspKey();
+        const int steps = history().undoCount();
+        e.edit();
+        mxtest::clock().drain();
+        const PlanBytes after = plan();
+        ASSERT_NE(after, before);
+        EXPECT_EQ(history().undoCount(), steps + 1);
+        EXPECT_EQ(undoItem->text(), QStringLiteral("Undo Implant Change"));
+
+        undo();
+        EXPECT_EQ(plan(), before);
+        EXPECT_EQ(panel->selectedFtspKey(), shown);
+        EXPECT_EQ(redoItem->text(), QStringLiteral("Redo Implant Change"));
+        redo();
+        EXPECT_EQ(withoutColours(plan()), withoutColours(after));
+        EXPECT_EQ(history().undoCount(), steps + 1);
+    }
 }
 
 TEST_F(SnapshotUndo, ASnapshotSharesNoRegionOrSleeveWithTheLivePlan) {

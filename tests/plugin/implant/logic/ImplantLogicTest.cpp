@@ -1,6 +1,8 @@
 // The implant logic apart from the windows: the selection's observers (each hears each
-// announcement once, in order), and the record edits of the panel and the number sheet (one undo snapshot before the change of an undoable edit, none for the
-// others, the record changed, the key announced once; nothing at all for a key without a record).
+// announcement once, in order) and a window's choice kept by the run, and the record edits of the
+// panel and the number sheet (one undo snapshot before the change of an undoable edit, none for the
+// others, the record changed, the key announced once; nothing at all for a key without a record),
+// the axis edits and the deletion handed to the planning after their snapshot.
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -10,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/implant/logic/CurrentImplant.h"
@@ -105,6 +108,41 @@ TEST(ImplantSelection, ObserversAddedOrStoppedDuringAnAnnouncementTakeEffectAtTh
     { Selection::Observation gone = std::move(moved); }
     third.stop();
     EXPECT_EQ(Selection::shared().observerCount(), before);
+}
+
+// A window's choice goes into the run's selection: a key of the list with its index, any other
+// refused (the run's key cleared, its index kept, the refusal logged); a row of the list as the
+// index. The observers hear nothing of it.
+TEST(ImplantSelection, AWindowsChoiceIsKeptByTheRunAndAKeyOutsideTheListIsRefused) {
+    const QStringList keys{kImplantKey, QStringLiteral("0.700000")};
+    qint64 index = 7;
+    QString key = QStringLiteral("before");
+    const Selection::RunSelection run{[&](qint64 i) { index = i; }, [&](const QString& k) { key = k; }};
+    std::vector<Heard> heard;
+    Selection::Observation observing = Selection::shared().observe([&](Change c, const QString& k) { heard.push_back({"o", c, k}); });
+
+    for (qsizetype i = keys.size() - 1; i >= 0; --i) {
+        EXPECT_EQ(Selection::choose(keys, keys.at(i), run), keys.at(i));
+        EXPECT_EQ(index, i);
+        EXPECT_EQ(key, keys.at(i));
+    }
+    for (const QString& outside : {kRegionsKey, QString()}) {
+        SCOPED_TRACE(outside.toStdString());
+        platform::LogCapture capture;
+        key = kImplantKey;
+        EXPECT_TRUE(Selection::choose(keys, outside, run).isEmpty());
+        EXPECT_TRUE(capture.contains("Maxillon : *** setSelectedFtspKey : invalid Key"));
+        EXPECT_TRUE(key.isEmpty());
+        EXPECT_EQ(index, 0);
+    }
+    EXPECT_TRUE(Selection::choose({}, kImplantKey, run).isEmpty());
+    Selection::chooseRow(1, run);
+    EXPECT_EQ(index, 1);
+    EXPECT_TRUE(key.isEmpty());
+    // A run without a place for it keeps nothing; the choice is still checked.
+    EXPECT_EQ(Selection::choose(keys, kImplantKey, {}), kImplantKey);
+    Selection::chooseRow(0, {});
+    EXPECT_TRUE(heard.empty());
 }
 
 // The record editor on a plan of an implant (0.25) and a section with regions only (0.40), with a
@@ -331,6 +369,177 @@ TEST_F(ImplantRecordEditor, TheNumberSheetsNumberGoesToTheCurrentImplantAndTheSe
     EXPECT_EQ(records.value(kRegionsKey)->implantNumber(), before);
     EXPECT_EQ(heard.size(), 2u);
     EXPECT_TRUE(snapshotKeys.isEmpty());
+}
+
+// The planning's side of the axis edits and the deletion, as a record of what it was asked, with the
+// number of snapshots taken when it was asked; the deletion's question answered later by the test.
+class RecordingPlanning : public mx::implant::Planning {
+public:
+    explicit RecordingPlanning(const QStringList& snapshots) : snapshots_(snapshots) {}
+    struct Call {
+        QString what;
+        QString key;
+        float value;
+        qsizetype snapshotsBefore;
+        bool operator==(const Call& other) const {
+            return what == other.what && key == other.key && value == other.value && snapshotsBefore == other.snapshotsBefore;
+        }
+    };
+    void setLength(const QString& key, float length) override { add("length", key, length); }
+    void tiltBuccoLingual(const QString& key, float delta) override { add("BL", key, delta); }
+    void tiltMesioDistal(const QString& key, float delta) override { add("MD", key, delta); }
+    void parallelizeTo(const QString& key) override { add("parallel", key, 0.0f); }
+    bool moveAlongArch(const QString& key, float step) override {
+        add("move", key, step);
+        return moveAccepted;
+    }
+    void flipCurrent() override { add("flip", QString(), 0.0f); }
+    void askDelete(const QString& key, std::function<void()> whenConfirmed) override {
+        add("ask delete", key, 0.0f);
+        confirmDeletion = std::move(whenConfirmed);
+    }
+    void leftOutOfGuide(const QString& key) override { add("sleeve goes", key, 0.0f); }
+    void abutmentAdded(const QString& key) override { add("tubes", key, 0.0f); }
+
+    std::vector<Call> calls;
+    bool moveAccepted = true;
+    std::function<void()> confirmDeletion;
+
+private:
+    void add(const char* what, const QString& key, float value) { calls.push_back({QString::fromLatin1(what), key, value, snapshots_.size()}); }
+    const QStringList& snapshots_;
+};
+
+class ImplantAxisEdits : public ImplantRecordEditor {
+protected:
+    void SetUp() override {
+        ImplantRecordEditor::SetUp();
+        implantRecord()->setImplantBLAngle(5.0f);
+        implantRecord()->setImplantMDAngle(-3.0f);
+        planning = std::make_shared<RecordingPlanning>(snapshotKeys);
+    }
+    RecordEditor editorWithPlanning() { return RecordEditor(records, nullptr, [this](const QString& key) { snapshotKeys << key; }, planning); }
+    std::shared_ptr<RecordingPlanning> planning;
+};
+
+// Each axis edit takes its one snapshot before the planning changes the implant (a drag's later
+// moves take none); the angles go to the planning as the tilt from the record's angle; the flip
+// takes none. A key without a record asks nothing, except parallelising, whose snapshot the panel's
+// button always took.
+TEST_F(ImplantAxisEdits, EachEditTakesItsSnapshotBeforeThePlanningChangesTheImplant) {
+    using Call = RecordingPlanning::Call;
+    using Snapshot = RecordEditor::Snapshot;
+    const struct Case {
+        const char* what;
+        std::function<bool(RecordEditor&)> edit;
+        Call asked;  // with the snapshots taken before it
+    } cases[] = {
+        {"length", [](RecordEditor& e) { return e.setLength(kImplantKey, 11.5f); }, {"length", kImplantKey, 11.5f, 1}},
+        {"BL angle", [](RecordEditor& e) { return e.setBuccoLingualAngle(kImplantKey, 12.0f); }, {"BL", kImplantKey, 7.0f, 1}},
+        {"BL drag's later move", [](RecordEditor& e) { return e.setBuccoLingualAngle(kImplantKey, -4.0f, Snapshot::Taken); },
+         {"BL", kImplantKey, -9.0f, 0}},
+        {"MD angle", [](RecordEditor& e) { return e.setMesioDistalAngle(kImplantKey, 20.0f); }, {"MD", kImplantKey, 23.0f, 1}},
+        {"MD drag's later move", [](RecordEditor& e) { return e.setMesioDistalAngle(kImplantKey, -3.0f, Snapshot::Taken); },
+         {"MD", kImplantKey, 0.0f, 0}},
+        {"parallelise", [](RecordEditor& e) { return e.parallelizeTo(kImplantKey); }, {"parallel", kImplantKey, 0.0f, 1}},
+        {"parallelise without a record", [](RecordEditor& e) { return e.parallelizeTo(QStringLiteral("0.990000")); },
+         {"parallel", QStringLiteral("0.990000"), 0.0f, 1}},
+        {"move along the arch", [](RecordEditor& e) { return e.moveAlongArch(kImplantKey, 0.04f); }, {"move", kImplantKey, 0.04f, 1}},
+        {"jog's later move", [](RecordEditor& e) { return e.moveAlongArch(kImplantKey, -0.01f, Snapshot::Taken); },
+         {"move", kImplantKey, -0.01f, 0}},
+        {"flip", [](RecordEditor& e) { return e.flipCurrent(); }, {"flip", QString(), 0.0f, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        snapshotKeys.clear();
+        planning->calls.clear();
+        RecordEditor e = editorWithPlanning();
+        EXPECT_TRUE(c.edit(e));
+        EXPECT_EQ(planning->calls, std::vector<Call>{c.asked});
+        EXPECT_EQ(snapshotKeys.size(), c.asked.snapshotsBefore);
+        for (const QString& key : snapshotKeys) EXPECT_EQ(key, c.asked.key);
+    }
+    // No record, no planning: nothing asked, nothing registered.
+    snapshotKeys.clear();
+    planning->calls.clear();
+    RecordEditor e = editorWithPlanning();
+    for (const QString& key : {QStringLiteral("0.990000"), QString()}) {
+        EXPECT_FALSE(e.setLength(key, 11.5f));
+        EXPECT_FALSE(e.setBuccoLingualAngle(key, 12.0f));
+        EXPECT_FALSE(e.setMesioDistalAngle(key, 12.0f));
+        EXPECT_FALSE(e.moveAlongArch(key, 0.04f));
+    }
+    EXPECT_FALSE(e.deleteImplant(QString()));
+    RecordEditor alone = editor();
+    EXPECT_FALSE(alone.setLength(kImplantKey, 11.5f));
+    EXPECT_FALSE(alone.setBuccoLingualAngle(kImplantKey, 12.0f));
+    EXPECT_FALSE(alone.setMesioDistalAngle(kImplantKey, 12.0f));
+    EXPECT_FALSE(alone.parallelizeTo(kImplantKey));
+    EXPECT_FALSE(alone.moveAlongArch(kImplantKey, 0.04f));
+    EXPECT_FALSE(alone.flipCurrent());
+    EXPECT_FALSE(alone.deleteImplant(kImplantKey));
+    EXPECT_TRUE(planning->calls.empty());
+    EXPECT_TRUE(snapshotKeys.isEmpty());
+    // A move the planning refuses answers false; its snapshot stays with the drag.
+    planning->moveAccepted = false;
+    EXPECT_FALSE(e.moveAlongArch(kImplantKey, 0.5f));
+    EXPECT_EQ(snapshotKeys, QStringList{kImplantKey});
+}
+
+// The deletion asks first: its snapshot is taken only when the user answered Yes.
+TEST_F(ImplantAxisEdits, ADeletionTakesItsSnapshotOnlyOnceTheUserAgreed) {
+    RecordEditor e = editorWithPlanning();
+    EXPECT_TRUE(e.deleteImplant(kImplantKey));
+    ASSERT_EQ(planning->calls.size(), 1u);
+    EXPECT_EQ(planning->calls.front().what, QStringLiteral("ask delete"));
+    EXPECT_EQ(planning->calls.front().key, kImplantKey);
+    EXPECT_TRUE(snapshotKeys.isEmpty());
+    ASSERT_TRUE(planning->confirmDeletion);
+    planning->confirmDeletion();
+    EXPECT_EQ(snapshotKeys, QStringList{kImplantKey});
+}
+
+// Leaving the guide takes the sleeve from the 3D view before the announcement (taking it back into
+// the guide does not); an abutment switched on is shown through the tubes after the announcement.
+TEST_F(ImplantAxisEdits, TheViewsFollowTheGuideExclusionAndTheAbutment) {
+    ImplantAnnouncements announced;
+    RecordEditor e = editorWithPlanning();
+    QStringList announcedAtWork;
+    const auto seen = [&] { announcedAtWork = announced.keys; };
+    const struct Case {
+        const char* what;
+        std::function<bool(const RecordEditor::BeforeAnnounce&)> edit;
+        QStringList asked;
+        bool askedAfterTheAnnouncement;
+    } cases[] = {
+        {"left out", [&](const auto& work) { return e.setDiscardedFromGuide(kImplantKey, true, work); }, {"sleeve goes"}, false},
+        {"back in", [&](const auto& work) { return e.setDiscardedFromGuide(kImplantKey, false, work); }, {}, false},
+        {"abutment on", [&](const auto& work) { return e.setMultiUnit(kImplantKey, true, work); }, {"tubes"}, true},
+        {"abutment off", [&](const auto& work) { return e.setMultiUnit(kImplantKey, false, work); }, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        planning->calls.clear();
+        announced.keys.clear();
+        snapshotKeys.clear();
+        QStringList askedAtWork{QStringLiteral("not run")};
+        EXPECT_TRUE(c.edit([&] {
+            seen();
+            askedAtWork.clear();
+            for (const auto& call : planning->calls) askedAtWork << call.what;
+        }));
+        QStringList asked;
+        for (const auto& call : planning->calls) {
+            asked << call.what;
+            EXPECT_EQ(call.key, kImplantKey);
+            EXPECT_EQ(call.snapshotsBefore, 1);
+        }
+        EXPECT_EQ(asked, c.asked);
+        // The window's work runs after the sleeve went and before the announcement, the tubes after it.
+        EXPECT_TRUE(announcedAtWork.isEmpty());
+        EXPECT_EQ(askedAtWork, c.askedAfterTheAnnouncement ? QStringList{} : c.asked);
+        EXPECT_EQ(announced.keys, QStringList{kImplantKey});
+    }
 }
 
 }  // namespace

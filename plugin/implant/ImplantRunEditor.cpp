@@ -1,0 +1,54 @@
+#include "plugin/implant/ImplantRunEditor.h"
+
+#include <memory>
+#include <utility>
+
+#include "plugin/implant/ImplantEntries.h"
+#include "plugin/implant/ImplantUndo.h"
+#include "plugin/implant/MXImplantEditing.h"
+#include "plugin/services/MXPluginHub.h"
+#include "plugin/services/MXView3DServices.h"
+
+namespace mx::implant {
+
+namespace {
+
+// The run's side of an implant edit.
+class RunPlanning final : public Planning {
+public:
+    explicit RunPlanning(MXPluginHub& hub) : hub_(hub) {}
+
+    void setLength(const QString& key, float length) override { MXImplantEditing(hub_).setImplantLengthInMm(key, length); }
+    // The editor's caller has asked the built guide's question: MXImplantEditing does not ask again.
+    void tiltBuccoLingual(const QString& key, float delta) override { MXImplantEditing(hub_).rotateImplantWithDeltaBLAngle(key, delta, true); }
+    void tiltMesioDistal(const QString& key, float delta) override { MXImplantEditing(hub_).rotateImplantWithDeltaMDAngle(key, delta, true); }
+    void parallelizeTo(const QString& key) override { MXImplantEditing(hub_).parallelizeImplantsToImplantAtKey(key); }
+    bool moveAlongArch(const QString& key, float step) override { return MXImplantEditing(hub_).moveXCPRViewRoisWithDistance(key, step); }
+    void flipCurrent() override { MXImplantEditing(hub_).flip(); }
+    void askDelete(const QString& key, std::function<void()> whenConfirmed) override { Entries(hub_).askDeleteImplant(key, std::move(whenConfirmed)); }
+    void leftOutOfGuide(const QString& key) override {
+        if (hub_.getSRView()) MXView3DServices::of(hub_).deleteDrillSleeveActorForKey(key);
+    }
+    void abutmentAdded(const QString&) override {
+        if (hub_.getSRView()) MXView3DServices::of(hub_).setImplantTubeActorsOpacity(0.5);
+    }
+
+private:
+    MXPluginHub& hub_;
+};
+
+}  // namespace
+
+RecordEditor runEditor(MXPluginHub* hub) {
+    static TransverseViewDataDic none;
+    if (!hub) return RecordEditor(none, nullptr, {});
+    return RecordEditor(hub->transverseViewDataDic(), hub->catalogue(),
+                        [hub](const QString& key) { Undo::registerAtKey(hub->undoManager(), key); }, std::make_shared<RunPlanning>(*hub));
+}
+
+Selection::RunSelection runSelection(MXPluginHub* hub) {
+    if (!hub) return {};
+    return {[hub](qint64 index) { hub->setIndexOfSelectedImplant(index); }, [hub](const QString& key) { hub->setSelectedFtspKey(key); }};
+}
+
+}  // namespace mx::implant
