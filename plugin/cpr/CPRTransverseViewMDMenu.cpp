@@ -116,7 +116,7 @@ void CPRTransverseViewMD::rightMouseDownHandle(const platform::Event& event) {
         if (hit->type() == ROITypeLength) {
             if (hit->comments() == QLatin1String(MXROICommentImplantGuideTitle)) {
                 MXImplantServices* implant = MXImplantServices::shared();
-                const bool burned = cpr::RunRecords::of(*hub).burnedVolumes.contains(hub->ftspKey());
+                const bool burned = cpr::RunRecords::of(*hub).burnedVolumes.contains(MXImplantServices::shared()->currentSectionKey(*hub));
                 // The implant's volumes: one per section at a time.
                 insertItem(*menu, contextText("CONTEXT_DELETE_VOLUME", "Delete Volume"),
                            burned ? onView(view_, &CPRTransverseViewMD::eraseVolumeROI) : nullptr);

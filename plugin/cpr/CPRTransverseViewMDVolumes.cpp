@@ -77,7 +77,7 @@ bool CPRTransverseViewMD::ROIVolumeForDrillWidthInMm(float widthInMm, float leng
     }
     implant->closeImplantInfoPanel();
     DrillVolumes::Request request;
-    request.key = hub->ftspKey();
+    request.key = MXImplantServices::shared()->currentSectionKey(*hub);
     request.axis = selectedRegion();
     request.viewSectionPosition = view_->sectionPosition();
     request.implantLengthInCm = double(implant->currentImplantLength());
@@ -91,7 +91,7 @@ bool CPRTransverseViewMD::ROIVolumeForDrillWidthInMm(float widthInMm, float leng
     request.toPatient = [this](const MyPoint& point, float section, double patient[3]) { convertPoint(point, section, patient); };
     DrillVolumes::Refusal why = DrillVolumes::Refusal::None;
     const std::optional<DrillVolumes::Shape> shape =
-        DrillVolumes::shape(request, *viewer->pixList(), hub->transverseViewDataDic(), cpr::RunRecords::of(*hub).burnedVolumes, &why);
+        DrillVolumes::shape(request, *viewer->pixList(), MXImplantServices::shared()->sectionRecords(*hub), cpr::RunRecords::of(*hub).burnedVolumes, &why);
     if (!shape) {
         // Real scans often stop short of the crowns: the volume's outer end beyond the entry, or the
         // apex, then lies outside the series. The other refusals are the menu's to prevent.
@@ -104,7 +104,7 @@ bool CPRTransverseViewMD::ROIVolumeForDrillWidthInMm(float widthInMm, float leng
     }
 
     // The volume region belongs to the current implant too.
-    const ROIPtr volume = DrillVolumes::outline(*viewer, *shape, request.key, hub->transverseViewDataDic(), cpr::RunRecords::of(*hub).burnedVolumes);
+    const ROIPtr volume = DrillVolumes::outline(*viewer, *shape, request.key, MXImplantServices::shared()->sectionRecords(*hub), cpr::RunRecords::of(*hub).burnedVolumes);
     implant->setCurrentROIVolume(volume);
     platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXImplantDidChangeNotification));
     DrillVolumes::burn(*viewer, *shape, volume, request.key, pixelValue);
@@ -116,7 +116,7 @@ void CPRTransverseViewMD::eraseVolumeROI() {
     if (!hub) return;
     WaitRendering wait(MXLocalization::localizedStringForKey(QStringLiteral("SPLASH_DELETING_VOLUME"), QStringLiteral("Deleting volume...")));
     wait.showWindow(view_->window());
-    revertBurnedVolume(hub->ftspKey());
+    revertBurnedVolume(MXImplantServices::shared()->currentSectionKey(*hub));
     platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXImplantDidChangeNotification));
     wait.close();
     refreshViews();

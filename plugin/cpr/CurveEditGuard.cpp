@@ -52,7 +52,7 @@ void CurveEditGuard::restorePreviousCurve() {
     }
     panoramic->setCurvedPath(*kept);
     if (extensions_) extensions_->commands().centerViews();
-    if (CPRCurvedPath* curve = panoramic->curvedPath()) curve->setTransverseSectionPosition(float(double(hub_.ftsp()) + 0.005));
+    if (CPRCurvedPath* curve = panoramic->curvedPath()) curve->setTransverseSectionPosition(float(double(MXImplantServices::shared()->currentSection(hub_)) + 0.005));
     controller->CPRViewWillEditCurvedPath(panoramic);
     controller->CPRViewDidEditCurvedPath(panoramic);
     panoramic->update();

@@ -52,7 +52,7 @@ void CurveMove::moveBy(float dz) {
     const DCMPix* sectionPix = transverse ? transverse->curDCM() : nullptr;
     const double spacingY = sectionPix ? sectionPix->pixelSpacingY() : 0.0;
     if (spacingY > 0.0)
-        CurveShift::moveRecords(hub_.transverseViewDataDic(), double(dz) / spacingY,
+        CurveShift::moveRecords(MXImplantServices::shared()->sectionRecords(hub_), double(dz) / spacingY,
                                 [this](const ROIPtr& axis) { return MXImplantServices::shared()->relativePointsForRoi(hub_, axis); });
     moveNervePoints(dz);
     if (extensions_) extensions_->hooks().setCurvedPathIsMovingOnZAxis(false);

@@ -12,6 +12,7 @@
 #include "platform/Alerts.h"
 #include "platform/Dispatch.h"
 #include "plugin/cpr/RunRecords.h"
+#include "plugin/services/MXImplantServices.h"
 #include "plugin/services/MXModelOutlines.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXLocalization.h"
@@ -69,7 +70,7 @@ void ImageExport::start() {
     }
     exportSettingsWindow_ = std::make_unique<ImageExportWindowController>(this);
     const ImageExportPlan::Filters filters =
-        plugin_ ? ImageExportPlan::availableFilters(plugin_->transverseViewDataDic()) : ImageExportPlan::Filters{};
+        plugin_ ? ImageExportPlan::availableFilters(MXImplantServices::shared()->sectionRecords(*plugin_)) : ImageExportPlan::Filters{};
     exportSettingsWindow_->enableExportROIs = filters.records;
     exportSettingsWindow_->enableExportImplantsROIs = filters.implants;
     exportSettingsWindow_->showWindow();
@@ -158,12 +159,12 @@ void ImageExport::stop() {
 }
 
 bool ImageExport::hasRecord(int step) const {
-    return plugin_ && plugin_->transverseViewDataDic().contains(MXPluginHub::ftspKeyWithFtsp(float(step) / 100.0f));
+    return plugin_ && MXImplantServices::shared()->sectionRecords(*plugin_).contains(MXPluginHub::ftspKeyWithFtsp(float(step) / 100.0f));
 }
 
 bool ImageExport::recordHasImplant(int step) const {
     if (!plugin_) return false;
-    const TransverseViewDataPtr record = plugin_->transverseViewDataDic().value(MXPluginHub::ftspKeyWithFtsp(float(step) / 100.0f));
+    const TransverseViewDataPtr record = MXImplantServices::shared()->sectionRecords(*plugin_).value(MXPluginHub::ftspKeyWithFtsp(float(step) / 100.0f));
     return record && record->containsImplant();
 }
 

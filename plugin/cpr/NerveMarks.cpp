@@ -76,7 +76,7 @@ void NerveMarks::addPoint(bool left, const MyPoint& point) {
     }
     QMap<QString, platform::Point2D>& side = left ? records().nervePointDicLeft : records().nervePointDicRight;
     QMap<QString, float>& radii = records().nerveRadiusDic;
-    const QString key = hub_.ftspKey();
+    const QString key = currentSectionKey();
     if (side.contains(key)) {
         side.remove(key);
         radii.remove(key);
@@ -116,11 +116,11 @@ void NerveMarks::addPointFromPanoramic(bool left, const MyPoint& point) {
 }
 
 bool NerveMarks::crossesOtherCanal(bool right) const {
-    return NerveCanals::crossesOtherCanal(records().nervePointDicLeft.keys(), records().nervePointDicRight.keys(), hub_.ftsp(), right);
+    return NerveCanals::crossesOtherCanal(records().nervePointDicLeft.keys(), records().nervePointDicRight.keys(), currentSection(), right);
 }
 
 void NerveMarks::movePoint(QMap<QString, platform::Point2D>& side, const MyPoint& point) {
-    const QString key = hub_.ftspKey();
+    const QString key = currentSectionKey();
     if (!pointRegion(side, key)) return;
     if (!nervePointIsUsable(records().transverseView.data(), point)) return;
     const bool left = &side == &records().nervePointDicLeft;
@@ -140,7 +140,7 @@ void NerveMarks::movePoint(QMap<QString, platform::Point2D>& side, const MyPoint
 }
 
 void NerveMarks::removePoint() {
-    const QString key = hub_.ftspKey();
+    const QString key = currentSectionKey();
     QMap<QString, platform::Point2D>* side = nullptr;
     QMap<QString, MX3DPointPtr>* side3D = nullptr;
     if (records().nervePointDicLeft.contains(key)) {
@@ -198,8 +198,8 @@ void NerveMarks::drawSide(const QMap<QString, platform::Point2D>& dictionary) {
     if (!pix) return;
     const bool left = &dictionary == &records().nervePointDicLeft;
     const QMap<QString, float>& radii = records().nerveRadiusDic;
-    const float s = hub_.ftsp();
-    const QString k = hub_.ftspKey();
+    const float s = currentSection();
+    const QString k = currentSectionKey();
     float radius = MXNerveRadius;
     std::optional<QPointF> centre;
     if (dictionary.size() > 1 && !dictionary.contains(k)) {
@@ -319,8 +319,8 @@ void NerveMarks::add3DPoint(const MyPoint& point, QMap<QString, MX3DPointPtr>& s
     CPRTransverseView* view = records().transverseView.data();
     if (!view) return;
     double dicom[3] = {0, 0, 0};
-    CPRTransverseViewMD(view).pointWithPoint(point, hub_.ftsp(), 0.0f, 0.0f, 0.0f, dicom, true);
-    side3D.insert(hub_.ftspKey(), MX3DPoint::pointWithX(dicom[0], dicom[1], dicom[2]));
+    CPRTransverseViewMD(view).pointWithPoint(point, currentSection(), 0.0f, 0.0f, 0.0f, dicom, true);
+    side3D.insert(currentSectionKey(), MX3DPoint::pointWithX(dicom[0], dicom[1], dicom[2]));
 }
 
 // ---- Point regions --------------------------------------------------------------------------------
@@ -393,7 +393,7 @@ void NerveMarks::dragTo(QPointF location) {
     const bool radiusIsDragged = extensions && extensions->tools().nerveRadiusIsDragged();
     if (!MXGlobals::nervePointIsDragged && !radiusIsDragged) return;
     // The nerve point of the current section, from the side that holds one.
-    const QString key = hub_.ftspKey();
+    const QString key = currentSectionKey();
     const bool left = records().nervePointDicLeft.contains(key);
     QMap<QString, platform::Point2D>& side = left ? records().nervePointDicLeft : records().nervePointDicRight;
     const ROIPtr point = pointRegion(side, key);
@@ -413,5 +413,9 @@ void NerveMarks::dragTo(QPointF location) {
     transverse->setNeedsDisplay(true);
     MXView3DServices::of(hub_).render3DNerveFromDictionnary(left ? records().nerve3DPointsDicLeft : records().nerve3DPointsDicRight);
 }
+
+float NerveMarks::currentSection() const { return MXImplantServices::shared()->currentSection(hub_); }
+
+QString NerveMarks::currentSectionKey() const { return MXImplantServices::shared()->currentSectionKey(hub_); }
 
 }  // namespace mx::cpr

@@ -85,6 +85,9 @@ public:
 private:
     // The run's nerve canals and views.
     RunRecords& records() const { return RunRecords::of(hub_); }
+    // The current section's rounded position and key (the implant planning's).
+    float currentSection() const;
+    QString currentSectionKey() const;
 
     MXPluginHub& hub_;
 };

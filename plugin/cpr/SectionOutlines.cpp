@@ -16,6 +16,7 @@
 #include "plugin/cpr/CPRTransverseViewMD.h"
 #include "plugin/cpr/RunRecords.h"
 #include "plugin/plan/TransverseViewData.h"
+#include "plugin/services/MXImplantServices.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/services/MXView3DServices.h"
 
@@ -105,7 +106,7 @@ void SectionOutlines::showContours(const QList<QList<QPointF>>* points, const QS
     const bool implant = commentTitle == QLatin1String(MXROICommentImplantContourTitle);
     TransverseViewDataPtr record;
     if (implant) {
-        record = hub_.transverseViewDataDic().value(implantKey);
+        record = MXImplantServices::shared()->sectionRecords(hub_).value(implantKey);
         if (!record || !record->containsImplant()) {
             record.reset();
             platform::logError(QStringLiteral(" _displayTransverseViewROIOutlineForPoints tvd is nil"));

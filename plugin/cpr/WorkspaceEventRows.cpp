@@ -119,7 +119,7 @@ EventAnswer nerveAdd(EventContext& c) {
     if (c.responder != c.transverse || MXGlobals::nervePointIsDragged || (c.mxTool != 1002 && c.mxTool != 1003))
         return EventAnswer::NotMine;
     MXPluginHub& hub = c.hub;
-    const QString key = hub.ftspKey();
+    const QString key = MXImplantServices::shared()->currentSectionKey(hub);
     QMap<QString, platform::Point2D>& side = c.mxTool == 1002 ? cpr::RunRecords::of(hub).nervePointDicLeft : cpr::RunRecords::of(hub).nervePointDicRight;
     const bool had = side.contains(key);
     const platform::Point2D before = side.value(key);
@@ -209,7 +209,7 @@ EventAnswer panoramicNerveAdd(EventContext& c) {
 // its radius.
 EventAnswer nerveDragStart(EventContext& c) {
     if (MXGlobals::nervePointIsDragged || c.transverse->currentTool() != 5) return EventAnswer::NotMine;
-    const ROIPtr point = NerveMarks(c.hub).pointRegionForKey(c.hub.ftspKey());
+    const ROIPtr point = NerveMarks(c.hub).pointRegionForKey(MXImplantServices::shared()->currentSectionKey(c.hub));
     if (!point) return EventAnswer::NotMine;
     CPRTransverseView* transverse = c.transverse;
     if (grown(point->rect(), kNerveHitMargin).contains(c.transversePoint)) {

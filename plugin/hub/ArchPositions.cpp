@@ -177,7 +177,7 @@ void hub::ArchPositions::restoredCurveNotPlanar() {
     // The stored plan belongs to a curve that stays not planar (the user did not fix it, or the fix
     // did not make it measurable). Planning operations refuse such a curve; the plan is cleared
     // only when the user agrees, and its files stay on disk until the user makes a new plan.
-    if (state_.records.transverseViewDataDic.isEmpty() && filter_.cprRecords().nervePointDicLeft.isEmpty() && filter_.cprRecords().nervePointDicRight.isEmpty()) return;
+    if (filter_.implantRecords().transverseViewDataDic.isEmpty() && filter_.cprRecords().nervePointDicLeft.isEmpty() && filter_.cprRecords().nervePointDicRight.isEmpty()) return;
     CPRCurvedPath* curve = filter_.curvedPath();
     if (curve && N3BezierCoreIsPlanar(curve->bezierPath(), nullptr) && panoramicCurve(state_.host.cprController.data()) &&
         panoramicCurve(state_.host.cprController.data())->isPlaneMeasurable())
@@ -262,10 +262,11 @@ void hub::ArchPositions::deleteAllTransverseAndCPRViewData() {
     CPRTransverseViewMD::revertAllBurnedVolumes();
     implant::CurrentImplant::setROIVolume(nullptr);
     if (SRView* view = filter_.getSRView()) view3d::PlanActors(view).deleteAllImplantActors();
-    state_.records.transverseViewData.reset();
-    state_.records.cprViewData.reset();
-    state_.records.transverseViewDataDic.clear();
-    state_.records.cprViewDataDic.clear();
+    implant::RunRecords& implants = filter_.implantRecords();
+    implants.transverseViewData.reset();
+    implants.cprViewData.reset();
+    implants.transverseViewDataDic.clear();
+    implants.cprViewDataDic.clear();
     if (filter_.cprRecords().transverseView) filter_.cprRecords().transverseView->curRoiList().clear();
     if (CPRStraightenedView* panoramic = panoramicReformationView()) panoramic->curRoiList().clear();
     implant::Selection::shared().recordsChanged();

@@ -328,7 +328,7 @@ void hub::HostHooks::OsirixDeletedCurvedPathNotificationOberver(const platform::
         filter_.cprExtensions()->commands().centerViews();
         filter_.cprExtensions()->splitViews().splitViewForNoCurvedPath();
     }
-    const bool hadRecords = !state_.records.transverseViewDataDic.isEmpty();
+    const bool hadRecords = !filter_.implantRecords().transverseViewDataDic.isEmpty();
     filter_.archPositions().resetData();
     filter_.planArchive().resetArchivedPluginObjects();
     if (hadRecords) {

@@ -25,7 +25,7 @@ void ImplantPanel::showImplantInformationPanel() {
     if (!implantInfoWindowController_) implantInfoWindowController_ = MXImplantInfoWindowController::initWIthPlugin(&filter_);
     if (!implantInfoWindowController_->window()->isVisible()) implantInfoWindowController_->toggleVisibility();
     filter_.toolbar().toolBarUpdate();
-    implantInfoWindowController_->setSelectedFtspKey(filter_.ftspKey());
+    implantInfoWindowController_->setSelectedFtspKey(filter_.implantRecords().ftspKey);
 }
 
 void ImplantPanel::hideImplantInformationPanel() {

@@ -27,6 +27,7 @@
 #include "platform/Events.h"
 #include "plugin/core/MXFeedbackReporter.h"
 #include "plugin/cpr/RunRecords.h"
+#include "plugin/implant/RunRecords.h"
 #include "plugin/hub/AppWindows.h"
 #include "plugin/hub/ArchPositions.h"
 #include "plugin/hub/HostHooks.h"
@@ -101,6 +102,8 @@ public:
     // ---- Run state only the hub's roles use --------------------------------------------------------
     // The curved-reformation workspace's records of the run (views, nerve canals, burned volumes).
     cpr::RunRecords& cprRecords() { return cpr::RunRecords::of(*this); }
+    // The implant planning's records of the run (section records, current section, selection).
+    implant::RunRecords& implantRecords() { return implant::RunRecords::of(*this); }
     // Binds the middle transverse view and the panoramic pane (at the first draw of the former).
     void bindPlanningViews(CPRTransverseView* transverseView, CPRView* cprView) {
         cprRecords().transverseView = transverseView;

@@ -502,7 +502,7 @@ std::vector<std::pair<QString, QVariant>> hub::PlanArchive::pluginObjectsEntries
     entries.emplace_back(QStringLiteral("MXCPRYFlippedKey"), QVariant(reformation && reformation->yFlipped()));
     // Deep copies: the archive never shares the live records (a background write reads them later).
     QVariantMap records;
-    for (auto it = state_.records.transverseViewDataDic.cbegin(); it != state_.records.transverseViewDataDic.cend(); ++it)
+    for (auto it = filter_.implantRecords().transverseViewDataDic.cbegin(); it != filter_.implantRecords().transverseViewDataDic.cend(); ++it)
         if (it.value()) records.insert(it.key(), platform::recordVariant(it.value()->copy()));
     entries.emplace_back(QStringLiteral("MXTransverseViewDataDicKey"), records);
     auto pointDictionary = [](const QMap<QString, platform::Point2D>& points) {
@@ -614,11 +614,11 @@ void hub::PlanArchive::unarchivePluginObjectsForCurvedPathPosition(qint64 positi
     (void)typed("MXCPRXFlippedKey", QMetaType::Bool);
     filter_.cprRecords().YFlipped = typed("MXCPRYFlippedKey", QMetaType::Bool).value_or(QVariant(false)).toBool();
     // The section records; implants of systems the catalogue no longer has are replaced.
-    state_.records.transverseViewDataDic.clear();
+    filter_.implantRecords().transverseViewDataDic.clear();
     const QVariantMap records = typed("MXTransverseViewDataDicKey", QMetaType::QVariantMap).value_or(QVariant()).toMap();
     for (auto it = records.cbegin(); it != records.cend(); ++it) {
         if (TransverseViewDataPtr record = platform::recordCast<TransverseViewData>(it.value()))
-            state_.records.transverseViewDataDic.insert(it.key(), record);
+            filter_.implantRecords().transverseViewDataDic.insert(it.key(), record);
         else
             leaveOut(QStringLiteral("section record %1 (not a section record)").arg(it.key()), sectionOf(it.key()),
                      L(QStringLiteral("the whole record (left out: it cannot be read)")));
@@ -631,7 +631,7 @@ void hub::PlanArchive::unarchivePluginObjectsForCurvedPathPosition(qint64 positi
     const QMap<QString, QString> notNumbers = repairNonFiniteImplantValues();
     dropped += int(notNumbers.size());
     QStringList offTheCurve;
-    for (auto it = state_.records.transverseViewDataDic.cbegin(); it != state_.records.transverseViewDataDic.cend(); ++it) {
+    for (auto it = filter_.implantRecords().transverseViewDataDic.cbegin(); it != filter_.implantRecords().transverseViewDataDic.cend(); ++it) {
         const TransverseViewDataPtr& record = it.value();
         if (!record) continue;
         const QString section = QString::number(double(it.key().toFloat()), 'f', 2);
@@ -657,7 +657,7 @@ void hub::PlanArchive::unarchivePluginObjectsForCurvedPathPosition(qint64 positi
             beyondRanges = true;
         }
     }
-    for (const QString& key : std::as_const(offTheCurve)) state_.records.transverseViewDataDic.remove(key);
+    for (const QString& key : std::as_const(offTheCurve)) filter_.implantRecords().transverseViewDataDic.remove(key);
     auto nerve = [](const char* key) {
         return QString::fromLatin1(key).contains(QLatin1String("Left")) ? L(QStringLiteral("the left nerve")) : L(QStringLiteral("the right nerve"));
     };
@@ -720,7 +720,7 @@ void hub::PlanArchive::unarchivePluginObjectsForCurvedPathPosition(qint64 positi
 
 void hub::PlanArchive::checkIfImplantExist() {
     if (!state_.host.catalogue) return;
-    for (const TransverseViewDataPtr& record : std::as_const(state_.records.transverseViewDataDic)) {
+    for (const TransverseViewDataPtr& record : std::as_const(filter_.implantRecords().transverseViewDataDic)) {
         if (!record || !record->containsImplant() || state_.host.catalogue->implantIdExist(record->implantId())) continue;
         log(QStringLiteral("implantId %1 not found !!").arg(record->implantId()));
         hub::maxillonAlert(stringWithFormat(
@@ -733,7 +733,7 @@ void hub::PlanArchive::checkIfImplantExist() {
 
 QMap<QString, QString> hub::PlanArchive::repairNonFiniteImplantValues() {
     QMap<QString, QString> repairs;
-    for (auto it = state_.records.transverseViewDataDic.cbegin(); it != state_.records.transverseViewDataDic.cend(); ++it) {
+    for (auto it = filter_.implantRecords().transverseViewDataDic.cbegin(); it != filter_.implantRecords().transverseViewDataDic.cend(); ++it) {
         const TransverseViewDataPtr& record = it.value();
         if (!record || !record->containsImplant()) continue;
         QStringList what;

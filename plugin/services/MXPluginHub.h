@@ -1,12 +1,12 @@
 #pragma once
-// The principal class as the subsystems see it: the state of one planning run (host objects,
-// containers, selection, flags). The principal class (MaxillonPluginFilter, plugin/hub) derives
-// from it and fills it in; subsystems include this header, never the principal class's own. What
-// the subsystems call of the run goes through the services: MXRunServices and MXView3DServices
-// (implemented by roles of the principal class, reached through it), MXCprServices, MXImplantServices, MXGuideServices, ...
-//
-// The run's containers are keyed by the section key of a transverse section: the section position
-// along the arch curve rounded to two decimals, formatted "%f" (ftspKeyWithFtsp).
+// The principal class as the subsystems see it: what one planning run shares (host objects, the
+// records no single feature owns, flags) and the registry in which each feature keeps its own
+// records of the run (featureRecords). The principal class (MaxillonPluginFilter, plugin/hub)
+// derives from it and fills it in; subsystems include this header, never the principal class's own.
+// What the subsystems call of the run goes through the services: MXRunServices and MXView3DServices
+// (implemented by roles of the principal class, reached through it), MXCprServices (the workspace's
+// views and nerve canals), MXImplantServices (the section records and the current section),
+// MXGuideServices, ...
 //
 // Main thread only, except where a member says otherwise.
 #include <QMainWindow>
@@ -34,9 +34,7 @@
 #include "host/records/ROI.h"
 #include "platform/BoxedValues.h"
 #include "plugin/core/MXUndoManager.h"
-#include "plugin/plan/CPRViewData.h"
 #include "plugin/plan/MXCatalogueDyn.h"
-#include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXRunState.h"
 
 class CPRCurvedPath;
@@ -85,41 +83,9 @@ public:
     MXCatalogueDyn* catalogue() const { return state_.host.catalogue.get(); }
     MXUndoManager* undoManager() const { return state_.host.undoManager.get(); }
 
-    // ---- Containers of the run ----------------------------------------------------------------
-    TransverseViewDataDic& transverseViewDataDic() { return state_.records.transverseViewDataDic; }
-    TransverseViewDataPtr transverseViewData() const { return state_.records.transverseViewData; }
-    void setTransverseViewData(TransverseViewDataPtr record) { state_.records.transverseViewData = std::move(record); }
-    QMap<QString, CPRViewDataPtr>& cprViewDataDic() { return state_.records.cprViewDataDic; }
-    // The panoramic mark record of the current section, null when none.
-    CPRViewDataPtr cprViewData() const { return state_.records.cprViewData; }
-    void setCprViewData(CPRViewDataPtr record) { state_.records.cprViewData = std::move(record); }
+    // ---- Records of the run that no single feature owns -----------------------------------------
     QVariantMap& modelsDictionary() { return state_.records.modelsDictionary; }
     QVariantList& clippingPlanePositionArray() { return state_.records.clippingPlanePositionArray; }
-    QStringList& implant3DKeysToDelete() { return state_.records.implant3DKeysToDelete; }
-    QStringList& implantCprViewKeysToDelete() { return state_.records.implantCprViewKeysToDelete; }
-
-    // ---- Selection and view state -------------------------------------------------------------
-    float ftsp() const { return state_.section.ftsp; }
-    QString ftspKey() const { return state_.section.ftspKey; }
-    // Makes `key` (the key of the rounded position `ftsp`) the current section's.
-    void setFtsp(float ftsp, const QString& key) {
-        state_.section.ftsp = ftsp;
-        state_.section.ftspKey = key;
-    }
-    // The number of the next point mark of the panoramic view ("M1", "M2", ... for the run).
-    int nextMeasureCount() { return ++state_.section.measureCount; }
-    void setTransverseSectionPosition(float position) { state_.section.transverseSectionPosition = position; }
-    float transverseSectionPosition() const { return state_.section.transverseSectionPosition; }
-    QString selectedFtspKey() const { return state_.section.selectedFtspKey; }
-    void setSelectedFtspKey(const QString& key) { state_.section.selectedFtspKey = key; }
-    qint64 indexOfSelectedImplant() const { return state_.section.indexOfSelectedImplant; }
-    void setIndexOfSelectedImplant(qint64 index) { state_.section.indexOfSelectedImplant = index; }
-
-    // ---- Flags --------------------------------------------------------------------------------
-    bool isRestoringTVD() const { return state_.flags.isRestoringTVD; }
-    // The panoramic marks are being rebuilt (the region-removed handler ignores the host's removals).
-    bool isRoiRefreshing() const { return state_.flags.isRoiRefreshing; }
-    void setIsRoiRefreshing(bool flag) { state_.flags.isRoiRefreshing = flag; }
 
     // ---- The features' records of the run ----------------------------------------------------------
     // The records of type T, made (empty) at the first request. A feature defines its records in its

@@ -31,7 +31,7 @@ std::vector<float> voxels(Demo& demo) {
 bool drillVolume(Demo& demo, const QString& key) {
     mx::MXImplantFollowing(*demo.filter).moveTspToImplantAtTspKey(key);
     settle(2);
-    const mx::TransverseViewDataPtr record = demo.filter->transverseViewDataDic().value(key);
+    const mx::TransverseViewDataPtr record = demo.filter->implantRecords().transverseViewDataDic.value(key);
     const QPointF entry = record->parentROI()->points()[0]->point();
     const std::vector<float> before = voxels(demo);
     // A right click on the axis, and the menu's "Drill Volume".

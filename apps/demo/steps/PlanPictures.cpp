@@ -97,7 +97,7 @@ bool planPictures(Demo& demo) {
         record->setImplantROIOpacity(1.0f);
         record->parentROIRelativePoints() = {relative(gap.crest), relative(N3VectorAdd(gap.crest, N3VectorScalarMultiply(direction, 12.0)))};
         const QString key = mx::MXPluginHub::ftspKeyWithFtsp(position);
-        demo.filter->transverseViewDataDic().insert(key, record);
+        demo.filter->implantRecords().transverseViewDataDic.insert(key, record);
         demo.keys << key;
         say(QStringLiteral("  tooth %1: section %2").arg(gap.number).arg(key));
     }

@@ -43,7 +43,7 @@ protected:
         moveSectionThrough(crest);
         drawAxis(crest, N3VectorAdd(crest, N3VectorMake(0.8, 0, -12)));
         EXPECT_TRUE(current() && current()->containsImplant());
-        return filter->ftspKey();
+        return filter->implantRecords().ftspKey;
     }
     std::vector<double> nodeHeights() const {
         std::vector<double> z;
@@ -60,14 +60,14 @@ TEST_F(CurveMove, ImplantAxesStayInPatientSpaceAndNervePointsFollow) {
     for (int i = 0; i < 2; ++i) ASSERT_TRUE(mx::MXImplantDisplay(*filter).computeP0(before[i], before[i] + 3, keys[i]));
     // A nerve point in another section.
     filter->curvedPath()->setTransverseSectionPosition(0.5f);
-    const QString nerveKey = filter->ftspKey();
+    const QString nerveKey = filter->implantRecords().ftspKey;
     mx::MXCprServices::shared()->addNervePointLeft(*filter, MyPoint(QPointF(view->curDCM()->pwidth() / 2.0 + 3, view->curDCM()->pheight() / 2.0 + 10)));
     const platform::Point2D stored = filter->cprRecords().nervePointDicLeft.value(nerveKey);
     const mx::MX3DPointPtr point3D = filter->cprRecords().nerve3DPointsDicLeft.value(nerveKey);
     ASSERT_TRUE(point3D);
     const double pointX = point3D->x(), pointZ = point3D->z();
     // The region points of a record, in pixels.
-    const mx::TransverseViewDataPtr record = filter->transverseViewDataDic().value(keys[0]);
+    const mx::TransverseViewDataPtr record = filter->implantRecords().transverseViewDataDic.value(keys[0]);
     const double spacingY = view->curDCM()->pixelSpacingY();
 
     const std::vector<double> heights = nodeHeights();
@@ -174,7 +174,7 @@ TEST_F(CurveMove, TheEditWarningRevertsBurnedVolumesBeforeTheDataGoes) {
     const std::vector<float> original = implantfx::voxels(*viewer);
     implantAt(gaps[0]);
     implantfx::contextMenuAt(view, imagePoint(gaps[0]), QStringLiteral("Drill Volume"));
-    ASSERT_TRUE(filter->cprRecords().burnedVolumes.contains(filter->ftspKey()));
+    ASSERT_TRUE(filter->cprRecords().burnedVolumes.contains(filter->implantRecords().ftspKey));
     ASSERT_GT(implantfx::changedVoxels(original, implantfx::voxels(*viewer)), 1000u);
     filter->cprRecords().nervePointDicLeft.insert(QStringLiteral("0.900000"), platform::Point2D{0, 0});
 
@@ -186,7 +186,7 @@ TEST_F(CurveMove, TheEditWarningRevertsBurnedVolumesBeforeTheDataGoes) {
         .press(QStringLiteral("No"));
     mx::cpr::CurveEditGuard(*filter, filter->cprExtensions()).ask();
     EXPECT_TRUE(filter->cprExtensions()->hooks().shouldRestoreCurvedPath());
-    EXPECT_FALSE(filter->transverseViewDataDic().isEmpty());
+    EXPECT_FALSE(filter->implantRecords().transverseViewDataDic.isEmpty());
 
     // "Yes": the voxels are back, then the plan is gone.
     mxtest::expectAlert().message(QStringLiteral("Curved Path Editing")).press(QStringLiteral("Yes"));
@@ -195,7 +195,7 @@ TEST_F(CurveMove, TheEditWarningRevertsBurnedVolumesBeforeTheDataGoes) {
     EXPECT_FALSE(mx::MXGlobals::previousCPRCurvedPath);
     EXPECT_EQ(implantfx::changedVoxels(original, implantfx::voxels(*viewer)), 0u);
     EXPECT_TRUE(filter->cprRecords().burnedVolumes.isEmpty());
-    EXPECT_TRUE(filter->transverseViewDataDic().isEmpty());
+    EXPECT_TRUE(filter->implantRecords().transverseViewDataDic.isEmpty());
     EXPECT_TRUE(filter->cprRecords().nervePointDicLeft.isEmpty());
     mx::MXGlobals::needEditCurvedPath = false;
 }

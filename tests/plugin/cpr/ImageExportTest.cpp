@@ -131,7 +131,7 @@ protected:
     void addRecord(float position, bool implant) {
         auto record = std::make_shared<mx::TransverseViewData>(std::make_shared<ROIList>(), position);
         if (implant) record->parentROIRelativePoints() = {platform::Point2D{0.0, -5.0}, platform::Point2D{1.0, 6.0}};
-        filter->transverseViewDataDic().insert(mx::MaxillonPluginFilter::ftspKeyWithFtsp(position), record);
+        filter->implantRecords().transverseViewDataDic.insert(mx::MaxillonPluginFilter::ftspKeyWithFtsp(position), record);
     }
     QString folder;
 };
@@ -166,7 +166,7 @@ TEST_F(ImageExportRun, FiltersChooseTheSections) {
 
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
-    filter->transverseViewDataDic().clear();
+    filter->implantRecords().transverseViewDataDic.clear();
     addRecord(0.30f, false);
     addRecord(0.50f, true);
     expectFinish();
@@ -186,7 +186,7 @@ TEST_F(ImageExportRun, EachFileShowsItsOwnSection) {
         // A mark at a place of its own on each section.
         auto mark = std::make_shared<ROI>(ROITypeOval, image->pixelSpacingX(), image->pixelSpacingY(), QPointF());
         mark->setROIRect({QPointF(image->pwidth() * (0.2 + 0.3 * i), image->pheight() * 0.25), QSizeF(6, 6)});
-        filter->transverseViewDataDic().insert(mx::MaxillonPluginFilter::ftspKeyWithFtsp(positions[i]),
+        filter->implantRecords().transverseViewDataDic.insert(mx::MaxillonPluginFilter::ftspKeyWithFtsp(positions[i]),
                                                std::make_shared<mx::TransverseViewData>(std::make_shared<ROIList>(ROIList{mark}), positions[i]));
     }
     controller()->curvedPath()->setTransverseSectionPosition(0.60f);

@@ -48,7 +48,7 @@ protected:
     // Moves the section to a position of whole hundredths.
     void moveTo(float position) {
         filter->curvedPath()->setTransverseSectionPosition(position);
-        ASSERT_EQ(filter->ftspKey(), mx::MaxillonPluginFilter::ftspKeyWithFtsp(position));
+        ASSERT_EQ(filter->implantRecords().ftspKey, mx::MaxillonPluginFilter::ftspKeyWithFtsp(position));
     }
     // Where the canal's centre line crosses the current section's plane (nullopt: it does not).
     std::optional<N3Vector> canalCrossing(const mx::phantom::Canal& c) const {
@@ -94,11 +94,11 @@ TEST_F(NerveCanals, ClickedCanalCentresGiveTheCanalIn3DAndBetweenSections) {
         const std::optional<N3Vector> centre = canalCrossing(left);
         ASSERT_TRUE(centre) << position;
         click(1002, imagePoint(*centre));
-        ASSERT_TRUE(filter->cprRecords().nervePointDicLeft.contains(filter->ftspKey())) << position;
-        const mx::MX3DPointPtr p = filter->cprRecords().nerve3DPointsDicLeft.value(filter->ftspKey());
+        ASSERT_TRUE(filter->cprRecords().nervePointDicLeft.contains(filter->implantRecords().ftspKey)) << position;
+        const mx::MX3DPointPtr p = filter->cprRecords().nerve3DPointsDicLeft.value(filter->implantRecords().ftspKey);
         ASSERT_TRUE(p);
         worst = std::max(worst, distanceToLine(left.centreLine, N3VectorMake(p->x(), p->y(), p->z())));
-        EXPECT_FLOAT_EQ(filter->cprRecords().nerveRadiusDic.value(filter->ftspKey()), mx::MXNerveRadius);
+        EXPECT_FLOAT_EQ(filter->cprRecords().nerveRadiusDic.value(filter->implantRecords().ftspKey), mx::MXNerveRadius);
     }
     std::printf("[ accuracy ] nerve points: worst %.3f mm from the canal centre line\n", worst);
     EXPECT_LT(worst, 0.3);
@@ -114,7 +114,7 @@ TEST_F(NerveCanals, ClickedCanalCentresGiveTheCanalIn3DAndBetweenSections) {
         ASSERT_TRUE(circle) << between;
         EXPECT_FALSE(regionCommented(QStringLiteral("NervePointL")));
         double dicom[3];
-        mx::CPRTransverseViewMD(view).convertPoint(MyPoint(circle->rect().origin), filter->ftsp(), dicom);
+        mx::CPRTransverseViewMD(view).convertPoint(MyPoint(circle->rect().origin), filter->implantRecords().ftsp, dicom);
         worstCircle = std::max(worstCircle, distanceToLine(left.centreLine, N3VectorMake(dicom[0], dicom[1], dicom[2])));
     }
     std::printf("[ accuracy ] interpolated canal circles: worst %.3f mm from the canal centre line\n", worstCircle);
@@ -182,16 +182,16 @@ TEST_F(NerveCanals, TracingRules) {
     mx::MXCprServices::shared()->addNervePointLeft(*filter, MyPoint(QPointF(-5.0, middle.y())));
     mx::MXCprServices::shared()->addNervePointRight(*filter, MyPoint(QPointF(middle.x(), double(view->curDCM()->pheight()) + 3.0)));
     mx::MXCprServices::shared()->addNervePointLeft(*filter, MyPoint(QPointF(std::nan(""), 1.0)));
-    EXPECT_FALSE(filter->cprRecords().nervePointDicLeft.contains(filter->ftspKey()));
-    EXPECT_FALSE(filter->cprRecords().nervePointDicRight.contains(filter->ftspKey()));
+    EXPECT_FALSE(filter->cprRecords().nervePointDicLeft.contains(filter->implantRecords().ftspKey));
+    EXPECT_FALSE(filter->cprRecords().nervePointDicRight.contains(filter->implantRecords().ftspKey));
     EXPECT_EQ(log.errorCount(), 3u);
 
     // Removing: the point goes, its radius stays; a section without a point logs.
     moveTo(0.20f);
     mx::cpr::NerveMarks(*filter).removePoint();
-    EXPECT_FALSE(filter->cprRecords().nervePointDicLeft.contains(filter->ftspKey()));
-    EXPECT_FALSE(filter->cprRecords().nerve3DPointsDicLeft.contains(filter->ftspKey()));
-    EXPECT_TRUE(filter->cprRecords().nerveRadiusDic.contains(filter->ftspKey()));
+    EXPECT_FALSE(filter->cprRecords().nervePointDicLeft.contains(filter->implantRecords().ftspKey));
+    EXPECT_FALSE(filter->cprRecords().nerve3DPointsDicLeft.contains(filter->implantRecords().ftspKey));
+    EXPECT_TRUE(filter->cprRecords().nerveRadiusDic.contains(filter->implantRecords().ftspKey));
     mx::cpr::NerveMarks(*filter).removePoint();
     EXPECT_TRUE(log.contains("Maxillon : *** No nerve point to remove!"));
     // Deleting a canal: its points, 3D points and radii go; the other side stays.

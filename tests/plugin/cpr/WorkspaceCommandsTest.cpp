@@ -139,11 +139,11 @@ TEST_F(WorkspaceCommands, ReversingTheCurveIsRefusedWhileRegionsExist) {
         bool refused;
     };
     const Case cases[] = {
-        {"a section record", [&] { filter->transverseViewDataDic().insert(QStringLiteral("0.500000"), std::make_shared<mx::TransverseViewData>(nullptr, 0.5f)); },
+        {"a section record", [&] { filter->implantRecords().transverseViewDataDic.insert(QStringLiteral("0.500000"), std::make_shared<mx::TransverseViewData>(nullptr, 0.5f)); },
          true},
         {"a length line on the panoramic view",
          [&] {
-             filter->transverseViewDataDic().clear();
+             filter->implantRecords().transverseViewDataDic.clear();
              panoramic()->curRoiList().push_back(std::make_shared<ROI>(5, 0.5, 0.5, QPointF(0, 0)));
          },
          true},

@@ -133,7 +133,7 @@ TEST_F(PluginStartStop, StartPostsNoSectionChangeOfItsOwn) {
     ASSERT_EQ(filter->cprController()->curvedPath()->nodeCount(), 5);
     EXPECT_EQ(changes, 0);
     // The run knows its current section all the same.
-    EXPECT_EQ(filter->ftspKey(), QStringLiteral("0.300000"));
+    EXPECT_EQ(filter->implantRecords().ftspKey, QStringLiteral("0.300000"));
 }
 
 TEST_F(PluginStartStop, StoredCurveOfTwoNodesIsNotRestored) {
@@ -277,10 +277,10 @@ TEST_F(PluginStartStop, ANewRunStartsWithNoneOfTheRecordsLeftBefore) {
     filter->cprRecords().nervePointDicLeft.insert(key, platform::Point2D{1.0, 2.0});
     filter->modelsDictionary().insert(QStringLiteral("model"), QVariant(1));
     filter->clippingPlanePositionArray().append(QVariant(1.0));
-    filter->implant3DKeysToDelete().append(key);
+    filter->implantRecords().implant3DKeysToDelete.append(key);
     filter->cprRecords().burnedVolumes.add(mx::MXBurnedVolume{key, nullptr, nullptr});
-    filter->nextMeasureCount();
-    filter->nextMeasureCount();
+    filter->implantRecords().nextMeasureCount();
+    filter->implantRecords().nextMeasureCount();
 
     startWithoutCurve();
     ASSERT_TRUE(mx::MaxillonPluginFilter::isPluginON());
@@ -291,11 +291,11 @@ TEST_F(PluginStartStop, ANewRunStartsWithNoneOfTheRecordsLeftBefore) {
     EXPECT_TRUE(filter->cprRecords().nervePointDicLeft.isEmpty());
     EXPECT_TRUE(filter->modelsDictionary().isEmpty());
     EXPECT_TRUE(filter->clippingPlanePositionArray().isEmpty());
-    EXPECT_TRUE(filter->implant3DKeysToDelete().isEmpty());
+    EXPECT_TRUE(filter->implantRecords().implant3DKeysToDelete.isEmpty());
     EXPECT_TRUE(filter->cprRecords().burnedVolumes.isEmpty());
-    EXPECT_TRUE(filter->transverseViewDataDic().isEmpty());
+    EXPECT_TRUE(filter->implantRecords().transverseViewDataDic.isEmpty());
     // The point marks of the run are numbered from 1 again.
-    EXPECT_EQ(filter->nextMeasureCount(), 1);
+    EXPECT_EQ(filter->implantRecords().nextMeasureCount(), 1);
 }
 
 struct VersionCase {

@@ -95,7 +95,7 @@ protected:
         axis->setComments(QString::fromLatin1(mx::MXROICommentImplantGuideTitle));
         transverse()->curRoiList().push_back(axis);
         mx::implant::Entries(*filter).saveAxis(axis);
-        mx::TransverseViewDataPtr record = filter->transverseViewDataDic().value(filter->ftspKey());
+        mx::TransverseViewDataPtr record = filter->implantRecords().transverseViewDataDic.value(filter->implantRecords().ftspKey);
         record->setImplantLength(1.0f);
         record->roiList()->push_back(axis);
         return record;
@@ -174,10 +174,10 @@ TEST_F(WorkspaceEvents, CommandKeysAnswerYesAndCallTheirService) {
         {"X without a section record", Key::X, [] {}, false, [] { return true; }},
         {"X with a section record asks first", Key::X,
          [&] {
-             filter->transverseViewDataDic().insert(QStringLiteral("0.900000"), std::make_shared<mx::TransverseViewData>(nullptr, 0.9f));
+             filter->implantRecords().transverseViewDataDic.insert(QStringLiteral("0.900000"), std::make_shared<mx::TransverseViewData>(nullptr, 0.9f));
              mxtest::expectAlert().message(QStringLiteral("Reset")).press(1000);  // the first button: no
          },
-         true, [&] { return filter->transverseViewDataDic().size() == 1; }},
+         true, [&] { return filter->implantRecords().transverseViewDataDic.size() == 1; }},
         {"an unused letter", Key::Q, [] {}, false, [] { return true; }},
     };
     for (const Case& c : cases) {
@@ -277,7 +277,7 @@ TEST_F(WorkspaceEvents, ArrowKeysMoveAndTiltTheImplant) {
     EXPECT_TRUE(handle(key(Key::RightArrow, kArrow)));
     EXPECT_FLOAT_EQ(record->transverseSectionPosition(), from + 0.001f);
     EXPECT_FLOAT_EQ(controller()->curvedPath()->transverseSectionPosition(), from + 0.001f);
-    EXPECT_EQ(filter->transverseViewDataDic().value(filter->ftspKey()), record);
+    EXPECT_EQ(filter->implantRecords().transverseViewDataDic.value(filter->implantRecords().ftspKey), record);
 }
 
 TEST_F(WorkspaceEvents, ArrowPressesWithin0Point3SecondsMoveTheImplantOnce) {
@@ -293,7 +293,7 @@ TEST_F(WorkspaceEvents, ArrowPressesWithin0Point3SecondsMoveTheImplantOnce) {
     EXPECT_DOUBLE_EQ(axisStart(record).x(), start.x() + 4.0);
     // Without an implant nothing moves; the guard still swallows a quick press. Up and down then go
     // on to the host (whose MPR views move their planes with them).
-    filter->transverseViewDataDic().clear();
+    filter->implantRecords().transverseViewDataDic.clear();
     EXPECT_TRUE(handle(key(Key::RightArrow, kArrow, 0.1)));
     EXPECT_FALSE(handle(key(Key::RightArrow, kArrow, 1.0)));
     controller()->mprView2->setFocus();
@@ -399,10 +399,10 @@ TEST_F(WorkspaceEvents, LeftPressesTable) {
          [&] {
              mx::implant::CurrentImplant::setROIVolume(std::make_shared<ROI>(9, 0.5, 0.5, QPointF(0, 0)));
              mxtest::expectAlert().message(QStringLiteral("Drill Volume")).press(QStringLiteral("No"));
-             filter->transverseViewDataDic().value(filter->ftspKey())->parentROI()->setROIMode(2);
+             filter->implantRecords().transverseViewDataDic.value(filter->implantRecords().ftspKey)->parentROI()->setROIMode(2);
          },
          [&] { return mouse(EventType::LeftMouseDown, transverse(), tc); }, true,
-         [&] { return filter->transverseViewDataDic().value(filter->ftspKey())->parentROI()->ROImode() == 0; }},
+         [&] { return filter->implantRecords().transverseViewDataDic.value(filter->implantRecords().ftspKey)->parentROI()->ROImode() == 0; }},
         {"while the curve-edit flag is set: the host's",
          [&] {
              mx::implant::CurrentImplant::setROIVolume(nullptr);
@@ -446,7 +446,7 @@ TEST_F(WorkspaceEvents, ReleasesTable) {
     // The nerve tool without a drag adds a point.
     extensions()->tools().setMXTool(1002);
     EXPECT_FALSE(handle(mouse(EventType::LeftMouseUp, transverse(), tc)));
-    EXPECT_TRUE(filter->cprRecords().nervePointDicLeft.contains(filter->ftspKey()));
+    EXPECT_TRUE(filter->cprRecords().nervePointDicLeft.contains(filter->implantRecords().ftspKey));
     mx::cpr::NerveMarks(*filter).deleteCanal(true);
     // After a pan with the move tool: the vertical pan becomes a curve move, the origin is kept.
     extensions()->tools().setMXTool(1000);
@@ -464,7 +464,7 @@ TEST_F(WorkspaceEvents, ReleasesTable) {
     EXPECT_FLOAT_EQ(filter->cprExtensions()->hooks().transverseViewOriginX(), 7.0f);
     // The zoom tool over regions: the interpolated nerve point is redrawn, and the host gets nothing.
     mx::TransverseViewDataPtr record = placeImplant();
-    filter->cprRecords().nervePointDicLeft.insert(filter->ftspKey(), platform::Point2D{1.0, 2.0});  // a nerve point to redraw
+    filter->cprRecords().nervePointDicLeft.insert(filter->implantRecords().ftspKey, platform::Point2D{1.0, 2.0});  // a nerve point to redraw
     transverse()->setCurrentTool(2);
     log.clear();
     EXPECT_TRUE(handle(mouse(EventType::LeftMouseUp, transverse(), tc)));
@@ -575,7 +575,7 @@ TEST_F(WorkspaceEvents, ADraggedNervePointStops15PixelsInsideTheView) {
     const QSizeF size(transverse()->frame().size());
     transverse()->setScaleValue(float(3.0 * std::max(size.width() / double(image->pwidth()), size.height() / double(image->pheight()))));
     transverse()->setOrigin(QPointF(0, 0));
-    const QString key = filter->ftspKey();
+    const QString key = filter->implantRecords().ftspKey;
     filter->cprRecords().nervePointDicLeft.insert(key, platform::Point2D{0.0, 0.0});
     const QPointF at = mx::cpr::NerveMarks(*filter).pointFromRelative(platform::Point2D{0.0, 0.0});
     ASSERT_TRUE(handle(mouse(EventType::LeftMouseDown, transverse(), at)));
@@ -604,7 +604,7 @@ TEST_F(WorkspaceEvents, ADraggedNervePointStops15PixelsInsideTheView) {
 TEST_F(WorkspaceEvents, DraggingTheNerveCircleFarAwayGivesTheLargestRadius) {
     transverse()->setFocus();
     transverse()->setCurrentTool(5);
-    const QString key = filter->ftspKey();
+    const QString key = filter->implantRecords().ftspKey;
     filter->cprRecords().nervePointDicLeft.insert(key, platform::Point2D{0.0, 0.0});
     const QPointF centre = centreOf(transverse());
     // The circle around the point, as the nerve drawing puts it on the view (2.5 mm: farther out
@@ -632,7 +632,7 @@ TEST_F(WorkspaceEvents, DraggingTheNerveCircleFarAwayGivesTheLargestRadius) {
 TEST_F(WorkspaceEvents, APressOnTheNervePointStartsItsDragAndTheDragMovesIt) {
     transverse()->setFocus();
     transverse()->setCurrentTool(5);
-    const QString key = filter->ftspKey();
+    const QString key = filter->implantRecords().ftspKey;
     filter->cprRecords().nervePointDicRight.insert(key, platform::Point2D{2.0, -1.0});
     const QPointF at = mx::cpr::NerveMarks(*filter).pointFromRelative(platform::Point2D{2.0, -1.0});
     ROIPtr measure = std::make_shared<ROI>(5, 0.5, 0.5, QPointF(0, 0));

@@ -114,10 +114,10 @@ TEST_F(ImplantContour, AJustPlacedImplantIsCutAcrossItsWidthAsAfterARestart) {
             const mx::TransverseViewDataPtr record = current();
             ASSERT_TRUE(record && record->containsImplant());
             const double implantWidth = double(record->implantWidth()) * 10.0;
-            const double width = contourWidth(filter->ftspKey(), s);
+            const double width = contourWidth(filter->implantRecords().ftspKey, s);
             EXPECT_NEAR(width, implantWidth, 0.1);
             EXPECT_LE(width, implantWidth + 0.01);
-            placed.push_back({filter->ftspKey(), s, width});
+            placed.push_back({filter->implantRecords().ftspKey, s, width});
         }
         stop();
 
@@ -129,7 +129,7 @@ TEST_F(ImplantContour, AJustPlacedImplantIsCutAcrossItsWidthAsAfterARestart) {
         ASSERT_NE(filter->srController(), nullptr);
         for (const Placed& p : placed) {
             SCOPED_TRACE(p.key.toStdString());
-            const mx::TransverseViewDataPtr record = filter->transverseViewDataDic().value(p.key);
+            const mx::TransverseViewDataPtr record = filter->implantRecords().transverseViewDataDic.value(p.key);
             ASSERT_TRUE(record && record->containsImplant());
             ASSERT_EQ(record->transverseSectionPosition(), p.position);
             filter->curvedPath()->setTransverseSectionPosition(p.position);

@@ -77,7 +77,7 @@ protected:
         record->setImplantLength(1.0f);
         record->setImplantBLAngle(bl);
         record->setDrillSleeve(std::make_shared<MXDrillSleeve>(10.0f));
-        filter->transverseViewDataDic().insert(MXPluginHub::ftspKeyWithFtsp(position), record);
+        filter->implantRecords().transverseViewDataDic.insert(MXPluginHub::ftspKeyWithFtsp(position), record);
         return record;
     }
     MXSRViewActors& actors() const { return *SRViewMXAdd(view).state().actors.get(); }
@@ -172,7 +172,7 @@ TEST_F(View3DPlanning, AverageAxisLinesAreGreenOrRedByDeviation) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         view3d::PlanActors(view).deleteAllImplantActors();
-        filter->transverseViewDataDic().clear();
+        filter->implantRecords().transverseViewDataDic.clear();
         QStringList keys;
         for (size_t i = 0; i < c.tilts.size(); ++i) {
             const float position = 0.50f + 0.01f * float(i);

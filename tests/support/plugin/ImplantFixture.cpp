@@ -36,7 +36,7 @@ QString JawRunTest::place(N3Vector crest, double depth) {
     moveSectionThrough(crest);
     drawAxis(crest, N3VectorAdd(crest, N3VectorMake(0, 0, -depth)));
     EXPECT_TRUE(current() && current()->containsImplant());
-    return filter->ftspKey();
+    return filter->implantRecords().ftspKey;
 }
 
 double JawRunTest::panoramicWidthMm() const {
