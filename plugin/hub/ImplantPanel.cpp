@@ -1,6 +1,5 @@
 // hub::ImplantPanel: the implant information panel of a run and the region window of the implant
 // outline.
-#include "plugin/cpr/RunRecords.h"
 #include "plugin/hub/ImplantPanel.h"
 
 #include <QMainWindow>
@@ -42,8 +41,8 @@ void ImplantPanel::toogleImplantInformationPanel() {
 }
 
 void ImplantPanel::implantROIInfo() {
-    if (!cpr::RunRecords::of(filter_).transverseView.data()) return;
-    for (const ROIPtr& roi : cpr::RunRecords::of(filter_).transverseView.data()->curRoiList()) {
+    if (!filter_.cprRecords().transverseView.data()) return;
+    for (const ROIPtr& roi : filter_.cprRecords().transverseView.data()->curRoiList()) {
         if (!roi) continue;
         const QString comment = roi->comments();
         if (comment == QLatin1String(MXROICommentImplantTitle) || comment == QLatin1String(MXROICommentImplantContourTitle)) {

@@ -15,8 +15,11 @@
 // on the spot. Everything else reaches the running instance through
 // MaxillonPluginFilter::plugin() or the services.
 //
-// The run's containers are keyed by the section key of a transverse section (the section position
-// along the arch curve rounded to two decimals, formatted "%f", see ftspKeyWithFtsp).
+// The features' records of the run (the workspace's, cpr::RunRecords, and the implant planning's,
+// implant::RunRecords) live in the run's registry; the principal class reaches them through
+// cprRecords() and implantRecords() and says when each group is cleared. They are keyed by the
+// section key of a transverse section (the section position along the arch curve rounded to two
+// decimals, formatted "%f", see ftspKeyWithFtsp).
 //
 // Main thread only, except the background snapshot archive (see archivePluginObjects).
 #include <QString>

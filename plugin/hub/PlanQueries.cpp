@@ -1,5 +1,4 @@
 // hub::PlanQueries: what the plan of the current arch position holds.
-#include "plugin/cpr/RunRecords.h"
 #include "plugin/hub/PlanQueries.h"
 
 #include "plugin/hub/MaxillonPluginFilter.h"
@@ -8,7 +7,7 @@
 namespace mx::hub {
 
 bool PlanQueries::containsObjects() {
-    return !filter_.implantRecords().transverseViewDataDic.isEmpty() || !cpr::RunRecords::of(filter_).nervePointDicLeft.isEmpty() || !cpr::RunRecords::of(filter_).nervePointDicRight.isEmpty();
+    return !filter_.implantRecords().transverseViewDataDic.isEmpty() || !filter_.cprRecords().nervePointDicLeft.isEmpty() || !filter_.cprRecords().nervePointDicRight.isEmpty();
 }
 
 bool PlanQueries::containsImplantIncludeDiscard(bool includeDiscarded) {

@@ -26,7 +26,6 @@
 // the host as well (the left and right arrows return true after a move), the drill-volume
 // warning's "No" leaves the implant where it is, and the implant and curve deletions ask first.
 // The rows order by their numbers, which follow the control flow the workspace has always had.
-#include "plugin/cpr/RunRecords.h"
 #include "plugin/hub/WorkspaceInput.h"
 
 #include <QMainWindow>
@@ -123,7 +122,7 @@ bool WorkspaceInput::handleEvent(const Event& event, QObject* viewer) {
     (void)viewer;
     if (!MaxillonPluginFilter::isPluginON()) return false;
     CPRController* controller = filter_.cprController();
-    CPRTransverseView* transverse = cpr::RunRecords::of(filter_).transverseView.data();
+    CPRTransverseView* transverse = filter_.cprRecords().transverseView.data();
     CPRStraightenedView* panoramic = filter_.archPositions().panoramicReformationView();
     QMainWindow* window = controller ? controller->window() : nullptr;
     QWidget* responder = window ? window->focusWidget() : nullptr;
