@@ -188,6 +188,9 @@ TEST_F(PluginStartStop, StopRemovesEverythingOfTheRunInOrderAndWritesTheCrashFla
     EXPECT_EQ(filter->catalogue(), nullptr);
     EXPECT_EQ(filter->srController(), nullptr);
     EXPECT_FALSE(filter->containersExist());
+    // The current section goes with the run.
+    EXPECT_EQ(filter->implantRecords().ftsp, 0.0f);
+    EXPECT_TRUE(filter->implantRecords().ftspKey.isEmpty());
     expectInOrder(log, {"Maxillon : _restoreROIVolumesPixels", "Maxillon : archivePluginObjectsForCurvedPathPosition",
                         "Maxillon : archive cp for position : 0", "Maxillon : OFF"});
     // The plan files and the arch position are on disk.
