@@ -12,10 +12,10 @@
 #include "plugin/cpr/WorkspaceViewHooks.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
 #include "plugin/cpr/NerveMarks.h"
+#include "plugin/cpr/RunRecords.h"
 #include "plugin/cpr/SectionOutlines.h"
 #include "plugin/services/MXCprServices.h"
 #include "plugin/services/MXPluginHub.h"
-#include "plugin/services/MXRun.h"
 #include "plugin/services/MXView3DServices.h"
 
 namespace mx {
@@ -33,8 +33,8 @@ public:
         CPRTransverseViewMD(view).computeBLAngle(blAngle, mdAngle, fromDICOMPoint, toDICOMPoint, tsp);
     }
     bool hasBurnedVolumeForKey(const QString& key) const override {
-        const MXBurnedVolumes* burned = MXRun::burnedVolumes();
-        return burned && burned->contains(key);
+        MXPluginHub* hub = MXPluginHub::plugin();
+        return hub && cpr::RunRecords::of(*hub).burnedVolumes.contains(key);
     }
     void revertBurnedVolumeForKey(const QString& key) const override { CPRTransverseViewMD::revertBurnedVolume(key); }
     void eraseBurnedVolume(CPRTransverseView* view) const override { CPRTransverseViewMD(view).eraseVolumeROI(); }
@@ -58,6 +58,17 @@ public:
         return extensions && extensions->hooks().curvedPathIsMovingOnZAxis();
     }
 
+    CPRTransverseView* transverseView(MXPluginHub& hub) const override { return cpr::RunRecords::of(hub).transverseView.data(); }
+    CPRStraightenedView* panoramicView(MXPluginHub& hub) const override { return cpr::RunRecords::panoramicView(hub); }
+    CPRCurvedPath* transverseViewCurvedPath(MXPluginHub& hub) const override { return cpr::RunRecords::transverseViewCurvedPath(hub); }
+
+    QList<float> nerveRadii(MXPluginHub& hub, bool right, float defaultRadius) const override {
+        const cpr::RunRecords& records = cpr::RunRecords::of(hub);
+        const QMap<QString, platform::Point2D>& points = right ? records.nervePointDicRight : records.nervePointDicLeft;
+        QList<float> radii;
+        for (const QString& key : points.keys()) radii << records.nerveRadiusDic.value(key, defaultRadius);
+        return radii;
+    }
     void drawDynamicNervePoint(MXPluginHub& hub) const override { cpr::NerveMarks(hub).drawCurrentSection(); }
     void displayNerveCurvesOnCprView(MXPluginHub& hub) const override { cpr::NerveMarks(hub).showOnPanoramic(); }
     void addNervePointLeft(MXPluginHub& hub, const MyPoint& point) const override { cpr::NerveMarks(hub).addPoint(true, point); }

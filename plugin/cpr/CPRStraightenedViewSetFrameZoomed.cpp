@@ -10,6 +10,7 @@
 #include "host/cpr/CPRView.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/RunRecords.h"
 #include "plugin/services/MXPluginHub.h"
 
 namespace mx {
@@ -62,7 +63,10 @@ void CPRStraightenedViewSetFrameZoomed::cprViewYFlip() {
     for (CPRTransverseView* view : {controller->topTransverseView, controller->middleTransverseView, controller->bottomTransverseView})
         if (view) view->flipVertical(nullptr);
     const CPRControllerMXAdd* extensions = CPRControllerMXAdd::forController(controller);
-    if (MXPluginHub* filter = extensions ? extensions->hub() : nullptr) filter->setYFlipped(!filter->YFlipped());
+    if (MXPluginHub* filter = extensions ? extensions->hub() : nullptr) {
+        bool& flipped = cpr::RunRecords::of(*filter).YFlipped;
+        flipped = !flipped;
+    }
 }
 
 }  // namespace mx

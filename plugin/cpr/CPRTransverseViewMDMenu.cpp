@@ -21,6 +21,7 @@
 #include "plugin/core/MXLog.h"
 #include "plugin/cpr/ImageExport.h"
 #include "plugin/cpr/NerveMarks.h"
+#include "plugin/cpr/RunRecords.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXImplantServices.h"
 #include "plugin/services/MXPluginHub.h"
@@ -115,7 +116,7 @@ void CPRTransverseViewMD::rightMouseDownHandle(const platform::Event& event) {
         if (hit->type() == ROITypeLength) {
             if (hit->comments() == QLatin1String(MXROICommentImplantGuideTitle)) {
                 MXImplantServices* implant = MXImplantServices::shared();
-                const bool burned = hub->burnedVolumes().contains(hub->ftspKey());
+                const bool burned = cpr::RunRecords::of(*hub).burnedVolumes.contains(MXImplantServices::shared()->currentSectionKey(*hub));
                 // The implant's volumes: one per section at a time.
                 insertItem(*menu, contextText("CONTEXT_DELETE_VOLUME", "Delete Volume"),
                            burned ? onView(view_, &CPRTransverseViewMD::eraseVolumeROI) : nullptr);
@@ -143,11 +144,11 @@ void CPRTransverseViewMD::rightMouseDownHandle(const platform::Event& event) {
         insertItem(*menu, MXLocalization::localizedString(QStringLiteral("Export as JPEG...")), onView(view_, &CPRTransverseViewMD::exportToJpg));
         if (containsLeftNervePoint()) {
             insertItem(*menu, contextText("CONTEXT_DELETE_NERVE", "Delete nerve"),
-                       hub->nervePointDicLeft().size() > 1 ? onView(view_, &CPRTransverseViewMD::deleteNerveLeft) : nullptr);
+                       cpr::RunRecords::of(*hub).nervePointDicLeft.size() > 1 ? onView(view_, &CPRTransverseViewMD::deleteNerveLeft) : nullptr);
             insertItem(*menu, contextText("CONTEXT_REMOVE_NERVE_POINT", "Remove nerve point"), onView(view_, &CPRTransverseViewMD::removeNervePoint));
         } else if (containsRightNervePoint()) {
             insertItem(*menu, contextText("CONTEXT_DELETE_NERVE", "Delete nerve"),
-                       hub->nervePointDicRight().size() > 1 ? onView(view_, &CPRTransverseViewMD::deleteNerveRight) : nullptr);
+                       cpr::RunRecords::of(*hub).nervePointDicRight.size() > 1 ? onView(view_, &CPRTransverseViewMD::deleteNerveRight) : nullptr);
             insertItem(*menu, contextText("CONTEXT_REMOVE_NERVE_POINT", "Remove nerve point"), onView(view_, &CPRTransverseViewMD::removeNervePoint));
         } else if (containsNerveL()) {
             insertItem(*menu, contextText("CONTEXT_DELETE_NERVE", "Delete nerve"), onView(view_, &CPRTransverseViewMD::deleteNerveLeft));
@@ -168,8 +169,8 @@ void CPRTransverseViewMD::backspaceKeyDownHandle(const platform::Event& event) {
     gLastMenuPoint = view_->ConvertFromNSView2GL(view_->convertPoint(event.locationInWindow(), nullptr));
     auto* menu = new QMenu(QStringLiteral("Contextual Menu"));
     MXPluginHub* hub = this->hub();
-    const auto leftCount = hub ? hub->nervePointDicLeft().size() : 0;
-    const auto rightCount = hub ? hub->nervePointDicRight().size() : 0;
+    const auto leftCount = hub ? cpr::RunRecords::of(*hub).nervePointDicLeft.size() : 0;
+    const auto rightCount = hub ? cpr::RunRecords::of(*hub).nervePointDicRight.size() : 0;
     if (containsLeftNervePoint()) {
         insertItem(*menu, contextText("CONTEXT_DELETE_NERVE", "Delete nerve"), leftCount > 1 ? onView(view_, &CPRTransverseViewMD::deleteNerveLeft) : nullptr);
         insertItem(*menu, contextText("CONTEXT_REMOVE_NERVE_POINT", "Remove nerve point"), onView(view_, &CPRTransverseViewMD::removeNervePoint));

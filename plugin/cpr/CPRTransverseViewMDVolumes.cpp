@@ -17,6 +17,7 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
+#include "plugin/cpr/RunRecords.h"
 #include "plugin/cpr/logic/DrillVolumes.h"
 #include "plugin/services/MXImplantServices.h"
 #include "plugin/services/MXPluginHub.h"
@@ -76,7 +77,7 @@ bool CPRTransverseViewMD::ROIVolumeForDrillWidthInMm(float widthInMm, float leng
     }
     implant->closeImplantInfoPanel();
     DrillVolumes::Request request;
-    request.key = hub->ftspKey();
+    request.key = MXImplantServices::shared()->currentSectionKey(*hub);
     request.axis = selectedRegion();
     request.viewSectionPosition = view_->sectionPosition();
     request.implantLengthInCm = double(implant->currentImplantLength());
@@ -84,13 +85,13 @@ bool CPRTransverseViewMD::ROIVolumeForDrillWidthInMm(float widthInMm, float leng
     request.widthInMm = widthInMm;
     request.lengthOutsideInCm = lengthOutsideInCm;
     request.addTube = addTube;
-    CPRStraightenedView* panoramic = hub->panoramicView();
+    CPRStraightenedView* panoramic = cpr::RunRecords::panoramicView(*hub);
     const DCMPix* panoramicImage = panoramic ? panoramic->curDCM() : nullptr;
     request.panoramicWidthInMm = panoramicImage ? double(panoramicImage->pwidth()) * panoramicImage->pixelSpacingX() : 0.0;
     request.toPatient = [this](const MyPoint& point, float section, double patient[3]) { convertPoint(point, section, patient); };
     DrillVolumes::Refusal why = DrillVolumes::Refusal::None;
     const std::optional<DrillVolumes::Shape> shape =
-        DrillVolumes::shape(request, *viewer->pixList(), hub->transverseViewDataDic(), hub->burnedVolumes(), &why);
+        DrillVolumes::shape(request, *viewer->pixList(), MXImplantServices::shared()->sectionRecords(*hub), cpr::RunRecords::of(*hub).burnedVolumes, &why);
     if (!shape) {
         // Real scans often stop short of the crowns: the volume's outer end beyond the entry, or the
         // apex, then lies outside the series. The other refusals are the menu's to prevent.
@@ -103,7 +104,7 @@ bool CPRTransverseViewMD::ROIVolumeForDrillWidthInMm(float widthInMm, float leng
     }
 
     // The volume region belongs to the current implant too.
-    const ROIPtr volume = DrillVolumes::outline(*viewer, *shape, request.key, hub->transverseViewDataDic(), hub->burnedVolumes());
+    const ROIPtr volume = DrillVolumes::outline(*viewer, *shape, request.key, MXImplantServices::shared()->sectionRecords(*hub), cpr::RunRecords::of(*hub).burnedVolumes);
     implant->setCurrentROIVolume(volume);
     platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXImplantDidChangeNotification));
     DrillVolumes::burn(*viewer, *shape, volume, request.key, pixelValue);
@@ -115,17 +116,17 @@ void CPRTransverseViewMD::eraseVolumeROI() {
     if (!hub) return;
     WaitRendering wait(MXLocalization::localizedStringForKey(QStringLiteral("SPLASH_DELETING_VOLUME"), QStringLiteral("Deleting volume...")));
     wait.showWindow(view_->window());
-    revertBurnedVolume(hub->ftspKey());
+    revertBurnedVolume(MXImplantServices::shared()->currentSectionKey(*hub));
     platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXImplantDidChangeNotification));
     wait.close();
     refreshViews();
 }
 
 bool CPRTransverseViewMD::revertBurnedVolume(const QString& key) {
-    MXBurnedVolumes* burned = MXRun::burnedVolumes();
+    MXPluginHub* hub = MXPluginHub::plugin();
     TransverseViewDataDic* records = MXRun::sectionRecords();
-    if (!burned || !records) return false;
-    const std::optional<MXBurnedVolume> volume = DrillVolumes::revert(key, *burned, *records);
+    if (!hub || !records) return false;
+    const std::optional<MXBurnedVolume> volume = DrillVolumes::revert(key, cpr::RunRecords::of(*hub).burnedVolumes, *records);
     if (!volume) return false;
     // The current implant forgets the volume region too.
     if (MXImplantServices* implant = MXImplantServices::shared(); implant && implant->currentROIVolume() == volume->region)
@@ -134,10 +135,10 @@ bool CPRTransverseViewMD::revertBurnedVolume(const QString& key) {
 }
 
 void CPRTransverseViewMD::revertAllBurnedVolumes() {
-    MXBurnedVolumes* burned = MXRun::burnedVolumes();
+    MXPluginHub* hub = MXPluginHub::plugin();
     TransverseViewDataDic* records = MXRun::sectionRecords();
-    if (!burned || !records) return;
-    for (const MXBurnedVolume& volume : DrillVolumes::revertAll(*burned, *records))
+    if (!hub || !records) return;
+    for (const MXBurnedVolume& volume : DrillVolumes::revertAll(cpr::RunRecords::of(*hub).burnedVolumes, *records))
         if (MXImplantServices* implant = MXImplantServices::shared(); implant && implant->currentROIVolume() == volume.region)
             implant->setCurrentROIVolume(nullptr);
 }

@@ -9,6 +9,7 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/RunRecords.h"
 #include "plugin/cpr/WorkspaceViewHooks.h"
 #include "plugin/cpr/WorkspaceCommands.h"
 #include "plugin/services/MXGlobals.h"
@@ -43,7 +44,7 @@ void CurveEditGuard::ask() {
 
 void CurveEditGuard::restorePreviousCurve() {
     CPRController* controller = hub_.cprController();
-    CPRStraightenedView* panoramic = hub_.panoramicView();
+    CPRStraightenedView* panoramic = cpr::RunRecords::panoramicView(hub_);
     const std::shared_ptr<CPRCurvedPath> kept = MXGlobals::previousCPRCurvedPath;
     if (!controller || !panoramic || !kept) {
         platform::log(QStringLiteral("no previous curve to restore"));
@@ -51,7 +52,7 @@ void CurveEditGuard::restorePreviousCurve() {
     }
     panoramic->setCurvedPath(*kept);
     if (extensions_) extensions_->commands().centerViews();
-    if (CPRCurvedPath* curve = panoramic->curvedPath()) curve->setTransverseSectionPosition(float(double(hub_.ftsp()) + 0.005));
+    if (CPRCurvedPath* curve = panoramic->curvedPath()) curve->setTransverseSectionPosition(float(double(MXImplantServices::shared()->currentSection(hub_)) + 0.005));
     controller->CPRViewWillEditCurvedPath(panoramic);
     controller->CPRViewDidEditCurvedPath(panoramic);
     panoramic->update();

@@ -9,6 +9,7 @@
 #include "host/cpr/CPRTransverseView.h"
 #include "host/imaging/DCMPix.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/RunRecords.h"
 #include "plugin/cpr/WorkspaceViewHooks.h"
 #include "plugin/cpr/logic/CurveShift.h"
 #include "plugin/plan/TransverseViewData.h"
@@ -24,7 +25,7 @@ void CurveMove::moveRelative(float relativeHeight) {
 }
 
 float CurveMove::panoramicWidthMm() const {
-    const CPRStraightenedView* panoramic = hub_.panoramicView();
+    const CPRStraightenedView* panoramic = cpr::RunRecords::panoramicView(hub_);
     const DCMPix* pix = panoramic ? panoramic->curDCM() : nullptr;
     return pix ? float(double(pix->pwidth()) * pix->pixelSpacingX()) : 0.0f;
 }
@@ -43,15 +44,15 @@ void CurveMove::moveBy(float dz) {
         controller->CPRViewWillEditCurvedPath(middle);
         controller->CPRViewDidEditCurvedPath(middle);
     }
-    if (CPRStraightenedView* panoramic = hub_.panoramicView()) panoramic->curRoiList().clear();
+    if (CPRStraightenedView* panoramic = cpr::RunRecords::panoramicView(hub_)) panoramic->curRoiList().clear();
 
     // Region points move on their images by dz in pixels of the section images (every section has
     // the middle transverse view's spacing; a record's own image may be gone).
-    CPRTransverseView* transverse = hub_.transverseView();
+    CPRTransverseView* transverse = cpr::RunRecords::of(hub_).transverseView.data();
     const DCMPix* sectionPix = transverse ? transverse->curDCM() : nullptr;
     const double spacingY = sectionPix ? sectionPix->pixelSpacingY() : 0.0;
     if (spacingY > 0.0)
-        CurveShift::moveRecords(hub_.transverseViewDataDic(), double(dz) / spacingY,
+        CurveShift::moveRecords(MXImplantServices::shared()->sectionRecords(hub_), double(dz) / spacingY,
                                 [this](const ROIPtr& axis) { return MXImplantServices::shared()->relativePointsForRoi(hub_, axis); });
     moveNervePoints(dz);
     if (extensions_) extensions_->hooks().setCurvedPathIsMovingOnZAxis(false);
@@ -66,12 +67,12 @@ void CurveMove::moveNodes(CPRCurvedPath* curve, float dz) {
 }
 
 void CurveMove::moveNervePoints(float dz) {
-    CPRTransverseView* transverse = hub_.transverseView();
+    CPRTransverseView* transverse = cpr::RunRecords::of(hub_).transverseView.data();
     const DCMPix* pix = transverse ? transverse->curDCM() : nullptr;
     if (!pix) return;
     const SectionImageSize image{pix->pwidth(), pix->pheight(), pix->pixelSpacingX(), pix->pixelSpacingY()};
-    CurveShift::moveNervePoints(hub_.nervePointDicLeft(), image, dz);
-    CurveShift::moveNervePoints(hub_.nervePointDicRight(), image, dz);
+    CurveShift::moveNervePoints(cpr::RunRecords::of(hub_).nervePointDicLeft, image, dz);
+    CurveShift::moveNervePoints(cpr::RunRecords::of(hub_).nervePointDicRight, image, dz);
 }
 
 // The curve's place in the MPR images' height, read from the first node.

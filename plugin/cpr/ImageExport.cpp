@@ -11,6 +11,8 @@
 #include "host/widgets/WaitRendering.h"
 #include "platform/Alerts.h"
 #include "platform/Dispatch.h"
+#include "plugin/cpr/RunRecords.h"
+#include "plugin/services/MXImplantServices.h"
 #include "plugin/services/MXModelOutlines.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXLocalization.h"
@@ -52,8 +54,8 @@ void releaseLater(std::unique_ptr<ImageExportWindowController> controller) {
 
 ImageExport::ImageExport(MXPluginHub* plugin) : plugin_(plugin) {
     if (!plugin_) return;
-    transverseView_ = plugin_->transverseView();
-    cprView_ = plugin_->panoramicView();
+    transverseView_ = cpr::RunRecords::of(*plugin_).transverseView.data();
+    cprView_ = cpr::RunRecords::panoramicView(*plugin_);
     controller_ = plugin_->cprController();
 }
 
@@ -68,7 +70,7 @@ void ImageExport::start() {
     }
     exportSettingsWindow_ = std::make_unique<ImageExportWindowController>(this);
     const ImageExportPlan::Filters filters =
-        plugin_ ? ImageExportPlan::availableFilters(plugin_->transverseViewDataDic()) : ImageExportPlan::Filters{};
+        plugin_ ? ImageExportPlan::availableFilters(MXImplantServices::shared()->sectionRecords(*plugin_)) : ImageExportPlan::Filters{};
     exportSettingsWindow_->enableExportROIs = filters.records;
     exportSettingsWindow_->enableExportImplantsROIs = filters.implants;
     exportSettingsWindow_->showWindow();
@@ -168,12 +170,12 @@ void ImageExport::stop() {
 }
 
 bool ImageExport::hasRecord(int step) const {
-    return plugin_ && plugin_->transverseViewDataDic().contains(MXPluginHub::ftspKeyWithFtsp(float(step) / 100.0f));
+    return plugin_ && MXImplantServices::shared()->sectionRecords(*plugin_).contains(MXPluginHub::ftspKeyWithFtsp(float(step) / 100.0f));
 }
 
 bool ImageExport::recordHasImplant(int step) const {
     if (!plugin_) return false;
-    const TransverseViewDataPtr record = plugin_->transverseViewDataDic().value(MXPluginHub::ftspKeyWithFtsp(float(step) / 100.0f));
+    const TransverseViewDataPtr record = MXImplantServices::shared()->sectionRecords(*plugin_).value(MXPluginHub::ftspKeyWithFtsp(float(step) / 100.0f));
     return record && record->containsImplant();
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "host/cpr/CPRView.h"
+#include "plugin/cpr/RunRecords.h"
 #include "plugin/services/MXPluginHub.h"
 
 namespace mx {
@@ -64,7 +65,7 @@ void MXCPRClusterView::updateClusterViewFrames() {
 }
 
 QWidget* MXCPRClusterView::mainView() const {
-    return hub_ ? static_cast<QWidget*>(hub_->cprView()) : nullptr;
+    return hub_ ? static_cast<QWidget*>(cpr::RunRecords::of(*hub_).cprView.data()) : nullptr;
 }
 
 }  // namespace mx

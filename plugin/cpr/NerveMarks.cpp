@@ -57,13 +57,13 @@ void NerveMarks::alertCrossNerves() {
 }
 
 void NerveMarks::completeRadii() {
-    NerveCanals::completeRadii(hub_.nervePointDicLeft().keys() + hub_.nervePointDicRight().keys(), hub_.mutableNerveRadiusDic());
+    NerveCanals::completeRadii(records().nervePointDicLeft.keys() + records().nervePointDicRight.keys(), records().nerveRadiusDic);
 }
 
 // ---- Adding, moving and removing points -------------------------------------------------------
 
 void NerveMarks::addPoint(bool left, const MyPoint& point) {
-    CPRTransverseView* view = hub_.transverseView();
+    CPRTransverseView* view = records().transverseView.data();
     if (!nervePointIsUsable(view, point)) return;
     if (crossesOtherCanal(!left)) {
         alertCrossNerves();
@@ -74,9 +74,9 @@ void NerveMarks::addPoint(bool left, const MyPoint& point) {
         alertSingleNervePoint();
         return;
     }
-    QMap<QString, platform::Point2D>& side = left ? hub_.nervePointDicLeft() : hub_.nervePointDicRight();
-    QMap<QString, float>& radii = hub_.mutableNerveRadiusDic();
-    const QString key = hub_.ftspKey();
+    QMap<QString, platform::Point2D>& side = left ? records().nervePointDicLeft : records().nervePointDicRight;
+    QMap<QString, float>& radii = records().nerveRadiusDic;
+    const QString key = currentSectionKey();
     if (side.contains(key)) {
         side.remove(key);
         radii.remove(key);
@@ -85,15 +85,15 @@ void NerveMarks::addPoint(bool left, const MyPoint& point) {
     radii.insert(key, MXNerveRadius);
     drawCurrentSection();
     showOnPanoramic();
-    QMap<QString, MX3DPointPtr>& side3D = left ? hub_.nerve3DPointsDicLeft() : hub_.nerve3DPointsDicRight();
+    QMap<QString, MX3DPointPtr>& side3D = left ? records().nerve3DPointsDicLeft : records().nerve3DPointsDicRight;
     add3DPoint(point, side3D);
     MXView3DServices::of(hub_).render3DNerveFromDictionnary(side3D);
 }
 
 void NerveMarks::addPointFromPanoramic(bool left, const MyPoint& point) {
     CPRController* controller = hub_.cprController();
-    CPRStraightenedView* panoramic = hub_.panoramicView();
-    CPRTransverseView* transverse = hub_.transverseView();
+    CPRStraightenedView* panoramic = RunRecords::panoramicView(hub_);
+    CPRTransverseView* transverse = records().transverseView.data();
     const DCMPix* panoramicPix = panoramic ? panoramic->curDCM() : nullptr;
     if (!controller || !panoramicPix || panoramicPix->pwidth() <= 0 || !transverse) return;
     const float width = float(panoramicPix->pwidth());
@@ -116,15 +116,15 @@ void NerveMarks::addPointFromPanoramic(bool left, const MyPoint& point) {
 }
 
 bool NerveMarks::crossesOtherCanal(bool right) const {
-    return NerveCanals::crossesOtherCanal(hub_.nervePointDicLeft().keys(), hub_.nervePointDicRight().keys(), hub_.ftsp(), right);
+    return NerveCanals::crossesOtherCanal(records().nervePointDicLeft.keys(), records().nervePointDicRight.keys(), currentSection(), right);
 }
 
 void NerveMarks::movePoint(QMap<QString, platform::Point2D>& side, const MyPoint& point) {
-    const QString key = hub_.ftspKey();
+    const QString key = currentSectionKey();
     if (!pointRegion(side, key)) return;
-    if (!nervePointIsUsable(hub_.transverseView(), point)) return;
-    const bool left = &side == &hub_.nervePointDicLeft();
-    QMap<QString, float>& radii = hub_.mutableNerveRadiusDic();
+    if (!nervePointIsUsable(records().transverseView.data(), point)) return;
+    const bool left = &side == &records().nervePointDicLeft;
+    QMap<QString, float>& radii = records().nerveRadiusDic;
     const std::optional<float> radius = radii.contains(key) ? std::optional<float>(radii.value(key)) : std::nullopt;
     removePoint();
     if (left)
@@ -134,21 +134,21 @@ void NerveMarks::movePoint(QMap<QString, platform::Point2D>& side, const MyPoint
     if (radius) radii.insert(key, *radius);
     drawSide(side);
     showOnPanoramic();
-    QMap<QString, MX3DPointPtr>& points3D = left ? hub_.nerve3DPointsDicLeft() : hub_.nerve3DPointsDicRight();
+    QMap<QString, MX3DPointPtr>& points3D = left ? records().nerve3DPointsDicLeft : records().nerve3DPointsDicRight;
     add3DPoint(point, points3D);
     MXView3DServices::of(hub_).render3DNerveFromDictionnary(points3D);
 }
 
 void NerveMarks::removePoint() {
-    const QString key = hub_.ftspKey();
+    const QString key = currentSectionKey();
     QMap<QString, platform::Point2D>* side = nullptr;
     QMap<QString, MX3DPointPtr>* side3D = nullptr;
-    if (hub_.nervePointDicLeft().contains(key)) {
-        side = &hub_.nervePointDicLeft();
-        side3D = &hub_.nerve3DPointsDicLeft();
-    } else if (hub_.nervePointDicRight().contains(key)) {
-        side = &hub_.nervePointDicRight();
-        side3D = &hub_.nerve3DPointsDicRight();
+    if (records().nervePointDicLeft.contains(key)) {
+        side = &records().nervePointDicLeft;
+        side3D = &records().nerve3DPointsDicLeft;
+    } else if (records().nervePointDicRight.contains(key)) {
+        side = &records().nervePointDicRight;
+        side3D = &records().nerve3DPointsDicRight;
     } else {
         platform::logError(QStringLiteral("No nerve point to remove!"));
         return;
@@ -161,9 +161,9 @@ void NerveMarks::removePoint() {
 }
 
 void NerveMarks::deleteCanal(bool left) {
-    QMap<QString, platform::Point2D>& side = left ? hub_.nervePointDicLeft() : hub_.nervePointDicRight();
-    QMap<QString, MX3DPointPtr>& side3D = left ? hub_.nerve3DPointsDicLeft() : hub_.nerve3DPointsDicRight();
-    for (const QString& key : side.keys()) hub_.mutableNerveRadiusDic().remove(key);
+    QMap<QString, platform::Point2D>& side = left ? records().nervePointDicLeft : records().nervePointDicRight;
+    QMap<QString, MX3DPointPtr>& side3D = left ? records().nerve3DPointsDicLeft : records().nerve3DPointsDicRight;
+    for (const QString& key : side.keys()) records().nerveRadiusDic.remove(key);
     side.clear();
     MXImplantServices::shared()->loadROIfromDIC(hub_);
     MXImplantServices::shared()->cprViewRoiRefresh(hub_);
@@ -175,12 +175,12 @@ void NerveMarks::deleteCanal(bool left) {
 
 void NerveMarks::drawCurrentSection() {
     removeFromTransverseView();
-    drawSide(hub_.nervePointDicLeft());
-    drawSide(hub_.nervePointDicRight());
+    drawSide(records().nervePointDicLeft);
+    drawSide(records().nervePointDicRight);
 }
 
 void NerveMarks::removeFromTransverseView() {
-    CPRTransverseView* view = hub_.transverseView();
+    CPRTransverseView* view = records().transverseView.data();
     if (!view) return;
     ROIList& regions = view->curRoiList();
     for (size_t i = regions.size(); i-- > 0;) {
@@ -193,13 +193,13 @@ void NerveMarks::removeFromTransverseView() {
 }
 
 void NerveMarks::drawSide(const QMap<QString, platform::Point2D>& dictionary) {
-    CPRTransverseView* view = hub_.transverseView();
+    CPRTransverseView* view = records().transverseView.data();
     const std::shared_ptr<DCMPix> pix = view ? view->sharedCurDCM() : nullptr;
     if (!pix) return;
-    const bool left = &dictionary == &hub_.nervePointDicLeft();
-    const QMap<QString, float>& radii = hub_.nerveRadiusDic();
-    const float s = hub_.ftsp();
-    const QString k = hub_.ftspKey();
+    const bool left = &dictionary == &records().nervePointDicLeft;
+    const QMap<QString, float>& radii = records().nerveRadiusDic;
+    const float s = currentSection();
+    const QString k = currentSectionKey();
     float radius = MXNerveRadius;
     std::optional<QPointF> centre;
     if (dictionary.size() > 1 && !dictionary.contains(k)) {
@@ -256,18 +256,18 @@ void NerveMarks::drawSide(const QMap<QString, platform::Point2D>& dictionary) {
 // ---- The panoramic view -----------------------------------------------------------------------
 
 void NerveMarks::showOnPanoramic() {
-    CPRStraightenedView* panoramic = hub_.panoramicView();
+    CPRStraightenedView* panoramic = RunRecords::panoramicView(hub_);
     if (!panoramic) return;
     ROIList& regions = panoramic->curRoiList();
     for (size_t i = regions.size(); i-- > 0;)
         if (regions[i] && regions[i]->comments() == QLatin1String("NerveCurve")) regions.erase(regions.begin() + long(i));
-    showSideOnPanoramic(hub_.nervePointDicLeft());
-    showSideOnPanoramic(hub_.nervePointDicRight());
+    showSideOnPanoramic(records().nervePointDicLeft);
+    showSideOnPanoramic(records().nervePointDicRight);
     panoramic->update();
 }
 
 void NerveMarks::showSideOnPanoramic(const QMap<QString, platform::Point2D>& dictionary) {
-    CPRStraightenedView* panoramic = hub_.panoramicView();
+    CPRStraightenedView* panoramic = RunRecords::panoramicView(hub_);
     if (!panoramic || dictionary.isEmpty()) return;
     const std::shared_ptr<DCMPix> pix = panoramic->sharedCurDCM();
     if (!pix) platform::log(QStringLiteral("cprPix is nil"));
@@ -316,17 +316,17 @@ void NerveMarks::showSideOnPanoramic(const QMap<QString, platform::Point2D>& dic
 // ---- 3D points ----------------------------------------------------------------------------------
 
 void NerveMarks::add3DPoint(const MyPoint& point, QMap<QString, MX3DPointPtr>& side3D) {
-    CPRTransverseView* view = hub_.transverseView();
+    CPRTransverseView* view = records().transverseView.data();
     if (!view) return;
     double dicom[3] = {0, 0, 0};
-    CPRTransverseViewMD(view).pointWithPoint(point, hub_.ftsp(), 0.0f, 0.0f, 0.0f, dicom, true);
-    side3D.insert(hub_.ftspKey(), MX3DPoint::pointWithX(dicom[0], dicom[1], dicom[2]));
+    CPRTransverseViewMD(view).pointWithPoint(point, currentSection(), 0.0f, 0.0f, 0.0f, dicom, true);
+    side3D.insert(currentSectionKey(), MX3DPoint::pointWithX(dicom[0], dicom[1], dicom[2]));
 }
 
 // ---- Point regions --------------------------------------------------------------------------------
 
 platform::Point2D NerveMarks::relativeCoordinate(QPointF p) const {
-    CPRTransverseView* view = hub_.transverseView();
+    CPRTransverseView* view = records().transverseView.data();
     const DCMPix* pix = view ? view->curDCM() : nullptr;
     if (!pix) return platform::Point2D{0.0, 0.0};
     return platform::Point2D{(p.x() - double(pix->pwidth()) / 2.0) * pix->pixelSpacingX(),
@@ -334,7 +334,7 @@ platform::Point2D NerveMarks::relativeCoordinate(QPointF p) const {
 }
 
 QPointF NerveMarks::pointFromRelative(platform::Point2D relative) const {
-    CPRTransverseView* view = hub_.transverseView();
+    CPRTransverseView* view = records().transverseView.data();
     const DCMPix* pix = view ? view->curDCM() : nullptr;
     if (!pix || !(pix->pixelSpacingX() > 0) || !(pix->pixelSpacingY() > 0)) return QPointF();
     return QPointF(double(pix->pwidth()) / 2.0 + relative.x / pix->pixelSpacingX(),
@@ -342,7 +342,7 @@ QPointF NerveMarks::pointFromRelative(platform::Point2D relative) const {
 }
 
 ROIPtr NerveMarks::regionWithPoint(QPointF p, float radius) const {
-    CPRTransverseView* view = hub_.transverseView();
+    CPRTransverseView* view = records().transverseView.data();
     const std::shared_ptr<DCMPix> pix = view ? view->sharedCurDCM() : nullptr;
     if (!pix) return nullptr;
     auto region = std::make_shared<ROI>(9, float(pix->pixelSpacingX()), float(pix->pixelSpacingY()),
@@ -364,21 +364,21 @@ ROIPtr NerveMarks::pointRegion(const QMap<QString, platform::Point2D>& side, con
     const auto it = side.constFind(key);
     if (it == side.constEnd()) return nullptr;
     ROIPtr region = regionWithPoint(pointFromRelative(it.value()), 0.0f);
-    if (region) region->setComments(&side == &hub_.nervePointDicLeft() ? QStringLiteral("NervePointL") : QStringLiteral("NervePointR"));
+    if (region) region->setComments(&side == &records().nervePointDicLeft ? QStringLiteral("NervePointL") : QStringLiteral("NervePointR"));
     return region;
 }
 
 ROIPtr NerveMarks::pointRegionForKey(const QString& key) const {
-    if (ROIPtr left = pointRegion(hub_.nervePointDicLeft(), key)) return left;
-    return pointRegion(hub_.nervePointDicRight(), key);
+    if (ROIPtr left = pointRegion(records().nervePointDicLeft, key)) return left;
+    return pointRegion(records().nervePointDicRight, key);
 }
 
 // ---- Drags ------------------------------------------------------------------------------------------
 
 void NerveMarks::transverseDragged(QPointF location) {
     CPRController* controller = hub_.cprController();
-    CPRTransverseView* transverse = hub_.transverseView();
-    if (!transverse || !hub_.panoramicView() || MXGlobals::needEditCurvedPath) return;
+    CPRTransverseView* transverse = records().transverseView.data();
+    if (!transverse || !RunRecords::panoramicView(hub_) || MXGlobals::needEditCurvedPath) return;
     if (controller && controller->middleTransverseView && controller->middleTransverseView->currentTool() == 1)
         MXGlobals::transverseViewIsDragging = true;
     QMainWindow* window = controller ? controller->window() : nullptr;
@@ -387,15 +387,15 @@ void NerveMarks::transverseDragged(QPointF location) {
 }
 
 void NerveMarks::dragTo(QPointF location) {
-    CPRTransverseView* transverse = hub_.transverseView();
+    CPRTransverseView* transverse = records().transverseView.data();
     if (!transverse) return;
     const CPRControllerMXAdd* extensions = CPRControllerMXAdd::forController(hub_.cprController());
     const bool radiusIsDragged = extensions && extensions->tools().nerveRadiusIsDragged();
     if (!MXGlobals::nervePointIsDragged && !radiusIsDragged) return;
     // The nerve point of the current section, from the side that holds one.
-    const QString key = hub_.ftspKey();
-    const bool left = hub_.nervePointDicLeft().contains(key);
-    QMap<QString, platform::Point2D>& side = left ? hub_.nervePointDicLeft() : hub_.nervePointDicRight();
+    const QString key = currentSectionKey();
+    const bool left = records().nervePointDicLeft.contains(key);
+    QMap<QString, platform::Point2D>& side = left ? records().nervePointDicLeft : records().nervePointDicRight;
     const ROIPtr point = pointRegion(side, key);
     if (!point) return;
     if (MXGlobals::nervePointIsDragged) {
@@ -407,11 +407,15 @@ void NerveMarks::dragTo(QPointF location) {
     }
     const QPointF p = transverse->ConvertFromNSView2GL(transverse->convertPoint(location, nullptr));
     const float radius = NerveCanals::radiusForDrag(point->rect().origin, p, transverse->pixelSpacingX());
-    hub_.mutableNerveRadiusDic().remove(key);
-    hub_.mutableNerveRadiusDic().insert(key, radius);
+    records().nerveRadiusDic.remove(key);
+    records().nerveRadiusDic.insert(key, radius);
     MXImplantServices::shared()->loadROIfromDIC(hub_);
     transverse->setNeedsDisplay(true);
-    MXView3DServices::of(hub_).render3DNerveFromDictionnary(left ? hub_.nerve3DPointsDicLeft() : hub_.nerve3DPointsDicRight());
+    MXView3DServices::of(hub_).render3DNerveFromDictionnary(left ? records().nerve3DPointsDicLeft : records().nerve3DPointsDicRight);
 }
+
+float NerveMarks::currentSection() const { return MXImplantServices::shared()->currentSection(hub_); }
+
+QString NerveMarks::currentSectionKey() const { return MXImplantServices::shared()->currentSectionKey(hub_); }
 
 }  // namespace mx::cpr

@@ -5,8 +5,8 @@
 // interpolated), the canals on the panoramic view, the points and circles the user drags, and the
 // 3D points of each side that the 3D view draws as tubes.
 //
-// The points live in the run's containers (MXPluginHub: nervePointDicLeft/Right, the radii and
-// the 3D points), keyed by section key. Main thread only.
+// The points live in the workspace's records of the run (cpr::RunRecords: nervePointDicLeft/Right,
+// the radii and the 3D points), keyed by section key. Main thread only.
 #include <QMap>
 #include <QPointF>
 #include <QString>
@@ -14,6 +14,7 @@
 #include "host/records/MyPoint.h"
 #include "host/records/ROI.h"
 #include "platform/BoxedValues.h"
+#include "plugin/cpr/RunRecords.h"
 #include "plugin/plan/MX3DPoint.h"
 
 namespace mx {
@@ -82,6 +83,12 @@ public:
     void transverseDragged(QPointF location);
 
 private:
+    // The run's nerve canals and views.
+    RunRecords& records() const { return RunRecords::of(hub_); }
+    // The current section's rounded position and key (the implant planning's).
+    float currentSection() const;
+    QString currentSectionKey() const;
+
     MXPluginHub& hub_;
 };
 

@@ -14,7 +14,9 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
+#include "plugin/cpr/RunRecords.h"
 #include "plugin/plan/TransverseViewData.h"
+#include "plugin/services/MXImplantServices.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/services/MXView3DServices.h"
 
@@ -47,7 +49,7 @@ void removeRegionsWithComment(ROIList& regions, const QString& comment) {
 QString SectionOutlines::modelComment(int slot) { return QString::fromLatin1(MXROICommentModelTitle) + QString::number(slot); }
 
 CPRTransverseView* SectionOutlines::middleTransverse() const {
-    CPRTransverseView* bound = hub_.transverseView();
+    CPRTransverseView* bound = cpr::RunRecords::of(hub_).transverseView.data();
     CPRController* controller = hub_.cprController();
     return bound ? bound : (controller ? controller->middleTransverseView : nullptr);
 }
@@ -104,7 +106,7 @@ void SectionOutlines::showContours(const QList<QList<QPointF>>* points, const QS
     const bool implant = commentTitle == QLatin1String(MXROICommentImplantContourTitle);
     TransverseViewDataPtr record;
     if (implant) {
-        record = hub_.transverseViewDataDic().value(implantKey);
+        record = MXImplantServices::shared()->sectionRecords(hub_).value(implantKey);
         if (!record || !record->containsImplant()) {
             record.reset();
             platform::logError(QStringLiteral(" _displayTransverseViewROIOutlineForPoints tvd is nil"));

@@ -26,6 +26,7 @@
 #include "plugin/cpr/logic/CPRCurvedPathMXAdd.h"
 #include "plugin/cpr/MXCPRViewContainerController.h"
 #include "plugin/cpr/WorkspaceSplitViews.h"
+#include "plugin/services/MXImplantServices.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/services/MXRunServices.h"
 
@@ -165,7 +166,7 @@ void Commands::invertCurvedPath() {
     MXPluginHub* filter = extensions_.hub();
     CPRStraightenedView* panoramic = controller->cprView ? controller->cprView->reformationView() : nullptr;
     const bool regions = panoramic && !panoramic->curRoiList().empty();
-    if (filter && (!filter->transverseViewDataDic().isEmpty() || regions)) {
+    if (filter && (!MXImplantServices::shared()->sectionRecords(*filter).isEmpty() || regions)) {
         platform::AlertSpec spec;
         spec.messageText = QStringLiteral("Maxillon");
         spec.informativeText = MXLocalization::localizedStringForKey(QStringLiteral("PATH_INVERT_WARNING"),

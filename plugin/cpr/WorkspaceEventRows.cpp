@@ -15,6 +15,7 @@
 #include "host/cpr/CPRMPRDCMView.h"
 #include "host/records/MyPoint.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/RunRecords.h"
 #include "plugin/cpr/WorkspaceTools.h"
 #include "plugin/cpr/WorkspaceViewHooks.h"
 #include "plugin/cpr/WorkspaceCommands.h"
@@ -118,8 +119,8 @@ EventAnswer nerveAdd(EventContext& c) {
     if (c.responder != c.transverse || MXGlobals::nervePointIsDragged || (c.mxTool != 1002 && c.mxTool != 1003))
         return EventAnswer::NotMine;
     MXPluginHub& hub = c.hub;
-    const QString key = hub.ftspKey();
-    QMap<QString, platform::Point2D>& side = c.mxTool == 1002 ? hub.nervePointDicLeft() : hub.nervePointDicRight();
+    const QString key = MXImplantServices::shared()->currentSectionKey(hub);
+    QMap<QString, platform::Point2D>& side = c.mxTool == 1002 ? cpr::RunRecords::of(hub).nervePointDicLeft : cpr::RunRecords::of(hub).nervePointDicRight;
     const bool had = side.contains(key);
     const platform::Point2D before = side.value(key);
     if (c.mxTool == 1002)
@@ -208,7 +209,7 @@ EventAnswer panoramicNerveAdd(EventContext& c) {
 // its radius.
 EventAnswer nerveDragStart(EventContext& c) {
     if (MXGlobals::nervePointIsDragged || c.transverse->currentTool() != 5) return EventAnswer::NotMine;
-    const ROIPtr point = NerveMarks(c.hub).pointRegionForKey(c.hub.ftspKey());
+    const ROIPtr point = NerveMarks(c.hub).pointRegionForKey(MXImplantServices::shared()->currentSectionKey(c.hub));
     if (!point) return EventAnswer::NotMine;
     CPRTransverseView* transverse = c.transverse;
     if (grown(point->rect(), kNerveHitMargin).contains(c.transversePoint)) {

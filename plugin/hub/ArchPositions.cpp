@@ -75,7 +75,7 @@ CPRCurvedPath* panoramicCurve(CPRController* controller) {
 void hub::ArchPositions::setCurrentCurvedPathPosition(qint64 position) {
     if (position == state_.section.currentCurvedPathPosition) return;
     filter_.planArchive().archivePluginObjectsForCurvedPathPosition(state_.section.currentCurvedPathPosition);
-    if (state_.host.transverseView) CPRTransverseViewMD(state_.host.transverseView.data()).resetZoom();
+    if (filter_.cprRecords().transverseView) CPRTransverseViewMD(filter_.cprRecords().transverseView.data()).resetZoom();
     resetData();
     filter_.planArchive().forgetStoredPlan();
     state_.section.currentCurvedPathPosition = position;
@@ -95,12 +95,12 @@ void hub::ArchPositions::unarchivePluginObjects() {
     platform::Dispatch::after(1.0, [this] {
         if (!MXGlobals::isPluginON || state_.flags.isClosing) return;
         MXImplantServices::shared()->cprViewRoiRefresh(filter_);
-        if (state_.host.cprView) state_.host.cprView->update();
+        if (filter_.cprRecords().cprView) filter_.cprRecords().cprView->update();
     });
 }
 
 void hub::ArchPositions::unarchiveCurvedPathForCurvedPathPosition(qint64 position) {
-    state_.section.YFlipped = false;
+    filter_.cprRecords().YFlipped = false;
     CPRController* controller = state_.host.cprController.data();
     if (!controller) return;
     std::shared_ptr<CPRCurvedPath> stored;
@@ -177,7 +177,7 @@ void hub::ArchPositions::restoredCurveNotPlanar() {
     // The stored plan belongs to a curve that stays not planar (the user did not fix it, or the fix
     // did not make it measurable). Planning operations refuse such a curve; the plan is cleared
     // only when the user agrees, and its files stay on disk until the user makes a new plan.
-    if (state_.records.transverseViewDataDic.isEmpty() && state_.records.nervePointDicLeft.isEmpty() && state_.records.nervePointDicRight.isEmpty()) return;
+    if (filter_.implantRecords().transverseViewDataDic.isEmpty() && filter_.cprRecords().nervePointDicLeft.isEmpty() && filter_.cprRecords().nervePointDicRight.isEmpty()) return;
     CPRCurvedPath* curve = filter_.curvedPath();
     if (curve && N3BezierCoreIsPlanar(curve->bezierPath(), nullptr) && panoramicCurve(state_.host.cprController.data()) &&
         panoramicCurve(state_.host.cprController.data())->isPlaneMeasurable())
@@ -252,11 +252,7 @@ void hub::ArchPositions::checkCurvedPath() {
 void hub::ArchPositions::resetData() {
     if (SRView* view = filter_.getSRView()) view3d::PlanActors(view).mx_deleteAllActors();
     deleteAllTransverseAndCPRViewData();
-    state_.records.nervePointDicLeft.clear();
-    state_.records.nervePointDicRight.clear();
-    state_.records.nerve3DPointsDicRight.clear();
-    state_.records.nerve3DPointsDicLeft.clear();
-    state_.records.nerveRadiusDic.clear();
+    filter_.cprRecords().clearNerveCanals();
     updatePlanningViews();
     log(QStringLiteral("End reset data"));
 }
@@ -266,25 +262,26 @@ void hub::ArchPositions::deleteAllTransverseAndCPRViewData() {
     CPRTransverseViewMD::revertAllBurnedVolumes();
     implant::CurrentImplant::setROIVolume(nullptr);
     if (SRView* view = filter_.getSRView()) view3d::PlanActors(view).deleteAllImplantActors();
-    state_.records.transverseViewData.reset();
-    state_.records.cprViewData.reset();
-    state_.records.transverseViewDataDic.clear();
-    state_.records.cprViewDataDic.clear();
-    if (state_.host.transverseView) state_.host.transverseView->curRoiList().clear();
+    implant::RunRecords& implants = filter_.implantRecords();
+    implants.transverseViewData.reset();
+    implants.cprViewData.reset();
+    implants.transverseViewDataDic.clear();
+    implants.cprViewDataDic.clear();
+    if (filter_.cprRecords().transverseView) filter_.cprRecords().transverseView->curRoiList().clear();
     if (CPRStraightenedView* panoramic = panoramicReformationView()) panoramic->curRoiList().clear();
     implant::Selection::shared().recordsChanged();
     updatePlanningViews();
 }
 
 void hub::ArchPositions::updatePlanningViews() {
-    if (state_.host.transverseView) state_.host.transverseView->update();
+    if (filter_.cprRecords().transverseView) filter_.cprRecords().transverseView->update();
     if (CPRStraightenedView* panoramic = panoramicReformationView()) panoramic->update();
 }
 
 CPRStraightenedView* hub::ArchPositions::panoramicReformationView() const {
     // The panoramic view is bound at the first draw of the middle transverse view; until then it is
     // the CPR controller's.
-    CPRView* view = state_.host.cprView ? state_.host.cprView.data() : (state_.host.cprController ? state_.host.cprController->cprView : nullptr);
+    CPRView* view = filter_.cprRecords().cprView ? filter_.cprRecords().cprView.data() : (state_.host.cprController ? state_.host.cprController->cprView : nullptr);
     return view ? view->reformationView() : nullptr;
 }
 

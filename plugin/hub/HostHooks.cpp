@@ -117,9 +117,9 @@ void hub::HostHooks::aspectsHook() {
 }
 
 void hub::HostHooks::aspectHookCPRStraigthenedView() {
-    if (!state_.host.cprView || !state_.host.cprView->reformationView()) return;
+    if (!filter_.cprRecords().cprView || !filter_.cprRecords().cprView->reformationView()) return;
     platform::HookToken token = platform::Hooks::after<DCMView::EventSignature>(
-        static_cast<DCMView*>(state_.host.cprView->reformationView()), "DCMView", "mouseDown:",
+        static_cast<DCMView*>(filter_.cprRecords().cprView->reformationView()), "DCMView", "mouseDown:",
         [](DCMView*, const std::optional<platform::Event>&) {
             platform::Dispatch::mainAsync([] {
                 if (MaxillonPluginFilter* filter = MaxillonPluginFilter::selfForBlock) filter->view3DServices().render3DTspPlane();
@@ -245,7 +245,7 @@ void hub::HostHooks::NSViewFrameDidChangeNotificationObserver(const platform::No
     if (!MXGlobals::isPluginON || state_.flags.isClosing) return;
     QObject* object = notification.objectAs<QObject>();
     if (qobject_cast<CPRView*>(object)) {
-        if (state_.host.transverseView) CPRTransverseViewMD(state_.host.transverseView.data()).resetZoomLevel();
+        if (filter_.cprRecords().transverseView) CPRTransverseViewMD(filter_.cprRecords().transverseView.data()).resetZoomLevel();
     } else if (auto* panoramic = qobject_cast<CPRStraightenedView*>(object)) {
         panoramic->waitUntilPixUpdate();
         MXImplantServices::shared()->cprViewRoiRefresh(filter_);
@@ -258,7 +258,7 @@ void hub::HostHooks::osirixROIChangeNotificationObserver(const platform::Notific
 }
 
 void hub::HostHooks::osirixDrawObjectNotificationObserver(const platform::Notification& notification) {
-    if (state_.host.transverseView || state_.host.cprView || !state_.host.cprController) return;
+    if (filter_.cprRecords().transverseView || filter_.cprRecords().cprView || !state_.host.cprController) return;
     auto* view = notification.objectAs<DCMView>();
     auto* transverse = dynamic_cast<CPRTransverseView*>(view);
     if (!transverse || transverse->sectionType() != CPRTransverseView::Middle) return;
@@ -266,8 +266,8 @@ void hub::HostHooks::osirixDrawObjectNotificationObserver(const platform::Notifi
     filter_.bindPlanningViews(transverse, state_.host.cprController->cprView);
     // Hosts from 9.5 on (compared number by number) start the transverse views at their default zoom.
     if (state_.flags.isOsiriX && !hub::Updates::isHostVersionLowerThan(QStringLiteral("9.5"))) CPRTransverseViewMD(transverse).mx_setDefaultScale();
-    if (state_.host.cprView)
-        cprViewFrameToken_ = state_.host.cprView->observe(QStringLiteral("self.frame"), [this](const platform::KeyValueChange&) {
+    if (filter_.cprRecords().cprView)
+        cprViewFrameToken_ = filter_.cprRecords().cprView->observe(QStringLiteral("self.frame"), [this](const platform::KeyValueChange&) {
             observeValueForKeyPath(QStringLiteral("self.frame"));
         }, &filter_);
     MXImplantServices::shared()->cprViewRoiRefresh(filter_);
@@ -328,7 +328,7 @@ void hub::HostHooks::OsirixDeletedCurvedPathNotificationOberver(const platform::
         filter_.cprExtensions()->commands().centerViews();
         filter_.cprExtensions()->splitViews().splitViewForNoCurvedPath();
     }
-    const bool hadRecords = !state_.records.transverseViewDataDic.isEmpty();
+    const bool hadRecords = !filter_.implantRecords().transverseViewDataDic.isEmpty();
     filter_.archPositions().resetData();
     filter_.planArchive().resetArchivedPluginObjects();
     if (hadRecords) {

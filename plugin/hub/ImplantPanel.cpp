@@ -24,7 +24,7 @@ void ImplantPanel::showImplantInformationPanel() {
     if (!implantInfoWindowController_) implantInfoWindowController_ = MXImplantInfoWindowController::initWIthPlugin(&filter_);
     if (!implantInfoWindowController_->window()->isVisible()) implantInfoWindowController_->toggleVisibility();
     filter_.toolbar().toolBarUpdate();
-    implantInfoWindowController_->setSelectedFtspKey(filter_.ftspKey());
+    implantInfoWindowController_->setSelectedFtspKey(filter_.implantRecords().ftspKey);
 }
 
 void ImplantPanel::hideImplantInformationPanel() {
@@ -41,8 +41,8 @@ void ImplantPanel::toogleImplantInformationPanel() {
 }
 
 void ImplantPanel::implantROIInfo() {
-    if (!filter_.transverseView()) return;
-    for (const ROIPtr& roi : filter_.transverseView()->curRoiList()) {
+    if (!filter_.cprRecords().transverseView.data()) return;
+    for (const ROIPtr& roi : filter_.cprRecords().transverseView.data()->curRoiList()) {
         if (!roi) continue;
         const QString comment = roi->comments();
         if (comment == QLatin1String(MXROICommentImplantTitle) || comment == QLatin1String(MXROICommentImplantContourTitle)) {

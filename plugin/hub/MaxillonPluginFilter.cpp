@@ -151,9 +151,9 @@ void MaxillonPluginFilter::initPlugin() {
     pluginVersion_ = pluginVersion();
     MXGlobals::isPluginON = false;
     MXGlobals::previousParentROI.reset();
-    state_.section.indexOfSelectedImplant = 0;
-    state_.section.selectedFtspKey.clear();
-    state_.flags.isRestoringTVD = false;
+    implantRecords().indexOfSelectedImplant = 0;
+    implantRecords().selectedFtspKey.clear();
+    implantRecords().isRestoringTVD = false;
     MXGlobals::initGlobals();
     MXPreferences::setMPRUsersDefaults();
     log(QStringLiteral("Init version %1").arg(pluginVersion_));

@@ -15,8 +15,11 @@
 // on the spot. Everything else reaches the running instance through
 // MaxillonPluginFilter::plugin() or the services.
 //
-// The run's containers are keyed by the section key of a transverse section (the section position
-// along the arch curve rounded to two decimals, formatted "%f", see ftspKeyWithFtsp).
+// The features' records of the run (the workspace's, cpr::RunRecords, and the implant planning's,
+// implant::RunRecords) live in the run's registry; the principal class reaches them through
+// cprRecords() and implantRecords() and says when each group is cleared. They are keyed by the
+// section key of a transverse section (the section position along the arch curve rounded to two
+// decimals, formatted "%f", see ftspKeyWithFtsp).
 //
 // Main thread only, except the background snapshot archive (see archivePluginObjects).
 #include <QString>
@@ -26,6 +29,8 @@
 
 #include "platform/Events.h"
 #include "plugin/core/MXFeedbackReporter.h"
+#include "plugin/cpr/RunRecords.h"
+#include "plugin/implant/RunRecords.h"
 #include "plugin/hub/AppWindows.h"
 #include "plugin/hub/ArchPositions.h"
 #include "plugin/hub/HostHooks.h"
@@ -98,10 +103,14 @@ public:
     CPRControllerMXAdd* cprExtensions() const { return run_.cprExtensions(); }
 
     // ---- Run state only the hub's roles use --------------------------------------------------------
+    // The curved-reformation workspace's records of the run (views, nerve canals, burned volumes).
+    cpr::RunRecords& cprRecords() { return cpr::RunRecords::of(*this); }
+    // The implant planning's records of the run (section records, current section, selection).
+    implant::RunRecords& implantRecords() { return implant::RunRecords::of(*this); }
     // Binds the middle transverse view and the panoramic pane (at the first draw of the former).
     void bindPlanningViews(CPRTransverseView* transverseView, CPRView* cprView) {
-        state_.host.transverseView = transverseView;
-        state_.host.cprView = cprView;
+        cprRecords().transverseView = transverseView;
+        cprRecords().cprView = cprView;
     }
     // The run's records exist (from the workspace's build to the stop).
     bool containersExist() const { return state_.records.containersExist; }

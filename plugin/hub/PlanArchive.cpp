@@ -501,7 +501,7 @@ std::vector<std::pair<QString, QVariant>> hub::PlanArchive::pluginObjectsEntries
     entries.emplace_back(QStringLiteral("MXCPRYFlippedKey"), QVariant(reformation && reformation->yFlipped()));
     // Deep copies: the archive never shares the live records (a background write reads them later).
     QVariantMap records;
-    for (auto it = state_.records.transverseViewDataDic.cbegin(); it != state_.records.transverseViewDataDic.cend(); ++it)
+    for (auto it = filter_.implantRecords().transverseViewDataDic.cbegin(); it != filter_.implantRecords().transverseViewDataDic.cend(); ++it)
         if (it.value()) records.insert(it.key(), platform::recordVariant(it.value()->copy()));
     entries.emplace_back(QStringLiteral("MXTransverseViewDataDicKey"), records);
     auto pointDictionary = [](const QMap<QString, platform::Point2D>& points) {
@@ -515,13 +515,13 @@ std::vector<std::pair<QString, QVariant>> hub::PlanArchive::pluginObjectsEntries
             if (it.value()) map.insert(it.key(), platform::recordVariant(std::make_shared<MX3DPoint>(*it.value())));
         return map;
     };
-    entries.emplace_back(QStringLiteral("MXRightNervePointDicKey"), pointDictionary(state_.records.nervePointDicRight));
-    entries.emplace_back(QStringLiteral("MXLeftNervePointDicKey"), pointDictionary(state_.records.nervePointDicLeft));
+    entries.emplace_back(QStringLiteral("MXRightNervePointDicKey"), pointDictionary(filter_.cprRecords().nervePointDicRight));
+    entries.emplace_back(QStringLiteral("MXLeftNervePointDicKey"), pointDictionary(filter_.cprRecords().nervePointDicLeft));
     QVariantMap radii;
-    for (auto it = state_.records.nerveRadiusDic.cbegin(); it != state_.records.nerveRadiusDic.cend(); ++it) radii.insert(it.key(), QVariant(it.value()));
+    for (auto it = filter_.cprRecords().nerveRadiusDic.cbegin(); it != filter_.cprRecords().nerveRadiusDic.cend(); ++it) radii.insert(it.key(), QVariant(it.value()));
     entries.emplace_back(QStringLiteral("MXNerveRadiusDicKey"), radii);
-    entries.emplace_back(QStringLiteral("MX3DPointsRightNerveDicKey"), point3DDictionary(state_.records.nerve3DPointsDicRight));
-    entries.emplace_back(QStringLiteral("MX3DPointsLeftNerveDicKey"), point3DDictionary(state_.records.nerve3DPointsDicLeft));
+    entries.emplace_back(QStringLiteral("MX3DPointsRightNerveDicKey"), point3DDictionary(filter_.cprRecords().nerve3DPointsDicRight));
+    entries.emplace_back(QStringLiteral("MX3DPointsLeftNerveDicKey"), point3DDictionary(filter_.cprRecords().nerve3DPointsDicLeft));
     entries.emplace_back(QStringLiteral("MXModelsDicKey"), state_.records.modelsDictionary);
     entries.emplace_back(QStringLiteral("MXPlaneClippingArrayKey"), state_.records.clippingPlanePositionArray);
     // The 3D side: the live objects of a restored 3D view; otherwise (no 3D window yet, one not
@@ -611,13 +611,13 @@ void hub::PlanArchive::unarchivePluginObjectsForCurvedPathPosition(qint64 positi
     state_.records.clippingPlanePositionArray = typed("MXPlaneClippingArrayKey", QMetaType::QVariantList).value_or(QVariant()).toList();
     // The panoramic view's flips: the left-right flip is checked only (the view keeps its own).
     (void)typed("MXCPRXFlippedKey", QMetaType::Bool);
-    state_.section.YFlipped = typed("MXCPRYFlippedKey", QMetaType::Bool).value_or(QVariant(false)).toBool();
+    filter_.cprRecords().YFlipped = typed("MXCPRYFlippedKey", QMetaType::Bool).value_or(QVariant(false)).toBool();
     // The section records; implants of systems the catalogue no longer has are replaced.
-    state_.records.transverseViewDataDic.clear();
+    filter_.implantRecords().transverseViewDataDic.clear();
     const QVariantMap records = typed("MXTransverseViewDataDicKey", QMetaType::QVariantMap).value_or(QVariant()).toMap();
     for (auto it = records.cbegin(); it != records.cend(); ++it) {
         if (TransverseViewDataPtr record = platform::recordCast<TransverseViewData>(it.value()))
-            state_.records.transverseViewDataDic.insert(it.key(), record);
+            filter_.implantRecords().transverseViewDataDic.insert(it.key(), record);
         else
             leaveOut(QStringLiteral("section record %1 (not a section record)").arg(it.key()), sectionOf(it.key()),
                      L(QStringLiteral("the whole record (left out: it cannot be read)")));
@@ -630,7 +630,7 @@ void hub::PlanArchive::unarchivePluginObjectsForCurvedPathPosition(qint64 positi
     const QMap<QString, QString> notNumbers = repairNonFiniteImplantValues();
     dropped += int(notNumbers.size());
     QStringList offTheCurve;
-    for (auto it = state_.records.transverseViewDataDic.cbegin(); it != state_.records.transverseViewDataDic.cend(); ++it) {
+    for (auto it = filter_.implantRecords().transverseViewDataDic.cbegin(); it != filter_.implantRecords().transverseViewDataDic.cend(); ++it) {
         const TransverseViewDataPtr& record = it.value();
         if (!record) continue;
         const QString section = QString::number(double(it.key().toFloat()), 'f', 2);
@@ -656,7 +656,7 @@ void hub::PlanArchive::unarchivePluginObjectsForCurvedPathPosition(qint64 positi
             beyondRanges = true;
         }
     }
-    for (const QString& key : std::as_const(offTheCurve)) state_.records.transverseViewDataDic.remove(key);
+    for (const QString& key : std::as_const(offTheCurve)) filter_.implantRecords().transverseViewDataDic.remove(key);
     auto nerve = [](const char* key) {
         return QString::fromLatin1(key).contains(QLatin1String("Left")) ? L(QStringLiteral("the left nerve")) : L(QStringLiteral("the right nerve"));
     };
@@ -692,8 +692,8 @@ void hub::PlanArchive::unarchivePluginObjectsForCurvedPathPosition(qint64 positi
                          stringWithFormat(L(QStringLiteral("the 3D point at %@ (left out)")), {sectionOf(it.key())}));
         }
     };
-    if (readPoints("MXLeftNervePointDicKey", state_.records.nervePointDicLeft)) readPoints3D("MX3DPointsLeftNerveDicKey", state_.records.nerve3DPointsDicLeft);
-    if (readPoints("MXRightNervePointDicKey", state_.records.nervePointDicRight)) readPoints3D("MX3DPointsRightNerveDicKey", state_.records.nerve3DPointsDicRight);
+    if (readPoints("MXLeftNervePointDicKey", filter_.cprRecords().nervePointDicLeft)) readPoints3D("MX3DPointsLeftNerveDicKey", filter_.cprRecords().nerve3DPointsDicLeft);
+    if (readPoints("MXRightNervePointDicKey", filter_.cprRecords().nervePointDicRight)) readPoints3D("MX3DPointsRightNerveDicKey", filter_.cprRecords().nerve3DPointsDicRight);
     // Nerve radii (numbers only), merged into the radii in memory.
     const QVariantMap radii = typed("MXNerveRadiusDicKey", QMetaType::QVariantMap).value_or(QVariant()).toMap();
     for (auto it = radii.cbegin(); it != radii.cend(); ++it) {
@@ -701,7 +701,7 @@ void hub::PlanArchive::unarchivePluginObjectsForCurvedPathPosition(qint64 positi
         const bool number = type == QMetaType::Double || type == QMetaType::Float || type == QMetaType::Int || type == QMetaType::LongLong;
         const float radius = it.value().toFloat();
         if (number && std::isfinite(radius))
-            state_.records.nerveRadiusDic.insert(it.key(), radius);
+            filter_.cprRecords().nerveRadiusDic.insert(it.key(), radius);
         else
             leaveOut(QStringLiteral("nerve radius %1").arg(it.key()), L(QStringLiteral("the nerves")),
                      stringWithFormat(L(QStringLiteral("the radius at %@ (left out)")), {sectionOf(it.key())}));
@@ -719,7 +719,7 @@ void hub::PlanArchive::unarchivePluginObjectsForCurvedPathPosition(qint64 positi
 
 void hub::PlanArchive::checkIfImplantExist() {
     if (!state_.host.catalogue) return;
-    for (const TransverseViewDataPtr& record : std::as_const(state_.records.transverseViewDataDic)) {
+    for (const TransverseViewDataPtr& record : std::as_const(filter_.implantRecords().transverseViewDataDic)) {
         if (!record || !record->containsImplant() || state_.host.catalogue->implantIdExist(record->implantId())) continue;
         log(QStringLiteral("implantId %1 not found !!").arg(record->implantId()));
         hub::maxillonAlert(stringWithFormat(
@@ -732,7 +732,7 @@ void hub::PlanArchive::checkIfImplantExist() {
 
 QMap<QString, QString> hub::PlanArchive::repairNonFiniteImplantValues() {
     QMap<QString, QString> repairs;
-    for (auto it = state_.records.transverseViewDataDic.cbegin(); it != state_.records.transverseViewDataDic.cend(); ++it) {
+    for (auto it = filter_.implantRecords().transverseViewDataDic.cbegin(); it != filter_.implantRecords().transverseViewDataDic.cend(); ++it) {
         const TransverseViewDataPtr& record = it.value();
         if (!record || !record->containsImplant()) continue;
         QStringList what;

@@ -7,12 +7,12 @@
 namespace mx::hub {
 
 bool PlanQueries::containsObjects() {
-    return !filter_.transverseViewDataDic().isEmpty() || !filter_.nervePointDicLeft().isEmpty() || !filter_.nervePointDicRight().isEmpty();
+    return !filter_.implantRecords().transverseViewDataDic.isEmpty() || !filter_.cprRecords().nervePointDicLeft.isEmpty() || !filter_.cprRecords().nervePointDicRight.isEmpty();
 }
 
 bool PlanQueries::containsImplantIncludeDiscard(bool includeDiscarded) {
     if (!containsObjects()) return false;
-    const TransverseViewDataDic& records = filter_.transverseViewDataDic();
+    const TransverseViewDataDic& records = filter_.implantRecords().transverseViewDataDic;
     for (auto it = records.cbegin(); it != records.cend(); ++it) {
         const TransverseViewDataPtr& record = it.value();
         if (record && record->containsImplant() && (includeDiscarded || !record->discardFromDrillguide())) return true;

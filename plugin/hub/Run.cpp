@@ -176,8 +176,8 @@ void hub::Run::configurePlugin() {
     controller->setCprType(0);
     // The run's containers; the middle transverse and panoramic views are bound at their first draw.
     createRunContainers();
-    state_.host.transverseView.clear();
-    state_.host.cprView.clear();
+    filter_.cprRecords().transverseView.clear();
+    filter_.cprRecords().cprView.clear();
     // The window is placed and shown.
     if (viewer && window) viewer->place3DViewerWindow(window);
     controller->showWindow();
@@ -193,13 +193,14 @@ void hub::Run::configurePlugin() {
     filter_.archPositions().unarchivePluginObjects();
     // The current section is the curve's section (set without a change notice: nothing changed).
     if (CPRCurvedPath* restored = controller->curvedPath()) {
-        state_.section.transverseSectionPosition = restored->transverseSectionPosition();
-        state_.section.ftspKey = MXPluginHub::ftspKeyWithFtsp(state_.section.transverseSectionPosition);
-        state_.section.ftsp = state_.section.ftspKey.toFloat();
-        state_.records.transverseViewData = state_.records.transverseViewDataDic.value(state_.section.ftspKey);
-        state_.records.cprViewData = state_.records.cprViewDataDic.value(state_.section.ftspKey);
+        implant::RunRecords& implants = filter_.implantRecords();
+        implants.transverseSectionPosition = restored->transverseSectionPosition();
+        implants.ftspKey = MXPluginHub::ftspKeyWithFtsp(implants.transverseSectionPosition);
+        implants.ftsp = implants.ftspKey.toFloat();
+        implants.transverseViewData = implants.transverseViewDataDic.value(implants.ftspKey);
+        implants.cprViewData = implants.cprViewDataDic.value(implants.ftspKey);
         // The implant of that section is the current implant.
-        MXImplantFollowing(filter_).loadCurrentImplant(state_.records.transverseViewData.get(), false);
+        MXImplantFollowing(filter_).loadCurrentImplant(implants.transverseViewData.get(), false);
     }
     // Without a curve of three nodes: the no-curve layout and the host's curve tool (the message only
     // without any node); with one: the curve layout, the length tool and the curve's normalisation.
@@ -251,8 +252,13 @@ void hub::Run::configurePlugin() {
 void hub::Run::createRunContainers() {
     // Every record of an earlier run goes (in the order of the records' declaration).
     state_.records = MXRunRecords();
-    state_.section.measureCount = 0;
-    state_.flags.isRoiRefreshing = false;
+    implant::RunRecords& implants = filter_.implantRecords();
+    implants.clearRecords();
+    cpr::RunRecords& workspace = filter_.cprRecords();
+    workspace.clearNerveCanals();
+    workspace.burnedVolumes = MXBurnedVolumes();
+    implants.measureCount = 0;
+    implants.isRoiRefreshing = false;
     state_.records.containersExist = true;
     filter_.planArchive().forgetStoredPlan();
     filter_.planArchive().srViewGone();
@@ -302,7 +308,7 @@ void hub::Run::windowWillCloseNotificationObserver(const platform::Notification&
     // The plan of the current arch position, when the panoramic curve has a node (arch position 0
     // is stored otherwise).
     qint64 position = state_.section.currentCurvedPathPosition;
-    CPRView* panoramic = state_.host.cprView ? state_.host.cprView.data() : controller->cprView;
+    CPRView* panoramic = filter_.cprRecords().cprView ? filter_.cprRecords().cprView.data() : controller->cprView;
     CPRCurvedPath* panoramicCurve = panoramic && panoramic->reformationView() ? panoramic->reformationView()->curvedPath() : nullptr;
     if (panoramicCurve && panoramicCurve->nodeCount() > 0) {
         const double thickness = controller->clippingRangeThickness();
@@ -346,22 +352,24 @@ void hub::Run::releaseRunState() {
     state_.host.undoManager.reset();
     cprExtensions_.reset();
     filter_.implantPanel().releasePanel();
-    state_.host.transverseView.clear();
-    state_.host.cprView.clear();
-    state_.records.transverseViewDataDic.clear();
-    state_.records.transverseViewData.reset();
-    state_.records.cprViewDataDic.clear();
-    state_.records.cprViewData.reset();
+    cpr::RunRecords& workspace = filter_.cprRecords();
+    implant::RunRecords& implants = filter_.implantRecords();
+    workspace.transverseView.clear();
+    workspace.cprView.clear();
+    implants.transverseViewDataDic.clear();
+    implants.transverseViewData.reset();
+    implants.cprViewDataDic.clear();
+    implants.cprViewData.reset();
     state_.records.modelsDictionary.clear();
     state_.records.clippingPlanePositionArray.clear();
     state_.host.catalogue.reset();
-    state_.records.nervePointDicLeft.clear();
-    state_.records.nervePointDicRight.clear();
-    state_.records.implant3DKeysToDelete.clear();
-    state_.records.implantCprViewKeysToDelete.clear();
+    workspace.nervePointDicLeft.clear();
+    workspace.nervePointDicRight.clear();
+    implants.implant3DKeysToDelete.clear();
+    implants.implantCprViewKeysToDelete.clear();
     filter_.planArchive().releaseRun();
-    state_.section.ftsp = 0.0f;
-    state_.section.ftspKey.clear();
+    implants.ftsp = 0.0f;
+    implants.ftspKey.clear();
     state_.records.containersExist = false;
 }
 
@@ -370,14 +378,14 @@ void hub::Run::restoreROIVolumesPixels() {
     if (!state_.records.containersExist) return;
     log(QStringLiteral("transverseViewDataDic_ is not nil"));
     // Every volume of the run goes back, whatever became of its record.
-    for (const MXBurnedVolume& volume : state_.records.burnedVolumes.volumes()) log(QStringLiteral("key : %1").arg(volume.key));
-    if (!state_.records.burnedVolumes.isEmpty()) log(QStringLiteral("Restore pixel volumes"));
+    for (const MXBurnedVolume& volume : filter_.cprRecords().burnedVolumes.volumes()) log(QStringLiteral("key : %1").arg(volume.key));
+    if (!filter_.cprRecords().burnedVolumes.isEmpty()) log(QStringLiteral("Restore pixel volumes"));
     CPRTransverseViewMD::revertAllBurnedVolumes();
 }
 
 void hub::Run::revertROIVolume(const TransverseViewData& record) {
     if (!record.ROIVolume()) return;
-    for (const MXBurnedVolume& volume : state_.records.burnedVolumes.volumes()) {
+    for (const MXBurnedVolume& volume : filter_.cprRecords().burnedVolumes.volumes()) {
         if (volume.region != record.ROIVolume()) continue;
         CPRTransverseViewMD::revertBurnedVolume(volume.key);
         return;

@@ -18,21 +18,22 @@ void RunServices::unarchiveSRViewPluginObjectsForCurrentCurvedPathPosition() {
 void RunServices::srViewWillClose() { filter_.planArchive().srViewWillClose(); }
 
 void RunServices::restoreTVDWithTVD(const TransverseViewDataDic& records, const QString& key) {
-    state_.flags.isRestoringTVD = true;
+    implant::RunRecords& implants = filter_.implantRecords();
+    implants.isRestoringTVD = true;
     // The section records and marks only: nerves and radii are not part of an implant snapshot.
     filter_.archPositions().deleteAllTransverseAndCPRViewData();
-    state_.records.transverseViewDataDic = records;
+    implants.transverseViewDataDic = records;
     // The volumes were put back with the records they belonged to; the snapshot's copies of their
     // regions burn nothing.
-    for (const TransverseViewDataPtr& record : std::as_const(state_.records.transverseViewDataDic))
+    for (const TransverseViewDataPtr& record : std::as_const(implants.transverseViewDataDic))
         if (record) record->setROIVolume(nullptr);
-    state_.records.transverseViewData = state_.records.transverseViewDataDic.value(state_.section.ftspKey);
+    implants.transverseViewData = implants.transverseViewDataDic.value(implants.ftspKey);
     MXImplantServices::shared()->cprViewRoiRefresh(filter_);
     MXImplantServices::shared()->loadROIfromDIC(filter_);
     // The panel, when there is one, selects the key and gives the filter the key it shows.
-    filter_.setSelectedFtspKey(key);
+    implants.selectedFtspKey = key;
     implant::Selection::shared().select(key);
-    state_.flags.isRestoringTVD = false;
+    implants.isRestoringTVD = false;
 }
 
 bool RunServices::containsObjects() { return PlanQueries(filter_).containsObjects(); }

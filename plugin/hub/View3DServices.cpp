@@ -65,7 +65,7 @@ void View3DServices::render3DTspPlane() {
 void View3DServices::render3DNerveFromDictionnary(QMap<QString, MX3DPointPtr>& dictionary) {
     SRView* view = filter_.getSRView();
     if (!filter_.srController() || !view) return;
-    const bool right = &dictionary == &filter_.nerve3DPointsDicRight();
+    const bool right = &dictionary == &filter_.cprRecords().nerve3DPointsDicRight;
     view3d::PlanActors actors(view);
     if (dictionary.size() > 1) {
         std::vector<double> xs, ys, zs;
@@ -89,8 +89,8 @@ void View3DServices::render3DNerveFromDictionnary(QMap<QString, MX3DPointPtr>& d
 
 void View3DServices::render3DNerves() {
     if (MXGlobals::curvedPathIsDragging) return;
-    render3DNerveFromDictionnary(filter_.nerve3DPointsDicLeft());
-    render3DNerveFromDictionnary(filter_.nerve3DPointsDicRight());
+    render3DNerveFromDictionnary(filter_.cprRecords().nerve3DPointsDicLeft);
+    render3DNerveFromDictionnary(filter_.cprRecords().nerve3DPointsDicRight);
 }
 
 // ---- Cuts through the current section ---------------------------------------------------------------

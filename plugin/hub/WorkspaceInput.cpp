@@ -122,7 +122,7 @@ bool WorkspaceInput::handleEvent(const Event& event, QObject* viewer) {
     (void)viewer;
     if (!MaxillonPluginFilter::isPluginON()) return false;
     CPRController* controller = filter_.cprController();
-    CPRTransverseView* transverse = filter_.transverseView();
+    CPRTransverseView* transverse = filter_.cprRecords().transverseView.data();
     CPRStraightenedView* panoramic = filter_.archPositions().panoramicReformationView();
     QMainWindow* window = controller ? controller->window() : nullptr;
     QWidget* responder = window ? window->focusWidget() : nullptr;

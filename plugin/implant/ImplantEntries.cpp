@@ -42,16 +42,16 @@ QString LK(const QString& key, const QString& englishDefault) { return MXLocaliz
 
 void Entries::saveAxis(const ROIPtr& roi) {
     if (!roi) return;
-    TransverseViewDataDic& records = hub_.transverseViewDataDic();
-    const QString key = hub_.ftspKey();
+    TransverseViewDataDic& records = runRecords().transverseViewDataDic;
+    const QString key = runRecords().ftspKey;
     // The current section gets a record for its axis when it has none yet.
     const bool created = !records.contains(key);
-    if (created) records.insert(key, std::make_shared<TransverseViewData>(nullptr, hub_.transverseSectionPosition()));
+    if (created) records.insert(key, std::make_shared<TransverseViewData>(nullptr, runRecords().transverseSectionPosition));
     if (!MXImplantSections(hub_).saveImplantParentROI(roi, key)) {
         if (created) records.remove(key);
         return;
     }
-    hub_.setTransverseViewData(records.value(key));
+    runRecords().transverseViewData = records.value(key);
 }
 
 bool Entries::drillVolumeQuestion() {
@@ -61,10 +61,10 @@ bool Entries::drillVolumeQuestion() {
         return false;
     // The burned volumes of the current section go back to the CT values.
     if (MXCprServices* cpr = MXCprServices::shared()) {
-        if (CPRTransverseView* view = hub_.transverseView())
+        if (CPRTransverseView* view = MXCprServices::shared()->transverseView(hub_))
             cpr->eraseBurnedVolume(view);
         else
-            cpr->revertBurnedVolumeForKey(hub_.ftspKey());
+            cpr->revertBurnedVolumeForKey(runRecords().ftspKey);
     }
     return true;
 }
@@ -104,7 +104,7 @@ void Entries::askDeleteImplant(const QString& key, std::function<void()> whenCon
 
 void Entries::deleteImplant(const QString& key, std::function<void()> beforeDeletion) {
     if (!MXGuideServices::checkDrillGuideRenderingAllowsEditing(hub_.getSRView())) return;
-    TransverseViewDataDic& records = hub_.transverseViewDataDic();
+    TransverseViewDataDic& records = runRecords().transverseViewDataDic;
     auto it = records.find(key);
     if (it == records.end() || !it.value()) return;
     if (beforeDeletion) beforeDeletion();
@@ -118,14 +118,14 @@ void Entries::deleteImplant(const QString& key, std::function<void()> beforeDele
         record->removeImplantData();
     } else {
         records.erase(it);
-        if (key == hub_.ftspKey()) hub_.setTransverseViewData(nullptr);
+        if (key == runRecords().ftspKey) runRecords().transverseViewData = nullptr;
     }
-    hub_.implant3DKeysToDelete().append(key);
-    hub_.implantCprViewKeysToDelete().append(key);
+    runRecords().implant3DKeysToDelete.append(key);
+    runRecords().implantCprViewKeysToDelete.append(key);
     MXImplantDisplay(hub_).deleteOldImplantsOnSRView();
     MXImplantMarks(hub_).deleteOldImplantsOnCPRView();
     const qint64 implants = MXImplantSections(hub_).getTransverseViewDataImplantDic().size();
-    if (implants > 0) hub_.setIndexOfSelectedImplant(std::min(hub_.indexOfSelectedImplant(), implants - 1));
+    if (implants > 0) runRecords().indexOfSelectedImplant = std::min(runRecords().indexOfSelectedImplant, implants - 1);
     platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXImplantDidChangeNotification), QVariant(key));
     Selection::shared().recordsChanged();
 }
@@ -136,9 +136,9 @@ std::optional<std::pair<platform::Point2D, platform::Point2D>> Entries::relative
 
 bool Entries::axisEndPoints(double p0[3], double p1[3], const QString& key) const {
     CPRController* controller = hub_.cprController();
-    CPRTransverseView* view = hub_.transverseView() ? hub_.transverseView() : (controller ? controller->middleTransverseView : nullptr);
+    CPRTransverseView* view = MXCprServices::shared()->transverseView(hub_) ? MXCprServices::shared()->transverseView(hub_) : (controller ? controller->middleTransverseView : nullptr);
     if (!view) return false;
-    const std::optional<AxisEdits::Start> start = AxisEdits(hub_.transverseViewDataDic()).start(key, view->curDCM());
+    const std::optional<AxisEdits::Start> start = AxisEdits(runRecords().transverseViewDataDic).start(key, view->curDCM());
     const MXCprServices* cpr = MXCprServices::shared();
     if (!start || !cpr) return false;
     MyPoint entry;

@@ -15,6 +15,7 @@
 
 #include "host/records/ROI.h"
 #include "platform/BoxedValues.h"
+#include "plugin/implant/RunRecords.h"
 
 class QWidget;
 
@@ -55,6 +56,9 @@ public:
     static void showNumberSheet(QWidget* window, const QStringList& numbersInUse);
 
 private:
+    // The implant planning's records of the run.
+    implant::RunRecords& runRecords() const { return implant::RunRecords::of(hub_); }
+
     MXPluginHub& hub_;
 };
 

@@ -6,6 +6,7 @@
 #include "plugin/implant/ImplantEntries.h"
 #include "plugin/implant/ImplantUndo.h"
 #include "plugin/implant/MXImplantEditing.h"
+#include "plugin/implant/RunRecords.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/services/MXView3DServices.h"
 
@@ -42,13 +43,13 @@ private:
 RecordEditor runEditor(MXPluginHub* hub) {
     static TransverseViewDataDic none;
     if (!hub) return RecordEditor(none, nullptr, {});
-    return RecordEditor(hub->transverseViewDataDic(), hub->catalogue(),
+    return RecordEditor(implant::RunRecords::of(*hub).transverseViewDataDic, hub->catalogue(),
                         [hub](const QString& key) { Undo::registerAtKey(hub->undoManager(), key); }, std::make_shared<RunPlanning>(*hub));
 }
 
 Selection::RunSelection runSelection(MXPluginHub* hub) {
     if (!hub) return {};
-    return {[hub](qint64 index) { hub->setIndexOfSelectedImplant(index); }, [hub](const QString& key) { hub->setSelectedFtspKey(key); }};
+    return {[hub](qint64 index) { implant::RunRecords::of(*hub).indexOfSelectedImplant = index; }, [hub](const QString& key) { implant::RunRecords::of(*hub).selectedFtspKey = key; }};
 }
 
 }  // namespace mx::implant

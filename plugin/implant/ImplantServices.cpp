@@ -1,6 +1,7 @@
 // The implant planning's services for the other subsystems (MXImplantServices), registered when the
-// plug-in loads: the current implant's values, the implant information panel's visibility, and the
-// implant marks and axes of a run (MXImplantMarks, MXImplantDisplay, MXImplantEditing, implant::Entries).
+// plug-in loads: the current implant's values, the implant information panel's visibility, the
+// section records and the current section of a run (implant::RunRecords), and the implant marks and
+// axes of a run (MXImplantMarks, MXImplantDisplay, MXImplantEditing, implant::Entries).
 #include <QWidget>
 
 #include <utility>
@@ -13,6 +14,7 @@
 #include "plugin/implant/MXImplantEditing.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/implant/MXImplantMarks.h"
+#include "plugin/implant/RunRecords.h"
 #include "plugin/services/MXImplantServices.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/services/MXRun.h"
@@ -40,6 +42,11 @@ public:
         if (MXImplantInfoWindowController* panel = MXRunServices::shared() ? MXRunServices::shared()->implantInfoWindowController() : nullptr)
             panel->close();
     }
+
+    TransverseViewDataDic& sectionRecords(MXPluginHub& hub) const override { return implant::RunRecords::of(hub).transverseViewDataDic; }
+    float currentSection(MXPluginHub& hub) const override { return implant::RunRecords::of(hub).ftsp; }
+    QString currentSectionKey(MXPluginHub& hub) const override { return implant::RunRecords::of(hub).ftspKey; }
+    QString selectedSectionKey(MXPluginHub& hub) const override { return implant::RunRecords::of(hub).selectedFtspKey; }
 
     void cprViewRoiRefresh(MXPluginHub& hub) const override { MXImplantMarks(hub).cprViewRoiRefresh(); }
     void loadROIfromDIC(MXPluginHub& hub) const override { MXImplantDisplay(hub).loadROIfromDIC(); }

@@ -15,6 +15,7 @@
 #include "plugin/implant/MXImplant.h"
 #include "plugin/implant/MXImplantFollowing.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
+#include "plugin/implant/RunRecords.h"
 #include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/logic/Selection.h"
 #include "plugin/plan/CPRViewData.h"
@@ -86,7 +87,7 @@ void ListPanel::configure(const TransverseViewData& r) {
     // The numbers: those of the arch that no other implant carries.
     QStringList inUse;
     MXPluginHub* plugin = window_.plugin();
-    const QMap<QString, CPRViewDataPtr>& marks = plugin->cprViewDataDic();
+    const QMap<QString, CPRViewDataPtr>& marks = implant::RunRecords::of(*plugin).cprViewDataDic;
     for (auto it = marks.cbegin(); it != marks.cend(); ++it) {
         if (!it.value()) {
             platform::log(QStringLiteral("ImplantInfo : cprvd is nil!!"));

@@ -21,6 +21,7 @@
 #include "plugin/implant/MXDimPopoverViewController.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
+#include "plugin/implant/RunRecords.h"
 #include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/plan/MXCatalogue.h"
 #include "plugin/plan/MXCatalogueDyn.h"
@@ -107,7 +108,7 @@ void SystemPanel::configureNoImplant() {
 
 void SystemPanel::showSystemsOfCompany(qint64 companyId) {
     MXPluginHub* plugin = window_.plugin();
-    const TransverseViewDataPtr r = plugin ? plugin->transverseViewDataDic().value(window_.selectedFtspKey()) : nullptr;
+    const TransverseViewDataPtr r = plugin ? implant::RunRecords::of(*plugin).transverseViewDataDic.value(window_.selectedFtspKey()) : nullptr;
     if (!r) {
         platform::logError(QStringLiteral("configure tvd is nil!!!"));
         return;

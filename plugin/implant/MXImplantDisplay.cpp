@@ -42,14 +42,14 @@ void attach(const ROIPtr& roi, CPRTransverseView* view) {
 
 void MXImplantDisplay::loadROIfromDIC() {
     if (MXRunServices::of(hub_).isClosing()) return;
-    CPRTransverseView* view = hub_.transverseView();
+    CPRTransverseView* view = MXCprServices::shared()->transverseView(hub_);
     if (!view) return;
     ROIList& regions = view->curRoiList();
     regions.clear();
     if (!MXGlobals::previousCPRCurvedPath && hub_.curvedPath())
         MXGlobals::previousCPRCurvedPath = std::make_shared<CPRCurvedPath>(*hub_.curvedPath());
-    const QString key = hub_.ftspKey();
-    if (const TransverseViewDataPtr record = hub_.transverseViewData()) {
+    const QString key = runRecords().ftspKey;
+    if (const TransverseViewDataPtr record = runRecords().transverseViewData) {
         if (!MXGlobals::transverseViewIsDragging) MXImplantMarks::waitForPanoramicImage(hub_);
         // The user's regions belong to the image shown now.
         for (const ROIPtr& region : *record->roiList()) {
@@ -79,8 +79,8 @@ void MXImplantDisplay::loadROIfromDIC() {
 }
 
 ROIPtr MXImplantDisplay::axisOnCurrentImageForTspKey(const QString& key) const {
-    const TransverseViewDataPtr record = hub_.transverseViewDataDic().value(key);
-    CPRTransverseView* view = hub_.transverseView();
+    const TransverseViewDataPtr record = runRecords().transverseViewDataDic.value(key);
+    CPRTransverseView* view = MXCprServices::shared()->transverseView(hub_);
     if (!record || record->parentROIRelativePoints().size() != 2 || !view || !view->curDCM()) return nullptr;
     const MXImplantSections sections(hub_);
     const MyPointPtr first = sections.pointFromRelativeCoordinates(record->parentROIRelativePoints()[0]);
@@ -95,12 +95,12 @@ ROIPtr MXImplantDisplay::axisOnCurrentImageForTspKey(const QString& key) const {
 }
 
 void MXImplantDisplay::recomputeParentROIForTspKey(const QString& key) {
-    const TransverseViewDataPtr record = hub_.transverseViewDataDic().value(key);
+    const TransverseViewDataPtr record = runRecords().transverseViewDataDic.value(key);
     if (!record || record->parentROIRelativePoints().size() != 2) return;
     const ROIPtr axis = axisOnCurrentImageForTspKey(key);
     if (!axis) return;
-    if (key == hub_.ftspKey()) {
-        ROIList& regions = hub_.transverseView()->curRoiList();
+    if (key == runRecords().ftspKey) {
+        ROIList& regions = MXCprServices::shared()->transverseView(hub_)->curRoiList();
         for (auto it = regions.begin(); it != regions.end(); ++it) {
             if (*it && (*it)->comments() == QLatin1String(MXROICommentImplantGuideTitle)) {
                 regions.erase(it);
@@ -114,8 +114,8 @@ void MXImplantDisplay::recomputeParentROIForTspKey(const QString& key) {
 // ---- The implant on the transverse view ------------------------------------------------------------
 
 void MXImplantDisplay::displayImplantOnTransverseViewForTspKey(const QString& key) {
-    const TransverseViewDataPtr record = hub_.transverseViewDataDic().value(key);
-    CPRTransverseView* view = hub_.transverseView();
+    const TransverseViewDataPtr record = runRecords().transverseViewDataDic.value(key);
+    CPRTransverseView* view = MXCprServices::shared()->transverseView(hub_);
     if (!record || !record->containsImplant() || !record->parentROI() || !view) return;
     const ROIPtr axis = record->parentROI();
     if (axis->points().size() < 2) {
@@ -182,7 +182,7 @@ void MXImplantDisplay::displayImplantOnTransverseViewForTspKey(const QString& ke
 
 std::shared_ptr<DCMPix> MXImplantDisplay::sectionImage(float position) const {
     CPRController* controller = hub_.cprController();
-    CPRTransverseView* view = hub_.transverseView();
+    CPRTransverseView* view = MXCprServices::shared()->transverseView(hub_);
     const DCMPix* shown = view ? view->curDCM() : nullptr;
     if (!controller || !controller->curvedPath() || !shown) return nullptr;
     return controller->generator().transverseSection(controller->curvedPath()->bezierPath(), double(position), shown->pwidth(),
@@ -190,9 +190,9 @@ std::shared_ptr<DCMPix> MXImplantDisplay::sectionImage(float position) const {
 }
 
 void MXImplantDisplay::normalizeImplantDimensionsForKey(const QString& key) {
-    const TransverseViewDataPtr record = hub_.transverseViewDataDic().value(key);
+    const TransverseViewDataPtr record = runRecords().transverseViewDataDic.value(key);
     if (!record || !record->containsImplant() || !hub_.catalogue()) return;
-    const bool current = key == hub_.ftspKey();
+    const bool current = key == runRecords().ftspKey;
     const ROIPtr axis = current && record->parentROI() ? record->parentROI() : axisOnCurrentImageForTspKey(key);
     if (!axis) return;
     const float bone = MXImplant::boneLengthFromParentRoi(*axis);
@@ -202,7 +202,7 @@ void MXImplantDisplay::normalizeImplantDimensionsForKey(const QString& key) {
         std::shared_ptr<DCMPix> own;
         const DCMPix* image = nullptr;
         if (current) {
-            image = hub_.transverseView() ? hub_.transverseView()->curDCM() : nullptr;
+            image = MXCprServices::shared()->transverseView(hub_) ? MXCprServices::shared()->transverseView(hub_)->curDCM() : nullptr;
         } else {
             own = sectionImage(record->transverseSectionPosition());
             image = own.get();
@@ -222,9 +222,9 @@ void MXImplantDisplay::normalizeImplantDimensionsForKey(const QString& key) {
 // ---- 3D ------------------------------------------------------------------------------------------------
 
 bool MXImplantDisplay::computeP0(double p0[3], double p1[3], const QString& key) const {
-    const TransverseViewDataPtr record = hub_.transverseViewDataDic().value(key);
+    const TransverseViewDataPtr record = runRecords().transverseViewDataDic.value(key);
     if (!record || !record->containsImplant() || !record->parentROI()) return false;
-    CPRTransverseView* view = hub_.transverseView();
+    CPRTransverseView* view = MXCprServices::shared()->transverseView(hub_);
     MXCprServices* cpr = MXCprServices::shared();
     const ROIPtr axis = axisOnCurrentImageForTspKey(key);
     if (!view || !cpr || !axis) return false;
@@ -240,7 +240,7 @@ void MXImplantDisplay::displayImplantOnSRViewForTspKey(const QString& key) {
     if (MXGlobals::curvedPathIsDragging || !hub_.srController()) return;
     double p0[3], p1[3];
     if (!computeP0(p0, p1, key)) return;
-    const TransverseViewDataPtr record = hub_.transverseViewDataDic().value(key);
+    const TransverseViewDataPtr record = runRecords().transverseViewDataDic.value(key);
     if (!record) return;
     if (p0[0] == p1[0] && p0[1] == p1[1] && p0[2] == p1[2])
         platform::logError(QStringLiteral("displayImplantOnSRViewForTspKey error : dc0 == dc1 !!!"));
@@ -252,8 +252,8 @@ void MXImplantDisplay::displayImplantOnSRViewForTspKey(const QString& key) {
 
 void MXImplantDisplay::deleteOldImplantsOnSRView() {
     if (!hub_.srController()) return;
-    for (const QString& key : hub_.implant3DKeysToDelete()) MXView3DServices::of(hub_).deleteImplantActorsForKey(key);
-    hub_.implant3DKeysToDelete().clear();
+    for (const QString& key : runRecords().implant3DKeysToDelete) MXView3DServices::of(hub_).deleteImplantActorsForKey(key);
+    runRecords().implant3DKeysToDelete.clear();
 }
 
 // ---- "ImplantChanged" ----------------------------------------------------------------------------------
@@ -261,7 +261,7 @@ void MXImplantDisplay::deleteOldImplantsOnSRView() {
 void MXImplantDisplay::implantDidChange(const QString& key) {
     if (key.isEmpty()) {
         loadROIfromDIC();
-    } else if (key == hub_.ftspKey()) {
+    } else if (key == runRecords().ftspKey) {
         checkMutliUnitIsAllowed();
         loadROIfromDIC();
     } else {
@@ -276,7 +276,7 @@ void MXImplantDisplay::implantDidChange(const QString& key) {
 }
 
 void MXImplantDisplay::checkMutliUnitIsAllowed() {
-    const TransverseViewDataPtr record = hub_.transverseViewDataDic().value(hub_.ftspKey());
+    const TransverseViewDataPtr record = runRecords().transverseViewDataDic.value(runRecords().ftspKey);
     if (!record || !hub_.catalogue()) return;
     if (!hub_.catalogue()->isMultiUnitAllowedForImplantId(record->implantId()) && record->hasMultiunit()) record->setHasMultiunit(false);
 }

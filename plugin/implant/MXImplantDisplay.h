@@ -17,6 +17,7 @@
 #include <QString>
 
 #include "host/records/ROI.h"
+#include "plugin/implant/RunRecords.h"
 
 class DCMPix;
 
@@ -52,6 +53,9 @@ public:
 private:
     // The image of the section at `position` as the middle transverse view would show it.
     std::shared_ptr<DCMPix> sectionImage(float position) const;
+
+    // The implant planning's records of the run.
+    implant::RunRecords& runRecords() const { return implant::RunRecords::of(hub_); }
 
     MXPluginHub& hub_;
 };

@@ -36,7 +36,7 @@ void postImplantChanged(const QString& key) {
 
 // The panoramic image's width in mm (0 without image).
 double panoramicWidthInMm(MXPluginHub& hub) {
-    CPRStraightenedView* panoramic = hub.panoramicView();
+    CPRStraightenedView* panoramic = MXCprServices::shared()->panoramicView(hub);
     const DCMPix* image = panoramic ? panoramic->curDCM() : nullptr;
     return image ? double(image->pwidth()) * image->pixelSpacingX() : 0.0;
 }
@@ -44,9 +44,9 @@ double panoramicWidthInMm(MXPluginHub& hub) {
 // The key's axis on the image shown: the current section's own region, another section's rebuilt
 // from its relative points (and kept as its record's axis).
 ROIPtr editableAxis(MXPluginHub& hub, const QString& key) {
-    const TransverseViewDataPtr record = hub.transverseViewDataDic().value(key);
+    const TransverseViewDataPtr record = implant::RunRecords::of(hub).transverseViewDataDic.value(key);
     if (!record || !record->parentROI()) return nullptr;
-    if (key == hub.ftspKey() && record->parentROI()->points().size() >= 2) return record->parentROI();
+    if (key == implant::RunRecords::of(hub).ftspKey && record->parentROI()->points().size() >= 2) return record->parentROI();
     ROIPtr axis = MXImplantDisplay(hub).axisOnCurrentImageForTspKey(key);
     if (axis) record->setParentROI(axis);
     return axis;
@@ -69,14 +69,14 @@ void mergeRegions(TransverseViewData& into, const TransverseViewData& from) {
 // ---- Moves on the transverse view ------------------------------------------------------------------
 
 void MXImplantEditing::moveTransverseViewRoi(double dx, double dy) {
-    const TransverseViewDataPtr record = hub_.transverseViewDataDic().value(hub_.ftspKey());
+    const TransverseViewDataPtr record = runRecords().transverseViewDataDic.value(runRecords().ftspKey);
     if (!record || !record->parentROI() || record->parentROI()->points().size() < 2) return;
     if (record->autoWidth()) record->setImplantWidth(0.0f);
     const ROIPtr& axis = record->parentROI();
     MyPointList moved;
     for (int i = 0; i < 2; ++i) moved.push_back(MyPoint::point(axis->points()[size_t(i)]->point() + QPointF(dx, dy)));
     axis->setPoints(std::move(moved));
-    MXImplantSections(hub_).saveImplantParentROI(axis, hub_.ftspKey());
+    MXImplantSections(hub_).saveImplantParentROI(axis, runRecords().ftspKey);
     MXImplantDisplay(hub_).loadROIfromDIC();
 }
 
@@ -85,25 +85,25 @@ void MXImplantEditing::moveXTransverseViewRoiWithDistance(float distance) { move
 void MXImplantEditing::moveYTransverseViewRoiWithDistance(float distance) { moveTransverseViewRoi(0.0, double(distance)); }
 
 void MXImplantEditing::flip() {
-    const TransverseViewDataPtr record = hub_.transverseViewDataDic().value(hub_.ftspKey());
+    const TransverseViewDataPtr record = runRecords().transverseViewDataDic.value(runRecords().ftspKey);
     if (!record || !record->parentROI() || record->parentROI()->points().size() < 2) return;
     if (record->autoWidth()) record->setImplantWidth(0.0f);
     const ROIPtr& axis = record->parentROI();
     axis->setPoints({axis->points()[1], axis->points()[0]});
-    MXImplantSections(hub_).saveImplantParentROI(axis, hub_.ftspKey());
+    MXImplantSections(hub_).saveImplantParentROI(axis, runRecords().ftspKey);
     MXImplantDisplay(hub_).loadROIfromDIC();
 }
 
 // ---- Neighbours ------------------------------------------------------------------------------------------
 
 bool MXImplantEditing::neighbour(const QString& key, float step, float* neighbourPosition, QString* neighbourKey) const {
-    QStringList keys = hub_.transverseViewDataDic().keys();
+    QStringList keys = runRecords().transverseViewDataDic.keys();
     std::sort(keys.begin(), keys.end());
     const qsizetype i = keys.indexOf(key);
     if (i < 0) return false;
     if ((i == 0 && step <= 0.0f) || (i == keys.size() - 1 && step >= 0.0f)) return false;
     const QString next = keys.at(i + (step > 0.0f ? 1 : -1));
-    const TransverseViewDataPtr record = hub_.transverseViewDataDic().value(next);
+    const TransverseViewDataPtr record = runRecords().transverseViewDataDic.value(next);
     if (!record) return false;
     *neighbourPosition = record->transverseSectionPosition();
     *neighbourKey = next;
@@ -111,8 +111,8 @@ bool MXImplantEditing::neighbour(const QString& key, float step, float* neighbou
 }
 
 bool MXImplantEditing::objectFromCurrentImplantAtTspDistance(float step) const {
-    const QString key = hub_.ftspKey();
-    const TransverseViewDataPtr moving = hub_.transverseViewDataDic().value(key);
+    const QString key = runRecords().ftspKey;
+    const TransverseViewDataPtr moving = runRecords().transverseViewDataDic.value(key);
     float c = 0.0f;
     QString other;
     if (!moving || !neighbour(key, step, &c, &other)) return false;
@@ -123,11 +123,11 @@ bool MXImplantEditing::objectFromCurrentImplantAtTspDistance(float step) const {
 }
 
 bool MXImplantEditing::collisionWithImplantFromTspKey(const QString& key, float step) const {
-    const TransverseViewDataPtr moving = hub_.transverseViewDataDic().value(key);
+    const TransverseViewDataPtr moving = runRecords().transverseViewDataDic.value(key);
     float c = 0.0f;
     QString other;
     if (!moving || !neighbour(key, step, &c, &other)) return false;
-    const TransverseViewDataPtr next = hub_.transverseViewDataDic().value(other);
+    const TransverseViewDataPtr next = runRecords().transverseViewDataDic.value(other);
     if (!next || !next->containsImplant()) return false;
     const double width = panoramicWidthInMm(hub_);
     if (!(width > 0.0)) return false;
@@ -138,7 +138,7 @@ bool MXImplantEditing::collisionWithImplantFromTspKey(const QString& key, float 
 
 bool MXImplantEditing::targetHoldsAnotherImplant(const QString& target, const QString& moving) const {
     if (target == moving) return false;
-    const TransverseViewDataPtr there = hub_.transverseViewDataDic().value(target);
+    const TransverseViewDataPtr there = runRecords().transverseViewDataDic.value(target);
     if (!there || !there->containsImplant()) return false;
     MXAlert::alertWithLocalizedTitle(QStringLiteral("Implant Move"),
                                       QStringLiteral("Another implant is planned on this section. The implant was not moved."));
@@ -152,10 +152,10 @@ bool MXImplantEditing::moveXCPRViewRoisWithDistance(float step) {
     if (implant::CurrentImplant::autoWidth()) implant::CurrentImplant::setDrillWidth(0.0f);
     if (objectFromCurrentImplantAtTspDistance(step)) return false;
     CPRController* controller = hub_.cprController();
-    CPRStraightenedView* panoramic = hub_.panoramicView();
-    CPRTransverseView* view = hub_.transverseView();
-    const QString oldKey = hub_.ftspKey();
-    const TransverseViewDataPtr record = hub_.transverseViewDataDic().value(oldKey);
+    CPRStraightenedView* panoramic = MXCprServices::shared()->panoramicView(hub_);
+    CPRTransverseView* view = MXCprServices::shared()->transverseView(hub_);
+    const QString oldKey = runRecords().ftspKey;
+    const TransverseViewDataPtr record = runRecords().transverseViewDataDic.value(oldKey);
     if (!controller || !panoramic || !view || !record) return false;
     const float position = std::clamp(panoramic->curvedPath()->transverseSectionPosition() + step, 0.0f, 1.0f);
     const QString newKey = MXPluginHub::ftspKeyWithFtsp(position);
@@ -163,20 +163,20 @@ bool MXImplantEditing::moveXCPRViewRoisWithDistance(float step) {
     if (newKey != oldKey) revertBurnedVolume(oldKey);
 
     view->curRoiList().clear();
-    hub_.transverseViewDataDic().remove(oldKey);
+    runRecords().transverseViewDataDic.remove(oldKey);
     MXImplantMarks(hub_).updateROIDicCprViewForROI(nullptr);
     panoramic->curvedPath()->setTransverseSectionPosition(position);
     record->setTransverseSectionPosition(position);
-    if (const TransverseViewDataPtr there = hub_.transverseViewDataDic().value(newKey)) mergeRegions(*record, *there);
-    hub_.transverseViewDataDic().insert(newKey, record);
-    hub_.setTransverseViewData(record);
+    if (const TransverseViewDataPtr there = runRecords().transverseViewDataDic.value(newKey)) mergeRegions(*record, *there);
+    runRecords().transverseViewDataDic.insert(newKey, record);
+    runRecords().transverseViewData = record;
 
     controller->CPRViewWillEditCurvedPath(panoramic);
     controller->CPRViewDidEditCurvedPath(panoramic);
     panoramic->setNeedsDisplay(true);
     MXImplantSections(hub_).ftsp();
-    hub_.setTransverseViewData(hub_.transverseViewDataDic().value(hub_.ftspKey()));
-    hub_.setCprViewData(hub_.cprViewDataDic().value(hub_.ftspKey()));
+    runRecords().transverseViewData = runRecords().transverseViewDataDic.value(runRecords().ftspKey);
+    runRecords().cprViewData = runRecords().cprViewDataDic.value(runRecords().ftspKey);
     MXImplantDisplay(hub_).loadROIfromDIC();
     if (!record->containsImplant()) MXImplantMarks(hub_).displayMarkInCprView();
     if (hub_.srController()) {
@@ -188,7 +188,7 @@ bool MXImplantEditing::moveXCPRViewRoisWithDistance(float step) {
 }
 
 bool MXImplantEditing::moveXCPRViewRoisWithDistance(const QString& key, float step) {
-    const TransverseViewDataPtr record = hub_.transverseViewDataDic().value(key);
+    const TransverseViewDataPtr record = runRecords().transverseViewDataDic.value(key);
     if (!record || !MXGuideServices::checkDrillGuideRenderingAllowsEditing(hub_.getSRView())) return false;
     if (record->autoWidth()) record->setImplantWidth(0.0f);
     const float position = std::clamp(record->transverseSectionPosition() + step, 0.0f, 1.0f);
@@ -197,31 +197,31 @@ bool MXImplantEditing::moveXCPRViewRoisWithDistance(const QString& key, float st
     if (targetHoldsAnotherImplant(newKey, key)) return false;
     if (newKey != key) {
         revertBurnedVolume(key);
-        if (const TransverseViewDataPtr there = hub_.transverseViewDataDic().value(newKey)) {
+        if (const TransverseViewDataPtr there = runRecords().transverseViewDataDic.value(newKey)) {
             mergeRegions(*record, *there);
-            hub_.transverseViewDataDic().remove(newKey);
+            runRecords().transverseViewDataDic.remove(newKey);
         }
     }
-    const bool current = key == hub_.ftspKey();
+    const bool current = key == runRecords().ftspKey;
     CPRController* controller = hub_.cprController();
-    CPRStraightenedView* panoramic = hub_.panoramicView();
-    hub_.transverseViewDataDic().remove(key);
+    CPRStraightenedView* panoramic = MXCprServices::shared()->panoramicView(hub_);
+    runRecords().transverseViewDataDic.remove(key);
     if (current && panoramic) panoramic->curvedPath()->setTransverseSectionPosition(position);
     record->setTransverseSectionPosition(position);
-    hub_.transverseViewDataDic().insert(newKey, record);
-    if (current) hub_.setTransverseViewData(record);
+    runRecords().transverseViewDataDic.insert(newKey, record);
+    if (current) runRecords().transverseViewData = record;
     if (controller && panoramic) {
         controller->CPRViewWillEditCurvedPath(panoramic);
         controller->CPRViewDidEditCurvedPath(panoramic);
         panoramic->setNeedsDisplay(true);
     }
     if (current) MXImplantSections(hub_).ftsp();
-    hub_.setTransverseViewData(hub_.transverseViewDataDic().value(hub_.ftspKey()));
-    hub_.setCprViewData(hub_.cprViewDataDic().value(hub_.ftspKey()));
+    runRecords().transverseViewData = runRecords().transverseViewDataDic.value(runRecords().ftspKey);
+    runRecords().cprViewData = runRecords().cprViewDataDic.value(runRecords().ftspKey);
     if (hub_.srController()) MXGuideServices::generateDrillGuideForPreview(hub_.getSRView());
     if (newKey != key) {
-        hub_.implant3DKeysToDelete().append(key);
-        hub_.implantCprViewKeysToDelete().append(key);
+        runRecords().implant3DKeysToDelete.append(key);
+        runRecords().implantCprViewKeysToDelete.append(key);
     }
     // The implant is redrawn where it is now; the queued keys go with that drawing.
     postImplantChanged(newKey);
@@ -231,8 +231,8 @@ bool MXImplantEditing::moveXCPRViewRoisWithDistance(const QString& key, float st
 
 // ---- Tilts ------------------------------------------------------------------------------------------------------
 
-void MXImplantEditing::rotateImplantWithDeltaBLAngle(float delta) { rotateBL(hub_.ftspKey(), delta, true); }
-void MXImplantEditing::rotateImplantWithDeltaMDAngle(float delta) { rotateMD(hub_.ftspKey(), delta, true); }
+void MXImplantEditing::rotateImplantWithDeltaBLAngle(float delta) { rotateBL(runRecords().ftspKey, delta, true); }
+void MXImplantEditing::rotateImplantWithDeltaMDAngle(float delta) { rotateMD(runRecords().ftspKey, delta, true); }
 void MXImplantEditing::rotateImplantWithDeltaBLAngle(const QString& key, float delta) { rotateBL(key, delta, true); }
 void MXImplantEditing::rotateImplantWithDeltaMDAngle(const QString& key, float delta) { rotateMD(key, delta, true); }
 void MXImplantEditing::rotateImplantWithDeltaBLAngle(const QString& key, float delta, bool guideAsked) { rotateBL(key, delta, !guideAsked); }
@@ -240,7 +240,7 @@ void MXImplantEditing::rotateImplantWithDeltaMDAngle(const QString& key, float d
 
 void MXImplantEditing::rotateBL(const QString& key, float delta, bool askGuide) {
     if (askGuide && !MXGuideServices::checkDrillGuideRenderingAllowsEditing(hub_.getSRView())) return;
-    const TransverseViewDataPtr record = hub_.transverseViewDataDic().value(key);
+    const TransverseViewDataPtr record = runRecords().transverseViewDataDic.value(key);
     if (!record) return;
     const ROIPtr axis = editableAxis(hub_, key);
     if (!axis) return;
@@ -254,11 +254,11 @@ void MXImplantEditing::rotateBL(const QString& key, float delta, bool askGuide) 
 
 void MXImplantEditing::rotateMD(const QString& key, float delta, bool askGuide) {
     if (askGuide && !MXGuideServices::checkDrillGuideRenderingAllowsEditing(hub_.getSRView())) return;
-    const TransverseViewDataPtr record = hub_.transverseViewDataDic().value(key);
+    const TransverseViewDataPtr record = runRecords().transverseViewDataDic.value(key);
     if (!record) return;
     if (record->autoWidth()) record->setImplantWidth(0.0f);
     record->setImplantMDAngle(std::clamp(record->implantMDAngle() + delta, -60.0f, 60.0f));
-    if (key == hub_.ftspKey()) implant::CurrentImplant::setMDAngle(record->implantMDAngle());
+    if (key == runRecords().ftspKey) implant::CurrentImplant::setMDAngle(record->implantMDAngle());
     postImplantChanged(key);
     if (hub_.srController()) MXGuideServices::generateDrillGuideForPreview(hub_.getSRView());
 }
@@ -266,8 +266,8 @@ void MXImplantEditing::rotateMD(const QString& key, float delta, bool askGuide) 
 // ---- Length -------------------------------------------------------------------------------------------------------
 
 void MXImplantEditing::setImplantLengthInMm(const QString& key, float length) {
-    const TransverseViewDataPtr record = hub_.transverseViewDataDic().value(key);
-    CPRTransverseView* view = hub_.transverseView();
+    const TransverseViewDataPtr record = runRecords().transverseViewDataDic.value(key);
+    CPRTransverseView* view = MXCprServices::shared()->transverseView(hub_);
     if (!record || !record->containsImplant() || !view || !(view->pixelSpacing() > 0.0)) return;
     const ROIPtr axis = editableAxis(hub_, key);
     if (!axis) return;
@@ -286,8 +286,8 @@ void MXImplantEditing::setImplantLengthInMm(const QString& key, float length) {
 }
 
 void MXImplantEditing::setImplantLengthInMm(float length) {
-    const TransverseViewDataPtr record = hub_.transverseViewDataDic().value(hub_.ftspKey());
-    CPRTransverseView* view = hub_.transverseView();
+    const TransverseViewDataPtr record = runRecords().transverseViewDataDic.value(runRecords().ftspKey);
+    CPRTransverseView* view = MXCprServices::shared()->transverseView(hub_);
     if (!record || !record->parentROI() || record->parentROI()->points().size() < 2 || !view || !(view->pixelSpacing() > 0.0)) return;
     const ROIPtr& axis = record->parentROI();
     const QPointF p0 = axis->points()[0]->point();
@@ -296,7 +296,7 @@ void MXImplantEditing::setImplantLengthInMm(float length) {
     if (!(norm > 0.0)) return;
     const double safety = double(MXImplant::isParentROIMaxillary(*axis) ? MXSafeDistanceMaxillary : MXSafeDistanceMandibular) * 10.0;
     axis->setPoints({axis->points()[0], MyPoint::point(p0 + d / norm * ((double(length) + safety + 0.1) / view->pixelSpacing()))});
-    MXImplantSections(hub_).saveImplantParentROI(axis, hub_.ftspKey());
+    MXImplantSections(hub_).saveImplantParentROI(axis, runRecords().ftspKey);
     MXImplantDisplay(hub_).loadROIfromDIC();
 }
 
@@ -305,7 +305,7 @@ void MXImplantEditing::setImplantLengthInMm(float length) {
 void MXImplantEditing::parallelizeImplantsToImplantAtKey(const QString& reference) {
     MXImplantDisplay display(hub_);
     MXCprServices* cpr = MXCprServices::shared();
-    CPRTransverseView* view = hub_.transverseView();
+    CPRTransverseView* view = MXCprServices::shared()->transverseView(hub_);
     double p0[3], p1[3];
     if (!cpr || !view || !(view->pixelSpacingY() > 0.0) || !display.computeP0(p0, p1, reference)) return;
     double direction[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
@@ -315,10 +315,10 @@ void MXImplantEditing::parallelizeImplantsToImplantAtKey(const QString& referenc
     const bool up = p1[2] > p0[2];
     const MXCatalogueDyn* catalogue = hub_.catalogue();
 
-    const QStringList keys = hub_.transverseViewDataDic().keys();
+    const QStringList keys = runRecords().transverseViewDataDic.keys();
     for (const QString& key : keys) {
         if (key == reference) continue;
-        const TransverseViewDataPtr record = hub_.transverseViewDataDic().value(key);
+        const TransverseViewDataPtr record = runRecords().transverseViewDataDic.value(key);
         if (!record || !record->containsImplant()) continue;
         if ((record->hasMultiunit() && record->muAngle() > 0.0) || record->discardFromDrillguide()) continue;
         if (catalogue && (catalogue->isBoneScrewForImplantId(record->implantId()) || catalogue->isAnchorPinForImplantId(record->implantId())))
@@ -349,7 +349,7 @@ void MXImplantEditing::parallelizeImplantsToImplantAtKey(const QString& referenc
 // ---- Previous axis --------------------------------------------------------------------------------------------------
 
 void MXImplantEditing::previousParentROIrecup() {
-    CPRTransverseView* view = hub_.transverseView();
+    CPRTransverseView* view = MXCprServices::shared()->transverseView(hub_);
     const ROIPtr previous = MXGlobals::previousParentROI;
     if (!view || !previous || previous->points().size() < 2) return;
     for (const ROIPtr& roi : view->curRoiList()) {

@@ -15,6 +15,8 @@
 // Made on the spot on the run's state; keeps no state of its own. Main thread only.
 #include <QString>
 
+#include "plugin/implant/RunRecords.h"
+
 namespace mx {
 
 class MXPluginHub;
@@ -62,6 +64,9 @@ private:
     bool targetHoldsAnotherImplant(const QString& target, const QString& moving) const;
     void rotateBL(const QString& key, float delta, bool askGuide);
     void rotateMD(const QString& key, float delta, bool askGuide);
+
+    // The implant planning's records of the run.
+    implant::RunRecords& runRecords() const { return implant::RunRecords::of(hub_); }
 
     MXPluginHub& hub_;
 };

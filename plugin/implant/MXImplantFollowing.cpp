@@ -29,16 +29,16 @@ void MXImplantFollowing::transverseSectionPositionDidChange() {
     MXImplantSections sections(hub_);
     sections.transverseSectionPosition();
     implant::Entries::closeRegionWindows();
-    if (!hub_.isRestoringTVD()) MXView3DServices::of(hub_).render3DTspPlane();
+    if (!runRecords().isRestoringTVD) MXView3DServices::of(hub_).render3DTspPlane();
     MXCprServices::shared()->displayTransverseViewModelOutlines(hub_);
     MXCprServices::shared()->displayTransverseViewImplantOutline(hub_);
 
     // A small move stays on the current section: less than half the implant's width (1 mm without
     // implant) from the current record's own position.
     const float position = curve->transverseSectionPosition();
-    if (const TransverseViewDataPtr record = hub_.transverseViewData();
-        record && MXPluginHub::ftspKeyWithFtsp(position) != hub_.ftspKey()) {
-        CPRStraightenedView* panoramic = hub_.panoramicView();
+    if (const TransverseViewDataPtr record = runRecords().transverseViewData;
+        record && MXPluginHub::ftspKeyWithFtsp(position) != runRecords().ftspKey) {
+        CPRStraightenedView* panoramic = MXCprServices::shared()->panoramicView(hub_);
         const DCMPix* image = panoramic ? panoramic->curDCM() : nullptr;
         const double width = image ? double(image->pwidth()) * image->pixelSpacingX() : 0.0;
         if (width > 0.0) {
@@ -50,18 +50,18 @@ void MXImplantFollowing::transverseSectionPositionDidChange() {
     }
 
     MXGlobals::previousParentROI.reset();
-    const QString previousKey = hub_.ftspKey();
+    const QString previousKey = runRecords().ftspKey;
     sections.ftsp();
-    if (hub_.ftspKey() == previousKey) return;
+    if (runRecords().ftspKey == previousKey) return;
     if (MXCprServices* cpr = MXCprServices::shared(); cpr && cpr->curvedPathIsMovingOnZAxis(hub_)) return;
     loadCurrentSection();
 }
 
 void MXImplantFollowing::loadCurrentSection() {
-    const QString key = hub_.ftspKey();
-    hub_.setTransverseViewData(hub_.transverseViewDataDic().value(key));
-    hub_.setCprViewData(hub_.cprViewDataDic().value(key));
-    const TransverseViewDataPtr record = hub_.transverseViewData();
+    const QString key = runRecords().ftspKey;
+    runRecords().transverseViewData = runRecords().transverseViewDataDic.value(key);
+    runRecords().cprViewData = runRecords().cprViewDataDic.value(key);
+    const TransverseViewDataPtr record = runRecords().transverseViewData;
     loadCurrentImplant(record.get());
     implant::CurrentImplant::setNewBLAngle(MXNoPendingBLAngle);
     MXImplantDisplay(hub_).loadROIfromDIC();
@@ -80,7 +80,7 @@ void MXImplantFollowing::loadCurrentImplant(const TransverseViewData* record, bo
         implant::CurrentImplant::setNumber(record->implantNumber());
         implant::CurrentImplant::setROIVolume(record->ROIVolume());
         implant::CurrentImplant::setAutoWidth(record->autoWidth());
-        implant::Selection::shared().select(hub_.ftspKey());
+        implant::Selection::shared().select(runRecords().ftspKey);
         // The jaw comes from the axis once it is built (a restored record has none until it is drawn).
         if (record->parentROI() && record->parentROI()->points().size() >= 2)
             implant::CurrentImplant::setIsMaxillary(MXImplant::isParentROIMaxillary(*record->parentROI()));
@@ -102,7 +102,7 @@ void MXImplantFollowing::loadCurrentImplant(const TransverseViewData* record, bo
 
 void MXImplantFollowing::moveTransverseSection(float position) {
     CPRController* controller = hub_.cprController();
-    CPRStraightenedView* panoramic = hub_.panoramicView();
+    CPRStraightenedView* panoramic = MXCprServices::shared()->panoramicView(hub_);
     if (!controller || !panoramic) return;
     panoramic->curvedPath()->setTransverseSectionPosition(position);
     controller->CPRViewWillEditCurvedPath(panoramic);
@@ -111,7 +111,7 @@ void MXImplantFollowing::moveTransverseSection(float position) {
 }
 
 void MXImplantFollowing::moveTspToImplantAtTspKey(const QString& key) {
-    const TransverseViewDataPtr record = hub_.transverseViewDataDic().value(key);
+    const TransverseViewDataPtr record = runRecords().transverseViewDataDic.value(key);
     if (!record || !record->containsImplant()) return;
     moveTransverseSection(record->transverseSectionPosition());
 }

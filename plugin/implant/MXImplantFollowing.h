@@ -8,6 +8,8 @@
 // Made on the spot on the run's state; keeps no state of its own. Main thread only.
 #include <QString>
 
+#include "plugin/implant/RunRecords.h"
+
 namespace mx {
 
 class MXPluginHub;
@@ -34,6 +36,9 @@ public:
     void loadCurrentImplant(const TransverseViewData* record, bool archive = true);
 
 private:
+    // The implant planning's records of the run.
+    implant::RunRecords& runRecords() const { return implant::RunRecords::of(hub_); }
+
     MXPluginHub& hub_;
 };
 

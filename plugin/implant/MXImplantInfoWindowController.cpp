@@ -29,6 +29,7 @@
 #include "plugin/implant/ImplantWindowSystemPanel.h"
 #include "plugin/implant/MXImplantMarks.h"
 #include "plugin/implant/MXImplantSections.h"
+#include "plugin/implant/RunRecords.h"
 #include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXGuideServices.h"
@@ -191,7 +192,7 @@ bool MXImplantInfoWindowController::takeSliderPress(const QSlider* slider) {
 // ---- Guards and helpers ------------------------------------------------------------------------------------------
 
 std::shared_ptr<TransverseViewData> MXImplantInfoWindowController::selectedRecord(const char* action) const {
-    TransverseViewDataPtr record = plugin_ && !selectedFtspKey_.isEmpty() ? plugin_->transverseViewDataDic().value(selectedFtspKey_) : nullptr;
+    TransverseViewDataPtr record = plugin_ && !selectedFtspKey_.isEmpty() ? implant::RunRecords::of(*plugin_).transverseViewDataDic.value(selectedFtspKey_) : nullptr;
     if (!record && action) platform::logError(QStringLiteral("%1 _selectedFtspKey is nil").arg(QString::fromLatin1(action)));
     return record;
 }
@@ -270,7 +271,7 @@ void MXImplantInfoWindowController::configureOnce() {
     sortedKeys_ = implants.keys();
     list_->configureList(implants);
     // The implant at the filter's index; beyond the list (or negative), the last one.
-    qint64 index = plugin_->indexOfSelectedImplant();
+    qint64 index = implant::RunRecords::of(*plugin_).indexOfSelectedImplant;
     const qint64 last = sortedKeys_.size() - 1;
     if (quint64(index) > quint64(last)) index = last;
     list_->showRow(int(index));
@@ -284,7 +285,7 @@ void MXImplantInfoWindowController::configureOnce() {
     size_->enable();
     axis_->enable();
 
-    const TransverseViewDataPtr r = plugin_->transverseViewDataDic().value(selectedFtspKey_);
+    const TransverseViewDataPtr r = implant::RunRecords::of(*plugin_).transverseViewDataDic.value(selectedFtspKey_);
     if (!r) {
         platform::logError(QStringLiteral("configure tvd is nil!!!"));
         return;

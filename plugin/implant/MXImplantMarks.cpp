@@ -67,13 +67,13 @@ double inwardShift(const ROI& mark, double first, double last) {
 
 void MXImplantMarks::waitForPanoramicImage(MXPluginHub& hub) {
     if (MXGlobals::transverseViewIsDragging) return;
-    CPRStraightenedView* panoramic = hub.panoramicView();
+    CPRStraightenedView* panoramic = MXCprServices::shared()->panoramicView(hub);
     if (panoramic && !panoramic->curDCM()) panoramic->waitUntilPixUpdate();
 }
 
 float MXImplantMarks::yCprViewFromYTransverseView(float y, const ROIPtr& roi) const {
-    CPRStraightenedView* panoramic = hub_.panoramicView();
-    CPRTransverseView* transverse = hub_.transverseView();
+    CPRStraightenedView* panoramic = MXCprServices::shared()->panoramicView(hub_);
+    CPRTransverseView* transverse = MXCprServices::shared()->transverseView(hub_);
     const DCMPix* panoramicImage = panoramic ? panoramic->curDCM() : nullptr;
     if (!panoramicImage) platform::logError(QStringLiteral("_cprView.curDCM is nil"));
     const double hc = panoramicImage ? double(panoramicImage->pheight()) : 0.0;
@@ -92,16 +92,16 @@ float MXImplantMarks::yCprViewFromYTransverseView(float y, const ROIPtr& roi) co
 // ---- Implant marks ------------------------------------------------------------------------------------
 
 void MXImplantMarks::displayImplantOnCPRViewForTspKey(const QString& key) {
-    const TransverseViewDataPtr record = hub_.transverseViewDataDic().value(key);
+    const TransverseViewDataPtr record = runRecords().transverseViewDataDic.value(key);
     if (!record || !record->containsImplant() || !record->parentROI()) return;
-    CPRStraightenedView* panoramic = hub_.panoramicView();
+    CPRStraightenedView* panoramic = MXCprServices::shared()->panoramicView(hub_);
     const DCMPix* image = panoramic ? panoramic->curDCM() : nullptr;
     if (!image) {
         platform::logError(QStringLiteral("displayImplantOnCPRViewForTspKey : no panoramic image, no mark"));
         return;
     }
     // The axis on the image it belongs to.
-    const ROIPtr axis = key == hub_.ftspKey() ? record->parentROI() : MXImplantDisplay(hub_).axisOnCurrentImageForTspKey(key);
+    const ROIPtr axis = key == runRecords().ftspKey ? record->parentROI() : MXImplantDisplay(hub_).axisOnCurrentImageForTspKey(key);
     if (!axis || axis->points().size() < 2) return;
     const double x = double(record->transverseSectionPosition()) * double(image->pwidth());
     const float y0 = yCprViewFromYTransverseView(float(axis->points()[0]->y()), axis);
@@ -167,7 +167,7 @@ void MXImplantMarks::displayImplantOnCPRViewForTspKey(const QString& key) {
     label->setSelectable(false);
     label->setDisplayTextualData(false);
     label->setROIRect({at, QSizeF(0.0, 0.0)});
-    const CPRViewDataPtr marks = hub_.cprViewDataDic().value(key);
+    const CPRViewDataPtr marks = runRecords().cprViewDataDic.value(key);
     if (!marks) return;
     ROIList& regions = panoramic->curRoiList();
     if (holds(regions, marks->textROI())) removeFrom(regions, marks->textROI());
@@ -175,23 +175,23 @@ void MXImplantMarks::displayImplantOnCPRViewForTspKey(const QString& key) {
     attach(label, panoramic);
     regions.push_back(label);
     if (MXGlobals::MPRPropertyDic_cprViewDataDic && hub_.viewerController)
-        MXGlobals::MPRPropertyDic_cprViewDataDic->insert(static_cast<const void*>(hub_.viewerController), &hub_.cprViewDataDic());
+        MXGlobals::MPRPropertyDic_cprViewDataDic->insert(static_cast<const void*>(hub_.viewerController), &runRecords().cprViewDataDic);
 }
 
 void MXImplantMarks::updateROIDicCprViewForROI(const ROIPtr& mark, const QString& key) {
-    if (!mark || !hub_.transverseViewDataDic().contains(key)) return;
-    CPRStraightenedView* panoramic = hub_.panoramicView();
+    if (!mark || !runRecords().transverseViewDataDic.contains(key)) return;
+    CPRStraightenedView* panoramic = MXCprServices::shared()->panoramicView(hub_);
     if (!panoramic) return;
     ROIList& regions = panoramic->curRoiList();
-    CPRViewDataPtr marks = hub_.cprViewDataDic().value(key);
+    CPRViewDataPtr marks = runRecords().cprViewDataDic.value(key);
     if (marks) {
         removeFrom(regions, marks->markROI());
         marks->setMarkROI(mark);
     } else {
         marks = std::make_shared<CPRViewData>(mark);
-        hub_.cprViewDataDic().insert(key, marks);
+        runRecords().cprViewDataDic.insert(key, marks);
     }
-    if (marks->containsImplant()) marks->setImplantMDAngle(hub_.transverseViewDataDic().value(key)->implantMDAngle());
+    if (marks->containsImplant()) marks->setImplantMDAngle(runRecords().transverseViewDataDic.value(key)->implantMDAngle());
     const QString comment = mark->comments();
     for (size_t i = regions.size(); i-- > 0;)
         if (regions[i] && regions[i]->comments() == comment) regions.erase(regions.begin() + long(i));
@@ -203,16 +203,16 @@ void MXImplantMarks::updateROIDicCprViewForROI(const ROIPtr& mark, const QString
 }
 
 void MXImplantMarks::updateROIDicCprViewForROI(const ROIPtr& mark) {
-    CPRStraightenedView* panoramic = hub_.panoramicView();
+    CPRStraightenedView* panoramic = MXCprServices::shared()->panoramicView(hub_);
     if (!panoramic) return;
     ROIList& regions = panoramic->curRoiList();
-    CPRViewDataPtr marks = hub_.cprViewData();
+    CPRViewDataPtr marks = runRecords().cprViewData;
     if (!mark) {
         if (!marks) return;
         removeFrom(regions, marks->markROI());
         removeFrom(regions, marks->textROI());
-        hub_.cprViewDataDic().remove(hub_.ftspKey());
-        hub_.setCprViewData(nullptr);
+        runRecords().cprViewDataDic.remove(runRecords().ftspKey);
+        runRecords().cprViewData = nullptr;
         panoramic->setNeedsDisplay(true);
         return;
     }
@@ -221,8 +221,8 @@ void MXImplantMarks::updateROIDicCprViewForROI(const ROIPtr& mark) {
         marks->setMarkROI(mark);
     } else {
         marks = std::make_shared<CPRViewData>(mark);
-        hub_.cprViewDataDic().insert(hub_.ftspKey(), marks);
-        hub_.setCprViewData(marks);
+        runRecords().cprViewDataDic.insert(runRecords().ftspKey, marks);
+        runRecords().cprViewData = marks;
     }
     if (marks->containsImplant()) marks->setImplantMDAngle(implant::CurrentImplant::MDAngle());
     const QString comment = mark->comments();
@@ -235,37 +235,37 @@ void MXImplantMarks::updateROIDicCprViewForROI(const ROIPtr& mark) {
 }
 
 void MXImplantMarks::removeImplantOnCPRViewAtFtspKey(const QString& key) {
-    const CPRViewDataPtr marks = hub_.cprViewDataDic().value(key);
+    const CPRViewDataPtr marks = runRecords().cprViewDataDic.value(key);
     if (!marks) return;
-    if (CPRStraightenedView* panoramic = hub_.panoramicView()) {
+    if (CPRStraightenedView* panoramic = MXCprServices::shared()->panoramicView(hub_)) {
         removeFrom(panoramic->curRoiList(), marks->markROI());
         removeFrom(panoramic->curRoiList(), marks->textROI());
     }
-    hub_.cprViewDataDic().remove(key);
-    if (hub_.cprViewData() == marks) hub_.setCprViewData(nullptr);
+    runRecords().cprViewDataDic.remove(key);
+    if (runRecords().cprViewData == marks) runRecords().cprViewData = nullptr;
 }
 
 void MXImplantMarks::deleteOldImplantsOnCPRView() {
-    const QStringList keys = hub_.implantCprViewKeysToDelete();
-    hub_.implantCprViewKeysToDelete().clear();
+    const QStringList keys = runRecords().implantCprViewKeysToDelete;
+    runRecords().implantCprViewKeysToDelete.clear();
     for (const QString& key : keys) removeImplantOnCPRViewAtFtspKey(key);
-    if (CPRStraightenedView* panoramic = hub_.panoramicView()) panoramic->setNeedsDisplay(true);
+    if (CPRStraightenedView* panoramic = MXCprServices::shared()->panoramicView(hub_)) panoramic->setNeedsDisplay(true);
 }
 
 void MXImplantMarks::selectImplantOnCPRviewAtTspKey(const QString& key) {
-    const QMap<QString, CPRViewDataPtr>& marks = hub_.cprViewDataDic();
+    const QMap<QString, CPRViewDataPtr>& marks = runRecords().cprViewDataDic;
     for (auto it = marks.cbegin(); it != marks.cend(); ++it) {
-        const TransverseViewDataPtr record = hub_.transverseViewDataDic().value(it.key());
+        const TransverseViewDataPtr record = runRecords().transverseViewDataDic.value(it.key());
         if (!it.value() || !it.value()->markROI() || !record) continue;
         it.value()->markROI()->setColor(it.key() == key ? record->implantROIColor() : kUnselectedMark);
     }
-    if (CPRStraightenedView* panoramic = hub_.panoramicView()) panoramic->setNeedsDisplay(true);
+    if (CPRStraightenedView* panoramic = MXCprServices::shared()->panoramicView(hub_)) panoramic->setNeedsDisplay(true);
 }
 
 // ---- Point mark ------------------------------------------------------------------------------------------
 
 void MXImplantMarks::displayMarkInCprView() {
-    CPRTransverseView* view = hub_.transverseView();
+    CPRTransverseView* view = MXCprServices::shared()->transverseView(hub_);
     if (!view) return;
     const ROIList& regions = view->curRoiList();
     if (regions.empty()) {
@@ -277,14 +277,14 @@ void MXImplantMarks::displayMarkInCprView() {
         platform::logError(QStringLiteral("displayMark : the first region has fewer than two points, no mark"));
         return;
     }
-    const TransverseViewDataPtr record = hub_.transverseViewData();
-    CPRStraightenedView* panoramic = hub_.panoramicView();
+    const TransverseViewDataPtr record = runRecords().transverseViewData;
+    CPRStraightenedView* panoramic = MXCprServices::shared()->panoramicView(hub_);
     const DCMPix* image = panoramic ? panoramic->curDCM() : nullptr;
     if (!record || !image) {
         platform::logError(QStringLiteral("displayMark : no panoramic image, no mark"));
         return;
     }
-    const int number = hub_.nextMeasureCount();
+    const int number = runRecords().nextMeasureCount();
     const double x = double(record->transverseSectionPosition()) * double(image->pwidth());
     const QPointF middle = ROI::pointBetweenPoint(first->points()[0]->point(), first->points()[1]->point(), 0.5);
     // The height on the region's own image when it is the one shown, else on the view's image.
@@ -294,7 +294,7 @@ void MXImplantMarks::displayMarkInCprView() {
                                        originCorrectedAccordingToOrientation(*image));
     point->setROIRect({QPointF(x, double(y)), QSizeF(0.0, 0.0)});
     point->setName(QStringLiteral("M%1").arg(number));
-    point->setComments(QStringLiteral("TSP:") + hub_.ftspKey());
+    point->setComments(QStringLiteral("TSP:") + runRecords().ftspKey);
     point->setColor(kPointMark);
     point->setOpacity(1.0f);
     point->setLocked(false);
@@ -311,10 +311,10 @@ void MXImplantMarks::cprViewRoiRefresh() {
     }
     CPRController* controller = hub_.cprController();
     CPRCurvedPath* curve = controller ? controller->curvedPath() : nullptr;
-    CPRStraightenedView* panoramic = hub_.panoramicView();
-    if (!curve || curve->nodeCount() < 3 || !hub_.transverseView() || !panoramic) return;
+    CPRStraightenedView* panoramic = MXCprServices::shared()->panoramicView(hub_);
+    if (!curve || curve->nodeCount() < 3 || !MXCprServices::shared()->transverseView(hub_) || !panoramic) return;
     waitForPanoramicImage(hub_);
-    hub_.setIsRoiRefreshing(true);
+    runRecords().isRoiRefreshing = true;
     ROIList& regions = panoramic->curRoiList();
     for (size_t i = regions.size(); i-- > 0;) {
         const long type = regions[i] ? regions[i]->type() : 0;
@@ -324,9 +324,9 @@ void MXImplantMarks::cprViewRoiRefresh() {
     }
     // Every record is visited as the current section: its mark and 3D actors are drawn there.
     const float kept = panoramic->curvedPath()->transverseSectionPosition();
-    const QString keptKey = hub_.ftspKey();
-    const float keptFtsp = hub_.ftsp();
-    const QStringList keys = hub_.transverseViewDataDic().keys();
+    const QString keptKey = runRecords().ftspKey;
+    const float keptFtsp = runRecords().ftsp;
+    const QStringList keys = runRecords().transverseViewDataDic.keys();
     for (const QString& key : keys) {
         if (!controller->curvedPath()) break;
         controller->curvedPath()->setTransverseSectionPosition(key.toFloat());
@@ -339,8 +339,8 @@ void MXImplantMarks::cprViewRoiRefresh() {
     // current (a small move) or make another key current: the section on show gets its own key
     // and record back, as they were before the refresh (a run without a current key yet takes the
     // key of the position put back).
-    if (!keptKey.isEmpty() && hub_.ftspKey() != keptKey) {
-        hub_.setFtsp(keptFtsp, keptKey);
+    if (!keptKey.isEmpty() && runRecords().ftspKey != keptKey) {
+        runRecords().setFtsp(keptFtsp, keptKey);
         MXImplantFollowing(hub_).loadCurrentSection();
     }
     MXCprServices::shared()->displayNerveCurvesOnCprView(hub_);
@@ -349,7 +349,7 @@ void MXImplantMarks::cprViewRoiRefresh() {
         controller->setClippingRangeThickness(double(MXGlobals::previousClippingRangeThickness));
         MXGlobals::previousClippingRangeThickness = 0.0f;
     }
-    hub_.setIsRoiRefreshing(false);
+    runRecords().isRoiRefreshing = false;
 }
 
 }  // namespace mx

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include "host/records/ROI.h"
+#include "plugin/implant/RunRecords.h"
 
 namespace mx {
 
@@ -52,6 +53,9 @@ public:
     void deleteOldImplantsOnCPRView();
 
 private:
+    // The implant planning's records of the run.
+    implant::RunRecords& runRecords() const { return implant::RunRecords::of(hub_); }
+
     MXPluginHub& hub_;
 };
 

@@ -45,7 +45,7 @@ bool regionInspectorIsKey() {
 void MXImplantPlacement::roiSelected(const ROIPtr& roi) {
     if (!MXRun::isOn() || !roi) return;
     CPRController* controller = hub_.cprController();
-    CPRTransverseView* transverse = hub_.transverseView();
+    CPRTransverseView* transverse = MXCprServices::shared()->transverseView(hub_);
     if (!controller || !transverse) return;
     DCMView* selected = controller->selectedViewOnlyMPRView(false);
     MXGlobals::needEditCurvedPath = false;
@@ -69,7 +69,7 @@ void MXImplantPlacement::roiSelected(const ROIPtr& roi) {
     }
     bool placed = false;
     if (roi->comments() == QLatin1String(MXROICommentImplantGuideTitle)) {
-        if (const TransverseViewDataPtr record = hub_.transverseViewData()) {
+        if (const TransverseViewDataPtr record = runRecords().transverseViewData) {
             if (!record->containsImplant()) {
                 const bool automatic = MXUserDefaults::implantAutoDiameter();
                 record->setImplantId(implant::CurrentImplant::defaultImplantId());
@@ -84,7 +84,7 @@ void MXImplantPlacement::roiSelected(const ROIPtr& roi) {
                 implant::CurrentImplant::setNumber(record->implantNumber());
                 implant::CurrentImplant::setAutoWidth(automatic);
             }
-            sections.saveImplantParentROI(roi, hub_.ftspKey());
+            sections.saveImplantParentROI(roi, runRecords().ftspKey);
             // The implant being edited is of the jaw its axis points into (the number lists offer
             // that jaw's teeth from the start).
             if (roi->points().size() >= 2) implant::CurrentImplant::setIsMaxillary(MXImplant::isParentROIMaxillary(*roi));
@@ -95,29 +95,29 @@ void MXImplantPlacement::roiSelected(const ROIPtr& roi) {
     sections.transverseViewDataDicUpdate();
     MXImplantDisplay(hub_).loadROIfromDIC();
     if (!placed) return;
-    if (const TransverseViewDataPtr record = hub_.transverseViewData(); record && record->parentROI())
+    if (const TransverseViewDataPtr record = runRecords().transverseViewData; record && record->parentROI())
         record->parentROI()->setROIMode(ROIModeSelectedForEditing);
-    MXImplantMarks(hub_).selectImplantOnCPRviewAtTspKey(hub_.ftspKey());
-    implant::Selection::shared().select(hub_.ftspKey());
-    if (hub_.srController()) MXView3DServices::of(hub_).selectImplantIn3DView(hub_.ftspKey());
+    MXImplantMarks(hub_).selectImplantOnCPRviewAtTspKey(runRecords().ftspKey);
+    implant::Selection::shared().select(runRecords().ftspKey);
+    if (hub_.srController()) MXView3DServices::of(hub_).selectImplantIn3DView(runRecords().ftspKey);
 }
 
 void MXImplantPlacement::osirixROIChangeNotificationObserver(const ROIPtr& roi) {
-    CPRTransverseView* transverse = hub_.transverseView();
+    CPRTransverseView* transverse = MXCprServices::shared()->transverseView(hub_);
     if (!roi || !transverse) return;
     if (holds(transverse->curRoiList(), roi) && MXGlobals::previousParentROI) MXImplantEditing(hub_).previousParentROIrecup();
     if (!regionInspectorIsKey()) return;
     const QString comment = roi->comments();
     if (comment != QLatin1String(MXROICommentImplantTitle) && comment != QLatin1String(MXROICommentImplantContourTitle)) return;
-    if (const TransverseViewDataPtr record = hub_.transverseViewData()) {
+    if (const TransverseViewDataPtr record = runRecords().transverseViewData) {
         record->setImplantROIThickness(roi->thickness());
         record->setImplantROIOpacity(roi->opacity());
         record->setImplantROIColor(roi->rgbcolor());
         record->setImplantROIName(roi->name());
     }
-    CPRStraightenedView* panoramic = hub_.panoramicView();
+    CPRStraightenedView* panoramic = MXCprServices::shared()->panoramicView(hub_);
     if (!panoramic) return;
-    const QString mark = QString::fromLatin1(MXROICommentCPRViewImplantTitle) + hub_.ftspKey();
+    const QString mark = QString::fromLatin1(MXROICommentCPRViewImplantTitle) + runRecords().ftspKey;
     for (const ROIPtr& region : panoramic->curRoiList()) {
         if (region && region->comments() == mark) {
             region->setColor(roi->rgbcolor());
@@ -128,8 +128,8 @@ void MXImplantPlacement::osirixROIChangeNotificationObserver(const ROIPtr& roi) 
 }
 
 void MXImplantPlacement::roiRemovedFromArray(const ROIPtr& roi) {
-    CPRTransverseView* transverse = hub_.transverseView();
-    if (hub_.isRoiRefreshing() || !transverse) return;
+    CPRTransverseView* transverse = MXCprServices::shared()->transverseView(hub_);
+    if (runRecords().isRoiRefreshing || !transverse) return;
     if (MXCprServices* cpr = MXCprServices::shared(); cpr && cpr->curvedPathIsMovingOnZAxis(hub_)) return;
     // The user removed a region of the middle transverse view (it has the focus, or the region
     // says it was there).

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include "host/records/ROI.h"
+#include "plugin/implant/RunRecords.h"
 
 namespace mx {
 
@@ -31,6 +32,9 @@ public:
     void roiRemovedFromArray(const ROIPtr& roi);
 
 private:
+    // The implant planning's records of the run.
+    implant::RunRecords& runRecords() const { return implant::RunRecords::of(hub_); }
+
     MXPluginHub& hub_;
 };
 

@@ -10,6 +10,7 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/implant/logic/Sections.h"
+#include "plugin/services/MXCprServices.h"
 #include "plugin/services/MXPluginHub.h"
 
 namespace mx {
@@ -17,7 +18,7 @@ namespace mx {
 float MXImplantSections::roundFtsp(float position) { return implant::Sections::roundPosition(position); }
 
 std::optional<implant::SectionImage> MXImplantSections::sectionImage() const {
-    CPRTransverseView* view = hub_.transverseView();
+    CPRTransverseView* view = MXCprServices::shared()->transverseView(hub_);
     const DCMPix* image = view ? view->curDCM() : nullptr;
     if (!image) return std::nullopt;
     return implant::SectionImage{double(image->pwidth()), double(image->pheight()), view->pixelSpacingX(), view->pixelSpacingY()};
@@ -27,32 +28,32 @@ void MXImplantSections::ftsp() {
     CPRCurvedPath* curve = hub_.curvedPath();
     if (!curve) return;
     const float rounded = roundFtsp(curve->transverseSectionPosition());
-    if (rounded == hub_.ftsp() && !hub_.ftspKey().isEmpty()) return;
-    hub_.setFtsp(rounded, MXPluginHub::ftspKeyWithFtsp(rounded));
+    if (rounded == runRecords().ftsp && !runRecords().ftspKey.isEmpty()) return;
+    runRecords().setFtsp(rounded, MXPluginHub::ftspKeyWithFtsp(rounded));
     platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXTSPChangedNotification),
                                                        static_cast<const void*>(&hub_));
 }
 
-QString MXImplantSections::getCurrentFstpKey() const { return hub_.ftspKey(); }
+QString MXImplantSections::getCurrentFstpKey() const { return runRecords().ftspKey; }
 
 float MXImplantSections::transverseSectionPosition() {
-    CPRStraightenedView* panoramic = hub_.panoramicView();
-    if (panoramic && panoramic->curvedPath()) hub_.setTransverseSectionPosition(panoramic->curvedPath()->transverseSectionPosition());
-    return hub_.transverseSectionPosition();
+    CPRStraightenedView* panoramic = MXCprServices::shared()->panoramicView(hub_);
+    if (panoramic && panoramic->curvedPath()) runRecords().transverseSectionPosition = panoramic->curvedPath()->transverseSectionPosition();
+    return runRecords().transverseSectionPosition;
 }
 
 std::shared_ptr<ROIList> MXImplantSections::transverseViewCurRoiList() const {
-    CPRTransverseView* view = hub_.transverseView();
+    CPRTransverseView* view = MXCprServices::shared()->transverseView(hub_);
     return view ? implant::Sections::recordRegions(view->curRoiList()) : std::make_shared<ROIList>();
 }
 
 void MXImplantSections::transverseViewDataDicUpdate() {
     const std::shared_ptr<ROIList> list = transverseViewCurRoiList();
-    const QString key = hub_.ftspKey();
-    if (TransverseViewDataPtr record = hub_.transverseViewData()) {
+    const QString key = runRecords().ftspKey;
+    if (TransverseViewDataPtr record = runRecords().transverseViewData) {
         if (list->empty() && record->parentROIRelativePoints().empty()) {
-            hub_.transverseViewDataDic().remove(key);
-            hub_.setTransverseViewData(nullptr);
+            runRecords().transverseViewDataDic.remove(key);
+            runRecords().transverseViewData = nullptr;
         } else {
             record->setRoiList(std::make_shared<ROIList>(*list));
         }
@@ -61,13 +62,13 @@ void MXImplantSections::transverseViewDataDicUpdate() {
     if (list->empty()) return;
     CPRCurvedPath* curve = hub_.curvedPath();
     auto record = std::make_shared<TransverseViewData>(std::make_shared<ROIList>(*list),
-                                                       curve ? curve->transverseSectionPosition() : hub_.ftsp());
-    hub_.setTransverseViewData(record);
-    hub_.transverseViewDataDic().insert(key, record);
+                                                       curve ? curve->transverseSectionPosition() : runRecords().ftsp);
+    runRecords().transverseViewData = record;
+    runRecords().transverseViewDataDic.insert(key, record);
 }
 
 TransverseViewDataDic MXImplantSections::getTransverseViewDataImplantDic() const {
-    return implant::Sections::implantRecords(hub_.transverseViewDataDic());
+    return implant::Sections::implantRecords(runRecords().transverseViewDataDic);
 }
 
 std::optional<platform::Point2D> MXImplantSections::tvRelativeCoordinateFromPoint(const MyPoint& point) const {
@@ -83,7 +84,7 @@ std::optional<std::pair<platform::Point2D, platform::Point2D>> MXImplantSections
 }
 
 bool MXImplantSections::saveImplantParentROI(const ROIPtr& roi, const QString& key) {
-    return implant::Sections::saveAxis(hub_.transverseViewDataDic(), key, roi, sectionImage());
+    return implant::Sections::saveAxis(runRecords().transverseViewDataDic, key, roi, sectionImage());
 }
 
 }  // namespace mx

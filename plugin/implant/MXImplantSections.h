@@ -23,6 +23,7 @@
 #include "host/records/MyPoint.h"
 #include "host/records/ROI.h"
 #include "platform/BoxedValues.h"
+#include "plugin/implant/RunRecords.h"
 #include "plugin/implant/logic/Sections.h"
 #include "plugin/plan/TransverseViewData.h"
 
@@ -71,6 +72,9 @@ private:
     // The relative coordinates of the region's first two points; nullopt (logged "*** _relativePointsForRoi
     // return nil !") when a value is not a number or all four are 0.
     std::optional<std::pair<platform::Point2D, platform::Point2D>> _relativePointsForRoi(const ROI& roi) const;
+    // The implant planning's records of the run.
+    implant::RunRecords& runRecords() const { return implant::RunRecords::of(hub_); }
+
     MXPluginHub& hub_;
 };
 

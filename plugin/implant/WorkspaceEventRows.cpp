@@ -19,6 +19,7 @@
 #include "plugin/implant/ImplantEntries.h"
 #include "plugin/implant/ImplantRunEditor.h"
 #include "plugin/implant/MXImplant.h"
+#include "plugin/implant/RunRecords.h"
 #include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/MXImplantEditing.h"
 #include "plugin/plan/TransverseViewData.h"
@@ -44,7 +45,7 @@ constexpr float kAngleStep = 1.0f;
 constexpr float kPanoramicStep = 0.001f;
 
 bool sectionHoldsImplant(MXPluginHub& hub) {
-    const TransverseViewDataPtr record = hub.transverseViewDataDic().value(hub.ftspKey());
+    const TransverseViewDataPtr record = implant::RunRecords::of(hub).transverseViewDataDic.value(implant::RunRecords::of(hub).ftspKey);
     return record && record->containsImplant();
 }
 
@@ -65,14 +66,14 @@ EventAnswer implantDelete(EventContext& c) {
     // once the user said Yes, just before the implant goes. The host keeps the axis region: the deletion redraws
     // the section without it, and an implant that the user (or the built-guide question) kept keeps it.
     MXPluginHub& hub = c.hub;
-    const QString key = hub.ftspKey();
+    const QString key = implant::RunRecords::of(hub).ftspKey;
     runEditor(&hub).deleteImplant(key);
     return EventAnswer::Consumed;
 }
 
 // X: the question that resets the plan, when it has a section record.
 EventAnswer resetQuestion(EventContext& c) {
-    if (c.event.keyCode() != Key::X || c.hub.transverseViewDataDic().isEmpty()) return EventAnswer::NotMine;
+    if (c.event.keyCode() != Key::X || implant::RunRecords::of(c.hub).transverseViewDataDic.isEmpty()) return EventAnswer::NotMine;
     Entries(c.hub).askResetAll();
     return EventAnswer::Consumed;
 }
@@ -131,7 +132,7 @@ EventAnswer editedAxis(EventContext& c) {
         const ROIPtr axis = *edited;
         Entries(hub).saveAxis(axis);
         MXImplantDisplay(hub).loadROIfromDIC();
-        const TransverseViewDataPtr record = hub.transverseViewData();
+        const TransverseViewDataPtr record = implant::RunRecords::of(hub).transverseViewData;
         if (record && record->parentROI()) record->parentROI()->setROIMode(3);
     }
     return EventAnswer::HandedOn;

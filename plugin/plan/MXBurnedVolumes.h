@@ -1,9 +1,10 @@
 #pragma once
 // The drill and hole volumes burned into the CT voxels of the run's series, one per section key:
-// the viewer whose voxels were changed and the volume region that changed them. The run owns the
-// list (MXPluginHub::burnedVolumes) independently of the section records, so that a volume is put
-// back whatever happens to the record or the regions that showed it (reset, curve edit or
-// deletion, arch switch, implant deletion or move, undo and redo, and the stop). cpr::DrillVolumes
+// the viewer whose voxels were changed and the volume region that changed them. The run keeps the
+// list in the curved-reformation workspace's records (cpr::RunRecords::burnedVolumes), apart from
+// the section records, so that a volume is put back whatever happens to the record or the regions
+// that showed it (reset, curve edit or deletion, arch switch, implant deletion or move, undo and
+// redo, and the stop). cpr::DrillVolumes
 // builds and reverts the volumes (the other subsystems through MXCprServices); this is only the list.
 //
 // Main thread only.

@@ -2,15 +2,19 @@
 // What the other subsystems call of the curved-reformation window's extensions (implemented in
 // plugin/cpr, which registers its implementation when the plug-in library loads): the geometry of a
 // transverse section, the transverse views' zoom and the plug-in tool of the workspace, the drill and
-// hole volumes burned into the run's series, the nerve canals, the move of the arch curve, and the
-// cuts of the 3D models and implants drawn on the middle transverse view. The members that take a
-// hub act on that hub's run.
+// hole volumes burned into the run's series, the workspace's views, the nerve canals, the move of the
+// arch curve, and the cuts of the 3D models and implants drawn on the middle transverse view. The
+// members that take a hub act on that hub's run; the run's records of the workspace (views, nerve
+// canals, burned volumes) are the cpr folder's (cpr::RunRecords), and the other folders read them here.
 //
 // Main thread only.
+#include <QList>
 #include <QString>
 
 #include "host/records/MyPoint.h"
 
+class CPRCurvedPath;
+class CPRStraightenedView;
 class CPRTransverseView;
 class DCMPix;
 
@@ -58,7 +62,18 @@ public:
     // removals this causes are the move's).
     virtual bool curvedPathIsMovingOnZAxis(MXPluginHub& hub) const = 0;
 
+    // ---- The workspace's views -------------------------------------------------------------------
+    // The middle transverse view, bound at its first draw (null before it and outside a run).
+    virtual CPRTransverseView* transverseView(MXPluginHub& hub) const = 0;
+    // The panoramic (straightened) view: the bound pane's, else the CPR controller's; null without one.
+    virtual CPRStraightenedView* panoramicView(MXPluginHub& hub) const = 0;
+    // The curve of the middle transverse view (null without that view).
+    virtual CPRCurvedPath* transverseViewCurvedPath(MXPluginHub& hub) const = 0;
+
     // ---- Nerve canals -------------------------------------------------------------------------------
+    // The canal radius (mm) of each section of one side's points, in section-key order;
+    // `defaultRadius` for a section without one (empty when the side has no point).
+    virtual QList<float> nerveRadii(MXPluginHub& hub, bool right, float defaultRadius) const = 0;
     // The current section's nerve points on the middle transverse view; the canals on the panoramic view.
     virtual void drawDynamicNervePoint(MXPluginHub& hub) const = 0;
     virtual void displayNerveCurvesOnCprView(MXPluginHub& hub) const = 0;

@@ -1,10 +1,13 @@
 #pragma once
 // What the other subsystems call of the implant planning (implemented in plugin/implant, which
 // registers its implementation when the plug-in library loads): the state of the current implant,
-// which the drill and hole volumes are built for, the implant information panel, and the implant
-// marks and axes of a run. The members that take a hub act on that hub's run.
+// which the drill and hole volumes are built for, the implant information panel, the section records
+// and the current section of a run, and the implant marks and axes of a run. The members that take a
+// hub act on that hub's run; the run's section records, current section and selection are the
+// implant folder's (implant::RunRecords), and the other folders read and edit them here.
 //
 // Main thread only.
+#include <QString>
 #include <QStringList>
 
 #include <functional>
@@ -13,6 +16,7 @@
 
 #include "host/records/ROI.h"
 #include "platform/BoxedValues.h"
+#include "plugin/plan/TransverseViewData.h"
 
 class QWidget;
 
@@ -42,6 +46,15 @@ public:
     // The implant information panel of the run: whether its window is shown, and closing it.
     virtual bool isImplantInfoPanelVisible() const = 0;
     virtual void closeImplantInfoPanel() const = 0;
+
+    // ---- Section records and the current section of a run ------------------------------------------
+    // The section records by section key.
+    virtual TransverseViewDataDic& sectionRecords(MXPluginHub& hub) const = 0;
+    // The current section's rounded position and its key (0 and empty before the first section).
+    virtual float currentSection(MXPluginHub& hub) const = 0;
+    virtual QString currentSectionKey(MXPluginHub& hub) const = 0;
+    // The key of the section whose implant the implant panel selected (empty when none).
+    virtual QString selectedSectionKey(MXPluginHub& hub) const = 0;
 
     // ---- Implant marks and axes of a run -----------------------------------------------------------
     // Redraws the implant marks of the panoramic view, section by section.

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "host/records/CPRCurvedPath.h"
-#include "host/cpr/CPRStraightenedView.h"
 #include "host/plugins/PluginManager.h"
 #include "host/surface/SRView.h"
 #include "platform/Bundle.h"
@@ -55,15 +54,6 @@ QString MXPluginHub::formatFloat(float value) {
 }
 
 CPRCurvedPath* MXPluginHub::curvedPath() const { return state_.host.cprController ? state_.host.cprController->curvedPath() : nullptr; }
-
-CPRCurvedPath* MXPluginHub::transverseViewCurvedPath() const {
-    return state_.host.transverseView ? state_.host.transverseView->curvedPath() : nullptr;
-}
-
-CPRStraightenedView* MXPluginHub::panoramicView() const {
-    CPRView* view = state_.host.cprView ? state_.host.cprView.data() : (state_.host.cprController ? state_.host.cprController->cprView : nullptr);
-    return view ? view->reformationView() : nullptr;
-}
 
 SRView* MXPluginHub::getSRView() const { return state_.host.srController ? state_.host.srController->view() : nullptr; }
 

@@ -1,12 +1,12 @@
 #pragma once
-// The principal class as the subsystems see it: the state of one planning run (host objects,
-// containers, selection, flags). The principal class (MaxillonPluginFilter, plugin/hub) derives
-// from it and fills it in; subsystems include this header, never the principal class's own. What
-// the subsystems call of the run goes through the services: MXRunServices and MXView3DServices
-// (implemented by roles of the principal class, reached through it), MXCprServices, MXImplantServices, MXGuideServices, ...
-//
-// The run's containers are keyed by the section key of a transverse section: the section position
-// along the arch curve rounded to two decimals, formatted "%f" (ftspKeyWithFtsp).
+// The principal class as the subsystems see it: what one planning run shares (host objects, the
+// records no single feature owns, flags) and the registry in which each feature keeps its own
+// records of the run (featureRecords). The principal class (MaxillonPluginFilter, plugin/hub)
+// derives from it and fills it in; subsystems include this header, never the principal class's own.
+// What the subsystems call of the run goes through the services: MXRunServices and MXView3DServices
+// (implemented by roles of the principal class, reached through it), MXCprServices (the workspace's
+// views and nerve canals), MXImplantServices (the section records and the current section),
+// MXGuideServices, ...
 //
 // Main thread only, except where a member says otherwise.
 #include <QMainWindow>
@@ -21,7 +21,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <typeindex>
 #include <utility>
+#include <vector>
 
 #include "host/cpr/CPRController.h"
 #include "host/cpr/CPRTransverseView.h"
@@ -32,15 +34,10 @@
 #include "host/records/ROI.h"
 #include "platform/BoxedValues.h"
 #include "plugin/core/MXUndoManager.h"
-#include "plugin/plan/CPRViewData.h"
-#include "plugin/plan/MX3DPoint.h"
-#include "plugin/plan/MXBurnedVolumes.h"
 #include "plugin/plan/MXCatalogueDyn.h"
-#include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXRunState.h"
 
 class CPRCurvedPath;
-class CPRStraightenedView;
 class SRView;
 
 namespace mx {
@@ -49,6 +46,12 @@ class MXDrillGuide;
 class MXImplantInfoWindowController;
 class MXRunServices;
 class MXView3DServices;
+
+// A feature's records of one planning run, kept in the run's registry (MXPluginHub::featureRecords).
+class MXRunFeatureRecords {
+public:
+    virtual ~MXRunFeatureRecords() = default;
+};
 
 class MXPluginHub : public PluginFilter {
 public:
@@ -72,71 +75,40 @@ public:
     // ---- Host objects of the run --------------------------------------------------------------
     CPRController* cprController() const { return state_.host.cprController.data(); }
     QMainWindow* window() const { return state_.host.window.data(); }
-    CPRView* cprView() const { return state_.host.cprView.data(); }
-    CPRTransverseView* transverseView() const { return state_.host.transverseView.data(); }
-    // The panoramic (straightened) view: the bound pane's, else the CPR controller's; null without one.
-    CPRStraightenedView* panoramicView() const;
     // The CPR controller's arch curve (always the controller's current one; null without a run).
     CPRCurvedPath* curvedPath() const;
-    // The curve of the middle transverse view (null without that view).
-    CPRCurvedPath* transverseViewCurvedPath() const;
     SRController* srController() const { return state_.host.srController.data(); }
     // The 3D view of the run's 3D window; null while there is no 3D window.
     SRView* getSRView() const;
     MXCatalogueDyn* catalogue() const { return state_.host.catalogue.get(); }
     MXUndoManager* undoManager() const { return state_.host.undoManager.get(); }
 
-    // ---- Containers of the run ----------------------------------------------------------------
-    TransverseViewDataDic& transverseViewDataDic() { return state_.records.transverseViewDataDic; }
-    TransverseViewDataPtr transverseViewData() const { return state_.records.transverseViewData; }
-    void setTransverseViewData(TransverseViewDataPtr record) { state_.records.transverseViewData = std::move(record); }
-    QMap<QString, CPRViewDataPtr>& cprViewDataDic() { return state_.records.cprViewDataDic; }
-    // The panoramic mark record of the current section, null when none.
-    CPRViewDataPtr cprViewData() const { return state_.records.cprViewData; }
-    void setCprViewData(CPRViewDataPtr record) { state_.records.cprViewData = std::move(record); }
-    QMap<QString, platform::Point2D>& nervePointDicLeft() { return state_.records.nervePointDicLeft; }
-    QMap<QString, platform::Point2D>& nervePointDicRight() { return state_.records.nervePointDicRight; }
-    QMap<QString, MX3DPointPtr>& nerve3DPointsDicLeft() { return state_.records.nerve3DPointsDicLeft; }
-    QMap<QString, MX3DPointPtr>& nerve3DPointsDicRight() { return state_.records.nerve3DPointsDicRight; }
-    const QMap<QString, float>& nerveRadiusDic() const { return state_.records.nerveRadiusDic; }
-    QMap<QString, float>& mutableNerveRadiusDic() { return state_.records.nerveRadiusDic; }
+    // ---- Records of the run that no single feature owns -----------------------------------------
     QVariantMap& modelsDictionary() { return state_.records.modelsDictionary; }
     QVariantList& clippingPlanePositionArray() { return state_.records.clippingPlanePositionArray; }
-    QStringList& implant3DKeysToDelete() { return state_.records.implant3DKeysToDelete; }
-    QStringList& implantCprViewKeysToDelete() { return state_.records.implantCprViewKeysToDelete; }
-    // The drill and hole volumes burned into the run's series.
-    MXBurnedVolumes& burnedVolumes() { return state_.records.burnedVolumes; }
 
-    // ---- Selection and view state -------------------------------------------------------------
-    float ftsp() const { return state_.section.ftsp; }
-    QString ftspKey() const { return state_.section.ftspKey; }
-    // Makes `key` (the key of the rounded position `ftsp`) the current section's.
-    void setFtsp(float ftsp, const QString& key) {
-        state_.section.ftsp = ftsp;
-        state_.section.ftspKey = key;
+    // ---- The features' records of the run ----------------------------------------------------------
+    // The records of type T, made (empty) at the first request. A feature defines its records in its
+    // own folder as a subclass of MXRunFeatureRecords and reaches them through here; the other
+    // folders reach them through that feature's service interface. The hub knows no feature's
+    // records: the principal class, which includes the features it drives, says when each is
+    // cleared.
+    template <class T>
+    T& featureRecords() {
+        for (const auto& [type, records] : featureRecords_)
+            if (type == std::type_index(typeid(T))) return static_cast<T&>(*records);
+        featureRecords_.emplace_back(std::type_index(typeid(T)), std::make_unique<T>());
+        return static_cast<T&>(*featureRecords_.back().second);
     }
-    // The number of the next point mark of the panoramic view ("M1", "M2", ... for the run).
-    int nextMeasureCount() { return ++state_.section.measureCount; }
-    void setTransverseSectionPosition(float position) { state_.section.transverseSectionPosition = position; }
-    float transverseSectionPosition() const { return state_.section.transverseSectionPosition; }
-    QString selectedFtspKey() const { return state_.section.selectedFtspKey; }
-    void setSelectedFtspKey(const QString& key) { state_.section.selectedFtspKey = key; }
-    qint64 indexOfSelectedImplant() const { return state_.section.indexOfSelectedImplant; }
-    void setIndexOfSelectedImplant(qint64 index) { state_.section.indexOfSelectedImplant = index; }
-    bool YFlipped() const { return state_.section.YFlipped; }
-    void setYFlipped(bool flag) { state_.section.YFlipped = flag; }
-
-    // ---- Flags --------------------------------------------------------------------------------
-    bool isRestoringTVD() const { return state_.flags.isRestoringTVD; }
-    // The panoramic marks are being rebuilt (the region-removed handler ignores the host's removals).
-    bool isRoiRefreshing() const { return state_.flags.isRoiRefreshing; }
-    void setIsRoiRefreshing(bool flag) { state_.flags.isRoiRefreshing = flag; }
 
 protected:
     MXPluginHub() = default;
 
     // The run's state; the principal class hands its groups to the roles that read and write them.
     MXRunState state_;
+
+private:
+    std::vector<std::pair<std::type_index, std::unique_ptr<MXRunFeatureRecords>>> featureRecords_;
 };
 
 }  // namespace mx

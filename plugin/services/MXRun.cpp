@@ -1,5 +1,7 @@
 #include "plugin/services/MXRun.h"
 
+#include "plugin/services/MXCprServices.h"
+#include "plugin/services/MXImplantServices.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/services/MXRunServices.h"
 
@@ -28,14 +30,25 @@ MXRunServices* MXRun::runningServices() {
 MXUndoManager* MXRun::undoManager() { return ofHub<MXUndoManager*>([](MXPluginHub& hub) { return hub.undoManager(); }); }
 
 TransverseViewDataDic* MXRun::sectionRecords() {
-    return ofHub<TransverseViewDataDic*>([](MXPluginHub& hub) { return &hub.transverseViewDataDic(); });
+    return ofHub<TransverseViewDataDic*>([](MXPluginHub& hub) {
+        MXImplantServices* implant = MXImplantServices::shared();
+        return implant ? &implant->sectionRecords(hub) : nullptr;
+    });
 }
 
-QString MXRun::currentSectionKey() { return ofHub<QString>([](MXPluginHub& hub) { return hub.ftspKey(); }); }
+QString MXRun::currentSectionKey() {
+    return ofHub<QString>([](MXPluginHub& hub) {
+        MXImplantServices* implant = MXImplantServices::shared();
+        return implant ? implant->currentSectionKey(hub) : QString();
+    });
+}
 
-QString MXRun::selectedSectionKey() { return ofHub<QString>([](MXPluginHub& hub) { return hub.selectedFtspKey(); }); }
-
-MXBurnedVolumes* MXRun::burnedVolumes() { return ofHub<MXBurnedVolumes*>([](MXPluginHub& hub) { return &hub.burnedVolumes(); }); }
+QString MXRun::selectedSectionKey() {
+    return ofHub<QString>([](MXPluginHub& hub) {
+        MXImplantServices* implant = MXImplantServices::shared();
+        return implant ? implant->selectedSectionKey(hub) : QString();
+    });
+}
 
 QVariantMap* MXRun::modelsDictionary() { return ofHub<QVariantMap*>([](MXPluginHub& hub) { return &hub.modelsDictionary(); }); }
 
@@ -46,7 +59,10 @@ QVariantList* MXRun::clippingPlanePositions() {
 MXCatalogueDyn* MXRun::catalogue() { return ofHub<MXCatalogueDyn*>([](MXPluginHub& hub) { return hub.catalogue(); }); }
 
 CPRCurvedPath* MXRun::transverseViewCurvedPath() {
-    return ofHub<CPRCurvedPath*>([](MXPluginHub& hub) { return hub.transverseViewCurvedPath(); });
+    return ofHub<CPRCurvedPath*>([](MXPluginHub& hub) {
+        MXCprServices* cpr = MXCprServices::shared();
+        return cpr ? cpr->transverseViewCurvedPath(hub) : nullptr;
+    });
 }
 
 SRView* MXRun::view3D() { return ofHub<SRView*>([](MXPluginHub& hub) { return hub.getSRView(); }); }

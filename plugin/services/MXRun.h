@@ -20,7 +20,6 @@ class ViewerController;
 
 namespace mx {
 
-class MXBurnedVolumes;
 class MXCatalogueDyn;
 class MXPluginHub;
 class MXRunServices;
@@ -47,8 +46,6 @@ public:
     // the implant panel selected.
     static QString currentSectionKey();
     static QString selectedSectionKey();
-    // The drill and hole volumes burned into the run's series.
-    static MXBurnedVolumes* burnedVolumes();
     // The run's model files by slot, as the plan stores them (empty outside a run).
     static QVariantMap* modelsDictionary();
     // The run's saved pose of the clipping plane, as the plan stores it (empty outside a run).

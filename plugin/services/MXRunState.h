@@ -1,34 +1,25 @@
 #pragma once
-// The state of one planning run, in four groups: the host's objects, the plan's records, the current
-// section and view, and the run's flags. The principal class (plugin/hub) owns one of each; it hands
-// each of its roles, by reference, the groups that role reads and writes, and the subsystems read
-// them through MXPluginHub's accessors.
-//
-// The records are keyed by the section key of a transverse section: the section position along the
-// arch curve rounded to two decimals, formatted "%f" (MXPluginHub::ftspKeyWithFtsp).
+// The state of one planning run that the run as a whole shares, in four groups: the host's objects,
+// the records no single feature owns, the arch position, and the run's flags. The principal class
+// (plugin/hub) owns one of each; it hands each of its roles, by reference, the groups that role
+// reads and writes, and the subsystems read them through MXPluginHub's accessors. The features'
+// own records of the run (the curved-reformation workspace's views and nerve canals,
+// cpr::RunRecords; the implant planning's section records and current section,
+// implant::RunRecords) live in the run's registry (MXPluginHub::featureRecords), and the other
+// folders reach them through those features' services.
 //
 // Main thread only.
 #include <QMainWindow>
-#include <QMap>
 #include <QPointer>
-#include <QString>
-#include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 
 #include <memory>
 
 #include "host/cpr/CPRController.h"
-#include "host/cpr/CPRTransverseView.h"
-#include "host/cpr/CPRView.h"
 #include "host/surface/SRController.h"
-#include "platform/BoxedValues.h"
 #include "plugin/core/MXUndoManager.h"
-#include "plugin/plan/CPRViewData.h"
-#include "plugin/plan/MX3DPoint.h"
-#include "plugin/plan/MXBurnedVolumes.h"
 #include "plugin/plan/MXCatalogueDyn.h"
-#include "plugin/plan/TransverseViewData.h"
 
 namespace mx {
 
@@ -37,45 +28,26 @@ struct MXRunHostObjects {
     // The curved-reformation window (the workspace) and its window.
     QPointer<CPRController> cprController;
     QPointer<QMainWindow> window;
-    // The panoramic pane and the middle transverse view, bound at the first draw of the latter.
-    QPointer<CPRView> cprView;
-    QPointer<CPRTransverseView> transverseView;
     // The 3D window's controller while there is one.
     QPointer<SRController> srController;
     std::unique_ptr<MXCatalogueDyn> catalogue;
     std::unique_ptr<MXUndoManager> undoManager;
 };
 
-// The plan's records of the run.
+// The plan's records of the run that no single feature owns (the features keep their own records in
+// the run's registry, MXPluginHub::featureRecords).
 struct MXRunRecords {
     // The records exist (from the workspace's build to the stop).
     bool containersExist = false;
-    TransverseViewDataDic transverseViewDataDic;
-    TransverseViewDataPtr transverseViewData;
-    QMap<QString, CPRViewDataPtr> cprViewDataDic;
-    CPRViewDataPtr cprViewData;
-    QMap<QString, platform::Point2D> nervePointDicLeft, nervePointDicRight;
-    QMap<QString, MX3DPointPtr> nerve3DPointsDicLeft, nerve3DPointsDicRight;
-    QMap<QString, float> nerveRadiusDic;
+    // The model files by slot and the clipping plane's saved pose, as the plan stores them.
     QVariantMap modelsDictionary;
     QVariantList clippingPlanePositionArray;
-    QStringList implant3DKeysToDelete, implantCprViewKeysToDelete;
-    MXBurnedVolumes burnedVolumes;
 };
 
-// The current section, the selection and the panoramic view's orientation.
+// The arch position whose plan is open.
 struct MXRunSection {
-    float ftsp = 0.0f;
-    QString ftspKey;
-    float transverseSectionPosition = 0.0f;
-    // The arch position (0, 1 or 2) whose plan is open.
+    // The arch position (0, 1 or 2).
     qint64 currentCurvedPathPosition = 0;
-    QString selectedFtspKey;
-    qint64 indexOfSelectedImplant = 0;
-    // The panoramic view is upside down (its own left-right flip is the view's).
-    bool YFlipped = false;
-    // The number of the last point mark of the panoramic view.
-    int measureCount = 0;
 };
 
 // The run's flags.
@@ -83,12 +55,9 @@ struct MXRunFlags {
     // The host is the one the plug-in is built for (read at the load).
     bool isOsiriX = true;
     bool isClosing = false;
-    bool isRestoringTVD = false;
     bool shouldOpenSRViewAfterCurvedPathEdit = false;
     // The clipped surfaces are still to be checked at the 3D window's first set-up of the run.
     bool checkClippedIsoSurface = false;
-    // The panoramic marks are being rebuilt.
-    bool isRoiRefreshing = false;
 };
 
 // The four groups together, for the roles that take part in all of them.

@@ -42,6 +42,7 @@
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXAddInternal.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
+#include "plugin/services/MXCprServices.h"
 #include "plugin/services/MXImplantServices.h"
 
 namespace mx::view3d {
@@ -73,7 +74,7 @@ void PlanActors::renderCurvedPathActors() {
     MXPluginHub* h = hub();
     if (!h) return;
     // The middle transverse view's curve; the CPR window's own while that view is not shown yet.
-    const CPRCurvedPath* curve = h->transverseViewCurvedPath();
+    const CPRCurvedPath* curve = MXCprServices::shared()->transverseViewCurvedPath(*h);
     if (!curve) curve = h->curvedPath();
     renderCurvedPathSplineActorWithCurvedPath(curve);
     renderCurvedPathNodeActorsWithCurvedPath(curve);
@@ -171,7 +172,7 @@ void PlanActors::multiUnitLengthScalars(QList<double>& lengths, QList<double>& w
 
 void PlanActors::multiUnitPoint(double point[3], double d, const double p0[3], const double p1[3], double angle, const QString& key) {
     MXPluginHub* h = hub();
-    const TransverseViewDataPtr record = h ? h->transverseViewDataDic().value(key) : nullptr;
+    const TransverseViewDataPtr record = h ? MXImplantServices::shared()->sectionRecords(*h).value(key) : nullptr;
     if (!record) return;
     constexpr int kSides = 200;
     double normal[3];
@@ -231,7 +232,7 @@ void PlanActors::renderImplantActorsFrom3DPoint(const double p0[3], const double
     // 1. A registry, no feature refusing (the guide deleting its actors), a record with a width.
     if (!s.actors || !h) return;
     if (!view3d::ImplantActors::allowsRender(view_)) return;
-    const TransverseViewDataPtr record = h->transverseViewDataDic().value(key);
+    const TransverseViewDataPtr record = MXImplantServices::shared()->sectionRecords(*h).value(key);
     if (!record) return;
     const float width = record->implantWidth();
     if (width == 0.0f) {
@@ -370,7 +371,7 @@ void PlanActors::renderImplantActorsFrom3DPoint(const double p0[3], const double
 bool PlanActors::renderImplantForKey(const QString& key) {
     MXPluginHub* h = hub();
     if (!h || !MXSRViewPlanState::forView(view_).actors) return false;
-    const TransverseViewDataPtr record = h->transverseViewDataDic().value(key);
+    const TransverseViewDataPtr record = MXImplantServices::shared()->sectionRecords(*h).value(key);
     double p0[3], p1[3];
     if (!record || !MXImplantServices::shared()->computeP0(*h, p0, p1, key)) return false;
     if (p0[0] == p1[0] && p0[1] == p1[1] && p0[2] == p1[2]) {
@@ -385,7 +386,7 @@ bool PlanActors::renderImplantForKey(const QString& key) {
 void PlanActors::renderAllImplants() {
     MXPluginHub* h = hub();
     if (!h) return;
-    const TransverseViewDataDic records = h->transverseViewDataDic();
+    const TransverseViewDataDic records = MXImplantServices::shared()->sectionRecords(*h);
     for (auto it = records.cbegin(); it != records.cend(); ++it)
         if (it.value() && it.value()->containsImplant()) renderImplantForKey(it.key());
 }

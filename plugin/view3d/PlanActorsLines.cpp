@@ -45,6 +45,7 @@
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXAddInternal.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
+#include "plugin/services/MXCprServices.h"
 #include "plugin/services/MXImplantServices.h"
 
 namespace mx::view3d {
@@ -101,7 +102,7 @@ bool PlanActors::buildDirectionLineVector(double v[3]) {
     v[0] = v[1] = v[2] = 0.0;
     MXPluginHub* h = hub();
     if (!h) return true;
-    TransverseViewDataDic& records = h->transverseViewDataDic();
+    TransverseViewDataDic& records = MXImplantServices::shared()->sectionRecords(*h);
     bool first = true;
     for (const QString& key : recordKeys(records)) {
         const TransverseViewDataPtr record = records.value(key);
@@ -131,7 +132,7 @@ void PlanActors::renderAllDirectionLineActors() {
     if (!buildDirectionLineVector(v)) return;
     const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     if (!std::isfinite(length) || length == 0.0) return;
-    TransverseViewDataDic& records = h->transverseViewDataDic();
+    TransverseViewDataDic& records = MXImplantServices::shared()->sectionRecords(*h);
     for (const QString& key : recordKeys(records)) {
         const TransverseViewDataPtr record = records.value(key);
         if (!record || !record->containsImplant()) continue;
@@ -189,13 +190,7 @@ void PlanActors::renderNerveActor(const QString& name, int n, const double* sX, 
     }
     // The radius of each section, in section order.
     QList<float> radii;
-    if (MXPluginHub* h = hub()) {
-        const QMap<QString, platform::Point2D>& points =
-            name == QLatin1String(MXSRRightNerveActor) ? h->nervePointDicRight() : h->nervePointDicLeft();
-        QStringList keys = points.keys();
-        std::sort(keys.begin(), keys.end());
-        for (const QString& key : keys) radii << h->nerveRadiusDic().value(key, kDefaultNerveRadius);
-    }
+    if (MXPluginHub* h = hub()) radii = MXCprServices::shared()->nerveRadii(*h, name == QLatin1String(MXSRRightNerveActor), kDefaultNerveRadius);
     if (radii.isEmpty()) radii << kDefaultNerveRadius;
     vtkActor* actor = s.actors->actorDictionary.value(name).Get();
     if (!actor) {
@@ -266,7 +261,7 @@ void PlanActors::renderNerveActor(const QString& name, int n, const double* sX, 
 void PlanActors::renderTspPlaneActorWithOrigin(const double origin[3], const double p1[3], const double p2[3], float tsp) {
     MXPluginHub* h = hub();
     // The middle transverse view's curve (the CPR window's own while that view is not shown yet).
-    const CPRCurvedPath* curve = h ? (h->transverseViewCurvedPath() ? h->transverseViewCurvedPath() : h->curvedPath()) : nullptr;
+    const CPRCurvedPath* curve = h ? (MXCprServices::shared()->transverseViewCurvedPath(*h) ? MXCprServices::shared()->transverseViewCurvedPath(*h) : h->curvedPath()) : nullptr;
     if (!curve) return;
     MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
     const N3Vector center = curve->bezierPath().vectorAtRelativePosition(double(tsp));

@@ -31,7 +31,7 @@ std::vector<float> voxels(Demo& demo) {
 bool drillVolume(Demo& demo, const QString& key) {
     mx::MXImplantFollowing(*demo.filter).moveTspToImplantAtTspKey(key);
     settle(2);
-    const mx::TransverseViewDataPtr record = demo.filter->transverseViewDataDic().value(key);
+    const mx::TransverseViewDataPtr record = demo.filter->implantRecords().transverseViewDataDic.value(key);
     const QPointF entry = record->parentROI()->points()[0]->point();
     const std::vector<float> before = voxels(demo);
     // A right click on the axis, and the menu's "Drill Volume".
@@ -48,7 +48,7 @@ bool drillVolume(Demo& demo, const QString& key) {
     const double voxel = demo.viewer->pixList()->front()->pixelSpacingX() * demo.viewer->pixList()->front()->pixelSpacingY() *
                          demo.viewer->pixList()->front()->sliceThickness();
     say(QStringLiteral("  %1 voxels (%2 mm3) set to 1900 for the implant of section %3").arg(changed).arg(double(changed) * voxel, 0, 'f', 1).arg(key));
-    return changed > 0 && demo.filter->burnedVolumes().contains(key);
+    return changed > 0 && demo.filter->cprRecords().burnedVolumes.contains(key);
 }
 
 }  // namespace mxdemo

@@ -72,7 +72,7 @@ void addNodesOverImplants(Demo& demo, SRView* view) {
     locator->BuildLocator();
     int added = 0;
     for (const QString& key : demo.keys) {
-        const mx::TransverseViewDataPtr record = demo.filter->transverseViewDataDic().value(key);
+        const mx::TransverseViewDataPtr record = demo.filter->implantRecords().transverseViewDataDic.value(key);
         if (!record || !record->drillSleeve() || !record->drillSleeveIsValid() || record->discardFromDrillguide()) continue;
         double c[3], closest[3];
         record->drillSleeve()->getCollarPoint(c);
@@ -105,7 +105,7 @@ void raiseSleevesToTheArch(Demo& demo, SRView* view) {
     vtkPolyData* arch = actor && actor->GetMapper() ? vtkPolyData::SafeDownCast(actor->GetMapper()->GetInput()) : nullptr;
     if (!arch) return;
     for (const QString& key : demo.keys) {
-        const mx::TransverseViewDataPtr record = demo.filter->transverseViewDataDic().value(key);
+        const mx::TransverseViewDataPtr record = demo.filter->implantRecords().transverseViewDataDic.value(key);
         if (!record || !record->drillSleeve() || !record->drillSleeveIsValid()) continue;
         const mx::MXDrillSleevePtr& sleeve = record->drillSleeve();
         sleeve->setThickness(sleeve->maxThickness());
@@ -284,7 +284,7 @@ bool guideBuild(Demo& demo, const QDir& out) {
     };
     std::vector<Hole> holes;
     for (int i = 0; i < demo.keys.size(); ++i) {
-        const mx::TransverseViewDataPtr record = demo.filter->transverseViewDataDic().value(demo.keys[i]);
+        const mx::TransverseViewDataPtr record = demo.filter->implantRecords().transverseViewDataDic.value(demo.keys[i]);
         if (!record || !record->containsImplant() || !record->drillSleeveIsValid() || record->discardFromDrillguide()) continue;
         const mx::MXDrillSleevePtr& sleeve = record->drillSleeve();
         if (!sleeve) continue;

@@ -93,7 +93,7 @@ bool planSleeves(Demo& demo) {
     settle();
     bool ok = true;
     for (const QString& key : demo.keys) {
-        const mx::TransverseViewDataPtr record = demo.filter->transverseViewDataDic().value(key);
+        const mx::TransverseViewDataPtr record = demo.filter->implantRecords().transverseViewDataDic.value(key);
         const mx::MXDrillSleevePtr sleeve = record ? record->drillSleeve() : nullptr;
         if (!sleeve) continue;
         say(QStringLiteral("  sleeve of %1: inner diameter %2 mm, hole %3 mm (fit factor %4), outer diameter %5 mm")

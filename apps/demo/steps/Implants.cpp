@@ -39,14 +39,14 @@ bool placeImplant(Demo& demo, const Gap& gap) {
     const N3Vector direction = N3VectorNormalize(N3VectorSubtract(gap.rootTip, gap.crest));
     drawLine(*demo.transverseView, imagePoint(*demo.transverseView, *curve, gap.crest),
              imagePoint(*demo.transverseView, *curve, N3VectorAdd(gap.crest, N3VectorScalarMultiply(direction, 14.0))));
-    const mx::TransverseViewDataPtr record = demo.filter->transverseViewDataDic().value(demo.filter->ftspKey());
+    const mx::TransverseViewDataPtr record = demo.filter->implantRecords().transverseViewDataDic.value(demo.filter->implantRecords().ftspKey);
     if (!record || !record->containsImplant()) return false;
     double p0[3], p1[3];
-    mx::MXImplantDisplay(*demo.filter).computeP0(p0, p1, demo.filter->ftspKey());
-    demo.keys << demo.filter->ftspKey();
+    mx::MXImplantDisplay(*demo.filter).computeP0(p0, p1, demo.filter->implantRecords().ftspKey);
+    demo.keys << demo.filter->implantRecords().ftspKey;
     say(QStringLiteral("  tooth %1: section %2, %3 x %4 mm, platform %5 mm from the crest")
             .arg(gap.number)
-            .arg(demo.filter->ftspKey())
+            .arg(demo.filter->implantRecords().ftspKey)
             .arg(double(record->implantWidth()) * 10.0, 0, 'f', 1)
             .arg(double(record->implantLength()) * 10.0, 0, 'f', 1)
             .arg(N3VectorDistance(N3VectorMake(p0[0], p0[1], p0[2]), gap.crest), 0, 'f', 3));

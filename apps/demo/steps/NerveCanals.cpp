@@ -36,7 +36,7 @@ bool traceCanals(Demo& demo) {
         }
         say(QStringLiteral("  %1 canal: %2 points").arg(canal.side).arg(added));
     }
-    return !demo.filter->nervePointDicLeft().isEmpty() && !demo.filter->nervePointDicRight().isEmpty();
+    return !demo.filter->cprRecords().nervePointDicLeft.isEmpty() && !demo.filter->cprRecords().nervePointDicRight.isEmpty();
 }
 
 }  // namespace mxdemo

@@ -97,15 +97,15 @@ bool planPictures(Demo& demo) {
         record->setImplantROIOpacity(1.0f);
         record->parentROIRelativePoints() = {relative(gap.crest), relative(N3VectorAdd(gap.crest, N3VectorScalarMultiply(direction, 12.0)))};
         const QString key = mx::MXPluginHub::ftspKeyWithFtsp(position);
-        demo.filter->transverseViewDataDic().insert(key, record);
+        demo.filter->implantRecords().transverseViewDataDic.insert(key, record);
         demo.keys << key;
         say(QStringLiteral("  tooth %1: section %2").arg(gap.number).arg(key));
     }
     // Each canal at every section (whole hundredths) it crosses: its 3D point and its mark on
     // that section's transverse image, both where the canal crosses the section.
     for (const Canal& canal : demo.canals) {
-        auto& points = canal.left ? demo.filter->nerve3DPointsDicLeft() : demo.filter->nerve3DPointsDicRight();
-        auto& marks = canal.left ? demo.filter->nervePointDicLeft() : demo.filter->nervePointDicRight();
+        auto& points = canal.left ? demo.filter->cprRecords().nerve3DPointsDicLeft : demo.filter->cprRecords().nerve3DPointsDicRight;
+        auto& marks = canal.left ? demo.filter->cprRecords().nervePointDicLeft : demo.filter->cprRecords().nervePointDicRight;
         if (canal.centreLine.empty()) continue;
         float first = sectionThrough(*curve, canal.centreLine.front()), last = sectionThrough(*curve, canal.centreLine.back());
         if (first > last) std::swap(first, last);
@@ -116,7 +116,7 @@ bool planPictures(Demo& demo) {
             const QString key = mx::MXPluginHub::ftspKeyWithFtsp(float(s));
             points.insert(key, mx::MX3DPoint::pointWithX(p->x, p->y, p->z));
             marks.insert(key, relativeMark(*curve, s, *p));
-            demo.filter->mutableNerveRadiusDic().insert(key, float(canal.radius));
+            demo.filter->cprRecords().nerveRadiusDic.insert(key, float(canal.radius));
         }
     }
     say(QStringLiteral("5. The 3D window with the plan, the section plane and a display preset"));

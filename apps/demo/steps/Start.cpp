@@ -77,8 +77,8 @@ bool startPlanning(Demo& demo) {
     if (!mx::MaxillonPluginFilter::isPluginON() || !demo.filter->cprController()) return demo.fail(QStringLiteral("the planning workspace did not open")) == 0;
     settle();
     if (!automaticCurve(demo)) return demo.fail(QStringLiteral("no arch curve")) == 0;
-    for (int i = 0; i < 300 && !demo.filter->transverseView(); ++i) settle(1);
-    demo.transverseView = demo.filter->transverseView();
+    for (int i = 0; i < 300 && !demo.filter->cprRecords().transverseView.data(); ++i) settle(1);
+    demo.transverseView = demo.filter->cprRecords().transverseView.data();
     if (!mx::MaxillonPluginFilter::isPluginON() || !demo.transverseView) return demo.fail(QStringLiteral("the planning workspace did not open")) == 0;
     return true;
 }

@@ -51,10 +51,10 @@ bool workspacePictures(Demo& demo, const QDir& out) {
     }
     mx::MXImplantFollowing(*demo.filter).moveTspToImplantAtTspKey(demo.keys.first());
     demo.zoomTransverseViews();
-    ok = grab(demo.filter->cprView(), out.filePath(QStringLiteral("panoramic.png"))) && ok;
+    ok = grab(demo.filter->cprRecords().cprView.data(), out.filePath(QStringLiteral("panoramic.png"))) && ok;
     mx::MXImplantServices::shared()->cprViewRoiRefresh(*demo.filter);
     settle();
-    ok = grab(demo.filter->cprView(), out.filePath(QStringLiteral("panoramic-canals-implants.png"))) && ok;
+    ok = grab(demo.filter->cprRecords().cprView.data(), out.filePath(QStringLiteral("panoramic-canals-implants.png"))) && ok;
     ok = grab(demo.filter->window(), out.filePath(QStringLiteral("workspace.png"))) && ok;
     ok = grab(demo.viewer->window(), out.filePath(QStringLiteral("viewer-drill-volume.png"))) && ok;
     // The 3D planning view: the bone surface see-through, the implant bodies and the arch curve.

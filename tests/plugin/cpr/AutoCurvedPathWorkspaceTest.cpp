@@ -98,18 +98,18 @@ TEST_F(AutoCurvedPathWorkspace, AnExistingCurveIsReplacedOnlyAfterYes) {
     EXPECT_EQ(controller()->curvedPath()->nodes().size(), before.size());
 
     // Yes with a plan: the plan goes only once the new curve is there.
-    filter->nervePointDicLeft().insert(QStringLiteral("0.500000"), platform::Point2D{0, 0});
+    filter->cprRecords().nervePointDicLeft.insert(QStringLiteral("0.500000"), platform::Point2D{0, 0});
     mxtest::expectAlert()
         .message(QStringLiteral("Automatic Panoramic Curve"))
         .informative(QStringLiteral("This will delete the current Panoramic Curve and all your ROIs. Continue?"))
         .press(1000);
     extensions()->autoCurve().computeCurvedPath();
     EXPECT_EQ(controller()->curvedPath()->nodes().size(), before.size());
-    EXPECT_FALSE(filter->nervePointDicLeft().isEmpty());
+    EXPECT_FALSE(filter->cprRecords().nervePointDicLeft.isEmpty());
     mxtest::clock().advance(1.1);
     settle();
     expectCurveOnTheArch();
-    EXPECT_TRUE(filter->nervePointDicLeft().isEmpty());
+    EXPECT_TRUE(filter->cprRecords().nervePointDicLeft.isEmpty());
 }
 
 // The 4-s limit counts from the run's first attempt (a later attempt keeps it): 4 s after it the run
@@ -155,7 +155,7 @@ TEST(AutoCurveRunRules, ThePatientOriginOfTheSearchImage) {
 TEST_F(AutoCurvedPathWorkspace, RecentringRetriesThenTheCentreViewsAlertKeepsThePlan) {
     startOnCurve(5);
     const std::vector<N3Vector> before = controller()->curvedPath()->nodes();
-    filter->nervePointDicLeft().insert(QStringLiteral("0.500000"), platform::Point2D{0, 0});
+    filter->cprRecords().nervePointDicLeft.insert(QStringLiteral("0.500000"), platform::Point2D{0, 0});
     CPRMPRDCMView* axial = controller()->mprView2;
     // The axial view stays tilted: three re-centrings one second apart, then the alert.
     mxtest::expectAlert().press(1000);
@@ -171,7 +171,7 @@ TEST_F(AutoCurvedPathWorkspace, RecentringRetriesThenTheCentreViewsAlertKeepsThe
     settle();
     ASSERT_EQ(controller()->curvedPath()->nodes().size(), before.size());
     for (size_t i = 0; i < before.size(); ++i) EXPECT_LT(N3VectorDistance(controller()->curvedPath()->nodes()[i], before[i]), 1e-9);
-    EXPECT_EQ(filter->nervePointDicLeft().size(), 1);
+    EXPECT_EQ(filter->cprRecords().nervePointDicLeft.size(), 1);
     axial->setAngleMPR(0.0f);
 }
 

@@ -53,21 +53,21 @@ protected:
         drawAxis(crest, N3VectorAdd(crest, N3VectorMake(0, 0, -14)));
         EXPECT_TRUE(current() && current()->containsImplant());
         implantfx::contextMenuAt(view, imagePoint(crest), QStringLiteral("Drill Volume"));
-        EXPECT_TRUE(filter->burnedVolumes().contains(filter->ftspKey()));
+        EXPECT_TRUE(filter->cprRecords().burnedVolumes.contains(filter->implantRecords().ftspKey));
         // The cpr services answer from the same list: this section has one, a key of no section none.
-        EXPECT_TRUE(mx::MXCprServices::shared()->hasBurnedVolumeForKey(filter->ftspKey()));
+        EXPECT_TRUE(mx::MXCprServices::shared()->hasBurnedVolumeForKey(filter->implantRecords().ftspKey));
         EXPECT_FALSE(mx::MXCprServices::shared()->hasBurnedVolumeForKey(QStringLiteral("9.990000")));
         EXPECT_GT(changedVoxels(original, voxels(*viewer)), 1000u);
-        const auto* burned = filter->burnedVolumes().find(filter->ftspKey());
+        const auto* burned = filter->cprRecords().burnedVolumes.find(filter->implantRecords().ftspKey);
         EXPECT_EQ(mx::implant::CurrentImplant::ROIVolume(), burned ? burned->region : nullptr);
         EXPECT_EQ(current()->ROIVolume(), mx::implant::CurrentImplant::ROIVolume());
-        return filter->ftspKey();
+        return filter->implantRecords().ftspKey;
     }
 
     // Every voxel is back, no volume is listed, no volume region is left in the viewer.
     void expectAllBack() {
         EXPECT_EQ(changedVoxels(original, voxels(*viewer)), 0u);
-        EXPECT_TRUE(filter->burnedVolumes().isEmpty());
+        EXPECT_TRUE(filter->cprRecords().burnedVolumes.isEmpty());
         EXPECT_EQ(regionsNamed(*viewer, QStringLiteral("DRILL-TSP:")), 0u);
         EXPECT_EQ(regionsNamed(*viewer, QStringLiteral("TUBE-TSP:")), 0u);
         EXPECT_EQ(mx::implant::CurrentImplant::ROIVolume(), nullptr);
@@ -88,18 +88,18 @@ TEST_F(BurnedVolumes, EveryPathThatDropsARecordPutsTheVoxelsBackFirst) {
              mxtest::expectAlert().message(QStringLiteral("Reset")).press(QStringLiteral("Yes"));
              mx::implant::Entries(*filter).askResetAll();
          }},
-        {"implant deletion", [this] { mx::implant::Entries(*filter).deleteImplant(filter->ftspKey()); }},
+        {"implant deletion", [this] { mx::implant::Entries(*filter).deleteImplant(filter->implantRecords().ftspKey); }},
         {"undo (a snapshot of the records restored)",
          [this] {
              mx::TransverseViewDataDic snapshot;
-             for (auto it = filter->transverseViewDataDic().cbegin(); it != filter->transverseViewDataDic().cend(); ++it)
+             for (auto it = filter->implantRecords().transverseViewDataDic.cbegin(); it != filter->implantRecords().transverseViewDataDic.cend(); ++it)
                  snapshot.insert(it.key(), it.value()->copy());
-             filter->runServices().restoreTVDWithTVD(snapshot, filter->ftspKey());
+             filter->runServices().restoreTVDWithTVD(snapshot, filter->implantRecords().ftspKey);
              // The restored copies burn nothing.
-             for (const mx::TransverseViewDataPtr& r : std::as_const(filter->transverseViewDataDic())) EXPECT_EQ(r->ROIVolume(), nullptr);
+             for (const mx::TransverseViewDataPtr& r : std::as_const(filter->implantRecords().transverseViewDataDic)) EXPECT_EQ(r->ROIVolume(), nullptr);
          }},
         {"a move along the arch",
-         [this] { EXPECT_TRUE(mx::MXImplantEditing(*filter).moveXCPRViewRoisWithDistance(filter->ftspKey(), 0.02f)); }},
+         [this] { EXPECT_TRUE(mx::MXImplantEditing(*filter).moveXCPRViewRoisWithDistance(filter->implantRecords().ftspKey, 0.02f)); }},
         {"the edit warning answered Yes",
          [this] {
              mxtest::expectAlert().message(QStringLiteral("Drill Volume")).press(QStringLiteral("Yes"));
@@ -169,7 +169,7 @@ TEST_F(BurnedVolumes, DrillVolumeOvalsFollowTheAxisOnTheirOwnSections) {
         std::optional<Oval> apex;
         for (size_t slice = 0; slice < viewer->roiList().size(); ++slice)
             for (const ROIPtr& roi : viewer->roiList()[slice]) {
-                if (!roi || roi->name() != QStringLiteral("DRILL-TSP:") + filter->ftspKey()) continue;
+                if (!roi || roi->name() != QStringLiteral("DRILL-TSP:") + filter->implantRecords().ftspKey) continue;
                 double p[3];
                 (*viewer->pixList())[slice]->convertPixX(float(roi->rect().origin.x()), float(roi->rect().origin.y()), p);
                 const Oval oval{roi, N3VectorMake(p[0], p[1], p[2])};
@@ -268,7 +268,7 @@ TEST_F(BurnedVolumes, AVolumeReachingOutsideTheSeriesIsRefused) {
     expectAllBack();
     // The hole volume of the same implant stays inside, without a word.
     implantfx::contextMenuAt(view, imagePoint(entry), QStringLiteral("Hole Volume"));
-    EXPECT_TRUE(filter->burnedVolumes().contains(filter->ftspKey()));
+    EXPECT_TRUE(filter->cprRecords().burnedVolumes.contains(filter->implantRecords().ftspKey));
     EXPECT_EQ(mxtest::responder().shown().size(), 1u);
     implantfx::contextMenuAt(view, imagePoint(entry), QStringLiteral("Delete Volume"));
     expectAllBack();

@@ -43,7 +43,7 @@ protected:
         moveSectionThrough(crest);
         drawAxis(crest, N3VectorAdd(crest, N3VectorMake(0.8, 0, -12)));
         EXPECT_TRUE(current() && current()->containsImplant());
-        return filter->ftspKey();
+        return filter->implantRecords().ftspKey;
     }
     std::vector<double> nodeHeights() const {
         std::vector<double> z;
@@ -60,21 +60,21 @@ TEST_F(CurveMove, ImplantAxesStayInPatientSpaceAndNervePointsFollow) {
     for (int i = 0; i < 2; ++i) ASSERT_TRUE(mx::MXImplantDisplay(*filter).computeP0(before[i], before[i] + 3, keys[i]));
     // A nerve point in another section.
     filter->curvedPath()->setTransverseSectionPosition(0.5f);
-    const QString nerveKey = filter->ftspKey();
+    const QString nerveKey = filter->implantRecords().ftspKey;
     mx::MXCprServices::shared()->addNervePointLeft(*filter, MyPoint(QPointF(view->curDCM()->pwidth() / 2.0 + 3, view->curDCM()->pheight() / 2.0 + 10)));
-    const platform::Point2D stored = filter->nervePointDicLeft().value(nerveKey);
-    const mx::MX3DPointPtr point3D = filter->nerve3DPointsDicLeft().value(nerveKey);
+    const platform::Point2D stored = filter->cprRecords().nervePointDicLeft.value(nerveKey);
+    const mx::MX3DPointPtr point3D = filter->cprRecords().nerve3DPointsDicLeft.value(nerveKey);
     ASSERT_TRUE(point3D);
     const double pointX = point3D->x(), pointZ = point3D->z();
     // The region points of a record, in pixels.
-    const mx::TransverseViewDataPtr record = filter->transverseViewDataDic().value(keys[0]);
+    const mx::TransverseViewDataPtr record = filter->implantRecords().transverseViewDataDic.value(keys[0]);
     const double spacingY = view->curDCM()->pixelSpacingY();
 
     const std::vector<double> heights = nodeHeights();
     for (const float dz : {2.5f, -4.0f}) {
         SCOPED_TRACE(dz);
         const double axisBefore = record->parentROI()->points().front()->y();
-        const platform::Point2D nerveBefore = filter->nervePointDicLeft().value(nerveKey);
+        const platform::Point2D nerveBefore = filter->cprRecords().nervePointDicLeft.value(nerveKey);
         mx::cpr::CurveMove(*filter, filter->cprExtensions()).moveBy(dz);
         EXPECT_TRUE(mx::MXGlobals::curvedPathIsDragging);
         EXPECT_FALSE(filter->cprExtensions()->hooks().curvedPathIsMovingOnZAxis());
@@ -87,11 +87,11 @@ TEST_F(CurveMove, ImplantAxesStayInPatientSpaceAndNervePointsFollow) {
         std::printf("[ accuracy ] curve moved by %.1f mm: implant axes moved by at most %.4f mm\n", double(dz), worst);
         EXPECT_LT(worst, 0.05);
         EXPECT_NEAR(record->parentROI()->points().front()->y() - axisBefore, double(dz) / spacingY, 1e-6);
-        EXPECT_NEAR(filter->nervePointDicLeft().value(nerveKey).y - nerveBefore.y, double(dz), 1e-6);
-        EXPECT_DOUBLE_EQ(filter->nervePointDicLeft().value(nerveKey).x, stored.x);
+        EXPECT_NEAR(filter->cprRecords().nervePointDicLeft.value(nerveKey).y - nerveBefore.y, double(dz), 1e-6);
+        EXPECT_DOUBLE_EQ(filter->cprRecords().nervePointDicLeft.value(nerveKey).x, stored.x);
         // The 3D point of the nerve is not changed.
-        EXPECT_DOUBLE_EQ(filter->nerve3DPointsDicLeft().value(nerveKey)->x(), pointX);
-        EXPECT_DOUBLE_EQ(filter->nerve3DPointsDicLeft().value(nerveKey)->z(), pointZ);
+        EXPECT_DOUBLE_EQ(filter->cprRecords().nerve3DPointsDicLeft.value(nerveKey)->x(), pointX);
+        EXPECT_DOUBLE_EQ(filter->cprRecords().nerve3DPointsDicLeft.value(nerveKey)->z(), pointZ);
     }
     for (size_t i = 0; i < heights.size(); ++i) EXPECT_NEAR(nodeHeights()[i], heights[i] - 1.5, 1e-4);
 }
@@ -174,9 +174,9 @@ TEST_F(CurveMove, TheEditWarningRevertsBurnedVolumesBeforeTheDataGoes) {
     const std::vector<float> original = implantfx::voxels(*viewer);
     implantAt(gaps[0]);
     implantfx::contextMenuAt(view, imagePoint(gaps[0]), QStringLiteral("Drill Volume"));
-    ASSERT_TRUE(filter->burnedVolumes().contains(filter->ftspKey()));
+    ASSERT_TRUE(filter->cprRecords().burnedVolumes.contains(filter->implantRecords().ftspKey));
     ASSERT_GT(implantfx::changedVoxels(original, implantfx::voxels(*viewer)), 1000u);
-    filter->nervePointDicLeft().insert(QStringLiteral("0.900000"), platform::Point2D{0, 0});
+    filter->cprRecords().nervePointDicLeft.insert(QStringLiteral("0.900000"), platform::Point2D{0, 0});
 
     // "No": nothing goes; the curve is put back at the next release.
     mxtest::expectAlert()
@@ -186,7 +186,7 @@ TEST_F(CurveMove, TheEditWarningRevertsBurnedVolumesBeforeTheDataGoes) {
         .press(QStringLiteral("No"));
     mx::cpr::CurveEditGuard(*filter, filter->cprExtensions()).ask();
     EXPECT_TRUE(filter->cprExtensions()->hooks().shouldRestoreCurvedPath());
-    EXPECT_FALSE(filter->transverseViewDataDic().isEmpty());
+    EXPECT_FALSE(filter->implantRecords().transverseViewDataDic.isEmpty());
 
     // "Yes": the voxels are back, then the plan is gone.
     mxtest::expectAlert().message(QStringLiteral("Curved Path Editing")).press(QStringLiteral("Yes"));
@@ -194,9 +194,9 @@ TEST_F(CurveMove, TheEditWarningRevertsBurnedVolumesBeforeTheDataGoes) {
     EXPECT_TRUE(mx::MXGlobals::needEditCurvedPath);
     EXPECT_FALSE(mx::MXGlobals::previousCPRCurvedPath);
     EXPECT_EQ(implantfx::changedVoxels(original, implantfx::voxels(*viewer)), 0u);
-    EXPECT_TRUE(filter->burnedVolumes().isEmpty());
-    EXPECT_TRUE(filter->transverseViewDataDic().isEmpty());
-    EXPECT_TRUE(filter->nervePointDicLeft().isEmpty());
+    EXPECT_TRUE(filter->cprRecords().burnedVolumes.isEmpty());
+    EXPECT_TRUE(filter->implantRecords().transverseViewDataDic.isEmpty());
+    EXPECT_TRUE(filter->cprRecords().nervePointDicLeft.isEmpty());
     mx::MXGlobals::needEditCurvedPath = false;
 }
 

@@ -131,7 +131,7 @@ protected:
     void addRecord(float position, bool implant) {
         auto record = std::make_shared<mx::TransverseViewData>(std::make_shared<ROIList>(), position);
         if (implant) record->parentROIRelativePoints() = {platform::Point2D{0.0, -5.0}, platform::Point2D{1.0, 6.0}};
-        filter->transverseViewDataDic().insert(mx::MaxillonPluginFilter::ftspKeyWithFtsp(position), record);
+        filter->implantRecords().transverseViewDataDic.insert(mx::MaxillonPluginFilter::ftspKeyWithFtsp(position), record);
     }
     QString folder;
 };
@@ -149,7 +149,7 @@ TEST_F(ImageExportRun, AllSectionsFromZeroToOneWithThePanoramicView) {
     // The files decode to the pictures' size.
     const QImage first(QDir(folder).filePath(QStringLiteral("a-bc-000.jpg")));
     ASSERT_FALSE(first.isNull());
-    EXPECT_EQ(first.size(), filter->transverseView()->size());
+    EXPECT_EQ(first.size(), filter->cprRecords().transverseView.data()->size());
     EXPECT_FALSE(QImage(QDir(folder).filePath(QStringLiteral("a-bc-CPRView.jpg"))).isNull());
     EXPECT_FLOAT_EQ(controller()->curvedPath()->transverseSectionPosition(), before);
     EXPECT_FALSE(mx::cpr::ImageExportHolder::current());
@@ -166,7 +166,7 @@ TEST_F(ImageExportRun, FiltersChooseTheSections) {
 
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
-    filter->transverseViewDataDic().clear();
+    filter->implantRecords().transverseViewDataDic.clear();
     addRecord(0.30f, false);
     addRecord(0.50f, true);
     expectFinish();
@@ -180,13 +180,13 @@ TEST_F(ImageExportRun, FiltersChooseTheSections) {
 // picture of its own section than to those of the others.
 TEST_F(ImageExportRun, EachFileShowsItsOwnSection) {
     const float positions[] = {0.25f, 0.40f, 1.00f};
-    const DCMPix* image = filter->transverseView()->curDCM();
+    const DCMPix* image = filter->cprRecords().transverseView.data()->curDCM();
     ASSERT_NE(image, nullptr);
     for (int i = 0; i < 3; ++i) {
         // A mark at a place of its own on each section.
         auto mark = std::make_shared<ROI>(ROITypeOval, image->pixelSpacingX(), image->pixelSpacingY(), QPointF());
         mark->setROIRect({QPointF(image->pwidth() * (0.2 + 0.3 * i), image->pheight() * 0.25), QSizeF(6, 6)});
-        filter->transverseViewDataDic().insert(mx::MaxillonPluginFilter::ftspKeyWithFtsp(positions[i]),
+        filter->implantRecords().transverseViewDataDic.insert(mx::MaxillonPluginFilter::ftspKeyWithFtsp(positions[i]),
                                                std::make_shared<mx::TransverseViewData>(std::make_shared<ROIList>(ROIList{mark}), positions[i]));
     }
     controller()->curvedPath()->setTransverseSectionPosition(0.60f);
@@ -201,7 +201,7 @@ TEST_F(ImageExportRun, EachFileShowsItsOwnSection) {
         controller()->CPRViewWillEditCurvedPath(panoramic());
         controller()->CPRViewDidEditCurvedPath(panoramic());
         settle();
-        pictures.push_back(ImageExport::imageCaptureForView(filter->transverseView()).convertToFormat(QImage::Format_Grayscale8));
+        pictures.push_back(ImageExport::imageCaptureForView(filter->cprRecords().transverseView.data()).convertToFormat(QImage::Format_Grayscale8));
     }
     // Mean absolute grey difference of two pictures of one size.
     auto difference = [](const QImage& a, const QImage& b) {

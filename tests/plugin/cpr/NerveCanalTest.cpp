@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "plugin/cpr/RunRecords.h"
 #include "plugin/cpr/WorkspaceTools.h"
 #include "tests/support/plugin/ImplantFixture.h"
 #include "platform/Log.h"
@@ -47,7 +48,7 @@ protected:
     // Moves the section to a position of whole hundredths.
     void moveTo(float position) {
         filter->curvedPath()->setTransverseSectionPosition(position);
-        ASSERT_EQ(filter->ftspKey(), mx::MaxillonPluginFilter::ftspKeyWithFtsp(position));
+        ASSERT_EQ(filter->implantRecords().ftspKey, mx::MaxillonPluginFilter::ftspKeyWithFtsp(position));
     }
     // Where the canal's centre line crosses the current section's plane (nullopt: it does not).
     std::optional<N3Vector> canalCrossing(const mx::phantom::Canal& c) const {
@@ -73,7 +74,7 @@ protected:
     }
     std::vector<ROIPtr> panoramicCanalRegions() const {
         std::vector<ROIPtr> out;
-        for (const ROIPtr& r : filter->panoramicView()->curRoiList())
+        for (const ROIPtr& r : mx::cpr::RunRecords::panoramicView(*filter)->curRoiList())
             if (r && r->comments() == QLatin1String("NerveCurve")) out.push_back(r);
         return out;
     }
@@ -93,15 +94,15 @@ TEST_F(NerveCanals, ClickedCanalCentresGiveTheCanalIn3DAndBetweenSections) {
         const std::optional<N3Vector> centre = canalCrossing(left);
         ASSERT_TRUE(centre) << position;
         click(1002, imagePoint(*centre));
-        ASSERT_TRUE(filter->nervePointDicLeft().contains(filter->ftspKey())) << position;
-        const mx::MX3DPointPtr p = filter->nerve3DPointsDicLeft().value(filter->ftspKey());
+        ASSERT_TRUE(filter->cprRecords().nervePointDicLeft.contains(filter->implantRecords().ftspKey)) << position;
+        const mx::MX3DPointPtr p = filter->cprRecords().nerve3DPointsDicLeft.value(filter->implantRecords().ftspKey);
         ASSERT_TRUE(p);
         worst = std::max(worst, distanceToLine(left.centreLine, N3VectorMake(p->x(), p->y(), p->z())));
-        EXPECT_FLOAT_EQ(filter->nerveRadiusDic().value(filter->ftspKey()), mx::MXNerveRadius);
+        EXPECT_FLOAT_EQ(filter->cprRecords().nerveRadiusDic.value(filter->implantRecords().ftspKey), mx::MXNerveRadius);
     }
     std::printf("[ accuracy ] nerve points: worst %.3f mm from the canal centre line\n", worst);
     EXPECT_LT(worst, 0.3);
-    EXPECT_EQ(filter->nerve3DPointsDicLeft().size(), 5);
+    EXPECT_EQ(filter->cprRecords().nerve3DPointsDicLeft.size(), 5);
     // Between two points: the interpolated circle (and its label), no point region.
     double worstCircle = 0.0;
     for (int i = 0; i + 1 < 5; ++i) {
@@ -113,7 +114,7 @@ TEST_F(NerveCanals, ClickedCanalCentresGiveTheCanalIn3DAndBetweenSections) {
         ASSERT_TRUE(circle) << between;
         EXPECT_FALSE(regionCommented(QStringLiteral("NervePointL")));
         double dicom[3];
-        mx::CPRTransverseViewMD(view).convertPoint(MyPoint(circle->rect().origin), filter->ftsp(), dicom);
+        mx::CPRTransverseViewMD(view).convertPoint(MyPoint(circle->rect().origin), filter->implantRecords().ftsp, dicom);
         worstCircle = std::max(worstCircle, distanceToLine(left.centreLine, N3VectorMake(dicom[0], dicom[1], dicom[2])));
     }
     std::printf("[ accuracy ] interpolated canal circles: worst %.3f mm from the canal centre line\n", worstCircle);
@@ -148,12 +149,12 @@ TEST_F(NerveCanals, TracingRules) {
     EXPECT_FLOAT_EQ(regions.front()->opacity(), 0.7f);
     add(true, 0.30f);
     for (float p : {0.70f, 0.80f, 0.90f}) add(false, p);
-    ASSERT_EQ(filter->nervePointDicRight().size(), 3);
+    ASSERT_EQ(filter->cprRecords().nervePointDicRight.size(), 3);
 
     // A point that replaces the section's own point resets its radius.
-    filter->mutableNerveRadiusDic()[mx::MaxillonPluginFilter::ftspKeyWithFtsp(0.9f)] = 3.0f;
+    filter->cprRecords().nerveRadiusDic[mx::MaxillonPluginFilter::ftspKeyWithFtsp(0.9f)] = 3.0f;
     add(false, 0.90f);
-    EXPECT_FLOAT_EQ(filter->nerveRadiusDic().value(mx::MaxillonPluginFilter::ftspKeyWithFtsp(0.9f)), mx::MXNerveRadius);
+    EXPECT_FLOAT_EQ(filter->cprRecords().nerveRadiusDic.value(mx::MaxillonPluginFilter::ftspKeyWithFtsp(0.9f)), mx::MXNerveRadius);
 
     // Beyond the far end of the other canal: the crossing alert; inside the other canal's span: the
     // single-nerve alert. Nothing changes either way.
@@ -167,8 +168,8 @@ TEST_F(NerveCanals, TracingRules) {
     for (const Case& c : cases) {
         mxtest::expectAlert().message(QStringLiteral("Invalid Nerve Point")).informative(QString::fromLatin1(c.text));
         add(c.left, c.position);
-        EXPECT_EQ(filter->nervePointDicLeft().size(), 3);
-        EXPECT_EQ(filter->nervePointDicRight().size(), 3);
+        EXPECT_EQ(filter->cprRecords().nervePointDicLeft.size(), 3);
+        EXPECT_EQ(filter->cprRecords().nervePointDicRight.size(), 3);
     }
     // A right point exactly on the left canal's last key passes the crossing test (then the section
     // shows the left point: the single-nerve alert).
@@ -181,24 +182,24 @@ TEST_F(NerveCanals, TracingRules) {
     mx::MXCprServices::shared()->addNervePointLeft(*filter, MyPoint(QPointF(-5.0, middle.y())));
     mx::MXCprServices::shared()->addNervePointRight(*filter, MyPoint(QPointF(middle.x(), double(view->curDCM()->pheight()) + 3.0)));
     mx::MXCprServices::shared()->addNervePointLeft(*filter, MyPoint(QPointF(std::nan(""), 1.0)));
-    EXPECT_FALSE(filter->nervePointDicLeft().contains(filter->ftspKey()));
-    EXPECT_FALSE(filter->nervePointDicRight().contains(filter->ftspKey()));
+    EXPECT_FALSE(filter->cprRecords().nervePointDicLeft.contains(filter->implantRecords().ftspKey));
+    EXPECT_FALSE(filter->cprRecords().nervePointDicRight.contains(filter->implantRecords().ftspKey));
     EXPECT_EQ(log.errorCount(), 3u);
 
     // Removing: the point goes, its radius stays; a section without a point logs.
     moveTo(0.20f);
     mx::cpr::NerveMarks(*filter).removePoint();
-    EXPECT_FALSE(filter->nervePointDicLeft().contains(filter->ftspKey()));
-    EXPECT_FALSE(filter->nerve3DPointsDicLeft().contains(filter->ftspKey()));
-    EXPECT_TRUE(filter->nerveRadiusDic().contains(filter->ftspKey()));
+    EXPECT_FALSE(filter->cprRecords().nervePointDicLeft.contains(filter->implantRecords().ftspKey));
+    EXPECT_FALSE(filter->cprRecords().nerve3DPointsDicLeft.contains(filter->implantRecords().ftspKey));
+    EXPECT_TRUE(filter->cprRecords().nerveRadiusDic.contains(filter->implantRecords().ftspKey));
     mx::cpr::NerveMarks(*filter).removePoint();
     EXPECT_TRUE(log.contains("Maxillon : *** No nerve point to remove!"));
     // Deleting a canal: its points, 3D points and radii go; the other side stays.
     mx::cpr::NerveMarks(*filter).deleteCanal(false);
-    EXPECT_TRUE(filter->nervePointDicRight().isEmpty());
-    EXPECT_TRUE(filter->nerve3DPointsDicRight().isEmpty());
-    EXPECT_FALSE(filter->nerveRadiusDic().contains(mx::MaxillonPluginFilter::ftspKeyWithFtsp(0.8f)));
-    EXPECT_EQ(filter->nervePointDicLeft().size(), 2);
+    EXPECT_TRUE(filter->cprRecords().nervePointDicRight.isEmpty());
+    EXPECT_TRUE(filter->cprRecords().nerve3DPointsDicRight.isEmpty());
+    EXPECT_FALSE(filter->cprRecords().nerveRadiusDic.contains(mx::MaxillonPluginFilter::ftspKeyWithFtsp(0.8f)));
+    EXPECT_EQ(filter->cprRecords().nervePointDicLeft.size(), 2);
 }
 
 // Between two points of different radii the circle's centre and radius follow the position
@@ -207,10 +208,10 @@ TEST_F(NerveCanals, TracingRules) {
 TEST_F(NerveCanals, TheCircleBetweenTwoPointsInterpolatesCentreAndRadius) {
     const QString lo = QStringLiteral("0.400000"), hi = QStringLiteral("0.500000");
     const platform::Point2D from{-2.0, 1.0}, to{4.0, -2.0};
-    filter->nervePointDicLeft().insert(lo, from);
-    filter->nervePointDicLeft().insert(hi, to);
-    filter->mutableNerveRadiusDic().insert(lo, 1.0f);
-    filter->mutableNerveRadiusDic().insert(hi, 3.0f);
+    filter->cprRecords().nervePointDicLeft.insert(lo, from);
+    filter->cprRecords().nervePointDicLeft.insert(hi, to);
+    filter->cprRecords().nerveRadiusDic.insert(lo, 1.0f);
+    filter->cprRecords().nerveRadiusDic.insert(hi, 3.0f);
     const struct {
         float position;
         double t, radius;
@@ -235,13 +236,13 @@ TEST_F(NerveCanals, RadiiStayWithinTheirBounds) {
     } cases[] = {{2.0f, 2.0f}, {7.5f, 7.5f}, {40.0f, 7.5f}, {0.0f, mx::MXNerveRadius}, {-1.0f, mx::MXNerveRadius},
                  {std::nanf(""), mx::MXNerveRadius}, {INFINITY, mx::MXNerveRadius}};
     for (const auto& c : cases) EXPECT_FLOAT_EQ(mx::cpr::NerveCanals::boundedRadius(c.stored), c.used) << c.stored;
-    filter->nervePointDicLeft().insert(QStringLiteral("0.400000"), platform::Point2D{0, 0});
-    filter->nervePointDicLeft().insert(QStringLiteral("0.410000"), platform::Point2D{0, 0});
-    filter->mutableNerveRadiusDic().insert(QStringLiteral("0.400000"), 99.0f);
+    filter->cprRecords().nervePointDicLeft.insert(QStringLiteral("0.400000"), platform::Point2D{0, 0});
+    filter->cprRecords().nervePointDicLeft.insert(QStringLiteral("0.410000"), platform::Point2D{0, 0});
+    filter->cprRecords().nerveRadiusDic.insert(QStringLiteral("0.400000"), 99.0f);
     platform::LogCapture log;
     mx::cpr::NerveMarks(*filter).completeRadii();
-    EXPECT_FLOAT_EQ(filter->nerveRadiusDic().value(QStringLiteral("0.400000")), 7.5f);
-    EXPECT_FLOAT_EQ(filter->nerveRadiusDic().value(QStringLiteral("0.410000")), mx::MXNerveRadius);
+    EXPECT_FLOAT_EQ(filter->cprRecords().nerveRadiusDic.value(QStringLiteral("0.400000")), 7.5f);
+    EXPECT_FLOAT_EQ(filter->cprRecords().nerveRadiusDic.value(QStringLiteral("0.410000")), mx::MXNerveRadius);
     EXPECT_EQ(log.errorCount(), 1u);
 }
 

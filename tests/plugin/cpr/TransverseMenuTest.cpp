@@ -48,8 +48,8 @@ protected:
             curve, QDir(folder).filePath(QStringLiteral("DENTAL-CP-") + viewer->fileList().front()->uniqueFilename)));
         PluginManager::shared().startPlugin(QStringLiteral("Maxillon"), viewer.get());
         ASSERT_TRUE(mx::MaxillonPluginFilter::isPluginON());
-        ASSERT_TRUE(pluginfx::processEventsUntil([&] { return filter->transverseView() != nullptr; }));
-        view = filter->transverseView();
+        ASSERT_TRUE(pluginfx::processEventsUntil([&] { return filter->cprRecords().transverseView.data() != nullptr; }));
+        view = filter->cprRecords().transverseView.data();
         // Without a 3D window the transverse view shows the implant outline itself.
         pluginfx::close3DWindow(filter);
         filter->curvedPath()->setTransverseSectionPosition(0.5f);
@@ -67,7 +67,7 @@ protected:
     // A line on the middle transverse view, `dy` pixels long from `from`.
     void line(QPointF from, double dy) { implantfx::drawLine(view, from, from + QPointF(0, dy)); }
     QStringList menuAt(QPointF at, const QString& choose = QString()) { return implantfx::contextMenuAt(view, at, choose); }
-    mx::TransverseViewDataPtr current() const { return filter->transverseViewDataDic().value(filter->ftspKey()); }
+    mx::TransverseViewDataPtr current() const { return filter->implantRecords().transverseViewDataDic.value(filter->implantRecords().ftspKey); }
 
     mx::MaxillonPluginFilter* filter = nullptr;
     std::unique_ptr<ViewerController> viewer;
@@ -90,7 +90,7 @@ TEST_F(TransverseMenu, TheImplantAxisOffersInformationTheNumberSheetFlipAndTheVo
     // With a volume burned, flipping is not offered; with the panel shown, neither is the panel.
     const QPointF platform = current()->parentROI()->points()[0]->point();
     menuAt(platform, QStringLiteral("Hole Volume"));
-    ASSERT_TRUE(filter->burnedVolumes().contains(filter->ftspKey()));
+    ASSERT_TRUE(filter->cprRecords().burnedVolumes.contains(filter->implantRecords().ftspKey));
     menuAt(platform, QStringLiteral("Information..."));
     ASSERT_NE(filter->implantPanel().implantInfoWindowController(), nullptr);
     EXPECT_TRUE(filter->implantPanel().implantInfoWindowController()->window()->isVisible());
@@ -99,7 +99,7 @@ TEST_F(TransverseMenu, TheImplantAxisOffersInformationTheNumberSheetFlipAndTheVo
                                              QStringLiteral("Drill Volume (off)"), QStringLiteral("Hole Volume (off)"),
                                              QStringLiteral("Delete Volume")}));
     menuAt(platform, QStringLiteral("Delete Volume"));
-    EXPECT_TRUE(filter->burnedVolumes().isEmpty());
+    EXPECT_TRUE(filter->cprRecords().burnedVolumes.isEmpty());
 }
 
 TEST_F(TransverseMenu, AMeasurementBecomesTheImplantOnlyOnASectionWithout) {

@@ -139,11 +139,11 @@ TEST_F(WorkspaceCommands, ReversingTheCurveIsRefusedWhileRegionsExist) {
         bool refused;
     };
     const Case cases[] = {
-        {"a section record", [&] { filter->transverseViewDataDic().insert(QStringLiteral("0.500000"), std::make_shared<mx::TransverseViewData>(nullptr, 0.5f)); },
+        {"a section record", [&] { filter->implantRecords().transverseViewDataDic.insert(QStringLiteral("0.500000"), std::make_shared<mx::TransverseViewData>(nullptr, 0.5f)); },
          true},
         {"a length line on the panoramic view",
          [&] {
-             filter->transverseViewDataDic().clear();
+             filter->implantRecords().transverseViewDataDic.clear();
              panoramic()->curRoiList().push_back(std::make_shared<ROI>(5, 0.5, 0.5, QPointF(0, 0)));
          },
          true},
@@ -196,7 +196,7 @@ TEST_F(WorkspaceCommands, TiltDownThenUpGivesTheCurveBack) {
 
 TEST_F(WorkspaceCommands, TiltingAPlanWithObjectsOnlyAsksTheCurveEditingQuestion) {
     startOnCurve();
-    filter->nervePointDicLeft().insert(QStringLiteral("0.300000"), platform::Point2D{1, 2});
+    filter->cprRecords().nervePointDicLeft.insert(QStringLiteral("0.300000"), platform::Point2D{1, 2});
     const std::vector<N3Vector> before = pathNodes();
     mxtest::expectAlert().message(QStringLiteral("Curved Path Editing")).press(1000);  // No
     extensions()->commands().tiltDownCurvedPath();
@@ -241,12 +241,12 @@ TEST_F(WorkspaceCommands, TheFlipMenuListsTheHorizontalFlipFirstAndFlipsTheViews
     menu->actions()[0]->trigger();
     EXPECT_TRUE(panoramic()->xFlipped());
     EXPECT_FALSE(panoramic()->yFlipped());
-    const bool yFlipped = filter->YFlipped();
+    const bool yFlipped = filter->cprRecords().YFlipped;
     menu->actions()[1]->trigger();
     EXPECT_TRUE(panoramic()->yFlipped());
     for (CPRTransverseView* view : {controller()->topTransverseView, controller()->middleTransverseView, controller()->bottomTransverseView})
         EXPECT_TRUE(view->yFlipped());
-    EXPECT_EQ(filter->YFlipped(), !yFlipped);
+    EXPECT_EQ(filter->cprRecords().YFlipped, !yFlipped);
 }
 
 }  // namespace

@@ -142,8 +142,8 @@ TEST_F(WorkspaceLayout, TheClusterMainViewIsTheRunsCprView) {
     startOnCurve();
     mx::MXCPRClusterView* cluster = extensions()->splitViews().clusterView();
     ASSERT_TRUE(cluster);
-    ASSERT_TRUE(filter->cprView());
-    EXPECT_EQ(cluster->mainView(), static_cast<QWidget*>(filter->cprView()));
+    ASSERT_TRUE(filter->cprRecords().cprView.data());
+    EXPECT_EQ(cluster->mainView(), static_cast<QWidget*>(filter->cprRecords().cprView.data()));
     const mx::MXCPRClusterView alone(QRect(0, 0, 100, 100), nullptr);
     EXPECT_EQ(alone.mainView(), nullptr);
 }

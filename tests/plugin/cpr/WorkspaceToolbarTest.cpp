@@ -194,11 +194,11 @@ TEST_F(WorkspaceToolbar, TheArchPositionPopUpSwitchesOnlyToAnotherPosition) {
     EXPECT_EQ(popUp->popUp()->count(), 3);
     EXPECT_EQ(popUp->curvedPathPosition(), 0);
     EXPECT_EQ(popUp->popUp()->currentIndex(), 0);
-    filter->transverseViewDataDic().insert(QStringLiteral("0.500000"), std::make_shared<mx::TransverseViewData>(nullptr, 0.5f));
+    filter->implantRecords().transverseViewDataDic.insert(QStringLiteral("0.500000"), std::make_shared<mx::TransverseViewData>(nullptr, 0.5f));
     // The shown position: nothing happens (the plan stays).
     popUp->popUpAction(popUp->popUp());
     EXPECT_EQ(filter->currentCurvedPathPosition(), 0);
-    EXPECT_EQ(filter->transverseViewDataDic().size(), 1);
+    EXPECT_EQ(filter->implantRecords().transverseViewDataDic.size(), 1);
     // The mandible: the old position's plan is archived and the new one's loaded.
     mxtest::expectAlert().press(QStringLiteral("No"));  // no curve is stored for the mandible: a new one
     popUp->popUp()->setCurrentIndex(2);
@@ -206,7 +206,7 @@ TEST_F(WorkspaceToolbar, TheArchPositionPopUpSwitchesOnlyToAnotherPosition) {
     EXPECT_EQ(filter->currentCurvedPathPosition(), 2);
     EXPECT_EQ(popUp->curvedPathPosition(), 2);
     EXPECT_EQ(popUp->popUp()->currentIndex(), 2);
-    EXPECT_TRUE(filter->transverseViewDataDic().isEmpty());
+    EXPECT_TRUE(filter->implantRecords().transverseViewDataDic.isEmpty());
 }
 
 TEST_F(WorkspaceToolbar, TheImplantPanelButtonShowsThePanelsState) {
@@ -271,11 +271,11 @@ TEST_F(WorkspaceToolbar, PlanQueriesTellObjectsFromImplantsAndExcludedOnes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        filter->transverseViewDataDic().clear();
-        filter->nervePointDicRight().clear();
+        filter->implantRecords().transverseViewDataDic.clear();
+        filter->cprRecords().nervePointDicRight.clear();
         for (size_t i = 0; i < c.records.size(); ++i)
-            filter->transverseViewDataDic().insert(mx::MXPluginHub::ftspKeyWithFtsp(0.1f * float(i + 1)), c.records[i]);
-        if (c.nerve) filter->nervePointDicRight().insert(QStringLiteral("0.400000"), platform::Point2D{1, 2});
+            filter->implantRecords().transverseViewDataDic.insert(mx::MXPluginHub::ftspKeyWithFtsp(0.1f * float(i + 1)), c.records[i]);
+        if (c.nerve) filter->cprRecords().nervePointDicRight.insert(QStringLiteral("0.400000"), platform::Point2D{1, 2});
         EXPECT_EQ(mx::hub::PlanQueries(*filter).containsObjects(), c.objects);
         EXPECT_EQ(mx::hub::PlanQueries(*filter).containsImplant(), c.implant);
         EXPECT_EQ(mx::hub::PlanQueries(*filter).containsImplantExcludedDiscard(), c.guideImplant);

@@ -47,7 +47,7 @@ protected:
     // A new arch record wanting connectors, its side curves straight along x on the box's top,
     // and a plan without sections.
     void freshArch() {
-        filter->transverseViewDataDic().clear();
+        filter->implantRecords().transverseViewDataDic.clear();
         teeth = std::make_shared<MX3DTeeth>();
         teeth->isMaxillary = false;
         teeth->hasAnchorPinConnectors = true;
@@ -76,7 +76,7 @@ protected:
         sleeve->setTangent(axis);
         record->setDrillSleeve(sleeve);
         if (edit) edit(*record);
-        filter->transverseViewDataDic().insert(keyAt(position), record);
+        filter->implantRecords().transverseViewDataDic.insert(keyAt(position), record);
         return record;
     }
     MXActorDictionary& connectors() const { return state().actors->anchorConnectorsActorDic; }

@@ -88,7 +88,7 @@ protected:
         ASSERT_TRUE(models::Import(view).addImportedActorAtIndex(MXImportedActorStudyModel, mxtest::denseBoxMesh(-14, 14, -6, 6, 0, kTop), false, QString()));
         MXModelServices::shared()->setIsMaxillary(view, false);
         MXGuideServices::shared()->deleteSurfacesVolumeData(view);
-        filter->transverseViewDataDic().clear();
+        filter->implantRecords().transverseViewDataDic.clear();
         guide = SRViewMXDrillGuide(view).createDrillGuide();
         guide->setType(MXDrillGuideTypeToothSupported);
         state().mode = MXSRModeToothSupportedDrillGuide;

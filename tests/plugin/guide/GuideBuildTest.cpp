@@ -91,7 +91,7 @@ protected:
         sleeve->setTangent(tangent);
         record->setDrillSleeve(sleeve);
         record->setDiscardFromDrillguide(discarded);
-        filter->transverseViewDataDic().insert(MXPluginHub::ftspKeyWithFtsp(position), record);
+        filter->implantRecords().transverseViewDataDic.insert(MXPluginHub::ftspKeyWithFtsp(position), record);
     }
     guide::BuildProgress* progress() const { return guide::Build(view).progressWindow(); }
     QString progressText() const { return progress() ? progress()->text() : QString(); }
@@ -269,7 +269,7 @@ TEST_F(GuideBuildView, TheSnapshotHoldsCopiesOfEverySleeveWithThoseLeftOutMarked
         record->setDiscardFromDrillguide(i.discarded);
         ASSERT_TRUE(record->drillSleeveIsValid());
         originals.push_back(sleeve);
-        filter->transverseViewDataDic().insert(MXPluginHub::ftspKeyWithFtsp(i.position), record);
+        filter->implantRecords().transverseViewDataDic.insert(MXPluginHub::ftspKeyWithFtsp(i.position), record);
     }
     MXVolumeContext context;
     const std::shared_ptr<guide::BuildSnapshot> snapshot = guide::Build(view).snapshot(context);

@@ -105,14 +105,14 @@ protected:
         TransverseViewDataPtr record = implantRecord(position, kImplant);
         record->setImplantWidth(0.41f);
         record->setDrillSleeve(std::make_shared<MXDrillSleeve>(10.0f));
-        filter->transverseViewDataDic().insert(keyAt(position), record);
+        filter->implantRecords().transverseViewDataDic.insert(keyAt(position), record);
         const double p0[3] = {x, 0.0, kTop - 2.0}, p1[3] = {x, 0.0, kTop - 14.0};
         draw(position, p0, p1);
         return record;
     }
     // What the implant subsystem does after an edit: the implant's actors drawn where it stands.
     void draw(float position, const double p0[3], const double p1[3]) {
-        const TransverseViewDataPtr record = filter->transverseViewDataDic().value(keyAt(position));
+        const TransverseViewDataPtr record = filter->implantRecords().transverseViewDataDic.value(keyAt(position));
         view3d::PlanActors(view).renderImplantActorsFrom3DPoint(p0, p1, double(record->implantWidth()) * 10.0 / 2.0, 0.4f, 0.4f, 0.8f,
                                                                 keyAt(position));
     }
@@ -134,7 +134,7 @@ TEST_F(GuideImplantEdits, TheRingsOfSectionsThatNoLongerQualifyGo) {
         const char* name;
         std::function<void(const TransverseViewDataPtr&)> edit;
     } cases[] = {
-        {"implant deleted", [this](const TransverseViewDataPtr&) { filter->transverseViewDataDic().remove(keyAt(0.6f)); }},
+        {"implant deleted", [this](const TransverseViewDataPtr&) { filter->implantRecords().transverseViewDataDic.remove(keyAt(0.6f)); }},
         {"left out of the guide", [](const TransverseViewDataPtr& r) { r->setDiscardFromDrillguide(true); }},
         {"sleeve no longer valid",
          [](const TransverseViewDataPtr& r) {
@@ -145,7 +145,7 @@ TEST_F(GuideImplantEdits, TheRingsOfSectionsThatNoLongerQualifyGo) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        filter->transverseViewDataDic().clear();
+        filter->implantRecords().transverseViewDataDic.clear();
         guide::Preview(view).generate(true);
         addImplant(0.3f, -6.0);
         const TransverseViewDataPtr leaving = addImplant(0.6f, 6.0);
@@ -200,7 +200,7 @@ TEST_F(GuideImplantEdits, TheRingsFollowAnImplantMovedWhileTheWindowIsClosed) {
         draw(0.4f, p0, p1);
         vtkPolyData* mesh = meshOf(ring(key));
         ASSERT_NE(mesh, nullptr);
-        const MXDrillSleevePtr& sleeve = filter->transverseViewDataDic().value(key)->drillSleeve();
+        const MXDrillSleevePtr& sleeve = filter->implantRecords().transverseViewDataDic.value(key)->drillSleeve();
         double collar[3];
         sleeve->getCollarPoint(collar);
         EXPECT_DOUBLE_EQ(collar[0], x) << "the sleeve follows the implant";
@@ -236,14 +236,14 @@ TEST_F(GuideImplantEdits, AnImplantEditDuringABuildCancelsIt) {
          true},
         {"longer",
          [this] {
-             filter->transverseViewDataDic().value(keyAt(0.3f))->setImplantLength(1.4f);
+             filter->implantRecords().transverseViewDataDic.value(keyAt(0.3f))->setImplantLength(1.4f);
              const double p0[3] = {-6.0, 0.0, kTop - 2.0}, p1[3] = {-6.0, 0.0, kTop - 16.0};
              draw(0.3f, p0, p1);
          },
          true},
         {"wider",
          [this] {
-             filter->transverseViewDataDic().value(keyAt(0.3f))->setImplantWidth(0.5f);
+             filter->implantRecords().transverseViewDataDic.value(keyAt(0.3f))->setImplantWidth(0.5f);
              const double p0[3] = {-6.0, 0.0, kTop - 2.0}, p1[3] = {-6.0, 0.0, kTop - 14.0};
              draw(0.3f, p0, p1);
          },
@@ -258,7 +258,7 @@ TEST_F(GuideImplantEdits, AnImplantEditDuringABuildCancelsIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        filter->transverseViewDataDic().clear();
+        filter->implantRecords().transverseViewDataDic.clear();
         guide::Preview(view).generate(true);
         addImplant(0.3f, -6.0);
         addImplant(0.7f, 6.0);
@@ -297,7 +297,7 @@ TEST_F(GuideImplantEdits, AResultThatArrivesAfterAnImplantEditIsDropped) {
     // Until the result has reached the main thread the build counts as running for the window.
     EXPECT_TRUE(guide::Build(view).isRunning());
 
-    filter->transverseViewDataDic().value(keyAt(0.3f))->setImplantLength(1.4f);
+    filter->implantRecords().transverseViewDataDic.value(keyAt(0.3f))->setImplantLength(1.4f);
     const double p0[3] = {-6.0, 0.0, kTop - 2.0}, p1[3] = {-6.0, 0.0, kTop - 16.0};
     platform::LogCapture log;
     draw(0.3f, p0, p1);

@@ -83,7 +83,7 @@ TEST_F(GuidePreviewBox, TheArchFollowsTheBoxInsideItsClipBoxesWithTheSleeveHoleO
         MXGuideServices::shared()->deleteSurfacesVolumeData(view);
 
         // The sleeve's far end on the teeth side at x = 0.
-        filter->transverseViewDataDic().clear();
+        filter->implantRecords().transverseViewDataDic.clear();
         auto record = implantRecord(0.5f, 16);
         auto sleeve = std::make_shared<MXDrillSleeve>(10.0f);
         const double origin[3] = {0, 0, 0}, tangent[3] = {0, 0, c.tangent};
@@ -94,7 +94,7 @@ TEST_F(GuidePreviewBox, TheArchFollowsTheBoxInsideItsClipBoxesWithTheSleeveHoleO
         const double collar[3] = {0, 0, c.face - end[2]};
         sleeve->setCollarPoint(collar);
         record->setDrillSleeve(sleeve);
-        filter->transverseViewDataDic().insert(MXPluginHub::ftspKeyWithFtsp(0.5f), record);
+        filter->implantRecords().transverseViewDataDic.insert(MXPluginHub::ftspKeyWithFtsp(0.5f), record);
 
         std::shared_ptr<MXDrillGuide> g = SRViewMXDrillGuide(view).createDrillGuide();
         g->setType(MXDrillGuideTypeToothSupported);

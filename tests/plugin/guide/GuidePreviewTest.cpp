@@ -124,7 +124,7 @@ protected:
         sleeve->setCollarPoint(collar);
         sleeve->setTangent(tangent);
         record->setDrillSleeve(sleeve);
-        filter->transverseViewDataDic().insert(MXPluginHub::ftspKeyWithFtsp(position), record);
+        filter->implantRecords().transverseViewDataDic.insert(MXPluginHub::ftspKeyWithFtsp(position), record);
         return record;
     }
     void preview() { guide::Preview(view).generate(true); }
@@ -194,7 +194,7 @@ TEST_F(GuidePreviewRun, OneNodeRemovesTheArchAndStillDrawsTheRings) {
     // The ring moves with its implant's sleeve, also when the arch goes.
     g->removeDrillGuideNodeAtIndex(1);
     const double moved[3] = {5.0, 0.0, 0.0};
-    filter->transverseViewDataDic().value(key)->drillSleeve()->setCollarPoint(moved);
+    filter->implantRecords().transverseViewDataDic.value(key)->drillSleeve()->setCollarPoint(moved);
     platform::LogCapture log;
     preview();
     EXPECT_TRUE(log.contains("Maxillon : Delete drillGuide arch : not enough points"));

@@ -74,7 +74,7 @@ protected:
             record->setImplantNumber(QString::fromLatin1(numbers[i]));
             record->drillSleeve()->setImplantLength(12.0);  // as the 3D view does when it draws the implant
             records.push_back(record);
-            filter->transverseViewDataDic().insert(kKeys[i], record);
+            filter->implantRecords().transverseViewDataDic.insert(kKeys[i], record);
         }
 
         SleevePanel::Host host;
@@ -628,15 +628,15 @@ TEST_F(GuideSleevePanel, TheServicesFitReachesEverySectionsSleeveThenPreviewsOnc
     auto empty = std::make_shared<mx::TransverseViewData>(nullptr, 0.9f);
     ASSERT_TRUE(empty->drillSleeve());
     ASSERT_FALSE(empty->containsImplant());
-    filter->transverseViewDataDic().insert(QStringLiteral("0.900000"), empty);
-    for (const mx::TransverseViewDataPtr& record : filter->transverseViewDataDic()) record->drillSleeve()->setFitFactor(1.02f);
+    filter->implantRecords().transverseViewDataDic.insert(QStringLiteral("0.900000"), empty);
+    for (const mx::TransverseViewDataPtr& record : filter->implantRecords().transverseViewDataDic) record->drillSleeve()->setFitFactor(1.02f);
     int previews = 0;
     platform::NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(mx::MXDrillGuideDidChangeNotification), QVariant(), this,
                                                               [&](const platform::Notification&) { ++previews; });
     real->setFitFactorOfEverySleeve(view, 1.075f);
     platform::NotificationCenter::defaultCenter().removeObserversOf(this);
-    ASSERT_EQ(filter->transverseViewDataDic().size(), 4);
-    for (const mx::TransverseViewDataPtr& record : filter->transverseViewDataDic()) EXPECT_FLOAT_EQ(record->drillSleeve()->fitFactor(), 1.075f);
+    ASSERT_EQ(filter->implantRecords().transverseViewDataDic.size(), 4);
+    for (const mx::TransverseViewDataPtr& record : filter->implantRecords().transverseViewDataDic) EXPECT_FLOAT_EQ(record->drillSleeve()->fitFactor(), 1.075f);
     EXPECT_EQ(previews, 1);
 }
 

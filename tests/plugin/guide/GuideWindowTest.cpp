@@ -84,7 +84,7 @@ protected:
         sleeve->setTangent(tangent);
         record->setDrillSleeve(sleeve);
         record->setDiscardFromDrillguide(discarded);
-        filter->transverseViewDataDic().insert(MXPluginHub::ftspKeyWithFtsp(position), record);
+        filter->implantRecords().transverseViewDataDic.insert(MXPluginHub::ftspKeyWithFtsp(position), record);
     }
     template <class T = QWidget>
     T* w(const char* name) const {
@@ -221,7 +221,7 @@ TEST_F(GuideWindow, TheSelectedSleeveIndexIsClampedAndWithoutImplantTheWindowSay
     guide->indexOfSelectedDrillSleeve = -1;
     window->configure();
     EXPECT_EQ(guide->indexOfSelectedDrillSleeve, 1);
-    filter->transverseViewDataDic().clear();
+    filter->implantRecords().transverseViewDataDic.clear();
     window->configure();
     EXPECT_TRUE(window->noImplant());
     // The other panels still work.
@@ -314,7 +314,7 @@ TEST_F(GuideWindow, EachFieldReachesItsSetterWithItsUndoStep) {
 // alike reach the model through the dispatcher, each with its undo step.
 TEST_F(GuideWindow, ValuesTypedWithReturnReachTheGuideAndTheSleeve) {
     window->configure();
-    const MXDrillSleevePtr sleeve = filter->transverseViewDataDic().value(MXPluginHub::ftspKeyWithFtsp(0.25f))->drillSleeve();
+    const MXDrillSleevePtr sleeve = filter->implantRecords().transverseViewDataDic.value(MXPluginHub::ftspKeyWithFtsp(0.25f))->drillSleeve();
     ASSERT_NE(sleeve, nullptr);
     const struct {
         const char* field;
@@ -347,7 +347,7 @@ TEST_F(GuideWindow, ValuesTypedWithReturnReachTheGuideAndTheSleeve) {
 // one alert naming the field and its range: the guide, the node and the sleeve keep their values,
 // no undo step is taken and the field shows the value again.
 TEST_F(GuideWindow, TypedValuesOutsideTheirRangeAreRefusedAndTheValueStays) {
-    const MXDrillSleevePtr sleeve = filter->transverseViewDataDic().value(MXPluginHub::ftspKeyWithFtsp(0.25f))->drillSleeve();
+    const MXDrillSleevePtr sleeve = filter->implantRecords().transverseViewDataDic.value(MXPluginHub::ftspKeyWithFtsp(0.25f))->drillSleeve();
     ASSERT_NE(sleeve, nullptr);
     guide->indexOfSelectedNode = 1;
     guide->minCalcResolution = 0.07;
@@ -478,7 +478,7 @@ TEST_F(GuideWindow, ACommaDecimalTypedInAGermanLocaleReachesTheGuideAsTyped) {
         ~RestoreLocale() { QLocale::setDefault(previous); }
     } restore{QLocale()};
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    const MXDrillSleevePtr sleeve = filter->transverseViewDataDic().value(MXPluginHub::ftspKeyWithFtsp(0.25f))->drillSleeve();
+    const MXDrillSleevePtr sleeve = filter->implantRecords().transverseViewDataDic.value(MXPluginHub::ftspKeyWithFtsp(0.25f))->drillSleeve();
     ASSERT_NE(sleeve, nullptr);
     window->configure();
     const struct {
@@ -540,7 +540,7 @@ TEST_F(GuideWindow, AValueTypedWithManyDigitsIsStoredAsTyped) {
         QLocale previous;
         ~RestoreLocale() { QLocale::setDefault(previous); }
     } restore{QLocale()};
-    const MXDrillSleevePtr sleeve = filter->transverseViewDataDic().value(MXPluginHub::ftspKeyWithFtsp(0.25f))->drillSleeve();
+    const MXDrillSleevePtr sleeve = filter->implantRecords().transverseViewDataDic.value(MXPluginHub::ftspKeyWithFtsp(0.25f))->drillSleeve();
     ASSERT_NE(sleeve, nullptr);
     guide->indexOfSelectedNode = 1;
     guide->minCalcResolution = 0.07;
@@ -1032,7 +1032,7 @@ TEST_F(GuideWindow, TheAntagonistControlsNeedAnAntagonistAndNoImplantInTheGuide)
     window->configure();
     for (const char* name : controls) EXPECT_FALSE(on(name)) << "implant in the guide " << name;
     // Only an implant the guide leaves out: the subtraction is offered; smoothing once it is on.
-    filter->transverseViewDataDic().clear();
+    filter->implantRecords().transverseViewDataDic.clear();
     addImplant(0.25f, true);
     window->configure();
     EXPECT_TRUE(on("substractAntagonistButton"));

@@ -40,7 +40,7 @@ protected:
         moveSectionThrough(crest);
         drawAxis(crest, apex);
         EXPECT_TRUE(current() && current()->containsImplant());
-        return filter->ftspKey();
+        return filter->implantRecords().ftspKey;
     }
 };
 
@@ -92,7 +92,7 @@ TEST_F(SleeveRingAccuracy, EveryRingStandsOnItsImplantsPlannedAxisWithTheSleeves
             ASSERT_TRUE(MXImplantDisplay(*filter).computeP0(p0, p1, key));
             double u[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
             vtkMath::Normalize(u);
-            const MXDrillSleevePtr& sleeve = filter->transverseViewDataDic().value(key)->drillSleeve();
+            const MXDrillSleevePtr& sleeve = filter->implantRecords().transverseViewDataDic.value(key)->drillSleeve();
             const double inner = sleeve->innerRadius() * double(sleeve->fitFactor());
             const double middle = (inner + sleeve->outerRadius()) / 2.0;
             // The inner wall: faces along the planned axis, nearer to it than the wall's middle.

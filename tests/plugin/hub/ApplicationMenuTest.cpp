@@ -922,7 +922,7 @@ TEST_F(ApplicationMenu, DeletingTheCurveAsksFirstAndKeepsEverythingOnNo) {
     storeCurve(pluginfx::archNodes(5));
     start();
     ASSERT_TRUE(MaxillonPluginFilter::isPluginON());
-    filter->transverseViewDataDic().insert(QStringLiteral("0.250000"), std::make_shared<mx::TransverseViewData>(nullptr, 0.25f));
+    filter->implantRecords().transverseViewDataDic.insert(QStringLiteral("0.250000"), std::make_shared<mx::TransverseViewData>(nullptr, 0.25f));
     const int nodes = filter->curvedPath()->nodeCount();
     ASSERT_GT(nodes, 0);
     QAction* remove = itemTitled(menu(), QStringLiteral("Delete"));
@@ -931,12 +931,12 @@ TEST_F(ApplicationMenu, DeletingTheCurveAsksFirstAndKeepsEverythingOnNo) {
     mxtest::expectAlert().message(QStringLiteral("Delete Curve")).press(QStringLiteral("No"));
     filter->menu().performMenuItem(remove);
     EXPECT_EQ(filter->curvedPath()->nodeCount(), nodes);
-    EXPECT_EQ(filter->transverseViewDataDic().size(), 1);
+    EXPECT_EQ(filter->implantRecords().transverseViewDataDic.size(), 1);
 
     mxtest::expectAlert().message(QStringLiteral("Delete Curve")).press(QStringLiteral("Yes"));
     mxtest::expectAlert().message(QStringLiteral("Curve Deletion")).press(QStringLiteral("OK"));
     filter->menu().performMenuItem(remove);
     mxtest::clock().drain();
     EXPECT_EQ(filter->curvedPath()->nodeCount(), 0);
-    EXPECT_TRUE(filter->transverseViewDataDic().isEmpty());
+    EXPECT_TRUE(filter->implantRecords().transverseViewDataDic.isEmpty());
 }

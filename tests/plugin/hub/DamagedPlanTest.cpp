@@ -194,7 +194,7 @@ TEST_F(DamagedPlan, ADamagedFileThatCannotBeCopiedIsMovedAsideAndTheAlertSaysSo)
     EXPECT_EQ(keptAside(objectsFile()), QStringList{aside});
     EXPECT_EQ(fileBytes(beside(objectsFile(), aside)), damaged);
 
-    filter->transverseViewDataDic().insert(QStringLiteral("0.400000"), implantRecord(0.4f, 0));
+    filter->implantRecords().transverseViewDataDic.insert(QStringLiteral("0.400000"), implantRecord(0.4f, 0));
     stop();
     EXPECT_TRUE(storedObjects().value(QStringLiteral("MXTransverseViewDataDicKey")).toMap().contains(QStringLiteral("0.400000")));
     EXPECT_EQ(keptAside(objectsFile()), QStringList{aside});
@@ -238,7 +238,7 @@ TEST_F(DamagedPlan, ADamagedFileThatCanBeNeitherCopiedNorMovedIsNeverWrittenOver
     start();
     expectNoOtherAlert();
     EXPECT_TRUE(keptAside(objects).isEmpty());
-    filter->transverseViewDataDic().insert(QStringLiteral("0.400000"), implantRecord(0.4f, 0));
+    filter->implantRecords().transverseViewDataDic.insert(QStringLiteral("0.400000"), implantRecord(0.4f, 0));
     mxtest::expectAlert().message(QStringLiteral("Maxillon"));
     stop();
     EXPECT_EQ(fileBytes(objects), kGarbage);
@@ -278,7 +278,7 @@ TEST_F(DamagedPlan, APlanFileThatCannotBeOpenedIsToldWithItsReasonAndNotCopied) 
             else
                 start();
             expectNoOtherAlert();
-            EXPECT_TRUE(filter->transverseViewDataDic().isEmpty());
+            EXPECT_TRUE(filter->implantRecords().transverseViewDataDic.isEmpty());
             EXPECT_TRUE(keptAside(path).isEmpty());
             filter->planArchive().archivePluginObjects();
             EXPECT_TRUE(QFileInfo::exists(path));
@@ -289,7 +289,7 @@ TEST_F(DamagedPlan, APlanFileThatCannotBeOpenedIsToldWithItsReasonAndNotCopied) 
                 for (const N3Vector& node : archNodes(6)) filter->cprController()->curvedPath()->addPatientNode(node);
                 filter->cprController()->CPRViewDidEditCurvedPath(nullptr);
             } else {
-                filter->transverseViewDataDic().insert(QStringLiteral("0.400000"), implantRecord(0.4f, 0));
+                filter->implantRecords().transverseViewDataDic.insert(QStringLiteral("0.400000"), implantRecord(0.4f, 0));
             }
             stop();
         }

@@ -45,7 +45,7 @@ TEST_F(DelayedPlanWrite, ADelayedArchiveWhoseWorkThrowsIsToldAndTheNextOneWrites
     } reset;
     platform::writeSteps::setObserver(throwingWorkerWrite);
     throwOnDelayedWrite = true;
-    filter->transverseViewDataDic().insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
+    filter->implantRecords().transverseViewDataDic.insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
     mxtest::clock().advance(11.0);
     mxtest::expectAlert().informative(
         QStringLiteral("The plan could not be saved to %1 (not enough memory). It is still open in the workspace.")

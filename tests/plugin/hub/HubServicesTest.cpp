@@ -178,7 +178,7 @@ TEST(HubServices, ImplantDeletionAsksAndDeletesOnlyOnYesAfterTheAlert) {
     const QString key = QStringLiteral("0.250000");
     auto record = std::make_shared<mx::TransverseViewData>(nullptr, 0.25f);
     record->parentROIRelativePoints() = {platform::Point2D{0, 0}, platform::Point2D{0, 10}};
-    filter.transverseViewDataDic().insert(key, record);
+    filter.implantRecords().transverseViewDataDic.insert(key, record);
 
     mxtest::expectAlert()
         .message(QStringLiteral("Delete Implant"))
@@ -187,7 +187,7 @@ TEST(HubServices, ImplantDeletionAsksAndDeletesOnlyOnYesAfterTheAlert) {
         .press(QStringLiteral("No"));
     mx::hub::Alerts(filter).alertImplantDeletionForTspKey(key);
     mxtest::clock().drain();
-    EXPECT_TRUE(filter.transverseViewDataDic().contains(key));
+    EXPECT_TRUE(filter.implantRecords().transverseViewDataDic.contains(key));
 
     QString changed;
     auto token = platform::NotificationCenter::defaultCenter().addObserver(
@@ -195,12 +195,12 @@ TEST(HubServices, ImplantDeletionAsksAndDeletesOnlyOnYesAfterTheAlert) {
         [&](const platform::Notification& n) { changed = n.object.toString(); });
     mxtest::expectAlert().message(QStringLiteral("Delete Implant")).press(QStringLiteral("Yes"));
     mx::hub::Alerts(filter).alertImplantDeletionForTspKey(key);
-    EXPECT_TRUE(filter.transverseViewDataDic().contains(key));  // deleted after the alert, on the main queue
+    EXPECT_TRUE(filter.implantRecords().transverseViewDataDic.contains(key));  // deleted after the alert, on the main queue
     mxtest::clock().drain();
     platform::NotificationCenter::defaultCenter().removeObserver(token);
-    EXPECT_FALSE(filter.transverseViewDataDic().contains(key));
+    EXPECT_FALSE(filter.implantRecords().transverseViewDataDic.contains(key));
     EXPECT_EQ(changed, key);
-    EXPECT_TRUE(filter.implant3DKeysToDelete().contains(key));
+    EXPECT_TRUE(filter.implantRecords().implant3DKeysToDelete.contains(key));
 }
 
 TEST(HubServices, ImplantDeletionKeepsTheSectionOfOtherRegions) {
@@ -209,9 +209,9 @@ TEST(HubServices, ImplantDeletionKeepsTheSectionOfOtherRegions) {
     regions->push_back(std::make_shared<ROI>(5, 0.5, 0.5, QPointF(0, 0)));
     auto record = std::make_shared<mx::TransverseViewData>(regions, 0.4f);
     record->parentROIRelativePoints() = {platform::Point2D{0, 0}, platform::Point2D{0, 10}};
-    filter.transverseViewDataDic().insert(QStringLiteral("0.400000"), record);
+    filter.implantRecords().transverseViewDataDic.insert(QStringLiteral("0.400000"), record);
     mx::implant::Entries(filter).deleteImplant(QStringLiteral("0.400000"));
-    ASSERT_TRUE(filter.transverseViewDataDic().contains(QStringLiteral("0.400000")));
+    ASSERT_TRUE(filter.implantRecords().transverseViewDataDic.contains(QStringLiteral("0.400000")));
     EXPECT_FALSE(record->containsImplant());
     EXPECT_EQ(record->roiList()->size(), 1u);
 }

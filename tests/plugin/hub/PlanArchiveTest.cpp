@@ -347,7 +347,7 @@ TEST_F(PlanArchive, AnArchiveBeforeThe3DRestoreKeepsThe3DSide) {
     storeCurve(archNodes(5));
     start();
     ASSERT_NE(filter->getSRView(), nullptr);
-    filter->transverseViewDataDic().insert(filter->ftspKey(), implantRecord(filter->ftspKey().toFloat(), 0));
+    filter->implantRecords().transverseViewDataDic.insert(filter->implantRecords().ftspKey, implantRecord(filter->implantRecords().ftspKey.toFloat(), 0));
     mx::models::Jaw(filter->getSRView()).setIsMaxillary(true);
     mx::SRViewMXRuler(filter->getSRView()).getRuler1()->point3DPositionArray() = {QVariant::fromValue(platform::Point3D{1, 2, 3})};
     stop();
@@ -409,18 +409,18 @@ TEST_F(PlanArchive, NextStartRestoresThePlan) {
     writePlan();
     start();
     ASSERT_TRUE(mx::MaxillonPluginFilter::isPluginON());
-    ASSERT_EQ(filter->transverseViewDataDic().size(), 1);
-    const mx::TransverseViewDataPtr record = filter->transverseViewDataDic().value(QStringLiteral("0.250000"));
+    ASSERT_EQ(filter->implantRecords().transverseViewDataDic.size(), 1);
+    const mx::TransverseViewDataPtr record = filter->implantRecords().transverseViewDataDic.value(QStringLiteral("0.250000"));
     ASSERT_NE(record, nullptr);
     EXPECT_TRUE(record->containsImplant());
     EXPECT_FLOAT_EQ(record->implantLength(), 1.2f);
     ASSERT_NE(record->drillSleeve(), nullptr);
     EXPECT_DOUBLE_EQ(record->drillSleeve()->implantLength(), double(1.2f * 10.0f));
     EXPECT_EQ(record->roiList()->size(), 1u);
-    EXPECT_EQ(filter->nervePointDicLeft().value(QStringLiteral("0.300000")), (platform::Point2D{1.5, -2.5}));
-    ASSERT_TRUE(filter->nerve3DPointsDicLeft().value(QStringLiteral("0.300000")));
-    EXPECT_DOUBLE_EQ(filter->nerve3DPointsDicLeft().value(QStringLiteral("0.300000"))->z(), 3.0);
-    EXPECT_FLOAT_EQ(filter->nerveRadiusDic().value(QStringLiteral("0.300000")), 2.0f);
+    EXPECT_EQ(filter->cprRecords().nervePointDicLeft.value(QStringLiteral("0.300000")), (platform::Point2D{1.5, -2.5}));
+    ASSERT_TRUE(filter->cprRecords().nerve3DPointsDicLeft.value(QStringLiteral("0.300000")));
+    EXPECT_DOUBLE_EQ(filter->cprRecords().nerve3DPointsDicLeft.value(QStringLiteral("0.300000"))->z(), 3.0);
+    EXPECT_FLOAT_EQ(filter->cprRecords().nerveRadiusDic.value(QStringLiteral("0.300000")), 2.0f);
     EXPECT_EQ(filter->modelsDictionary().value(QStringLiteral("slot0")).toString(), QStringLiteral("/models/study.stl"));
     EXPECT_EQ(filter->cprController()->curvedPath()->nodeCount(), 5);
 }
@@ -440,13 +440,13 @@ TEST_F(PlanArchive, MissingKeysEmptyTheModelsAndLeaveTheRadii) {
     storeCurve(archNodes(5));
     start();
     filter->modelsDictionary().insert(QStringLiteral("slot0"), QStringLiteral("model"));
-    filter->mutableNerveRadiusDic().insert(QStringLiteral("0.500000"), 3.0f);
+    filter->cprRecords().nerveRadiusDic.insert(QStringLiteral("0.500000"), 3.0f);
     QDir().mkpath(QFileInfo(stateFile(QStringLiteral("DENTAL-OBJECTS"))).path());
     ASSERT_TRUE(platform::writeFileAtomically(
         stateFile(QStringLiteral("DENTAL-OBJECTS")), platform::KeyedArchiver::archivedDataWithOrderedDictionary({{QStringLiteral("MXSessionIdKey"), QVariant(qint32(1))}})));
     filter->planArchive().unarchivePluginObjectsForCurvedPathPosition(0);
     EXPECT_TRUE(filter->modelsDictionary().isEmpty());
-    EXPECT_FLOAT_EQ(filter->nerveRadiusDic().value(QStringLiteral("0.500000")), 3.0f);
+    EXPECT_FLOAT_EQ(filter->cprRecords().nerveRadiusDic.value(QStringLiteral("0.500000")), 3.0f);
 }
 
 TEST_F(PlanArchive, UnknownImplantIsReplacedByTheDefaultAfterOneAlert) {
@@ -467,11 +467,11 @@ TEST_F(PlanArchive, UnknownImplantIsReplacedByTheDefaultAfterOneAlert) {
         .buttons({QStringLiteral("OK")});
     start();
     EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
-    const mx::TransverseViewDataPtr replaced = filter->transverseViewDataDic().value(QStringLiteral("0.250000"));
+    const mx::TransverseViewDataPtr replaced = filter->implantRecords().transverseViewDataDic.value(QStringLiteral("0.250000"));
     ASSERT_NE(replaced, nullptr);
     EXPECT_EQ(replaced->implantId(), mx::implant::CurrentImplant::defaultImplantId());
     EXPECT_TRUE(replaced->implantName().isEmpty());
-    EXPECT_EQ(filter->transverseViewDataDic().value(QStringLiteral("0.600000"))->implantName(), QStringLiteral("Stored implant"));
+    EXPECT_EQ(filter->implantRecords().transverseViewDataDic.value(QStringLiteral("0.600000"))->implantName(), QStringLiteral("Stored implant"));
 }
 
 // Implant values that are not numbers: one alert at the start names every record repaired (the
@@ -511,7 +511,7 @@ TEST_F(PlanArchive, ImplantValuesThatAreNotNumbersAreRepairedAfterOneAlertNaming
     mx::MXImplantServices::shared()->cprViewRoiRefresh(*filter);
     mxtest::clock().drain();
     EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
-    const auto& dic = filter->transverseViewDataDic();
+    const auto& dic = filter->implantRecords().transverseViewDataDic;
     ASSERT_EQ(dic.size(), 4);
     EXPECT_EQ(dic.value(QStringLiteral("0.250000"))->implantMDAngle(), 0.0f);
     EXPECT_TRUE(dic.value(QStringLiteral("0.250000"))->containsImplant());
@@ -538,7 +538,7 @@ TEST_F(PlanArchive, CorruptObjectsFileIsSkippedAndKeptOnDisk) {
     ASSERT_TRUE(mx::MaxillonPluginFilter::isPluginON());
     EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
     EXPECT_TRUE(log.contains("skipped (kept on disk)"));
-    EXPECT_TRUE(filter->transverseViewDataDic().isEmpty());
+    EXPECT_TRUE(filter->implantRecords().transverseViewDataDic.isEmpty());
     stop();
     EXPECT_EQ(fileBytes(stateFile(QStringLiteral("DENTAL-OBJECTS"))), damaged);
     // A foreign file (a keyed archive of something else) is treated the same way.
@@ -559,7 +559,7 @@ TEST_F(PlanArchive, NewPlanAfterACorruptFileReplacesIt) {
     ASSERT_TRUE(platform::writeFileAtomically(stateFile(QStringLiteral("DENTAL-OBJECTS")), QByteArrayLiteral("garbage")));
     mxtest::expectAlert().message(QStringLiteral("Maxillon"));  // the stored plan could not be read
     start();
-    filter->transverseViewDataDic().insert(QStringLiteral("0.400000"), implantRecord(0.4f, 0));
+    filter->implantRecords().transverseViewDataDic.insert(QStringLiteral("0.400000"), implantRecord(0.4f, 0));
     stop();
     const QVariantMap objects = platform::KeyedUnarchiver::unarchiveObjectFromFile(stateFile(QStringLiteral("DENTAL-OBJECTS"))).toMap();
     EXPECT_TRUE(objects.value(QStringLiteral("MXTransverseViewDataDicKey")).toMap().contains(QStringLiteral("0.400000")));
@@ -599,7 +599,7 @@ TEST_F(PlanArchive, SwitchingArchPositionsArchivesTheOldPlanFirst) {
     filter->archPositions().setCurrentCurvedPathPosition(2);
     EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
     EXPECT_EQ(filter->currentCurvedPathPosition(), 2);
-    EXPECT_TRUE(filter->transverseViewDataDic().isEmpty());
+    EXPECT_TRUE(filter->implantRecords().transverseViewDataDic.isEmpty());
     EXPECT_EQ(filter->cprController()->curvedPath()->nodeCount(), 5);
     stop();
     EXPECT_TRUE(QFile::exists(stateFile(QStringLiteral("DENTAL-MAND-CP"))));
@@ -614,7 +614,7 @@ TEST_F(PlanArchive, SwitchingArchPositionsArchivesTheOldPlanFirst) {
     start();
     EXPECT_EQ(filter->currentCurvedPathPosition(), 2);
     filter->archPositions().setCurrentCurvedPathPosition(0);
-    EXPECT_EQ(filter->transverseViewDataDic().size(), 1);
+    EXPECT_EQ(filter->implantRecords().transverseViewDataDic.size(), 1);
 }
 
 TEST_F(PlanArchive, SwitchingDeletesTheOldLayoutFilesOfTheNewPosition) {
@@ -676,7 +676,7 @@ TEST_F(PlanArchive, NotPlanarCurveIsOfferedTheFixAndKeepsThePlan) {
     const auto& nodes = filter->cprController()->curvedPath()->nodes();
     ASSERT_EQ(nodes.size(), 5u);
     for (const N3Vector& node : nodes) EXPECT_NEAR(node.z, nodes.front().z, 1e-9);
-    EXPECT_EQ(filter->transverseViewDataDic().size(), 1);  // the plan stays after the fix
+    EXPECT_EQ(filter->implantRecords().transverseViewDataDic.size(), 1);  // the plan stays after the fix
     // The check passes on the fixed curve.
     EXPECT_TRUE(filter->archPositions().isCurvedPathAPlaneCurve());
 }
@@ -690,7 +690,7 @@ TEST_F(PlanArchive, NotPlanarCurveClearsThePlanOnlyWithConsentAndKeepsTheFiles) 
         QStringLiteral("Clear"));
     start();
     EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
-    EXPECT_TRUE(filter->transverseViewDataDic().isEmpty());
+    EXPECT_TRUE(filter->implantRecords().transverseViewDataDic.isEmpty());
     EXPECT_TRUE(filter->planArchive().storedPlanProtected());
     stop();
     EXPECT_EQ(fileBytes(stateFile(QStringLiteral("DENTAL-OBJECTS"))), stored);
@@ -733,11 +733,11 @@ TEST_F(PlanArchive, EmptyCurvePassesThePlanarityCheck) {
 TEST_F(PlanArchive, DelayedArchiveWritesAtMostOnceEveryTenSecondsFromASnapshot) {
     storeCurve(archNodes(5));
     start();
-    filter->transverseViewDataDic().insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
+    filter->implantRecords().transverseViewDataDic.insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
     const QString path = stateFile(QStringLiteral("DENTAL-OBJECTS"));
     filter->planArchive().archivePluginObjectsAfterDelay();
     // The snapshot was taken now: a change made before the background write lands is not in it.
-    filter->transverseViewDataDic().value(QStringLiteral("0.250000"))->setImplantName(QStringLiteral("changed later"));
+    filter->implantRecords().transverseViewDataDic.value(QStringLiteral("0.250000"))->setImplantName(QStringLiteral("changed later"));
     ASSERT_TRUE(mxtest::clock().waitForWorkers());
     ASSERT_TRUE(QFile::exists(path));
     auto written = [&] {

@@ -42,14 +42,14 @@ protected:
         ASSERT_NE(filter->getSRView(), nullptr);
         const mx::TransverseViewDataPtr first = implantRecord(0.25f, 0);
         first->roiList()->push_back(std::make_shared<ROI>(ROITypeText, 0.25, 0.25, QPointF(3, 4)));
-        filter->transverseViewDataDic().insert(QStringLiteral("0.250000"), first);
-        filter->transverseViewDataDic().insert(QStringLiteral("0.500000"), implantRecord(0.5f, 0));
-        filter->nervePointDicLeft().insert(QStringLiteral("0.300000"), platform::Point2D{1.5, -2.5});
-        filter->nerve3DPointsDicLeft().insert(QStringLiteral("0.300000"), mx::MX3DPoint::pointWithX(1, 2, 3));
-        filter->nervePointDicRight().insert(QStringLiteral("0.400000"), platform::Point2D{-1.5, -2.0});
-        filter->nerve3DPointsDicRight().insert(QStringLiteral("0.400000"), mx::MX3DPoint::pointWithX(-4, 5, 6));
-        filter->mutableNerveRadiusDic().insert(QStringLiteral("0.300000"), 2.0f);
-        filter->mutableNerveRadiusDic().insert(QStringLiteral("0.400000"), 1.5f);
+        filter->implantRecords().transverseViewDataDic.insert(QStringLiteral("0.250000"), first);
+        filter->implantRecords().transverseViewDataDic.insert(QStringLiteral("0.500000"), implantRecord(0.5f, 0));
+        filter->cprRecords().nervePointDicLeft.insert(QStringLiteral("0.300000"), platform::Point2D{1.5, -2.5});
+        filter->cprRecords().nerve3DPointsDicLeft.insert(QStringLiteral("0.300000"), mx::MX3DPoint::pointWithX(1, 2, 3));
+        filter->cprRecords().nervePointDicRight.insert(QStringLiteral("0.400000"), platform::Point2D{-1.5, -2.0});
+        filter->cprRecords().nerve3DPointsDicRight.insert(QStringLiteral("0.400000"), mx::MX3DPoint::pointWithX(-4, 5, 6));
+        filter->cprRecords().nerveRadiusDic.insert(QStringLiteral("0.300000"), 2.0f);
+        filter->cprRecords().nerveRadiusDic.insert(QStringLiteral("0.400000"), 1.5f);
         filter->modelsDictionary().insert(QStringLiteral("slot0"), QStringLiteral("/models/study.stl"));
         SRView* view = filter->getSRView();
         fillThe3DSide(view, true);
@@ -112,14 +112,14 @@ protected:
     // What no change below touches came back: the implant at 0.50, the right nerve, a radius, the
     // model, the smile line, the guide.
     void expectTheRestOpened() {
-        const mx::TransverseViewDataPtr other = filter->transverseViewDataDic().value(QStringLiteral("0.500000"));
+        const mx::TransverseViewDataPtr other = filter->implantRecords().transverseViewDataDic.value(QStringLiteral("0.500000"));
         ASSERT_NE(other, nullptr);
         EXPECT_TRUE(other->containsImplant());
-        EXPECT_TRUE(filter->transverseViewDataDic().contains(QStringLiteral("0.250000")));
-        EXPECT_EQ(filter->nervePointDicRight().value(QStringLiteral("0.400000")), (platform::Point2D{-1.5, -2.0}));
-        ASSERT_NE(filter->nerve3DPointsDicRight().value(QStringLiteral("0.400000")), nullptr);
-        EXPECT_EQ(filter->nerve3DPointsDicRight().value(QStringLiteral("0.400000"))->z(), 6.0);
-        EXPECT_FLOAT_EQ(filter->nerveRadiusDic().value(QStringLiteral("0.400000")), 1.5f);
+        EXPECT_TRUE(filter->implantRecords().transverseViewDataDic.contains(QStringLiteral("0.250000")));
+        EXPECT_EQ(filter->cprRecords().nervePointDicRight.value(QStringLiteral("0.400000")), (platform::Point2D{-1.5, -2.0}));
+        ASSERT_NE(filter->cprRecords().nerve3DPointsDicRight.value(QStringLiteral("0.400000")), nullptr);
+        EXPECT_EQ(filter->cprRecords().nerve3DPointsDicRight.value(QStringLiteral("0.400000"))->z(), 6.0);
+        EXPECT_FLOAT_EQ(filter->cprRecords().nerveRadiusDic.value(QStringLiteral("0.400000")), 1.5f);
         EXPECT_TRUE(filter->modelsDictionary().contains(QStringLiteral("slot0")));
         SRView* view = filter->getSRView();
         ASSERT_NE(view, nullptr);
@@ -251,7 +251,7 @@ TEST_F(PlanBadValues, ValuesTheRestoreChangesAreTold) {
     const std::vector<Row> rows = {
         {"an implant axis of one point", {{axis, QJsonArray{twoPoints.at(0)}}}, "section 0.25: the implant (removed: its axis holds 1 point, not 2)",
          [&] {
-             const auto record = filter->transverseViewDataDic().value(QStringLiteral("0.250000"));
+             const auto record = filter->implantRecords().transverseViewDataDic.value(QStringLiteral("0.250000"));
              ASSERT_NE(record, nullptr);
              EXPECT_FALSE(record->containsImplant());
              EXPECT_TRUE(record->implantName().isEmpty());
@@ -259,7 +259,7 @@ TEST_F(PlanBadValues, ValuesTheRestoreChangesAreTold) {
          }},
         {"an implant axis of no point", {{axis, QJsonArray{}}}, "section 0.25: the implant (removed: its axis holds 0 points, not 2)",
          [&] {
-             const auto record = filter->transverseViewDataDic().value(QStringLiteral("0.250000"));
+             const auto record = filter->implantRecords().transverseViewDataDic.value(QStringLiteral("0.250000"));
              ASSERT_NE(record, nullptr);
              EXPECT_EQ(record->implantLength(), 0.0f);
          }},
@@ -269,8 +269,8 @@ TEST_F(PlanBadValues, ValuesTheRestoreChangesAreTold) {
            doubleText("1e+09")}},
          "the left nerve: the 3D point at section 0.30 (left out)",
          [&] {
-             EXPECT_FALSE(filter->nerve3DPointsDicLeft().contains(QStringLiteral("0.300000")));
-             EXPECT_TRUE(filter->nervePointDicLeft().contains(QStringLiteral("0.300000")));
+             EXPECT_FALSE(filter->cprRecords().nerve3DPointsDicLeft.contains(QStringLiteral("0.300000")));
+             EXPECT_TRUE(filter->cprRecords().nervePointDicLeft.contains(QStringLiteral("0.300000")));
          }},
         {"guide positions cut from 6 to 3",
          {{positionList, QJsonArray{positions.at(0), positions.at(1), positions.at(2)}}},

@@ -66,7 +66,7 @@ TEST_F(PlanKeeping, ADamagedCurveKeepsThePlanItCarried) {
         viewer = std::make_unique<ViewerController>(pluginfx::phantom().series);
         writePlan();
         start();
-        filter->transverseViewDataDic().insert(QStringLiteral("0.700000"), implantRecord(0.7f, 0));
+        filter->implantRecords().transverseViewDataDic.insert(QStringLiteral("0.700000"), implantRecord(0.7f, 0));
         stop();
         const QByteArray plan = fileBytes(stateFile(QStringLiteral("DENTAL-OBJECTS")));
         ASSERT_EQ(storedObjects().value(QStringLiteral("MXTransverseViewDataDicKey")).toMap().size(), 2);
@@ -86,7 +86,7 @@ TEST_F(PlanKeeping, ADamagedCurveKeepsThePlanItCarried) {
             start();
             ASSERT_EQ(filter->cprController()->curvedPath()->nodeCount(), 5);
         }
-        EXPECT_TRUE(filter->transverseViewDataDic().isEmpty());
+        EXPECT_TRUE(filter->implantRecords().transverseViewDataDic.isEmpty());
         stop();
         // The stored plan of two implants is still there; the damaged curve is kept beside its file.
         EXPECT_EQ(fileBytes(stateFile(QStringLiteral("DENTAL-OBJECTS"))), plan);
@@ -135,8 +135,8 @@ TEST_F(PlanKeeping, AnUnreadablePlanFileIsToldOnceKeptAsItWasAndNoEmptyPlanRepla
                 ASSERT_TRUE(platform::KeyedArchiver::archiveRootObjectToFile(QVariant(qlonglong(p.position)), stateFile(QStringLiteral("DENTAL-CPT"))));
                 start();
                 ASSERT_EQ(filter->currentCurvedPathPosition(), p.position);
-                filter->transverseViewDataDic().insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
-                filter->nervePointDicLeft().insert(QStringLiteral("0.300000"), platform::Point2D{1.5, -2.5});
+                filter->implantRecords().transverseViewDataDic.insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
+                filter->cprRecords().nervePointDicLeft.insert(QStringLiteral("0.300000"), platform::Point2D{1.5, -2.5});
                 stop();
                 ASSERT_EQ(storedObjects(objectsItem).value(QStringLiteral("MXTransverseViewDataDicKey")).toMap().size(), 1);
                 const QByteArray storedPlan = fileBytes(stateFile(objectsItem));
@@ -157,7 +157,7 @@ TEST_F(PlanKeeping, AnUnreadablePlanFileIsToldOnceKeptAsItWasAndNoEmptyPlanRepla
                     if (text == curveMessage || text == planMessage || text.contains(QStringLiteral("could not be read"))) ++told;
                 }
                 EXPECT_EQ(told, 1);
-                EXPECT_TRUE(filter->transverseViewDataDic().isEmpty());
+                EXPECT_TRUE(filter->implantRecords().transverseViewDataDic.isEmpty());
                 const QStringList copies = damagedCopies(item);
                 ASSERT_EQ(copies.size(), 1);
                 const QString copy = QFileInfo(stateFile(item)).dir().filePath(copies.first());
@@ -168,7 +168,7 @@ TEST_F(PlanKeeping, AnUnreadablePlanFileIsToldOnceKeptAsItWasAndNoEmptyPlanRepla
                 EXPECT_EQ(fileBytes(stateFile(objectsItem)), curve ? storedPlan : damaged);
 
                 // The user plans an implant: the save writes it, and the copy stays as it was.
-                filter->transverseViewDataDic().insert(QStringLiteral("0.600000"), implantRecord(0.6f, 0));
+                filter->implantRecords().transverseViewDataDic.insert(QStringLiteral("0.600000"), implantRecord(0.6f, 0));
                 stop();
                 EXPECT_TRUE(storedObjects(objectsItem).value(QStringLiteral("MXTransverseViewDataDicKey")).toMap().contains(QStringLiteral("0.600000")));
                 EXPECT_EQ(damagedCopies(item), copies);
@@ -228,8 +228,8 @@ TEST_F(PlanKeeping, DamagedEntriesAreLoggedAndTheOriginalIsKeptBesideIt) {
     for (const char* entry : {"section record 0.700000", "nerve radius 0.400000", "MXModelsDicKey"})
         EXPECT_TRUE(log.contains(entry)) << entry;
     // What could be read came back.
-    EXPECT_TRUE(filter->transverseViewDataDic().contains(QStringLiteral("0.250000")));
-    EXPECT_FLOAT_EQ(filter->nerveRadiusDic().value(QStringLiteral("0.300000")), 2.0f);
+    EXPECT_TRUE(filter->implantRecords().transverseViewDataDic.contains(QStringLiteral("0.250000")));
+    EXPECT_FLOAT_EQ(filter->cprRecords().nerveRadiusDic.value(QStringLiteral("0.300000")), 2.0f);
     stop();
 
     const QStringList copies = damagedCopies(QStringLiteral("DENTAL-OBJECTS"));
@@ -241,7 +241,7 @@ TEST_F(PlanKeeping, DamagedEntriesAreLoggedAndTheOriginalIsKeptBesideIt) {
 TEST_F(PlanKeeping, AFailedSaveIsLoggedAndToldToTheUser) {
     storeCurve(archNodes(5));
     start();
-    filter->transverseViewDataDic().insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
+    filter->implantRecords().transverseViewDataDic.insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
     // A folder stands where the objects file goes.
     ASSERT_TRUE(QDir().mkpath(stateFile(QStringLiteral("DENTAL-OBJECTS"))));
     mxtest::expectAlert().message(QStringLiteral("Maxillon"));
@@ -259,7 +259,7 @@ TEST_F(PlanKeeping, AFailedSaveIsLoggedAndToldToTheUser) {
 TEST_F(PlanKeeping, AFailedBackgroundSaveIsToldAndCountsAsAFailedSave) {
     storeCurve(archNodes(5));
     start();
-    filter->transverseViewDataDic().insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
+    filter->implantRecords().transverseViewDataDic.insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
     ASSERT_TRUE(QDir().mkpath(stateFile(QStringLiteral("DENTAL-OBJECTS"))));
     ASSERT_FALSE(filter->planArchive().planSaveFailed());
     mxtest::expectAlert().message(QStringLiteral("Maxillon"));
@@ -306,7 +306,7 @@ TEST_F(PlanKeeping, ArchivingWritesTheCurveWithTheRecords) {
     filter->cprController()->curvedPath()->clearPath();
     drawCurve(archNodes(6));
     ASSERT_EQ(filter->cprController()->cprView->reformationView()->curvedPath()->nodeCount(), 6);
-    filter->transverseViewDataDic().insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
+    filter->implantRecords().transverseViewDataDic.insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
     filter->planArchive().archivePluginObjects();
     EXPECT_EQ(curveNodesStored(), 6);
     EXPECT_TRUE(storedObjects().value(QStringLiteral("MXTransverseViewDataDicKey")).toMap().contains(QStringLiteral("0.250000")));
@@ -325,12 +325,12 @@ TEST_F(PlanKeeping, ArchivingWritesTheCurveWithTheRecords) {
 TEST_F(PlanKeeping, SwitchingPositionsLeavesTheOldRadiiBehind) {
     writePlan();  // position 0 has a nerve radius at 0.300000
     start();
-    ASSERT_FLOAT_EQ(filter->nerveRadiusDic().value(QStringLiteral("0.300000")), 2.0f);
+    ASSERT_FLOAT_EQ(filter->cprRecords().nerveRadiusDic.value(QStringLiteral("0.300000")), 2.0f);
     mxtest::expectAlert()
         .message(QStringLiteral("There is no Curved Path for that position. Do you want to use a copy of the current Curved Path as new path ?"))
         .press(QStringLiteral("Yes"));
     filter->archPositions().setCurrentCurvedPathPosition(2);
-    EXPECT_TRUE(filter->nerveRadiusDic().isEmpty());
+    EXPECT_TRUE(filter->cprRecords().nerveRadiusDic.isEmpty());
     stop();
     EXPECT_TRUE(storedObjects(QStringLiteral("DENTAL-MAND-OBJECTS")).value(QStringLiteral("MXNerveRadiusDicKey")).toMap().isEmpty());
     EXPECT_FALSE(storedObjects().value(QStringLiteral("MXNerveRadiusDicKey")).toMap().isEmpty());
@@ -345,10 +345,10 @@ TEST_F(PlanKeeping, ResetClearsRecordsNervesRadiiAndRegions) {
     panoramic->curRoiList().push_back(std::make_shared<ROI>(5, 0.5, 0.5, QPointF(0, 0)));
     platform::LogCapture log;
     filter->archPositions().resetData();
-    EXPECT_TRUE(filter->transverseViewDataDic().isEmpty());
-    EXPECT_TRUE(filter->nervePointDicLeft().isEmpty());
-    EXPECT_TRUE(filter->nerve3DPointsDicLeft().isEmpty());
-    EXPECT_TRUE(filter->nerveRadiusDic().isEmpty());
+    EXPECT_TRUE(filter->implantRecords().transverseViewDataDic.isEmpty());
+    EXPECT_TRUE(filter->cprRecords().nervePointDicLeft.isEmpty());
+    EXPECT_TRUE(filter->cprRecords().nerve3DPointsDicLeft.isEmpty());
+    EXPECT_TRUE(filter->cprRecords().nerveRadiusDic.isEmpty());
     EXPECT_TRUE(panoramic->curRoiList().empty());
     EXPECT_TRUE(log.contains("End reset data"));
 }
@@ -360,15 +360,15 @@ TEST_F(PlanKeeping, AnUndoRestoreReplacesTheRecordsOnly) {
     mx::TransverseViewDataDic snapshot;
     snapshot.insert(QStringLiteral("0.600000"), implantRecord(0.6f, 0));
     filter->runServices().restoreTVDWithTVD(snapshot, QStringLiteral("0.600000"));
-    EXPECT_EQ(filter->transverseViewDataDic().keys(), QStringList{QStringLiteral("0.600000")});
+    EXPECT_EQ(filter->implantRecords().transverseViewDataDic.keys(), QStringList{QStringLiteral("0.600000")});
     // Nerves and radii are not part of an implant snapshot.
-    EXPECT_TRUE(filter->nervePointDicLeft().contains(QStringLiteral("0.300000")));
-    EXPECT_TRUE(filter->nerve3DPointsDicLeft().contains(QStringLiteral("0.300000")));
-    EXPECT_FLOAT_EQ(filter->nerveRadiusDic().value(QStringLiteral("0.300000")), 2.0f);
+    EXPECT_TRUE(filter->cprRecords().nervePointDicLeft.contains(QStringLiteral("0.300000")));
+    EXPECT_TRUE(filter->cprRecords().nerve3DPointsDicLeft.contains(QStringLiteral("0.300000")));
+    EXPECT_FLOAT_EQ(filter->cprRecords().nerveRadiusDic.value(QStringLiteral("0.300000")), 2.0f);
     // The implant panel selects the key and gives it to the filter.
     EXPECT_EQ(filter->implantPanel().implantInfoWindowController()->selectedFtspKey(), QStringLiteral("0.600000"));
-    EXPECT_EQ(filter->selectedFtspKey(), QStringLiteral("0.600000"));
-    EXPECT_FALSE(filter->isRestoringTVD());
+    EXPECT_EQ(filter->implantRecords().selectedFtspKey, QStringLiteral("0.600000"));
+    EXPECT_FALSE(filter->implantRecords().isRestoringTVD);
 }
 
 TEST_F(PlanKeeping, TheRestoresFrameNudgeComesBackOnTheSameView) {
@@ -422,23 +422,23 @@ TEST_F(PlanKeeping, OnlyABuiltGuideAsksBeforeAnImplantEdit) {
     mxtest::expectAlert().message(QStringLiteral("Built Drill Guide found")).press(QStringLiteral("No"));
     EXPECT_FALSE(mx::MXGuideServices::checkDrillGuideRenderingAllowsEditing(filter->getSRView()));
     // The implant deletion asks the same question first: "No" keeps the implant.
-    filter->transverseViewDataDic().insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
+    filter->implantRecords().transverseViewDataDic.insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
     mxtest::expectAlert().message(QStringLiteral("Built Drill Guide found")).press(QStringLiteral("No"));
     mx::implant::Entries(*filter).deleteImplant(QStringLiteral("0.250000"));
-    EXPECT_TRUE(filter->transverseViewDataDic().value(QStringLiteral("0.250000"))->containsImplant());
+    EXPECT_TRUE(filter->implantRecords().transverseViewDataDic.value(QStringLiteral("0.250000"))->containsImplant());
 }
 
 TEST_F(PlanKeeping, TheImplantDeletionQuestionIsASheetOnTheOpenPanel) {
     storeCurve(archNodes(5));
     start();
-    filter->transverseViewDataDic().insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
+    filter->implantRecords().transverseViewDataDic.insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
     filter->implantPanel().showImplantInformationPanel();
     mxtest::expectAlert().message(QStringLiteral("Delete Implant")).press(QStringLiteral("Yes"));
     mx::hub::Alerts(*filter).alertImplantDeletionForTspKey(QStringLiteral("0.250000"));
     mxtest::clock().drain();
     ASSERT_FALSE(mxtest::responder().shown().empty());
     EXPECT_EQ(mxtest::responder().shown().back().request.kind, platform::DialogKind::Sheet);
-    EXPECT_FALSE(filter->transverseViewDataDic().value(QStringLiteral("0.250000"))->containsImplant());
+    EXPECT_FALSE(filter->implantRecords().transverseViewDataDic.value(QStringLiteral("0.250000"))->containsImplant());
     EXPECT_TRUE(filter->implantPanel().implantInfoWindowController()->sortedKeys().isEmpty());
 }
 

@@ -49,10 +49,10 @@ TEST_F(CurveDeleteKey, AsksBeforeTheCurveGoesWithThePlanAndNoKeepsEverything) {
     ASSERT_TRUE(QFileInfo::exists(curveFile));
     start();
     ASSERT_TRUE(mx::MaxillonPluginFilter::isPluginON());
-    ASSERT_TRUE(pluginfx::processEventsUntil([&] { return filter->transverseView() != nullptr; }));
+    ASSERT_TRUE(pluginfx::processEventsUntil([&] { return filter->cprRecords().transverseView.data() != nullptr; }));
     mxtest::clock().drain();
-    ASSERT_FALSE(filter->transverseViewDataDic().isEmpty());
-    ASSERT_FALSE(filter->nervePointDicLeft().isEmpty());
+    ASSERT_FALSE(filter->implantRecords().transverseViewDataDic.isEmpty());
+    ASSERT_FALSE(filter->cprRecords().nervePointDicLeft.isEmpty());
     CPRController* controller = filter->cprController();
     const std::vector<N3Vector> nodes = controller->curvedPath()->nodes();
     ASSERT_FALSE(nodes.empty());
@@ -76,8 +76,8 @@ TEST_F(CurveDeleteKey, AsksBeforeTheCurveGoesWithThePlanAndNoKeepsEverything) {
         mxtest::clock().drain();
         ASSERT_EQ(controller->curvedPath()->nodeCount(), int(nodes.size()));
         for (size_t i = 0; i < nodes.size(); ++i) EXPECT_EQ(N3VectorDistance(controller->curvedPath()->nodes()[i], nodes[i]), 0.0);
-        EXPECT_FALSE(filter->transverseViewDataDic().isEmpty());
-        EXPECT_FALSE(filter->nervePointDicLeft().isEmpty());
+        EXPECT_FALSE(filter->implantRecords().transverseViewDataDic.isEmpty());
+        EXPECT_FALSE(filter->cprRecords().nervePointDicLeft.isEmpty());
         EXPECT_TRUE(QFileInfo::exists(planFile));
         EXPECT_TRUE(QFileInfo::exists(curveFile));
     }
@@ -88,8 +88,8 @@ TEST_F(CurveDeleteKey, AsksBeforeTheCurveGoesWithThePlanAndNoKeepsEverything) {
     pressKey(axial, Qt::Key_Backspace);
     mxtest::clock().drain();
     EXPECT_EQ(controller->curvedPath()->nodeCount(), 0);
-    EXPECT_TRUE(filter->transverseViewDataDic().isEmpty());
-    EXPECT_TRUE(filter->nervePointDicLeft().isEmpty());
+    EXPECT_TRUE(filter->implantRecords().transverseViewDataDic.isEmpty());
+    EXPECT_TRUE(filter->cprRecords().nervePointDicLeft.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(planFile));
     EXPECT_FALSE(QFileInfo::exists(curveFile));
     EXPECT_EQ(mxtest::responder().unusedCount(), 0);
@@ -108,7 +108,7 @@ protected:
         moveSectionThrough(gaps[0]);
         drawAxis(gaps[0], N3VectorAdd(gaps[0], N3VectorMake(0, 0, -14)));
         ASSERT_TRUE(current() && current()->containsImplant());
-        key = filter->ftspKey();
+        key = filter->implantRecords().ftspKey;
         ASSERT_NE(filter->undoManager(), nullptr);
         filter->undoManager()->clearRegistrations();
     }
@@ -149,7 +149,7 @@ TEST_F(ImplantProtection, TheDeleteKeyAsksAndTheDeletionIsAnUndoStep) {
             .press(QString::fromLatin1(c.answer));
         pressKey(view, Qt::Key_Backspace);
         mxtest::clock().drain();
-        const mx::TransverseViewDataPtr record = filter->transverseViewDataDic().value(key);
+        const mx::TransverseViewDataPtr record = filter->implantRecords().transverseViewDataDic.value(key);
         EXPECT_EQ(!(record && record->containsImplant()), c.deleted);
         EXPECT_EQ(axisOnView() == nullptr, c.deleted);  // the axis goes with the implant, and only then
         EXPECT_EQ(filter->undoManager()->registrations().size(), c.deleted ? 1u : 0u);
@@ -159,7 +159,7 @@ TEST_F(ImplantProtection, TheDeleteKeyAsksAndTheDeletionIsAnUndoStep) {
     // The undo brings the implant back.
     filter->menu().undo();
     mxtest::clock().drain();
-    const mx::TransverseViewDataPtr restored = filter->transverseViewDataDic().value(key);
+    const mx::TransverseViewDataPtr restored = filter->implantRecords().transverseViewDataDic.value(key);
     ASSERT_TRUE(restored);
     EXPECT_TRUE(restored->containsImplant());
     EXPECT_TRUE(axisOnView());

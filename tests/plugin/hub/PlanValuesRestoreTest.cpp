@@ -320,7 +320,7 @@ TEST_F(PlanValuesRestore, APlanDamagedInManyPlacesGivesOneAlertKeepsTheFileAndIs
     EXPECT_EQ(kept.size(), 1) << kept.join(' ').toStdString();
     // The plan is written at the stop (the run restored it and changed its values): no number in it
     // that is not finite, no absurd one.
-    filter->transverseViewDataDic().insert(filter->ftspKey(), implantRecord(filter->ftspKey().toFloat(), 0));
+    filter->implantRecords().transverseViewDataDic.insert(filter->implantRecords().ftspKey, implantRecord(filter->implantRecords().ftspKey.toFloat(), 0));
     stop();
     const QByteArray text = pluginfx::fileBytes(file);
     ASSERT_FALSE(text.isEmpty());
@@ -346,7 +346,7 @@ TEST_F(PlanValuesRestore, SleeveSizesNoSleeveCanHaveAreReplacedAfterOneAlert) {
         .buttons({QStringLiteral("OK")});
     start();
     EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
-    const mx::TransverseViewDataPtr record = filter->transverseViewDataDic().value(QStringLiteral("0.250000"));
+    const mx::TransverseViewDataPtr record = filter->implantRecords().transverseViewDataDic.value(QStringLiteral("0.250000"));
     ASSERT_NE(record, nullptr);
     ASSERT_NE(record->drillSleeve(), nullptr);
     EXPECT_EQ(record->drillSleeve()->innerRadius(), 0.75);
@@ -477,7 +477,7 @@ TEST_F(SectionValuesRestore, EveryValueOutsideItsRangeIsRefusedWithOneAlertNamin
                 ASSERT_TRUE(alert.has_value());
                 EXPECT_TRUE(alert->startsWith(QStringLiteral("Values in the stored plan lie outside what they can be"))) << alert->toStdString();
                 EXPECT_TRUE(alert->contains(QStringLiteral("section 0.25: ") + QLatin1String(row.what))) << alert->toStdString();
-                const mx::TransverseViewDataPtr record = filter->transverseViewDataDic().value(QStringLiteral("0.250000"));
+                const mx::TransverseViewDataPtr record = filter->implantRecords().transverseViewDataDic.value(QStringLiteral("0.250000"));
                 ASSERT_NE(record, nullptr);
                 expectRecordWithinItsRanges(*record, trace);
                 EXPECT_EQ(record->containsImplant(), QLatin1String(row.what) != QLatin1String("the axis (the implant was removed)"));
@@ -486,7 +486,7 @@ TEST_F(SectionValuesRestore, EveryValueOutsideItsRangeIsRefusedWithOneAlertNamin
                 SCOPED_TRACE(std::string(row.trace) + " at its limit " + text);
                 const std::optional<QString> alert = restoreWith(position, row.path, row.value(text), false);
                 EXPECT_FALSE(alert.has_value()) << alert.value_or(QString()).toStdString();
-                const mx::TransverseViewDataPtr record = filter->transverseViewDataDic().value(QStringLiteral("0.250000"));
+                const mx::TransverseViewDataPtr record = filter->implantRecords().transverseViewDataDic.value(QStringLiteral("0.250000"));
                 ASSERT_NE(record, nullptr);
                 EXPECT_TRUE(record->containsImplant());
                 expectRecordWithinItsRanges(*record, row.trace);
@@ -525,7 +525,7 @@ TEST_F(SectionValuesRestore, AnImpossibleImplantIsToldOnceAtTheStartKeptAsideAnd
         .buttons({QStringLiteral("OK")});
     start();
     EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
-    const mx::TransverseViewDataPtr record = filter->transverseViewDataDic().value(QStringLiteral("0.250000"));
+    const mx::TransverseViewDataPtr record = filter->implantRecords().transverseViewDataDic.value(QStringLiteral("0.250000"));
     ASSERT_NE(record, nullptr);
     EXPECT_TRUE(record->containsImplant());
     // The width follows the bone again, as a new implant's does.
@@ -576,7 +576,7 @@ TEST_F(SectionValuesRestore, AnAxisFarAwayRemovesTheImplantAndARecordOffTheCurve
         .buttons({QStringLiteral("OK")});
     filter->planArchive().unarchivePluginObjectsForCurvedPathPosition(1);
     EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
-    const auto& dic = filter->transverseViewDataDic();
+    const auto& dic = filter->implantRecords().transverseViewDataDic;
     EXPECT_EQ(dic.keys(), (QStringList{QStringLiteral("0.250000"), QStringLiteral("0.500000")}));
     EXPECT_TRUE(dic.value(QStringLiteral("0.250000"))->containsImplant());
     EXPECT_FALSE(dic.value(QStringLiteral("0.500000"))->containsImplant());

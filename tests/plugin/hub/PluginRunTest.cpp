@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "plugin/cpr/RunRecords.h"
 #include "plugin/cpr/WorkspaceTools.h"
 #include "tests/support/plugin/PluginFixture.h"
 #include "host/cpr/CPRMPRDCMView.h"
@@ -108,11 +109,11 @@ TEST_F(PluginStartStop, StoredCurveOfThreeNodesSelectsTheLengthToolWithoutPanel)
 TEST_F(PluginStartStop, FirstDrawOfTheMiddleTransverseViewBindsThePanoramicViews) {
     storeCurve(archNodes(5));
     start();
-    EXPECT_EQ(filter->transverseViewCurvedPath(), nullptr);
-    ASSERT_TRUE(pluginfx::processEventsUntil([&] { return filter->transverseView() != nullptr; }));
-    EXPECT_EQ(filter->transverseView(), filter->cprController()->middleTransverseView);
-    EXPECT_EQ(filter->cprView(), filter->cprController()->cprView);
-    EXPECT_NE(filter->transverseViewCurvedPath(), nullptr);
+    EXPECT_EQ(mx::cpr::RunRecords::transverseViewCurvedPath(*filter), nullptr);
+    ASSERT_TRUE(pluginfx::processEventsUntil([&] { return filter->cprRecords().transverseView.data() != nullptr; }));
+    EXPECT_EQ(filter->cprRecords().transverseView.data(), filter->cprController()->middleTransverseView);
+    EXPECT_EQ(filter->cprRecords().cprView.data(), filter->cprController()->cprView);
+    EXPECT_NE(mx::cpr::RunRecords::transverseViewCurvedPath(*filter), nullptr);
     // Hook 5, the panoramic view's mouse-down, joins the four of the start.
     EXPECT_EQ(filter->hostHooks().aspectArray().size(), 5u);
 }
@@ -132,7 +133,7 @@ TEST_F(PluginStartStop, StartPostsNoSectionChangeOfItsOwn) {
     ASSERT_EQ(filter->cprController()->curvedPath()->nodeCount(), 5);
     EXPECT_EQ(changes, 0);
     // The run knows its current section all the same.
-    EXPECT_EQ(filter->ftspKey(), QStringLiteral("0.300000"));
+    EXPECT_EQ(filter->implantRecords().ftspKey, QStringLiteral("0.300000"));
 }
 
 TEST_F(PluginStartStop, StoredCurveOfTwoNodesIsNotRestored) {
@@ -187,6 +188,9 @@ TEST_F(PluginStartStop, StopRemovesEverythingOfTheRunInOrderAndWritesTheCrashFla
     EXPECT_EQ(filter->catalogue(), nullptr);
     EXPECT_EQ(filter->srController(), nullptr);
     EXPECT_FALSE(filter->containersExist());
+    // The current section goes with the run.
+    EXPECT_EQ(filter->implantRecords().ftsp, 0.0f);
+    EXPECT_TRUE(filter->implantRecords().ftspKey.isEmpty());
     expectInOrder(log, {"Maxillon : _restoreROIVolumesPixels", "Maxillon : archivePluginObjectsForCurvedPathPosition",
                         "Maxillon : archive cp for position : 0", "Maxillon : OFF"});
     // The plan files and the arch position are on disk.
@@ -270,31 +274,31 @@ TEST_F(PluginStartStop, ANewRunStartsWithNoneOfTheRecordsLeftBefore) {
     ASSERT_FALSE(mx::MaxillonPluginFilter::isPluginON());
     // What the stop leaves in place (3D nerve points, radii, burned volumes, point marks) and more.
     const QString key = mx::MaxillonPluginFilter::ftspKeyWithFtsp(12.5f);
-    filter->nerve3DPointsDicLeft().insert(key, std::make_shared<mx::MX3DPoint>(1.0, 2.0, 3.0));
-    filter->nerve3DPointsDicRight().insert(key, std::make_shared<mx::MX3DPoint>(4.0, 5.0, 6.0));
-    filter->mutableNerveRadiusDic().insert(key, 2.5f);
-    filter->nervePointDicLeft().insert(key, platform::Point2D{1.0, 2.0});
+    filter->cprRecords().nerve3DPointsDicLeft.insert(key, std::make_shared<mx::MX3DPoint>(1.0, 2.0, 3.0));
+    filter->cprRecords().nerve3DPointsDicRight.insert(key, std::make_shared<mx::MX3DPoint>(4.0, 5.0, 6.0));
+    filter->cprRecords().nerveRadiusDic.insert(key, 2.5f);
+    filter->cprRecords().nervePointDicLeft.insert(key, platform::Point2D{1.0, 2.0});
     filter->modelsDictionary().insert(QStringLiteral("model"), QVariant(1));
     filter->clippingPlanePositionArray().append(QVariant(1.0));
-    filter->implant3DKeysToDelete().append(key);
-    filter->burnedVolumes().add(mx::MXBurnedVolume{key, nullptr, nullptr});
-    filter->nextMeasureCount();
-    filter->nextMeasureCount();
+    filter->implantRecords().implant3DKeysToDelete.append(key);
+    filter->cprRecords().burnedVolumes.add(mx::MXBurnedVolume{key, nullptr, nullptr});
+    filter->implantRecords().nextMeasureCount();
+    filter->implantRecords().nextMeasureCount();
 
     startWithoutCurve();
     ASSERT_TRUE(mx::MaxillonPluginFilter::isPluginON());
     EXPECT_TRUE(filter->containersExist());
-    EXPECT_TRUE(filter->nerve3DPointsDicLeft().isEmpty());
-    EXPECT_TRUE(filter->nerve3DPointsDicRight().isEmpty());
-    EXPECT_TRUE(filter->nerveRadiusDic().isEmpty());
-    EXPECT_TRUE(filter->nervePointDicLeft().isEmpty());
+    EXPECT_TRUE(filter->cprRecords().nerve3DPointsDicLeft.isEmpty());
+    EXPECT_TRUE(filter->cprRecords().nerve3DPointsDicRight.isEmpty());
+    EXPECT_TRUE(filter->cprRecords().nerveRadiusDic.isEmpty());
+    EXPECT_TRUE(filter->cprRecords().nervePointDicLeft.isEmpty());
     EXPECT_TRUE(filter->modelsDictionary().isEmpty());
     EXPECT_TRUE(filter->clippingPlanePositionArray().isEmpty());
-    EXPECT_TRUE(filter->implant3DKeysToDelete().isEmpty());
-    EXPECT_TRUE(filter->burnedVolumes().isEmpty());
-    EXPECT_TRUE(filter->transverseViewDataDic().isEmpty());
+    EXPECT_TRUE(filter->implantRecords().implant3DKeysToDelete.isEmpty());
+    EXPECT_TRUE(filter->cprRecords().burnedVolumes.isEmpty());
+    EXPECT_TRUE(filter->implantRecords().transverseViewDataDic.isEmpty());
     // The point marks of the run are numbered from 1 again.
-    EXPECT_EQ(filter->nextMeasureCount(), 1);
+    EXPECT_EQ(filter->implantRecords().nextMeasureCount(), 1);
 }
 
 struct VersionCase {

@@ -307,14 +307,14 @@ TEST_F(PreferencesWindow, FitIsAppliedToEverySleeveWhileA3DViewWithAGuideIsKnown
     for (float position : {0.2f, 0.4f, 0.6f}) {
         auto record = std::make_shared<mx::TransverseViewData>(nullptr, position);
         ASSERT_TRUE(record->drillSleeve());
-        filter->transverseViewDataDic().insert(mx::MaxillonPluginFilter::ftspKeyWithFtsp(position), record);
+        filter->implantRecords().transverseViewDataDic.insert(mx::MaxillonPluginFilter::ftspKeyWithFtsp(position), record);
     }
     panelfx::type(c<QLineEdit>("fitTextField"), QStringLiteral("7.5"));
     int previews = 0;
     platform::NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(mx::MXDrillGuideDidChangeNotification), QVariant(), this,
                                                               [&](const platform::Notification&) { ++previews; });
     c<QAbstractButton>("fitApplyButton")->click();
-    for (const mx::TransverseViewDataPtr& record : filter->transverseViewDataDic()) EXPECT_FLOAT_EQ(record->drillSleeve()->fitFactor(), 1.075f);
+    for (const mx::TransverseViewDataPtr& record : filter->implantRecords().transverseViewDataDic) EXPECT_FLOAT_EQ(record->drillSleeve()->fitFactor(), 1.075f);
     EXPECT_EQ(previews, 1);
 
     // The 3D window closes: the fit can no longer be applied, and applying does nothing.
@@ -323,7 +323,7 @@ TEST_F(PreferencesWindow, FitIsAppliedToEverySleeveWhileA3DViewWithAGuideIsKnown
     EXPECT_FALSE(c<QAbstractButton>("fitApplyButton")->isEnabled());
     panelfx::type(c<QLineEdit>("fitTextField"), QStringLiteral("2"));
     window().applyFit();
-    for (const mx::TransverseViewDataPtr& record : filter->transverseViewDataDic()) EXPECT_FLOAT_EQ(record->drillSleeve()->fitFactor(), 1.075f);
+    for (const mx::TransverseViewDataPtr& record : filter->implantRecords().transverseViewDataDic) EXPECT_FLOAT_EQ(record->drillSleeve()->fitFactor(), 1.075f);
     EXPECT_EQ(previews, 1);
     platform::NotificationCenter::defaultCenter().removeObserversOf(this);
 }
@@ -343,11 +343,11 @@ TEST_F(PreferencesWindow, AFitAppliedOutsideTheFieldsRangeIsRefusedAsATypedOne) 
     ASSERT_TRUE(c<QAbstractButton>("fitApplyButton")->isEnabled());
     for (float position : {0.2f, 0.6f}) {
         auto record = std::make_shared<mx::TransverseViewData>(nullptr, position);
-        filter->transverseViewDataDic().insert(mx::MaxillonPluginFilter::ftspKeyWithFtsp(position), record);
+        filter->implantRecords().transverseViewDataDic.insert(mx::MaxillonPluginFilter::ftspKeyWithFtsp(position), record);
     }
     const auto fits = [this] {
         std::vector<float> all;
-        for (const mx::TransverseViewDataPtr& record : filter->transverseViewDataDic()) all.push_back(record->drillSleeve()->fitFactor());
+        for (const mx::TransverseViewDataPtr& record : filter->implantRecords().transverseViewDataDic) all.push_back(record->drillSleeve()->fitFactor());
         return all;
     };
     // Typed into the field and applied without leaving it.

@@ -48,7 +48,7 @@ protected:
         PluginRunTest::SetUp();
         storeCurve(pluginfx::archNodes(7));
         ASSERT_EQ(start(), 0);
-        ASSERT_TRUE(pluginfx::processEventsUntil([this] { return filter->transverseView() != nullptr; }));
+        ASSERT_TRUE(pluginfx::processEventsUntil([this] { return filter->cprRecords().transverseView.data() != nullptr; }));
         mxtest::clock().drain();
         mx::implant::CurrentImplant::setROIVolume(nullptr);
         mx::MXGlobals::nervePointIsDragged = false;
@@ -66,7 +66,7 @@ protected:
     }
 
     CPRController* controller() const { return filter->cprController(); }
-    CPRTransverseView* transverse() const { return filter->transverseView(); }
+    CPRTransverseView* transverse() const { return filter->cprRecords().transverseView.data(); }
     CPRStraightenedView* panoramic() const { return controller()->cprView->reformationView(); }
     mx::CPRControllerMXAdd* extensions() const { return filter->cprExtensions(); }
     QWidget* window() const { return controller()->window(); }
@@ -95,7 +95,7 @@ protected:
         axis->setComments(QString::fromLatin1(mx::MXROICommentImplantGuideTitle));
         transverse()->curRoiList().push_back(axis);
         mx::implant::Entries(*filter).saveAxis(axis);
-        mx::TransverseViewDataPtr record = filter->transverseViewDataDic().value(filter->ftspKey());
+        mx::TransverseViewDataPtr record = filter->implantRecords().transverseViewDataDic.value(filter->implantRecords().ftspKey);
         record->setImplantLength(1.0f);
         record->roiList()->push_back(axis);
         return record;
@@ -174,10 +174,10 @@ TEST_F(WorkspaceEvents, CommandKeysAnswerYesAndCallTheirService) {
         {"X without a section record", Key::X, [] {}, false, [] { return true; }},
         {"X with a section record asks first", Key::X,
          [&] {
-             filter->transverseViewDataDic().insert(QStringLiteral("0.900000"), std::make_shared<mx::TransverseViewData>(nullptr, 0.9f));
+             filter->implantRecords().transverseViewDataDic.insert(QStringLiteral("0.900000"), std::make_shared<mx::TransverseViewData>(nullptr, 0.9f));
              mxtest::expectAlert().message(QStringLiteral("Reset")).press(1000);  // the first button: no
          },
-         true, [&] { return filter->transverseViewDataDic().size() == 1; }},
+         true, [&] { return filter->implantRecords().transverseViewDataDic.size() == 1; }},
         {"an unused letter", Key::Q, [] {}, false, [] { return true; }},
     };
     for (const Case& c : cases) {
@@ -277,7 +277,7 @@ TEST_F(WorkspaceEvents, ArrowKeysMoveAndTiltTheImplant) {
     EXPECT_TRUE(handle(key(Key::RightArrow, kArrow)));
     EXPECT_FLOAT_EQ(record->transverseSectionPosition(), from + 0.001f);
     EXPECT_FLOAT_EQ(controller()->curvedPath()->transverseSectionPosition(), from + 0.001f);
-    EXPECT_EQ(filter->transverseViewDataDic().value(filter->ftspKey()), record);
+    EXPECT_EQ(filter->implantRecords().transverseViewDataDic.value(filter->implantRecords().ftspKey), record);
 }
 
 TEST_F(WorkspaceEvents, ArrowPressesWithin0Point3SecondsMoveTheImplantOnce) {
@@ -293,7 +293,7 @@ TEST_F(WorkspaceEvents, ArrowPressesWithin0Point3SecondsMoveTheImplantOnce) {
     EXPECT_DOUBLE_EQ(axisStart(record).x(), start.x() + 4.0);
     // Without an implant nothing moves; the guard still swallows a quick press. Up and down then go
     // on to the host (whose MPR views move their planes with them).
-    filter->transverseViewDataDic().clear();
+    filter->implantRecords().transverseViewDataDic.clear();
     EXPECT_TRUE(handle(key(Key::RightArrow, kArrow, 0.1)));
     EXPECT_FALSE(handle(key(Key::RightArrow, kArrow, 1.0)));
     controller()->mprView2->setFocus();
@@ -350,7 +350,7 @@ TEST_F(WorkspaceEvents, LeftPressesTable) {
     const Case cases[] = {
         {"the curve tool on a plan with objects warns before a curve edit",
          [&] {
-             filter->nervePointDicRight().insert(QStringLiteral("0.900000"), platform::Point2D{0, 0});
+             filter->cprRecords().nervePointDicRight.insert(QStringLiteral("0.900000"), platform::Point2D{0, 0});
              controller()->mprView2->setCurrentTool(28);
              controller()->mprView2->setFocus();
          },
@@ -378,14 +378,14 @@ TEST_F(WorkspaceEvents, LeftPressesTable) {
          }},
         {"the nerve tool on the panoramic view adds a point there, then the guard swallows the click",
          [&] {
-             filter->nervePointDicRight().clear();
+             filter->cprRecords().nervePointDicRight.clear();
              controller()->mprView2->setCurrentTool(5);
              extensions()->tools().setMXTool(1003);
              panoramic()->setFocus();
          },
          [&] { return mouse(EventType::LeftMouseDown, panoramic(), centreOf(panoramic())); }, true,
          [&] {
-             const bool added = filter->nervePointDicRight().size() == 1 && filter->nerve3DPointsDicRight().size() == 1;
+             const bool added = filter->cprRecords().nervePointDicRight.size() == 1 && filter->cprRecords().nerve3DPointsDicRight.size() == 1;
              mx::cpr::NerveMarks(*filter).deleteCanal(false);
              return added;
          }},
@@ -399,10 +399,10 @@ TEST_F(WorkspaceEvents, LeftPressesTable) {
          [&] {
              mx::implant::CurrentImplant::setROIVolume(std::make_shared<ROI>(9, 0.5, 0.5, QPointF(0, 0)));
              mxtest::expectAlert().message(QStringLiteral("Drill Volume")).press(QStringLiteral("No"));
-             filter->transverseViewDataDic().value(filter->ftspKey())->parentROI()->setROIMode(2);
+             filter->implantRecords().transverseViewDataDic.value(filter->implantRecords().ftspKey)->parentROI()->setROIMode(2);
          },
          [&] { return mouse(EventType::LeftMouseDown, transverse(), tc); }, true,
-         [&] { return filter->transverseViewDataDic().value(filter->ftspKey())->parentROI()->ROImode() == 0; }},
+         [&] { return filter->implantRecords().transverseViewDataDic.value(filter->implantRecords().ftspKey)->parentROI()->ROImode() == 0; }},
         {"while the curve-edit flag is set: the host's",
          [&] {
              mx::implant::CurrentImplant::setROIVolume(nullptr);
@@ -446,7 +446,7 @@ TEST_F(WorkspaceEvents, ReleasesTable) {
     // The nerve tool without a drag adds a point.
     extensions()->tools().setMXTool(1002);
     EXPECT_FALSE(handle(mouse(EventType::LeftMouseUp, transverse(), tc)));
-    EXPECT_TRUE(filter->nervePointDicLeft().contains(filter->ftspKey()));
+    EXPECT_TRUE(filter->cprRecords().nervePointDicLeft.contains(filter->implantRecords().ftspKey));
     mx::cpr::NerveMarks(*filter).deleteCanal(true);
     // After a pan with the move tool: the vertical pan becomes a curve move, the origin is kept.
     extensions()->tools().setMXTool(1000);
@@ -464,7 +464,7 @@ TEST_F(WorkspaceEvents, ReleasesTable) {
     EXPECT_FLOAT_EQ(filter->cprExtensions()->hooks().transverseViewOriginX(), 7.0f);
     // The zoom tool over regions: the interpolated nerve point is redrawn, and the host gets nothing.
     mx::TransverseViewDataPtr record = placeImplant();
-    filter->nervePointDicLeft().insert(filter->ftspKey(), platform::Point2D{1.0, 2.0});  // a nerve point to redraw
+    filter->cprRecords().nervePointDicLeft.insert(filter->implantRecords().ftspKey, platform::Point2D{1.0, 2.0});  // a nerve point to redraw
     transverse()->setCurrentTool(2);
     log.clear();
     EXPECT_TRUE(handle(mouse(EventType::LeftMouseUp, transverse(), tc)));
@@ -575,8 +575,8 @@ TEST_F(WorkspaceEvents, ADraggedNervePointStops15PixelsInsideTheView) {
     const QSizeF size(transverse()->frame().size());
     transverse()->setScaleValue(float(3.0 * std::max(size.width() / double(image->pwidth()), size.height() / double(image->pheight()))));
     transverse()->setOrigin(QPointF(0, 0));
-    const QString key = filter->ftspKey();
-    filter->nervePointDicLeft().insert(key, platform::Point2D{0.0, 0.0});
+    const QString key = filter->implantRecords().ftspKey;
+    filter->cprRecords().nervePointDicLeft.insert(key, platform::Point2D{0.0, 0.0});
     const QPointF at = mx::cpr::NerveMarks(*filter).pointFromRelative(platform::Point2D{0.0, 0.0});
     ASSERT_TRUE(handle(mouse(EventType::LeftMouseDown, transverse(), at)));
     ASSERT_TRUE(mx::MXGlobals::nervePointIsDragged);
@@ -593,7 +593,7 @@ TEST_F(WorkspaceEvents, ADraggedNervePointStops15PixelsInsideTheView) {
         mx::cpr::NerveMarks(*filter).transverseDragged(c.dragged + viewInWindow);
         EXPECT_EQ(log.errorCount(), 0u);
         const QPointF expected = transverse()->ConvertFromNSView2GL(c.kept);
-        const QPointF now = mx::cpr::NerveMarks(*filter).pointFromRelative(filter->nervePointDicLeft().value(key));
+        const QPointF now = mx::cpr::NerveMarks(*filter).pointFromRelative(filter->cprRecords().nervePointDicLeft.value(key));
         EXPECT_NEAR(now.x(), expected.x(), 1e-3) << c.dragged.x() << ", " << c.dragged.y();
         EXPECT_NEAR(now.y(), expected.y(), 1e-3) << c.dragged.x() << ", " << c.dragged.y();
     }
@@ -604,8 +604,8 @@ TEST_F(WorkspaceEvents, ADraggedNervePointStops15PixelsInsideTheView) {
 TEST_F(WorkspaceEvents, DraggingTheNerveCircleFarAwayGivesTheLargestRadius) {
     transverse()->setFocus();
     transverse()->setCurrentTool(5);
-    const QString key = filter->ftspKey();
-    filter->nervePointDicLeft().insert(key, platform::Point2D{0.0, 0.0});
+    const QString key = filter->implantRecords().ftspKey;
+    filter->cprRecords().nervePointDicLeft.insert(key, platform::Point2D{0.0, 0.0});
     const QPointF centre = centreOf(transverse());
     // The circle around the point, as the nerve drawing puts it on the view (2.5 mm: farther out
     // than the point's grab margin of 10 image pixels, whatever the section's size on screen).
@@ -620,10 +620,10 @@ TEST_F(WorkspaceEvents, DraggingTheNerveCircleFarAwayGivesTheLargestRadius) {
     EXPECT_FALSE(mx::MXGlobals::nervePointIsDragged);
     const Event far = mouse(EventType::LeftMouseDragged, transverse(), centre + QPointF(500, 300));
     mx::cpr::NerveMarks(*filter).transverseDragged(far.locationInWindow());
-    EXPECT_FLOAT_EQ(filter->nerveRadiusDic().value(key), 7.5f);
+    EXPECT_FLOAT_EQ(filter->cprRecords().nerveRadiusDic.value(key), 7.5f);
     const Event near = mouse(EventType::LeftMouseDragged, transverse(), centre + QPointF(3.0 / transverse()->pixelSpacingX(), 0));
     mx::cpr::NerveMarks(*filter).transverseDragged(near.locationInWindow());
-    EXPECT_NEAR(filter->nerveRadiusDic().value(key), 3.0f, 1e-4);
+    EXPECT_NEAR(filter->cprRecords().nerveRadiusDic.value(key), 3.0f, 1e-4);
     // The release ends the drag.
     handle(mouse(EventType::LeftMouseUp, transverse(), centre));
     EXPECT_FALSE(filter->cprExtensions()->tools().nerveRadiusIsDragged());
@@ -632,8 +632,8 @@ TEST_F(WorkspaceEvents, DraggingTheNerveCircleFarAwayGivesTheLargestRadius) {
 TEST_F(WorkspaceEvents, APressOnTheNervePointStartsItsDragAndTheDragMovesIt) {
     transverse()->setFocus();
     transverse()->setCurrentTool(5);
-    const QString key = filter->ftspKey();
-    filter->nervePointDicRight().insert(key, platform::Point2D{2.0, -1.0});
+    const QString key = filter->implantRecords().ftspKey;
+    filter->cprRecords().nervePointDicRight.insert(key, platform::Point2D{2.0, -1.0});
     const QPointF at = mx::cpr::NerveMarks(*filter).pointFromRelative(platform::Point2D{2.0, -1.0});
     ROIPtr measure = std::make_shared<ROI>(5, 0.5, 0.5, QPointF(0, 0));
     measure->setROIMode(2);
@@ -650,7 +650,7 @@ TEST_F(WorkspaceEvents, APressOnTheNervePointStartsItsDragAndTheDragMovesIt) {
     mx::cpr::NerveMarks(*filter).transverseDragged(outside.locationInWindow());
     // Dragged far outside: kept inside the view, which lies outside the image here, so the point is
     // refused with an error line and stays where it was.
-    EXPECT_DOUBLE_EQ(filter->nervePointDicRight().value(key).x, 2.0);
+    EXPECT_DOUBLE_EQ(filter->cprRecords().nervePointDicRight.value(key).x, 2.0);
     EXPECT_TRUE(log.contains("lies outside the transverse image"));
     handle(mouse(EventType::LeftMouseUp, transverse(), at));
     EXPECT_FALSE(mx::MXGlobals::nervePointIsDragged);

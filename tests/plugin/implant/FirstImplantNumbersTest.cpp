@@ -41,11 +41,11 @@ TEST_F(FirstImplantNumbers, AreThoseOfTheJawOfItsAxisRightAfterPlacing) {
 
         // The axis drawn on the starting section: from the crest side into the bone, up in a
         // maxilla, down in a mandible (image y grows downwards).
-        const QString key = filter->ftspKey();
+        const QString key = filter->implantRecords().ftspKey;
         const QPointF entry(view->curDCM()->pwidth() / 2.0, view->curDCM()->pheight() / 2.0);
         implantfx::drawLine(view, entry, entry + QPointF(0.0, maxilla ? -60.0 : 60.0));
         ASSERT_TRUE(current() && current()->containsImplant());
-        ASSERT_EQ(filter->ftspKey(), key);
+        ASSERT_EQ(filter->implantRecords().ftspKey, key);
 
         EXPECT_EQ(mx::implant::CurrentImplant::isMaxillary(), maxilla);
         EXPECT_EQ(items(panel->control<QComboBox>(QStringLiteral("numberCombo"))), maxilla ? kMaxillary : kMandibular);

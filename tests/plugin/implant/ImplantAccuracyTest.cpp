@@ -12,6 +12,7 @@
 #include "host/cpr/CPRStraightenedView.h"
 #include "host/viewer/ViewerController.h"
 #include "platform/Log.h"
+#include "plugin/cpr/RunRecords.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/implant/logic/CurrentImplant.h"
 #include "tests/support/TestMath.h"
@@ -152,7 +153,7 @@ TEST_F(ImplantAccuracy, TheRecordsAxisIsWhereTheUserAimedInBothJaws) {
         for (const Aim& aim : aims()) {
             SCOPED_TRACE(aim.what);
             const float s = moveSectionThrough(aim.platform);
-            ASSERT_EQ(filter->ftspKey(), mx::MaxillonPluginFilter::ftspKeyWithFtsp(s));
+            ASSERT_EQ(filter->implantRecords().ftspKey, mx::MaxillonPluginFilter::ftspKeyWithFtsp(s));
             ASSERT_FALSE(current() && current()->containsImplant());
             // The user aims within the section: the direction as the section shows it.
             const N3Vector tangent = implantfx::frameAt(*filter->curvedPath(), double(s)).t;
@@ -165,7 +166,7 @@ TEST_F(ImplantAccuracy, TheRecordsAxisIsWhereTheUserAimedInBothJaws) {
             EXPECT_FLOAT_EQ(record->transverseSectionPosition(), s);
             EXPECT_GT(record->implantLength(), 0.5f);
             double p0[3], p1[3];
-            ASSERT_TRUE(mx::MXImplantDisplay(*filter).computeP0(p0, p1, filter->ftspKey()));
+            ASSERT_TRUE(mx::MXImplantDisplay(*filter).computeP0(p0, p1, filter->implantRecords().ftspKey));
             const N3Vector platform = N3VectorMake(p0[0], p0[1], p0[2]);
             const N3Vector apex = N3VectorMake(p1[0], p1[1], p1[2]);
             const double distance = N3VectorDistance(platform, aim.platform);
@@ -184,8 +185,8 @@ TEST_F(ImplantAccuracy, TheRecordsAxisIsWhereTheUserAimedInBothJaws) {
             const QPointF entry = axis->points()[0]->point(), label = record->textROI()->rect().origin;
             EXPECT_NEAR(label.x() - entry.x(), 2.0 / axis->pixelSpacingX(), 1e-6);
             EXPECT_NEAR(label.y() - entry.y(), (maxillary ? 3.0 : -3.0) / axis->pixelSpacingY(), 1e-6);
-            const DCMPix* panoramic = filter->panoramicView()->curDCM();
-            const auto mark = filter->cprViewDataDic().value(filter->ftspKey());
+            const DCMPix* panoramic = mx::cpr::RunRecords::panoramicView(*filter)->curDCM();
+            const auto mark = filter->implantRecords().cprViewDataDic.value(filter->implantRecords().ftspKey);
             ASSERT_TRUE(mark && mark->textROI());
             const QPointF onPanoramic(double(record->transverseSectionPosition()) * double(panoramic->pwidth()),
                                       double(mx::MXImplantServices::shared()->yCprViewFromYTransverseView(*filter, float(entry.y()), axis)));
@@ -232,7 +233,7 @@ TEST_F(ImplantAccuracy, DrillAndHoleVolumesCoverTheirSolidsAndComeBackExactly) {
                 const QPointF platform = imagePoint(aim.platform);
                 implantfx::contextMenuAt(view, platform, QString::fromLatin1(c.item));
                 double p0[3], p1[3];
-                ASSERT_TRUE(mx::MXImplantDisplay(*filter).computeP0(p0, p1, filter->ftspKey()));
+                ASSERT_TRUE(mx::MXImplantDisplay(*filter).computeP0(p0, p1, filter->implantRecords().ftspKey));
                 const N3Vector platform3 = N3VectorMake(p0[0], p0[1], p0[2]);
                 const N3Vector apex3 = N3VectorMake(p1[0], p1[1], p1[2]);
                 const N3Vector unit = N3VectorNormalize(N3VectorSubtract(apex3, platform3));
@@ -249,11 +250,11 @@ TEST_F(ImplantAccuracy, DrillAndHoleVolumesCoverTheirSolidsAndComeBackExactly) {
                             100.0 * fit.insideBurned, 100.0 * fit.burnedOutside);
                 EXPECT_GT(fit.insideBurned, 0.99);
                 EXPECT_LT(fit.burnedOutside, 0.01);
-                EXPECT_TRUE(filter->burnedVolumes().contains(filter->ftspKey()));
+                EXPECT_TRUE(filter->cprRecords().burnedVolumes.contains(filter->implantRecords().ftspKey));
                 // Erased: every voxel back.
                 implantfx::contextMenuAt(view, imagePoint(aim.platform), QStringLiteral("Delete Volume"));
                 EXPECT_EQ(changedVoxels(original, *viewer), 0u);
-                EXPECT_FALSE(filter->burnedVolumes().contains(filter->ftspKey()));
+                EXPECT_FALSE(filter->cprRecords().burnedVolumes.contains(filter->implantRecords().ftspKey));
             }
         }
         stop();

@@ -55,7 +55,7 @@ protected:
         settle();
         ASSERT_GE(filter->curvedPath()->nodeCount(), 3);
         ASSERT_NE(filter->srController(), nullptr);
-        view = filter->transverseView();
+        view = filter->cprRecords().transverseView.data();
         ASSERT_NE(view, nullptr);
     }
 
@@ -114,22 +114,22 @@ TEST_F(ImplantContour, AJustPlacedImplantIsCutAcrossItsWidthAsAfterARestart) {
             const mx::TransverseViewDataPtr record = current();
             ASSERT_TRUE(record && record->containsImplant());
             const double implantWidth = double(record->implantWidth()) * 10.0;
-            const double width = contourWidth(filter->ftspKey(), s);
+            const double width = contourWidth(filter->implantRecords().ftspKey, s);
             EXPECT_NEAR(width, implantWidth, 0.1);
             EXPECT_LE(width, implantWidth + 0.01);
-            placed.push_back({filter->ftspKey(), s, width});
+            placed.push_back({filter->implantRecords().ftspKey, s, width});
         }
         stop();
 
         // The next start restores the found curve and the plan.
         viewer = std::make_unique<ViewerController>(jaw->series);
         start();
-        ASSERT_TRUE(pluginfx::processEventsUntil([&] { return filter->transverseView() != nullptr; }));
-        view = filter->transverseView();
+        ASSERT_TRUE(pluginfx::processEventsUntil([&] { return filter->cprRecords().transverseView.data() != nullptr; }));
+        view = filter->cprRecords().transverseView.data();
         ASSERT_NE(filter->srController(), nullptr);
         for (const Placed& p : placed) {
             SCOPED_TRACE(p.key.toStdString());
-            const mx::TransverseViewDataPtr record = filter->transverseViewDataDic().value(p.key);
+            const mx::TransverseViewDataPtr record = filter->implantRecords().transverseViewDataDic.value(p.key);
             ASSERT_TRUE(record && record->containsImplant());
             ASSERT_EQ(record->transverseSectionPosition(), p.position);
             filter->curvedPath()->setTransverseSectionPosition(p.position);

@@ -46,7 +46,7 @@ protected:
         ASSERT_EQ(selected.back()->comments(), QLatin1String(mx::MXROICommentImplantGuideTitle));
     }
     bool implantAt(const QString& key) const {
-        const mx::TransverseViewDataPtr record = filter->transverseViewDataDic().value(key);
+        const mx::TransverseViewDataPtr record = filter->implantRecords().transverseViewDataDic.value(key);
         return record && record->containsImplant();
     }
 };
@@ -61,7 +61,7 @@ TEST_F(ImplantDeleteKey, BothDeleteKeysAskAndTheDeletionIsOneUndoStepInBothJaws)
         const double into = jaw == mx::phantom::Jaw::Mandible ? -14.0 : 14.0;
         moveSectionThrough(gaps[0]);
         drawAxis(gaps[0], N3VectorAdd(gaps[0], N3VectorMake(0, 0, into)));
-        const QString key = filter->ftspKey();
+        const QString key = filter->implantRecords().ftspKey;
         ASSERT_TRUE(implantAt(key));
         ASSERT_NE(filter->undoManager(), nullptr);
         for (const int deleteKey : {int(Qt::Key_Backspace), int(Qt::Key_Delete)}) {
@@ -135,9 +135,9 @@ TEST_F(ImplantDeleteKey, APressOnTheAxisKeepsTheUsersDrillWidthAndADraggedEndIsS
         const double into = jaw == mx::phantom::Jaw::Mandible ? -14.0 : 14.0;
         moveSectionThrough(gaps[0]);
         drawAxis(gaps[0], N3VectorAdd(gaps[0], N3VectorMake(0, 0, into)));
-        const QString key = filter->ftspKey();
+        const QString key = filter->implantRecords().ftspKey;
         ASSERT_TRUE(implantAt(key));
-        const mx::RelativePointList before = filter->transverseViewDataDic().value(key)->parentROIRelativePoints();
+        const mx::RelativePointList before = filter->implantRecords().transverseViewDataDic.value(key)->parentROIRelativePoints();
         ASSERT_EQ(before.size(), 2u);
 
         // A press on the axis leaves the drill width the user set (2.8 mm) while the automatic width
@@ -165,7 +165,7 @@ TEST_F(ImplantDeleteKey, APressOnTheAxisKeepsTheUsersDrillWidthAndADraggedEndIsS
         mxtest::clock().drain();
 
         ASSERT_TRUE(implantAt(key));
-        const mx::RelativePointList after = filter->transverseViewDataDic().value(key)->parentROIRelativePoints();
+        const mx::RelativePointList after = filter->implantRecords().transverseViewDataDic.value(key)->parentROIRelativePoints();
         ASSERT_EQ(after.size(), 2u);
         const double spacing = view->curDCM()->pixelSpacingX();
         // The platform stays; the apex moved 12 pixels across, not along, the section's height.

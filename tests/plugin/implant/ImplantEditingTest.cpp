@@ -43,7 +43,7 @@ protected:
         const auto& g = jaw->volume.geometry;
         return toN3(g.archPoint(arcFraction * g.halfLength, 0.0, g.crestZ));
     }
-    mx::TransverseViewDataPtr record(const QString& key) const { return filter->transverseViewDataDic().value(key); }
+    mx::TransverseViewDataPtr record(const QString& key) const { return filter->implantRecords().transverseViewDataDic.value(key); }
     N3Vector direction3D(const QString& key) const {
         double p0[3], p1[3];
         EXPECT_TRUE(mx::MXImplantDisplay(*filter).computeP0(p0, p1, key));
@@ -131,7 +131,7 @@ TEST_F(ImplantEditing, AMoveAlongTheArchNeverTakesAnotherImplantsPlace) {
     mxtest::expectAlert().message(QStringLiteral("Implant Move")).press(QStringLiteral("OK"));
     EXPECT_FALSE(MXImplantEditing(*filter).moveXCPRViewRoisWithDistance(first, step));
     EXPECT_TRUE(record(first) && record(middle) && record(last));
-    EXPECT_EQ(filter->transverseViewDataDic().size(), 3);
+    EXPECT_EQ(filter->implantRecords().transverseViewDataDic.size(), 3);
     // Against the neighbour: refused while the two would come within 1 mm side to side.
     const float towards = record(middle)->transverseSectionPosition() - record(first)->transverseSectionPosition();
     const float touching = float((double(record(first)->implantWidth() + record(middle)->implantWidth()) * 10.0 / 2.0 + 0.5) / panoramicWidthMm());
@@ -141,15 +141,15 @@ TEST_F(ImplantEditing, AMoveAlongTheArchNeverTakesAnotherImplantsPlace) {
     const QString targetKey = mx::MaxillonPluginFilter::ftspKeyWithFtsp(target);
     auto measurement = std::make_shared<ROI>(ROITypeLength, 0.3, 0.3, QPointF());
     measurement->setPoints({MyPoint::point(QPointF(10, 10)), MyPoint::point(QPointF(10, 40))});
-    filter->transverseViewDataDic().insert(targetKey, std::make_shared<mx::TransverseViewData>(std::make_shared<ROIList>(ROIList{measurement}), target));
+    filter->implantRecords().transverseViewDataDic.insert(targetKey, std::make_shared<mx::TransverseViewData>(std::make_shared<ROIList>(ROIList{measurement}), target));
     const mx::TransverseViewDataPtr moving = record(first);
     ASSERT_TRUE(MXImplantEditing(*filter).moveXCPRViewRoisWithDistance(first, 0.1f));
-    EXPECT_FALSE(filter->transverseViewDataDic().contains(first));
+    EXPECT_FALSE(filter->implantRecords().transverseViewDataDic.contains(first));
     EXPECT_EQ(record(targetKey), moving);
     EXPECT_EQ(moving->roiList()->back(), measurement);
     EXPECT_FLOAT_EQ(moving->transverseSectionPosition(), target);
     // Its old mark is gone, its new one drawn.
-    const ROIList& marks = filter->cprView()->reformationView()->curRoiList();
+    const ROIList& marks = filter->cprRecords().cprView.data()->reformationView()->curRoiList();
     auto markOf = [&](const QString& key) {
         return std::find_if(marks.begin(), marks.end(), [&](const ROIPtr& r) { return r->comments() == QStringLiteral("Implant-TSP:") + key; });
     };
@@ -168,28 +168,28 @@ TEST_F(ImplantEditing, KeyboardMovesStopShortOfNeighboursAndTakeTheActorsAlong) 
     };
     for (const Case c : {Case{4.0, false}, Case{4.95, false}, Case{5.05, true}, Case{6.0, true}}) {
         SCOPED_TRACE(c.neighbourMm);
-        const float from = filter->transverseViewData()->transverseSectionPosition();
+        const float from = filter->implantRecords().transverseViewData->transverseSectionPosition();
         const float at = from + 0.001f + float(c.neighbourMm / width);
         auto regions = std::make_shared<ROIList>(ROIList{std::make_shared<ROI>(ROITypeOval, 0.3, 0.3, QPointF())});
-        filter->transverseViewDataDic().insert(mx::MaxillonPluginFilter::ftspKeyWithFtsp(at), std::make_shared<mx::TransverseViewData>(regions, at));
+        filter->implantRecords().transverseViewDataDic.insert(mx::MaxillonPluginFilter::ftspKeyWithFtsp(at), std::make_shared<mx::TransverseViewData>(regions, at));
         platform::LogCapture log;
         EXPECT_EQ(mx::MXImplantEditing(*filter).moveXCPRViewRoisWithDistance(0.001f), c.moves);
         if (c.moves) {
-            EXPECT_NEAR(filter->transverseViewData()->transverseSectionPosition(), from + 0.001f, 1e-6);
-            EXPECT_TRUE(filter->transverseViewData()->containsImplant());
+            EXPECT_NEAR(filter->implantRecords().transverseViewData->transverseSectionPosition(), from + 0.001f, 1e-6);
+            EXPECT_TRUE(filter->implantRecords().transverseViewData->containsImplant());
         }
-        filter->transverseViewDataDic().remove(mx::MaxillonPluginFilter::ftspKeyWithFtsp(at));
+        filter->implantRecords().transverseViewDataDic.remove(mx::MaxillonPluginFilter::ftspKeyWithFtsp(at));
     }
     // Across a key: the implant's 3D actors go with it to the new key, none stay at the old one.
-    const QString oldKey = filter->ftspKey();
+    const QString oldKey = filter->implantRecords().ftspKey;
     SRView* view3d = filter->getSRView();
     ASSERT_NE(view3d, nullptr);
     const mx::MXSRViewActors& actors = *mx::MXSRViewPlanState::forView(view3d).actors;
     ASSERT_TRUE(actors.implantActorDic.contains(oldKey));
     ASSERT_TRUE(mx::MXImplantEditing(*filter).moveXCPRViewRoisWithDistance(0.02f));
-    ASSERT_NE(filter->ftspKey(), oldKey);
+    ASSERT_NE(filter->implantRecords().ftspKey, oldKey);
     EXPECT_FALSE(actors.implantActorDic.contains(oldKey));
-    EXPECT_TRUE(actors.implantActorDic.contains(filter->ftspKey()));
+    EXPECT_TRUE(actors.implantActorDic.contains(filter->implantRecords().ftspKey));
 }
 
 TEST_F(ImplantEditing, ParallelisingGivesEligibleImplantsTheReferenceDirectionOnceTheUserAgreed) {
@@ -223,19 +223,19 @@ TEST_F(ImplantEditing, DeletingKeepsTheSectionsMeasurements) {
     auto measurement = std::make_shared<ROI>(ROITypeLength, 0.3, 0.3, QPointF());
     record(kept)->roiList()->push_back(measurement);
     const QString dropped = place(crestAt(0.3));
-    filter->setIndexOfSelectedImplant(5);
+    filter->implantRecords().indexOfSelectedImplant = 5;
     mx::implant::Entries(*filter).deleteImplant(kept);
     ASSERT_NE(record(kept), nullptr);
     EXPECT_FALSE(record(kept)->containsImplant());
     EXPECT_EQ(record(kept)->roiList()->front(), measurement);
-    EXPECT_EQ(filter->indexOfSelectedImplant(), 0);
+    EXPECT_EQ(filter->implantRecords().indexOfSelectedImplant, 0);
     mx::implant::Entries(*filter).deleteImplant(dropped);
     EXPECT_EQ(record(dropped), nullptr);
-    EXPECT_EQ(filter->transverseViewData(), nullptr);
-    for (const ROIPtr& mark : filter->cprView()->reformationView()->curRoiList())
+    EXPECT_EQ(filter->implantRecords().transverseViewData, nullptr);
+    for (const ROIPtr& mark : filter->cprRecords().cprView.data()->reformationView()->curRoiList())
         EXPECT_FALSE(mark->comments().startsWith(QStringLiteral("Implant-TSP:")));
     // Deleting the last implant leaves the index as it was.
-    EXPECT_EQ(filter->indexOfSelectedImplant(), 0);
+    EXPECT_EQ(filter->implantRecords().indexOfSelectedImplant, 0);
 }
 
 TEST_F(ImplantEditing, TheGuideQuestionAndTheResetQuestionGuardTheirEdits) {
@@ -253,7 +253,7 @@ TEST_F(ImplantEditing, TheGuideQuestionAndTheResetQuestionGuardTheirEdits) {
     mxtest::expectAlert().message(QStringLiteral("Reset")).press(QStringLiteral("Yes"));
     mx::implant::Entries(*filter).askResetAll();
     EXPECT_TRUE(mx::MXGlobals::needEditCurvedPath);
-    EXPECT_TRUE(filter->transverseViewDataDic().isEmpty());
+    EXPECT_TRUE(filter->implantRecords().transverseViewDataDic.isEmpty());
 }
 
 TEST_F(ImplantEditing, TheSavedPreviousAxisComesBack) {
@@ -262,8 +262,8 @@ TEST_F(ImplantEditing, TheSavedPreviousAxisComesBack) {
     previous->setPoints({MyPoint::point(QPointF(20, 30)), MyPoint::point(QPointF(25, 70))});
     mx::MXGlobals::previousParentROI = previous;
     MXImplantEditing(*filter).previousParentROIrecup();
-    EXPECT_EQ(filter->transverseViewData()->parentROI()->points()[1]->point(), QPointF(25, 70));
-    EXPECT_NE(filter->transverseViewData()->parentROI()->points()[1], previous->points()[1]);
+    EXPECT_EQ(filter->implantRecords().transverseViewData->parentROI()->points()[1]->point(), QPointF(25, 70));
+    EXPECT_NE(filter->implantRecords().transverseViewData->parentROI()->points()[1], previous->points()[1]);
     mx::MXGlobals::previousParentROI.reset();
 }
 

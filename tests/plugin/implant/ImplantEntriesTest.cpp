@@ -22,8 +22,8 @@ protected:
         PluginRunTest::SetUp();
         storeCurve(pluginfx::archNodes(7));
         start();
-        ASSERT_TRUE(pluginfx::processEventsUntil([&] { return filter->transverseView() != nullptr; }));
-        image = filter->transverseView()->curDCM();
+        ASSERT_TRUE(pluginfx::processEventsUntil([&] { return filter->cprRecords().transverseView.data() != nullptr; }));
+        image = filter->cprRecords().transverseView.data()->curDCM();
         ASSERT_NE(image, nullptr);
     }
     // A length line on the middle transverse view from (x0, y0) to (x1, y1) pixels.
@@ -39,11 +39,11 @@ protected:
 };
 
 TEST_F(ImplantEntries, AxisIsStoredInMillimetresFromTheSectionCentre) {
-    ASSERT_FALSE(filter->ftspKey().isEmpty());
-    EXPECT_EQ(filter->ftspKey(), mx::MaxillonPluginFilter::ftspKeyWithFtsp(filter->curvedPath()->transverseSectionPosition()));
+    ASSERT_FALSE(filter->implantRecords().ftspKey.isEmpty());
+    EXPECT_EQ(filter->implantRecords().ftspKey, mx::MaxillonPluginFilter::ftspKeyWithFtsp(filter->curvedPath()->transverseSectionPosition()));
     const ROIPtr line = axis(cx() + 4, cy() - 10, cx() + 4, cy() + 10);
     mx::implant::Entries(*filter).saveAxis(line);
-    const mx::TransverseViewDataPtr record = filter->transverseViewDataDic().value(filter->ftspKey());
+    const mx::TransverseViewDataPtr record = filter->implantRecords().transverseViewDataDic.value(filter->implantRecords().ftspKey);
     ASSERT_NE(record, nullptr);
     ASSERT_TRUE(record->containsImplant());
     EXPECT_DOUBLE_EQ(record->parentROIRelativePoints()[0].x, 4 * image->pixelSpacingX());
@@ -60,27 +60,27 @@ TEST_F(ImplantEntries, AxisIsStoredInMillimetresFromTheSectionCentre) {
 
 TEST_F(ImplantEntries, MovingAlongTheArchCarriesTheRecordUnlessANeighbourIsThere) {
     mx::implant::Entries(*filter).saveAxis(axis(cx(), cy() - 10, cx(), cy() + 10));
-    const QString from = filter->ftspKey();
-    const mx::TransverseViewDataPtr record = filter->transverseViewDataDic().value(from);
+    const QString from = filter->implantRecords().ftspKey;
+    const mx::TransverseViewDataPtr record = filter->implantRecords().transverseViewDataDic.value(from);
     ASSERT_NE(record, nullptr);
     ASSERT_TRUE(mx::MXImplantEditing(*filter).moveXCPRViewRoisWithDistance(0.05f));
     const QString to = mx::MaxillonPluginFilter::ftspKeyWithFtsp(from.toFloat() + 0.05f);
-    EXPECT_FALSE(filter->transverseViewDataDic().contains(from));
-    EXPECT_EQ(filter->transverseViewDataDic().value(to), record);
-    EXPECT_EQ(filter->ftspKey(), to);
+    EXPECT_FALSE(filter->implantRecords().transverseViewDataDic.contains(from));
+    EXPECT_EQ(filter->implantRecords().transverseViewDataDic.value(to), record);
+    EXPECT_EQ(filter->implantRecords().ftspKey, to);
     // An implant where the move would land stops it.
     auto neighbour = std::make_shared<mx::TransverseViewData>(nullptr, to.toFloat() + 0.05f);
     neighbour->parentROIRelativePoints() = {platform::Point2D{0, -5}, platform::Point2D{0, 5}};
-    filter->transverseViewDataDic().insert(mx::MaxillonPluginFilter::ftspKeyWithFtsp(to.toFloat() + 0.05f), neighbour);
+    filter->implantRecords().transverseViewDataDic.insert(mx::MaxillonPluginFilter::ftspKeyWithFtsp(to.toFloat() + 0.05f), neighbour);
     EXPECT_FALSE(mx::MXImplantEditing(*filter).moveXCPRViewRoisWithDistance(0.05f));
-    EXPECT_EQ(filter->transverseViewDataDic().value(to), record);
+    EXPECT_EQ(filter->implantRecords().transverseViewDataDic.value(to), record);
 }
 
 TEST_F(ImplantEntries, HeightsConvertThroughTheImageCentres) {
-    CPRStraightenedView* panoramic = filter->cprView()->reformationView();
+    CPRStraightenedView* panoramic = filter->cprRecords().cprView.data()->reformationView();
     ASSERT_NE(panoramic->curDCM(), nullptr);
     const double hc = double(panoramic->curDCM()->pheight());
-    const double expected = hc / 2.0 + (cy() + 8 - cy()) * filter->transverseView()->pixelSpacingY() / panoramic->pixelSpacingY();
+    const double expected = hc / 2.0 + (cy() + 8 - cy()) * filter->cprRecords().transverseView.data()->pixelSpacingY() / panoramic->pixelSpacingY();
     EXPECT_NEAR(mx::MXImplantServices::shared()->yCprViewFromYTransverseView(*filter, float(cy() + 8), nullptr), expected, 1e-3);
     EXPECT_NEAR(mx::MXImplantServices::shared()->yCprViewFromYTransverseView(*filter, float(cy()), nullptr), hc / 2.0, 1e-3);
 }
@@ -95,16 +95,16 @@ TEST_F(ImplantEntries, HeightsConvertFromTheRegionsOwnImage) {
     tall->setPixelSpacingY(image->pixelSpacingY());
     const ROIPtr line = axis(cx(), cy(), cx(), cy() + 4);
     line->setPix(tall);
-    const double hc = double(filter->cprView()->reformationView()->curDCM()->pheight());
+    const double hc = double(filter->cprRecords().cprView.data()->reformationView()->curDCM()->pheight());
     EXPECT_NEAR(mx::MXImplantServices::shared()->yCprViewFromYTransverseView(*filter, float(image->pheight()), line), hc / 2.0, 1e-3);
 }
 
 TEST_F(ImplantEntries, AMoveAtTheEndOfTheArchStaysOnItsKeyAndRefreshesTheGuide) {
     filter->curvedPath()->setTransverseSectionPosition(1.0);
-    ASSERT_EQ(filter->ftspKey(), QStringLiteral("1.000000"));
-    image = filter->transverseView()->curDCM();  // the section at the new position
+    ASSERT_EQ(filter->implantRecords().ftspKey, QStringLiteral("1.000000"));
+    image = filter->cprRecords().transverseView.data()->curDCM();  // the section at the new position
     mx::implant::Entries(*filter).saveAxis(axis(cx(), cy() - 10, cx(), cy() + 10));
-    const mx::TransverseViewDataPtr record = filter->transverseViewDataDic().value(QStringLiteral("1.000000"));
+    const mx::TransverseViewDataPtr record = filter->implantRecords().transverseViewDataDic.value(QStringLiteral("1.000000"));
     ASSERT_NE(record, nullptr);
     ASSERT_NE(filter->getSRView(), nullptr);  // the stored curve prepared the 3D window
     // In a guide design mode every preview of the guide is announced.
@@ -114,7 +114,7 @@ TEST_F(ImplantEntries, AMoveAtTheEndOfTheArchStaysOnItsKeyAndRefreshesTheGuide) 
                                                               this, [&](const platform::Notification&) { ++previews; });
     EXPECT_TRUE(mx::MXImplantEditing(*filter).moveXCPRViewRoisWithDistance(0.05f));
     platform::NotificationCenter::defaultCenter().removeObserversOf(this);
-    EXPECT_EQ(filter->transverseViewDataDic().value(QStringLiteral("1.000000")), record);
+    EXPECT_EQ(filter->implantRecords().transverseViewDataDic.value(QStringLiteral("1.000000")), record);
     EXPECT_GE(previews, 1);
 }
 
@@ -126,11 +126,11 @@ TEST_F(ImplantEntries, ResetAsksFirstAndClearsThePlanOnYes) {
         .buttons({QStringLiteral("No"), QStringLiteral("Yes")})
         .press(QStringLiteral("No"));
     mx::implant::Entries(*filter).askResetAll();
-    EXPECT_EQ(filter->transverseViewDataDic().size(), 1);
+    EXPECT_EQ(filter->implantRecords().transverseViewDataDic.size(), 1);
     mxtest::expectAlert().message(QStringLiteral("Reset")).press(QStringLiteral("Yes"));
     platform::LogCapture log;
     mx::implant::Entries(*filter).askResetAll();
-    EXPECT_TRUE(filter->transverseViewDataDic().isEmpty());
+    EXPECT_TRUE(filter->implantRecords().transverseViewDataDic.isEmpty());
     EXPECT_TRUE(log.contains("Maxillon : End reset data"));
 }
 
@@ -140,10 +140,10 @@ TEST_F(ImplantEntries, UndoRestoreReplacesTheRecordsAndSelectsTheKey) {
     auto record = std::make_shared<mx::TransverseViewData>(nullptr, 0.7f);
     snapshot.insert(QStringLiteral("0.700000"), record);
     filter->runServices().restoreTVDWithTVD(snapshot, QStringLiteral("0.700000"));
-    EXPECT_EQ(filter->transverseViewDataDic().size(), 1);
-    EXPECT_EQ(filter->transverseViewDataDic().value(QStringLiteral("0.700000")), record);
-    EXPECT_EQ(filter->selectedFtspKey(), QStringLiteral("0.700000"));
-    EXPECT_FALSE(filter->isRestoringTVD());
+    EXPECT_EQ(filter->implantRecords().transverseViewDataDic.size(), 1);
+    EXPECT_EQ(filter->implantRecords().transverseViewDataDic.value(QStringLiteral("0.700000")), record);
+    EXPECT_EQ(filter->implantRecords().selectedFtspKey, QStringLiteral("0.700000"));
+    EXPECT_FALSE(filter->implantRecords().isRestoringTVD);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ TransverseViewDataPtr section(float position, bool withImplant) {
 // A filter whose sections at 0.25 and 0.70 hold implants; 0.40 holds only regions.
 struct Plan {
     Plan() {
-        auto& records = filter.transverseViewDataDic();
+        auto& records = filter.implantRecords().transverseViewDataDic;
         records.insert(MaxillonPluginFilter::ftspKeyWithFtsp(0.70f), section(0.70f, true));
         records.insert(MaxillonPluginFilter::ftspKeyWithFtsp(0.40f), section(0.40f, false));
         records.insert(MaxillonPluginFilter::ftspKeyWithFtsp(0.25f), section(0.25f, true));
@@ -42,12 +42,12 @@ TEST(ImplantInfoPanel, ListsTheSectionsWithAnImplantAlongTheArch) {
 TEST(ImplantInfoPanel, SelectingAKeyTellsTheFilter) {
     Plan plan;
     MXImplantInfoWindowController panel(&plan.filter);
-    plan.filter.setIndexOfSelectedImplant(0);
+    plan.filter.implantRecords().indexOfSelectedImplant = 0;
 
     panel.setSelectedFtspKey(QStringLiteral("0.700000"));
     EXPECT_EQ(panel.selectedFtspKey(), QStringLiteral("0.700000"));
-    EXPECT_EQ(plan.filter.selectedFtspKey(), QStringLiteral("0.700000"));
-    EXPECT_EQ(plan.filter.indexOfSelectedImplant(), 1);
+    EXPECT_EQ(plan.filter.implantRecords().selectedFtspKey, QStringLiteral("0.700000"));
+    EXPECT_EQ(plan.filter.implantRecords().indexOfSelectedImplant, 1);
 
     // A section without an implant, or no section at all, selects none: the filter's key is
     // cleared and the panel goes on showing the implant at the filter's unchanged index.
@@ -56,14 +56,14 @@ TEST(ImplantInfoPanel, SelectingAKeyTellsTheFilter) {
         panel.setSelectedFtspKey(QLatin1String(key));
         EXPECT_TRUE(capture.contains("Maxillon : *** setSelectedFtspKey : invalid Key")) << key;
         EXPECT_EQ(panel.selectedFtspKey(), QStringLiteral("0.700000")) << key;
-        EXPECT_TRUE(plan.filter.selectedFtspKey().isEmpty()) << key;
-        EXPECT_EQ(plan.filter.indexOfSelectedImplant(), 1) << key;
+        EXPECT_TRUE(plan.filter.implantRecords().selectedFtspKey.isEmpty()) << key;
+        EXPECT_EQ(plan.filter.implantRecords().indexOfSelectedImplant, 1) << key;
     }
 
     // A section record that gains an implant later is found at the next selection.
-    plan.filter.transverseViewDataDic()[QStringLiteral("0.400000")]->setParentROIRelativePoints({{0, 0}, {0, 1}});
+    plan.filter.implantRecords().transverseViewDataDic[QStringLiteral("0.400000")]->setParentROIRelativePoints({{0, 0}, {0, 1}});
     panel.setSelectedFtspKey(QStringLiteral("0.400000"));
-    EXPECT_EQ(plan.filter.indexOfSelectedImplant(), 1);
+    EXPECT_EQ(plan.filter.implantRecords().indexOfSelectedImplant, 1);
     EXPECT_EQ(panel.sortedKeys().size(), 3);
 }
 

@@ -69,7 +69,7 @@ public:
 
 TEST_F(ImplantNumberSheet, OffersTheFreeNumbersAndWritesEachChoiceIntoTheImplant) {
     // The other implant carries 46: the sheet leaves it out.
-    filter->transverseViewDataDic().value(other)->setImplantNumber(QStringLiteral("46"));
+    filter->implantRecords().transverseViewDataDic.value(other)->setImplantNumber(QStringLiteral("46"));
     // A section holding only a measurement has a point mark without implant and without label: it
     // numbers nothing.
     const float implantPosition = current()->transverseSectionPosition();
@@ -77,11 +77,11 @@ TEST_F(ImplantNumberSheet, OffersTheFreeNumbersAndWritesEachChoiceIntoTheImplant
     filter->cprExtensions()->tools().setMXTool(1000);
     const QPointF middle(view->curDCM()->pwidth() / 2.0, view->curDCM()->pheight() / 2.0);
     implantfx::drawLine(view, middle, middle + QPointF(0, 20));
-    const mx::CPRViewDataPtr point = filter->cprViewDataDic().value(filter->ftspKey());
+    const mx::CPRViewDataPtr point = filter->implantRecords().cprViewDataDic.value(filter->implantRecords().ftspKey);
     ASSERT_TRUE(point && !point->containsImplant() && !point->textROI());
     filter->curvedPath()->setTransverseSectionPosition(implantPosition);
     mx::MXImplantServices::shared()->cprViewRoiRefresh(*filter);
-    ASSERT_EQ(filter->ftspKey(), key);
+    ASSERT_EQ(filter->implantRecords().ftspKey, key);
     ImplantNumberWindowController* sheet = openSheet();
     ASSERT_NE(sheet, nullptr);
     ASSERT_NE(sheet->panel(), nullptr);
@@ -98,16 +98,16 @@ TEST_F(ImplantNumberSheet, OffersTheFreeNumbersAndWritesEachChoiceIntoTheImplant
     changesWithoutObject = 0;
     ASSERT_TRUE(panelfx::choose(box, QStringLiteral("36")));
     EXPECT_EQ(mx::implant::CurrentImplant::number(), QStringLiteral("36"));
-    const mx::TransverseViewDataPtr record = filter->transverseViewDataDic().value(key);
+    const mx::TransverseViewDataPtr record = filter->implantRecords().transverseViewDataDic.value(key);
     EXPECT_EQ(record->implantNumber(), QStringLiteral("36"));
     ASSERT_TRUE(record->textROI());
     EXPECT_TRUE(record->textROI()->name().startsWith(QStringLiteral("#36: "))) << record->textROI()->name().toStdString();
-    const mx::CPRViewDataPtr mark = filter->cprViewDataDic().value(key);
+    const mx::CPRViewDataPtr mark = filter->implantRecords().cprViewDataDic.value(key);
     ASSERT_TRUE(mark && mark->textROI());
     EXPECT_EQ(mark->textROI()->name(), QStringLiteral("36"));
     EXPECT_EQ(changesWithoutObject, 1);
     // The other implant keeps its own.
-    EXPECT_EQ(filter->transverseViewDataDic().value(other)->implantNumber(), QStringLiteral("46"));
+    EXPECT_EQ(filter->implantRecords().transverseViewDataDic.value(other)->implantNumber(), QStringLiteral("46"));
 
     // The information panel shows the record's number.
     filter->implantPanel().showImplantInformationPanel();
@@ -126,7 +126,7 @@ TEST_F(ImplantNumberSheet, OffersTheFreeNumbersAndWritesEachChoiceIntoTheImplant
 }
 
 TEST_F(ImplantNumberSheet, CancelAfterSeveralChoicesPutsTheFirstNumberBack) {
-    const mx::TransverseViewDataPtr record = filter->transverseViewDataDic().value(key);
+    const mx::TransverseViewDataPtr record = filter->implantRecords().transverseViewDataDic.value(key);
     record->setImplantNumber(QStringLiteral("37"));
     mx::implant::CurrentImplant::setNumber(QStringLiteral("37"));
     ImplantNumberWindowController* sheet = openSheet();
@@ -140,7 +140,7 @@ TEST_F(ImplantNumberSheet, CancelAfterSeveralChoicesPutsTheFirstNumberBack) {
     sheet->cancelButton();
     EXPECT_EQ(mx::implant::CurrentImplant::number(), QStringLiteral("37"));
     EXPECT_EQ(record->implantNumber(), QStringLiteral("37"));
-    EXPECT_EQ(filter->cprViewDataDic().value(key)->textROI()->name(), QStringLiteral("37"));
+    EXPECT_EQ(filter->implantRecords().cprViewDataDic.value(key)->textROI()->name(), QStringLiteral("37"));
     EXPECT_EQ(changesWithoutObject, 1);
 
     // Escape ends the sheet as Cancel does.

@@ -76,7 +76,7 @@ public:
 
     // The jaw of the phantom the run plans on.
     virtual mx::phantom::Jaw jawKind() const { return mx::phantom::Jaw::Mandible; }
-    TransverseViewDataPtr record(const QString& key) const { return filter->transverseViewDataDic().value(key); }
+    TransverseViewDataPtr record(const QString& key) const { return filter->implantRecords().transverseViewDataDic.value(key); }
     TransverseViewDataPtr shown() const { return record(panel->selectedFtspKey()); }
     template <class T>
     T* c(const char* name) const {
@@ -96,14 +96,14 @@ public:
 
 TEST_F(ImplantPanel, ShowsTheSelectedImplantOfTheCurrentSection) {
     EXPECT_EQ(panel->sortedKeys(), (QStringList{std::min(first, second), std::max(first, second)}));
-    EXPECT_EQ(panel->selectedFtspKey(), filter->ftspKey());
+    EXPECT_EQ(panel->selectedFtspKey(), filter->implantRecords().ftspKey);
     const TransverseViewDataPtr r = shown();
     ASSERT_TRUE(r);
 
     // The implant list: "#<i>: <short name> <width> x <length> (<number>)", along the arch.
     auto* implants = c<QComboBox>("implantCombo");
     ASSERT_EQ(implants->count(), 2);
-    const int index = int(panel->sortedKeys().indexOf(filter->ftspKey()));
+    const int index = int(panel->sortedKeys().indexOf(filter->implantRecords().ftspKey));
     EXPECT_EQ(implants->currentIndex(), index);
     EXPECT_EQ(implants->currentText(), QStringLiteral("#%1: %2 %3 x %4 (--)")
                                            .arg(index + 1)
@@ -151,16 +151,16 @@ TEST_F(ImplantPanel, ShowsTheSelectedImplantOfTheCurrentSection) {
     const QString other = panel->sortedKeys().at(1 - index);
     panelfx::chooseIndex(implants, 1 - index);
     EXPECT_EQ(panel->selectedFtspKey(), other);
-    EXPECT_EQ(filter->ftspKey(), other);
-    EXPECT_EQ(filter->indexOfSelectedImplant(), 1 - index);
+    EXPECT_EQ(filter->implantRecords().ftspKey, other);
+    EXPECT_EQ(filter->implantRecords().indexOfSelectedImplant, 1 - index);
     EXPECT_EQ(snapshots(), 0u);
 }
 
 TEST_F(ImplantPanel, AnIndexBeyondTheListShowsTheLastImplantAndNoImplantDisablesTheControls) {
-    filter->setIndexOfSelectedImplant(7);
+    filter->implantRecords().indexOfSelectedImplant = 7;
     panel->configure();
     EXPECT_EQ(panel->selectedFtspKey(), panel->sortedKeys().last());
-    filter->setIndexOfSelectedImplant(-1);
+    filter->implantRecords().indexOfSelectedImplant = -1;
     panel->configure();
     EXPECT_EQ(panel->selectedFtspKey(), panel->sortedKeys().last());
 
@@ -471,7 +471,7 @@ TEST_F(ImplantPanel, EveryValueThePanelOffersIsOneARestoredRecordMayHold) {
 
 TEST_F(ImplantPanel, FlipRegionInfoTcmuForAllAndAutoDisplayDoTheirWork) {
     const TransverseViewDataPtr r = shown();
-    const QString other = filter->ftspKey() == first ? second : first;
+    const QString other = filter->implantRecords().ftspKey == first ? second : first;
 
     // Flip turns the current section's implant end for end (MD angle 0: the button is offered).
     ASSERT_TRUE(c<QAbstractButton>("flipButton")->isEnabled());
@@ -695,7 +695,7 @@ TEST_F(ImplantPanel, AbutmentForAllSkipsSystemsWithoutAbutmentsAndRemovingClears
         if (!catalogue().isMultiUnitAllowedForImplantId(id) && !catalogue().isBoneScrewForImplantId(id) && !catalogue().isAnchorPinForImplantId(id))
             forbidden = id;
     ASSERT_GE(forbidden, 0);
-    const QString other = filter->ftspKey() == first ? second : first;
+    const QString other = filter->implantRecords().ftspKey == first ? second : first;
     record(other)->setImplantId(forbidden);
     const TransverseViewDataPtr r = shown();
     c<QCheckBox>("muCheckbox")->click();
@@ -747,7 +747,7 @@ TEST_F(ImplantPanel, AbutmentAngleChoosesItsRadio) {
 }
 
 TEST_F(ImplantPanel, NumbersOfOtherImplantsAreNotOffered) {
-    const QString other = filter->ftspKey() == first ? second : first;
+    const QString other = filter->implantRecords().ftspKey == first ? second : first;
     record(other)->setImplantNumber(QStringLiteral("36"));
     mx::MXImplantServices::shared()->cprViewRoiRefresh(*filter);
     panel->configure();

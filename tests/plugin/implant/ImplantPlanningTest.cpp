@@ -114,14 +114,14 @@ TEST_F(ImplantPlanning, AnAxisDrawnWithTheImplantToolBecomesTheSectionsImplant) 
     EXPECT_NEAR(label->rect().origin.x(), platform.x() + 2.0 / axis->pixelSpacingX(), 1e-6);
     EXPECT_NEAR(label->rect().origin.y(), platform.y() - 3.0 / axis->pixelSpacingY(), 1e-6);
     // On the panoramic view: its mark and label at the section's place.
-    const ROIList& marks = filter->cprView()->reformationView()->curRoiList();
-    const ROIPtr mark = withComment(marks, QStringLiteral("Implant-TSP:") + filter->ftspKey());
+    const ROIList& marks = filter->cprRecords().cprView.data()->reformationView()->curRoiList();
+    const ROIPtr mark = withComment(marks, QStringLiteral("Implant-TSP:") + filter->implantRecords().ftspKey);
     ASSERT_NE(mark, nullptr);
-    ASSERT_TRUE(filter->cprViewDataDic().contains(filter->ftspKey()));
-    EXPECT_EQ(filter->cprViewDataDic().value(filter->ftspKey())->markROI(), mark);
-    EXPECT_EQ(filter->cprViewDataDic().value(filter->ftspKey())->textROI()->name(), QStringLiteral("--"));
-    const double x = double(record->transverseSectionPosition()) * double(filter->cprView()->reformationView()->curDCM()->pwidth());
-    EXPECT_NEAR(mark->points().front()->x(), x, 3.0 / filter->cprView()->reformationView()->pixelSpacingX());
+    ASSERT_TRUE(filter->implantRecords().cprViewDataDic.contains(filter->implantRecords().ftspKey));
+    EXPECT_EQ(filter->implantRecords().cprViewDataDic.value(filter->implantRecords().ftspKey)->markROI(), mark);
+    EXPECT_EQ(filter->implantRecords().cprViewDataDic.value(filter->implantRecords().ftspKey)->textROI()->name(), QStringLiteral("--"));
+    const double x = double(record->transverseSectionPosition()) * double(filter->cprRecords().cprView.data()->reformationView()->curDCM()->pwidth());
+    EXPECT_NEAR(mark->points().front()->x(), x, 3.0 / filter->cprRecords().cprView.data()->reformationView()->pixelSpacingX());
 }
 
 // At the transverse views' default scale the section fills the view, and the size label of a
@@ -224,7 +224,7 @@ TEST_F(ImplantPlanning, OtherLinesStayMeasurements) {
 TEST_F(ImplantPlanning, TheSectionFollowsTheCurveOnlyBeyondHalfTheImplantsWidth) {
     const mx::TransverseViewDataPtr record = placeAtGap(*gaps[0]);
     ASSERT_TRUE(record && record->containsImplant());
-    const QString key = filter->ftspKey();
+    const QString key = filter->implantRecords().ftspKey;
     // The current implant is the record's, with its real size.
     EXPECT_EQ(mx::implant::CurrentImplant::width(), record->implantWidth());
     EXPECT_EQ(mx::implant::CurrentImplant::length(), record->implantLength());
@@ -234,12 +234,12 @@ TEST_F(ImplantPlanning, TheSectionFollowsTheCurveOnlyBeyondHalfTheImplantsWidth)
     const float near = record->transverseSectionPosition() + direction * 0.8f * half;
     ASSERT_NE(mx::MaxillonPluginFilter::ftspKeyWithFtsp(near), key);
     filter->curvedPath()->setTransverseSectionPosition(near);
-    EXPECT_EQ(filter->ftspKey(), key);
-    EXPECT_EQ(filter->transverseViewData(), record);
+    EXPECT_EQ(filter->implantRecords().ftspKey, key);
+    EXPECT_EQ(filter->implantRecords().transverseViewData, record);
     // Beyond it: a section without data, the default implant.
     filter->curvedPath()->setTransverseSectionPosition(record->transverseSectionPosition() + direction * 1.2f * half);
-    EXPECT_NE(filter->ftspKey(), key);
-    EXPECT_EQ(filter->transverseViewData(), nullptr);
+    EXPECT_NE(filter->implantRecords().ftspKey, key);
+    EXPECT_EQ(filter->implantRecords().transverseViewData, nullptr);
     EXPECT_EQ(mx::implant::CurrentImplant::number(), QStringLiteral("--"));
     EXPECT_EQ(mx::implant::CurrentImplant::implantId(), mx::implant::CurrentImplant::defaultImplantId());
     EXPECT_FLOAT_EQ(mx::implant::CurrentImplant::drillWidth(), 0.4f);
@@ -248,7 +248,7 @@ TEST_F(ImplantPlanning, TheSectionFollowsTheCurveOnlyBeyondHalfTheImplantsWidth)
     // Back onto the implant: its values are current again and it is drawn.
     record->setImplantNumber(QStringLiteral("36"));
     mx::MXImplantFollowing(*filter).moveTspToImplantAtTspKey(key);
-    EXPECT_EQ(filter->ftspKey(), key);
+    EXPECT_EQ(filter->implantRecords().ftspKey, key);
     EXPECT_EQ(mx::implant::CurrentImplant::number(), QStringLiteral("36"));
     EXPECT_FALSE(mx::implant::CurrentImplant::isMaxillary());
     EXPECT_NE(withComment(view->curRoiList(), QStringLiteral("Maxillon Implant")), nullptr);
@@ -264,13 +264,13 @@ TEST_F(ImplantPlanning, ASectionWithOnlyAMeasurementIsLeftOneMillimetreAway) {
     const double width = panoramicWidthMm();
     const float position = 0.305f - float(0.5 / width);
     filter->curvedPath()->setTransverseSectionPosition(position);
-    const QString key = filter->ftspKey();
+    const QString key = filter->implantRecords().ftspKey;
     const DCMPix* pix = view->curDCM();
     auto measurement = std::make_shared<ROI>(ROITypeLength, pix->pixelSpacingX(), pix->pixelSpacingY(), QPointF());
     measurement->setPoints({MyPoint::point(QPointF(50, 50)), MyPoint::point(QPointF(50, 50 + 8.0 / pix->pixelSpacingY()))});
     view->curRoiList().push_back(measurement);
     mx::MXImplantSections(*filter).transverseViewDataDicUpdate();
-    const mx::TransverseViewDataPtr record = filter->transverseViewData();
+    const mx::TransverseViewDataPtr record = filter->implantRecords().transverseViewData;
     ASSERT_TRUE(record && !record->containsImplant());
     ASSERT_FLOAT_EQ(record->transverseSectionPosition(), position);
     const struct {
@@ -282,8 +282,8 @@ TEST_F(ImplantPlanning, ASectionWithOnlyAMeasurementIsLeftOneMillimetreAway) {
         const float to = position + float(m.mm / width);
         ASSERT_NE(mx::MaxillonPluginFilter::ftspKeyWithFtsp(to), key);
         filter->curvedPath()->setTransverseSectionPosition(to);
-        EXPECT_EQ(filter->ftspKey() == key, m.stays);
-        EXPECT_EQ(filter->transverseViewData() == record, m.stays);
+        EXPECT_EQ(filter->implantRecords().ftspKey == key, m.stays);
+        EXPECT_EQ(filter->implantRecords().transverseViewData == record, m.stays);
         if (!m.stays) break;
     }
 }
@@ -314,9 +314,9 @@ TEST_F(ImplantPlanning, SelectingAnAxisAgainKeepsTheImplantsValues) {
 
 TEST_F(ImplantPlanning, AChangeOfAnotherImplantLeavesTheTransverseViewAndMeasuresOnThatSection) {
     const mx::TransverseViewDataPtr first = placeAtGap(*gaps[0]);
-    const QString firstKey = filter->ftspKey();
+    const QString firstKey = filter->implantRecords().ftspKey;
     const mx::TransverseViewDataPtr second = placeAtGap(*gaps[1]);
-    const QString secondKey = filter->ftspKey();
+    const QString secondKey = filter->implantRecords().ftspKey;
     ASSERT_TRUE(first && second && firstKey != secondKey);
     // The section on show holds no bone any more: a width measured on it would be the narrowest.
     DCMPix* onShow = view->curDCM();
@@ -338,22 +338,22 @@ TEST_F(ImplantPlanning, AChangeOfAnotherImplantLeavesTheTransverseViewAndMeasure
     ASSERT_NE(filter->catalogue()->implantWidthForImplantId(first->implantId(), measured, bone),
               filter->catalogue()->implantWidthForImplantId(first->implantId(), 0.3f, bone));
     // Its mark was drawn again; the current implant is still the second.
-    EXPECT_NE(withComment(filter->cprView()->reformationView()->curRoiList(), QStringLiteral("Implant-TSP:") + firstKey), nullptr);
-    EXPECT_EQ(filter->ftspKey(), secondKey);
+    EXPECT_NE(withComment(filter->cprRecords().cprView.data()->reformationView()->curRoiList(), QStringLiteral("Implant-TSP:") + firstKey), nullptr);
+    EXPECT_EQ(filter->implantRecords().ftspKey, secondKey);
 }
 
 TEST_F(ImplantPlanning, PanoramicMarksShowTheSelectionTheTiltAndSectionsWithoutImplant) {
     const mx::TransverseViewDataPtr first = placeAtGap(*gaps[0]);
-    const QString firstKey = filter->ftspKey();
+    const QString firstKey = filter->implantRecords().ftspKey;
     placeAtGap(*gaps[1]);
-    const QString secondKey = filter->ftspKey();
-    CPRStraightenedView* panoramic = filter->cprView()->reformationView();
+    const QString secondKey = filter->implantRecords().ftspKey;
+    CPRStraightenedView* panoramic = filter->cprRecords().cprView.data()->reformationView();
     // The second implant is selected: the first's mark is pale green.
     const ROIPtr firstMark = withComment(panoramic->curRoiList(), QStringLiteral("Implant-TSP:") + firstKey);
     ASSERT_NE(firstMark, nullptr);
     EXPECT_EQ(firstMark->rgbcolor(), (RGBColor{205 * 257, 240 * 257, 184 * 257}));
     EXPECT_EQ(withComment(panoramic->curRoiList(), QStringLiteral("Implant-TSP:") + secondKey)->rgbcolor(),
-              filter->transverseViewData()->implantROIColor());
+              filter->implantRecords().transverseViewData->implantROIColor());
     // An implant leaning more than 60 degrees is seen end-on: an oval about its entry.
     mx::MXImplantEditing(*filter).rotateImplantWithDeltaBLAngle(firstKey, 75.0f);
     const ROIPtr oval = withComment(panoramic->curRoiList(), QStringLiteral("Implant-TSP:") + firstKey);
@@ -369,8 +369,8 @@ TEST_F(ImplantPlanning, PanoramicMarksShowTheSelectionTheTiltAndSectionsWithoutI
     EXPECT_NE(withComment(panoramic->curRoiList(), QStringLiteral("Implant-TSP:") + firstKey), nullptr);
     EXPECT_NE(withComment(panoramic->curRoiList(), QStringLiteral("Implant-TSP:") + secondKey), nullptr);
     EXPECT_EQ(filter->curvedPath()->transverseSectionPosition(), position);
-    EXPECT_EQ(filter->ftspKey(), secondKey);
-    EXPECT_FALSE(filter->isRoiRefreshing());
+    EXPECT_EQ(filter->implantRecords().ftspKey, secondKey);
+    EXPECT_FALSE(filter->implantRecords().isRoiRefreshing);
     // A section with a measurement only: a point mark "M<n>".
     const double far = first->transverseSectionPosition() < 0.5f ? 0.5 : 0.45;
     filter->curvedPath()->setTransverseSectionPosition(float(far));
@@ -379,7 +379,7 @@ TEST_F(ImplantPlanning, PanoramicMarksShowTheSelectionTheTiltAndSectionsWithoutI
     drawAxis(N3VectorAdd(c, N3VectorMake(0, 0, 3)), N3VectorAdd(c, N3VectorMake(0, 0, -3)));
     ASSERT_NE(current(), nullptr);
     ASSERT_FALSE(current()->containsImplant());
-    const ROIPtr point = withComment(panoramic->curRoiList(), QStringLiteral("TSP:") + filter->ftspKey());
+    const ROIPtr point = withComment(panoramic->curRoiList(), QStringLiteral("TSP:") + filter->implantRecords().ftspKey);
     ASSERT_NE(point, nullptr);
     EXPECT_EQ(point->type(), ROITypePoint2D);
     EXPECT_TRUE(point->name().startsWith(QStringLiteral("M")));
@@ -398,7 +398,7 @@ TEST_F(ImplantPlanning, AnImplantAtTheCurvesEndShowsItsPanoramicMarkWhole) {
             pluginfx::close3DWindow(filter);
         }
         const mx::phantom::Geometry& g = jaw->volume.geometry;
-        CPRStraightenedView* panoramic = filter->cprView()->reformationView();
+        CPRStraightenedView* panoramic = filter->cprRecords().cprView.data()->reformationView();
         for (const float end : {0.0f, 1.0f}) {
             SCOPED_TRACE(testing::Message() << "section " << end);
             filter->curvedPath()->setTransverseSectionPosition(end);
@@ -416,7 +416,7 @@ TEST_F(ImplantPlanning, AnImplantAtTheCurvesEndShowsItsPanoramicMarkWhole) {
             const double right = panoramic->ConvertFromGL2NSView(QPointF(double(image->pwidth()) - 0.5, 0.0)).x();
             ASSERT_GE(left, -1.0);
             ASSERT_LE(right, double(panoramic->width()) + 1.0);
-            const ROIPtr mark = withComment(panoramic->curRoiList(), QStringLiteral("Implant-TSP:") + filter->ftspKey());
+            const ROIPtr mark = withComment(panoramic->curRoiList(), QStringLiteral("Implant-TSP:") + filter->implantRecords().ftspKey);
             ASSERT_NE(mark, nullptr);
             ASSERT_GE(mark->points().size(), 5u);
             double low = 1e9, high = -1e9;
@@ -430,7 +430,7 @@ TEST_F(ImplantPlanning, AnImplantAtTheCurvesEndShowsItsPanoramicMarkWhole) {
             EXPECT_NEAR(end == 0.0f ? low : high, end == 0.0f ? -0.5 : double(image->pwidth()) - 0.5, 1e-3);
             EXPECT_NEAR((high - low) * image->pixelSpacingX(), double(record->implantWidth()) * 10.0, 0.2);
             // The number: its anchor on the image and its text drawn whole inside the view.
-            const ROIPtr label = filter->cprViewDataDic().value(filter->ftspKey())->textROI();
+            const ROIPtr label = filter->implantRecords().cprViewDataDic.value(filter->implantRecords().ftspKey)->textROI();
             ASSERT_NE(label, nullptr);
             EXPECT_EQ(label->name(), record->implantNumber());
             EXPECT_GE(label->rect().origin.x(), -0.5);
@@ -439,8 +439,8 @@ TEST_F(ImplantPlanning, AnImplantAtTheCurvesEndShowsItsPanoramicMarkWhole) {
             EXPECT_GE(box.left(), left - 1e-6);
             EXPECT_LE(box.right(), right + 1e-6);
             // Leaning more than 60 degrees, seen end-on: the oval about the entry moves in too.
-            mx::MXImplantEditing(*filter).rotateImplantWithDeltaBLAngle(filter->ftspKey(), 75.0f);
-            const ROIPtr oval = withComment(panoramic->curRoiList(), QStringLiteral("Implant-TSP:") + filter->ftspKey());
+            mx::MXImplantEditing(*filter).rotateImplantWithDeltaBLAngle(filter->implantRecords().ftspKey, 75.0f);
+            const ROIPtr oval = withComment(panoramic->curRoiList(), QStringLiteral("Implant-TSP:") + filter->implantRecords().ftspKey);
             ASSERT_TRUE(oval && oval->type() == ROITypeOval);
             const double a = oval->rect().origin.x() - oval->rect().size.width(), b = oval->rect().origin.x() + oval->rect().size.width();
             EXPECT_NEAR(end == 0.0f ? a : b, end == 0.0f ? -0.5 : double(image->pwidth()) - 0.5, 1e-3);
@@ -453,20 +453,20 @@ TEST_F(ImplantPlanning, AnImplantAtTheCurvesEndShowsItsPanoramicMarkWhole) {
 
 TEST_F(ImplantPlanning, MarksAreSkippedNotGuessedWhenTheirInputsAreMissing) {
     placeAtGap(*gaps[0]);
-    const QString key = filter->ftspKey();
-    CPRStraightenedView* panoramic = filter->cprView()->reformationView();
+    const QString key = filter->implantRecords().ftspKey;
+    CPRStraightenedView* panoramic = filter->cprRecords().cprView.data()->reformationView();
     // A first region without two points gives no point mark.
     filter->curvedPath()->setTransverseSectionPosition(0.5f);
     auto oval = std::make_shared<ROI>(ROITypeOval, 0.3, 0.3, QPointF());
     oval->setROIRect({QPointF(10, 10), QSizeF(4, 4)});
     auto record = std::make_shared<mx::TransverseViewData>(std::make_shared<ROIList>(ROIList{oval}), 0.5f);
-    filter->transverseViewDataDic().insert(filter->ftspKey(), record);
-    filter->setTransverseViewData(record);
+    filter->implantRecords().transverseViewDataDic.insert(filter->implantRecords().ftspKey, record);
+    filter->implantRecords().transverseViewData = record;
     {
         platform::LogCapture log;
         mx::MXImplantServices::shared()->loadROIfromDIC(*filter);
         EXPECT_TRUE(log.contains("Maxillon : *** displayMark : the first region has fewer than two points, no mark"));
-        EXPECT_EQ(withComment(panoramic->curRoiList(), QStringLiteral("TSP:") + filter->ftspKey()), nullptr);
+        EXPECT_EQ(withComment(panoramic->curRoiList(), QStringLiteral("TSP:") + filter->implantRecords().ftspKey), nullptr);
     }
     // Without a panoramic image an implant gets no mark.
     panoramic->setPixels(std::make_shared<DCMPixList>(), nullptr);
@@ -502,13 +502,13 @@ TEST_F(ImplantPlanning, SectionRecordsKeepTheUsersRegionsAndTheirAxis) {
     EXPECT_EQ(current()->roiList()->front(), regions[1]);
     // An axis that cannot be stored leaves the record's implant as it was.
     const ROIPtr axis = line(10, QStringLiteral("Maxillon Implant Guide"));
-    ASSERT_TRUE(sections.saveImplantParentROI(axis, filter->ftspKey()));
+    ASSERT_TRUE(sections.saveImplantParentROI(axis, filter->implantRecords().ftspKey));
     const mx::RelativePointList stored = current()->parentROIRelativePoints();
     const ROIPtr centre = line(0, QString());
     centre->setPoints({MyPoint::point(QPointF(pix->pwidth() / 2.0, pix->pheight() / 2.0)),
                        MyPoint::point(QPointF(pix->pwidth() / 2.0, pix->pheight() / 2.0))});
     platform::LogCapture log;
-    EXPECT_FALSE(sections.saveImplantParentROI(centre, filter->ftspKey()));
+    EXPECT_FALSE(sections.saveImplantParentROI(centre, filter->implantRecords().ftspKey));
     EXPECT_TRUE(log.contains("Maxillon : *** _relativePointsForRoi return nil !"));
     EXPECT_EQ(current()->parentROIRelativePoints().size(), 2u);
     EXPECT_EQ(current()->parentROIRelativePoints()[1].y, stored[1].y);
@@ -518,7 +518,7 @@ TEST_F(ImplantPlanning, SectionRecordsKeepTheUsersRegionsAndTheirAxis) {
     regions.clear();
     sections.transverseViewDataDicUpdate();
     EXPECT_EQ(current(), nullptr);
-    EXPECT_FALSE(filter->transverseViewDataDic().contains(filter->ftspKey()));
+    EXPECT_FALSE(filter->implantRecords().transverseViewDataDic.contains(filter->implantRecords().ftspKey));
 }
 
 TEST_F(ImplantPlanning, TheOutlineIsTheRecordsImplantWhateverTheCurrentImplantSays) {
@@ -548,7 +548,7 @@ TEST_F(ImplantPlanning, ARestoredRecordIsReadOnlyOnceItsAxisIsBuilt) {
     restored->parentROIRelativePoints() = {platform::Point2D{0.0, -9.0}, platform::Point2D{0.0, 3.0}};
     restored->setImplantLength(1.0f);
     restored->setImplantWidth(0.4f);
-    filter->transverseViewDataDic().insert(mx::MaxillonPluginFilter::ftspKeyWithFtsp(position), restored);
+    filter->implantRecords().transverseViewDataDic.insert(mx::MaxillonPluginFilter::ftspKeyWithFtsp(position), restored);
     mx::implant::CurrentImplant::setIsMaxillary(true);
     filter->curvedPath()->setTransverseSectionPosition(position);
     // The jaw was not read from an axis that did not exist; the redisplay built the axis.
@@ -564,7 +564,7 @@ TEST_F(ImplantPlanning, ARestoredRecordIsReadOnlyOnceItsAxisIsBuilt) {
 TEST_F(ImplantPlanning, AnAngleThatIsNotANumberIsToldOnceAtTheNextStart) {
     const mx::TransverseViewDataPtr placed = placeAtGap(*gaps[0]);
     ASSERT_TRUE(placed && placed->containsImplant());
-    const QString key = filter->ftspKey();
+    const QString key = filter->implantRecords().ftspKey;
     placed->setImplantMDAngle(std::nanf(""));
     stop();
     ASSERT_FALSE(mx::MaxillonPluginFilter::isPluginON());
@@ -582,7 +582,7 @@ TEST_F(ImplantPlanning, AnAngleThatIsNotANumberIsToldOnceAtTheNextStart) {
     mxtest::clock().drain();
     EXPECT_EQ(mxtest::responder().shownMessages().count(QStringLiteral("Info")), 0);
     EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
-    const mx::TransverseViewDataPtr restored = filter->transverseViewDataDic().value(key);
+    const mx::TransverseViewDataPtr restored = filter->implantRecords().transverseViewDataDic.value(key);
     ASSERT_NE(restored, nullptr);
     EXPECT_EQ(restored->implantMDAngle(), 0.0f);
 }

@@ -29,24 +29,24 @@ TransverseViewDataPtr logicRecord(float position, bool withImplant) {
 
 TEST(ImplantSelectionPanel, OnlyTheFiltersOwnPanelFollowsTheSelection) {
     mx::MaxillonPluginFilter filter;
-    auto& records = filter.transverseViewDataDic();
+    auto& records = filter.implantRecords().transverseViewDataDic;
     records.insert(kImplantKey, logicRecord(0.25f, true));
     records.insert(QStringLiteral("0.700000"), logicRecord(0.70f, true));
     mx::MXImplantInfoWindowController standalone(&filter);
 
     // Without a panel of the filter nothing follows: the filter keeps its key.
-    filter.setSelectedFtspKey(QStringLiteral("0.700000"));
+    filter.implantRecords().selectedFtspKey = QStringLiteral("0.700000");
     Selection::shared().select(kImplantKey);
     EXPECT_TRUE(standalone.selectedFtspKey().isEmpty());
-    EXPECT_EQ(filter.selectedFtspKey(), QStringLiteral("0.700000"));
+    EXPECT_EQ(filter.implantRecords().selectedFtspKey, QStringLiteral("0.700000"));
 
     filter.implantPanel().showImplantInformationPanel();
     mx::MXImplantInfoWindowController* panel = filter.implantPanel().implantInfoWindowController();
     ASSERT_NE(panel, nullptr);
     Selection::shared().select(kImplantKey);
     EXPECT_EQ(panel->selectedFtspKey(), kImplantKey);
-    EXPECT_EQ(filter.selectedFtspKey(), kImplantKey);
-    EXPECT_EQ(filter.indexOfSelectedImplant(), 0);
+    EXPECT_EQ(filter.implantRecords().selectedFtspKey, kImplantKey);
+    EXPECT_EQ(filter.implantRecords().indexOfSelectedImplant, 0);
     EXPECT_TRUE(standalone.selectedFtspKey().isEmpty());
 
     // The records changed: the panel lists them again.

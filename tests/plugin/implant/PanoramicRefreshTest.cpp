@@ -28,7 +28,7 @@ protected:
             moveSectionThrough(crest);
             drawAxis(crest, N3VectorAdd(crest, N3VectorMake(0, 0, -14)));
             ASSERT_TRUE(current() && current()->containsImplant());
-            keys.push_back(filter->ftspKey());
+            keys.push_back(filter->implantRecords().ftspKey);
         }
         std::sort(keys.begin(), keys.end());  // the order in which a refresh visits them
         ASSERT_NE(keys[0], keys[1]);
@@ -37,7 +37,7 @@ protected:
     }
 
     static QString keyOf(float position) { return mx::MXPluginHub::ftspKeyWithFtsp(mx::MXImplantSections::roundFtsp(position)); }
-    mx::TransverseViewDataPtr record(const QString& key) const { return filter->transverseViewDataDic().value(key); }
+    mx::TransverseViewDataPtr record(const QString& key) const { return filter->implantRecords().transverseViewDataDic.value(key); }
     // Half the implant's width along the arch, as a fraction of the curve: moves shorter than this
     // keep the implant's section current.
     float halfWidth(const QString& key) const { return record(key)->implantWidth() * 10.0f / 2.0f / width; }
@@ -98,9 +98,9 @@ TEST_F(PanoramicRefresh, TheSectionOnShowKeepsItsKeyAndRecord) {
         for (const Trigger& trigger : triggers) {
             SCOPED_TRACE(std::string(scene.name) + ", " + trigger.name);
             const float position = scene.arrange();
-            const QString key = filter->ftspKey();
+            const QString key = filter->implantRecords().ftspKey;
             ASSERT_EQ(key.toStdString(), (scene.currentRecord < 0 ? keyOf(position) : keys[size_t(scene.currentRecord)]).toStdString());
-            const mx::TransverseViewDataPtr before = filter->transverseViewData();
+            const mx::TransverseViewDataPtr before = filter->implantRecords().transverseViewData;
             ASSERT_EQ(before, scene.currentRecord < 0 ? nullptr : record(key));
             const bool axisShown = axisOnView() != nullptr;
             if (scene.currentRecord < 0) { ASSERT_FALSE(axisShown); }
@@ -108,14 +108,14 @@ TEST_F(PanoramicRefresh, TheSectionOnShowKeepsItsKeyAndRecord) {
             trigger.refresh();
             mxtest::clock().drain();
             EXPECT_FLOAT_EQ(filter->curvedPath()->transverseSectionPosition(), position);
-            EXPECT_EQ(filter->ftspKey().toStdString(), key.toStdString());
-            EXPECT_EQ(filter->transverseViewData(), before);
+            EXPECT_EQ(filter->implantRecords().ftspKey.toStdString(), key.toStdString());
+            EXPECT_EQ(filter->implantRecords().transverseViewData, before);
             // Only the current record's implant is drawn on the section, and it is the current implant.
             EXPECT_EQ(axisOnView() != nullptr, axisShown);
             EXPECT_EQ(mx::implant::CurrentImplant::number(),
                       before && before->containsImplant() ? before->implantNumber() : QString::fromLatin1(mx::MXImplantNumberNull));
             // The marks of both implants are on the panoramic view.
-            for (const QString& k : keys) EXPECT_TRUE(filter->cprViewDataDic().contains(k)) << k.toStdString();
+            for (const QString& k : keys) EXPECT_TRUE(filter->implantRecords().cprViewDataDic.contains(k)) << k.toStdString();
         }
     }
 }
@@ -137,16 +137,16 @@ TEST_F(PanoramicRefresh, ARunWithoutACurrentKeyTakesTheKeyOfTheSectionOnShow) {
         const float position = scene.position();
         moveTo(position);
         const QString key = keyOf(position);
-        ASSERT_EQ(filter->ftspKey().toStdString(), key.toStdString());
-        filter->setFtsp(0.0f, QString());
-        filter->setTransverseViewData(nullptr);
+        ASSERT_EQ(filter->implantRecords().ftspKey.toStdString(), key.toStdString());
+        filter->implantRecords().setFtsp(0.0f, QString());
+        filter->implantRecords().transverseViewData = nullptr;
 
         mx::MXImplantServices::shared()->cprViewRoiRefresh(*filter);
         mxtest::clock().drain();
         EXPECT_FLOAT_EQ(filter->curvedPath()->transverseSectionPosition(), position);
-        EXPECT_EQ(filter->ftspKey().toStdString(), key.toStdString());
-        EXPECT_EQ(filter->transverseViewData(), record(key));
-        for (const QString& k : keys) EXPECT_TRUE(filter->cprViewDataDic().contains(k)) << k.toStdString();
+        EXPECT_EQ(filter->implantRecords().ftspKey.toStdString(), key.toStdString());
+        EXPECT_EQ(filter->implantRecords().transverseViewData, record(key));
+        for (const QString& k : keys) EXPECT_TRUE(filter->implantRecords().cprViewDataDic.contains(k)) << k.toStdString();
     }
 }
 

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <vector>
 
+#include "plugin/cpr/RunRecords.h"
 #include "plugin/cpr/WorkspaceTools.h"
 #include "tests/support/plugin/ImplantFixture.h"
 #include "host/cpr/CPRController.h"
@@ -31,7 +32,7 @@ protected:
         JawRunTest::SetUp();
         static const std::shared_ptr<implantfx::JawPhantom> mandible = implantfx::makePhantom(mx::phantom::Jaw::Mandible);
         startOn(mandible);
-        panoramic = filter->panoramicView();
+        panoramic = mx::cpr::RunRecords::panoramicView(*filter);
         ASSERT_NE(panoramic->curDCM(), nullptr);
         // The picture half as large as fitted, so that the view reaches past the curve's ends.
         panoramic->scaleToFit();
@@ -64,8 +65,8 @@ protected:
     // position, the transverse view's section and the 3D window's slider.
     void expectFollowedAt(double s) {
         EXPECT_NEAR(position(), s, 1e-4);
-        EXPECT_EQ(filter->ftspKey(), MaxillonPluginFilter::ftspKeyWithFtsp(position()));
-        EXPECT_FLOAT_EQ(filter->transverseSectionPosition(), position());
+        EXPECT_EQ(filter->implantRecords().ftspKey, MaxillonPluginFilter::ftspKeyWithFtsp(position()));
+        EXPECT_FLOAT_EQ(filter->implantRecords().transverseSectionPosition, position());
         EXPECT_NEAR(view->sectionPosition(), double(position()), 1e-6);
         if (SRView* v = filter->getSRView()) {
             mx::MXSRViewContainerController* container = mx::MXSRViewPlanState::forView(v).srViewContainerController;
@@ -103,7 +104,7 @@ TEST_F(SectionNavigation, AClickOnThePanoramicMovesTheSectionAndThePlanFollows) 
         EXPECT_NE(view->curDCM(), before);
         EXPECT_EQ(panoramic->curRoiList().size(), regions);
         // A section without records: the default implant is current.
-        EXPECT_EQ(filter->transverseViewData(), nullptr);
+        EXPECT_EQ(filter->implantRecords().transverseViewData, nullptr);
         EXPECT_EQ(mx::implant::CurrentImplant::number(), QStringLiteral("--"));
     }
 }
@@ -116,7 +117,7 @@ TEST_F(SectionNavigation, TheImplantsSectionIsReachedByClickDragAndWheel) {
     const std::vector<N3Vector> gaps = gapCrests();
     ASSERT_GE(gaps.size(), 2u);
     const QString key = place(gaps[0]);
-    const mx::TransverseViewDataPtr record = filter->transverseViewDataDic().value(key);
+    const mx::TransverseViewDataPtr record = filter->implantRecords().transverseViewDataDic.value(key);
     ASSERT_TRUE(record && record->containsImplant());
     record->setImplantNumber(QStringLiteral("36"));
     const float at = record->transverseSectionPosition();
@@ -124,13 +125,13 @@ TEST_F(SectionNavigation, TheImplantsSectionIsReachedByClickDragAndWheel) {
 
     clickPanoramic(away);
     expectFollowedAt(away);
-    EXPECT_EQ(filter->transverseViewData(), nullptr);
+    EXPECT_EQ(filter->implantRecords().transverseViewData, nullptr);
     EXPECT_EQ(mx::implant::CurrentImplant::number(), QStringLiteral("--"));
 
     clickPanoramic(at);
     expectFollowedAt(at);
-    EXPECT_EQ(filter->ftspKey(), key);
-    EXPECT_EQ(filter->transverseViewData(), record);
+    EXPECT_EQ(filter->implantRecords().ftspKey, key);
+    EXPECT_EQ(filter->implantRecords().transverseViewData, record);
     EXPECT_EQ(mx::implant::CurrentImplant::number(), QStringLiteral("36"));
     EXPECT_NE(axisOnView(), nullptr);
 
@@ -141,7 +142,7 @@ TEST_F(SectionNavigation, TheImplantsSectionIsReachedByClickDragAndWheel) {
     implantfx::sendMouse(panoramic, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, panoramicPoint(away));
     implantfx::sendMouse(panoramic, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, panoramicPoint(away));
     expectFollowedAt(away);
-    EXPECT_EQ(filter->transverseViewData(), nullptr);
+    EXPECT_EQ(filter->implantRecords().transverseViewData, nullptr);
     EXPECT_EQ(axisOnView(), nullptr);
 
     // The wheel and the page keys over the transverse view.
@@ -165,11 +166,11 @@ TEST_F(SectionNavigation, TheImplantsSectionIsReachedByClickDragAndWheel) {
     const float second = implantfx::sectionThrough(*filter->curvedPath(), gaps[1]);
     clickPanoramic(second);
     expectFollowedAt(second);
-    const QString secondKey = filter->ftspKey();
+    const QString secondKey = filter->implantRecords().ftspKey;
     drawAxis(gaps[1], N3VectorAdd(gaps[1], N3VectorMake(0, 0, -12)));
     ASSERT_TRUE(current() && current()->containsImplant());
-    EXPECT_EQ(filter->ftspKey(), secondKey);
-    EXPECT_EQ(filter->transverseViewDataDic().size(), 2);
+    EXPECT_EQ(filter->implantRecords().ftspKey, secondKey);
+    EXPECT_EQ(filter->implantRecords().transverseViewDataDic.size(), 2);
 }
 
 // The nerve tool's click on the panoramic view adds its point at the clicked section, once; the
@@ -178,8 +179,8 @@ TEST_F(SectionNavigation, TheNerveToolKeepsItsClickOnThePanoramic) {
     filter->cprExtensions()->tools().setMXTool(1002);
     clickPanoramic(0.3);
     expectFollowedAt(0.3);
-    EXPECT_TRUE(filter->nervePointDicLeft().contains(filter->ftspKey()));
-    EXPECT_EQ(filter->nervePointDicLeft().size(), 1);
+    EXPECT_TRUE(filter->cprRecords().nervePointDicLeft.contains(filter->implantRecords().ftspKey));
+    EXPECT_EQ(filter->cprRecords().nervePointDicLeft.size(), 1);
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ protected:
     // drawn on), which the views set again when a restore draws the regions.
     PlanBytes plan() const {
         PlanBytes bytes;
-        const mx::TransverseViewDataDic& records = filter->transverseViewDataDic();
+        const mx::TransverseViewDataDic& records = filter->implantRecords().transverseViewDataDic;
         for (auto it = records.cbegin(); it != records.cend(); ++it) {
             const QByteArray archive = platform::KeyedArchiver::archivedData(platform::recordVariant(it.value()));
             bytes[it.key()] = QString::fromUtf8(QJsonDocument(withoutDisplayState(QJsonDocument::fromJson(archive).object()).toObject()).toJson(QJsonDocument::Compact));
@@ -95,7 +95,7 @@ protected:
         }
         return bytes;
     }
-    mx::TransverseViewDataPtr record(const QString& key) const { return filter->transverseViewDataDic().value(key); }
+    mx::TransverseViewDataPtr record(const QString& key) const { return filter->implantRecords().transverseViewDataDic.value(key); }
     platform::UndoManager& history() const { return *filter->undoManager()->undoManager(); }
     // The menu's Undo and Redo, as the user chooses them.
     void undo() {
@@ -290,7 +290,7 @@ TEST_F(SnapshotUndo, EachPanelEditIsOneStepThatUndoAndRedoGiveBackExactly) {
 
 TEST_F(SnapshotUndo, ASnapshotSharesNoRegionOrSleeveWithTheLivePlan) {
     const PlanBytes before = plan();
-    filter->setSelectedFtspKey(first);
+    filter->implantRecords().selectedFtspKey = first;
     mx::implant::Undo::registerAtKey(filter->undoManager(), first);
     mxtest::clock().drain();
     // Edits of the live records after the snapshot: regions, sleeve, axis and numbers.
@@ -341,17 +341,17 @@ TEST_F(SnapshotUndo, EveryAxisKeepsItsImageThroughRestoresAndSectionMoves) {
 
 TEST_F(SnapshotUndo, ARestoreNeverLeavesABurnedDrillVolumeBehind) {
     moveSectionThrough(gaps[1]);
-    ASSERT_EQ(filter->ftspKey(), second);
+    ASSERT_EQ(filter->implantRecords().ftspKey, second);
     mx::implant::Undo::registerAtKey(filter->undoManager(), second);
     mxtest::clock().drain();
     implantfx::contextMenuAt(view, imagePoint(gaps[1]), QStringLiteral("Drill Volume"));
-    ASSERT_TRUE(filter->burnedVolumes().contains(second));
+    ASSERT_TRUE(filter->cprRecords().burnedVolumes.contains(second));
     ASSERT_GT(changedVoxels(original, voxels(*viewer)), 1000u);
 
     undo();
-    EXPECT_TRUE(filter->burnedVolumes().isEmpty());
+    EXPECT_TRUE(filter->cprRecords().burnedVolumes.isEmpty());
     EXPECT_EQ(changedVoxels(original, voxels(*viewer)), 0u);
-    for (const mx::TransverseViewDataPtr& r : filter->transverseViewDataDic()) EXPECT_EQ(r->ROIVolume(), nullptr);
+    for (const mx::TransverseViewDataPtr& r : filter->implantRecords().transverseViewDataDic) EXPECT_EQ(r->ROIVolume(), nullptr);
 }
 
 TEST_F(SnapshotUndo, TwoRegistrationsOfOneEventAreUndoneByOneCommandLaterFirst) {

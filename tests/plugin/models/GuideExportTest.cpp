@@ -36,7 +36,7 @@ protected:
         ASSERT_TRUE(mx::MaxillonPluginFilter::isPluginON());
         ASSERT_NE(filter->srController(), nullptr);
         view = filter->srController()->view();
-        filter->transverseViewDataDic().insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
+        filter->implantRecords().transverseViewDataDic.insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
         mx::MXSRViewPlanState& state = mx::MXSRViewPlanState::forView(view);
         if (!state.actors) state.actors = std::make_unique<mx::MXSRViewActors>();
         mx::SRViewMXPolydata(view).actorFromOsirixForDictionary(state.actors->actorDictionary, QString::fromLatin1(mx::MXSRDrillGuideActor),

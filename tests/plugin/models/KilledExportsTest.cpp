@@ -120,7 +120,7 @@ TEST_F(KilledExports, TheCalibrationGuideAndItsReportAreReplacedTogether) {
 // is told by the older report beside it, which names other files; once the new report is there,
 // everything beside it is new.
 TEST_F(KilledExports, TheGuideItsMarkerModelAndItsReportAreReplacedTogether) {
-    filter->transverseViewDataDic().insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
+    filter->implantRecords().transverseViewDataDic.insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
     ASSERT_TRUE(mx::models::Import(view).addImportedActorAtIndex(mx::MXImportedActorStudyModel, mxtest::denseBoxMesh(-14, 14, -6, 6, -6, 0), false,
                                                  QStringLiteral("/scans/Jaw.stl")));
     mx::MXSRViewPlanState& state = mx::MXSRViewPlanState::forView(view);
@@ -223,7 +223,7 @@ TEST_F(KilledExports, TheNextStartRemovesWhatKilledExportsLeft) {
 // A guide beside a report that names another digest (what a kill between the renames leaves) is told
 // at the next start, once; a pair that matches is not.
 TEST_F(KilledExports, TheNextStartTellsOfAGuideWhoseReportNamesAnother) {
-    filter->transverseViewDataDic().insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
+    filter->implantRecords().transverseViewDataDic.insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
     mx::MXSRViewPlanState& state = mx::MXSRViewPlanState::forView(view);
     if (!state.actors) state.actors = std::make_unique<mx::MXSRViewActors>();
     mx::SRViewMXPolydata(view).actorFromOsirixForDictionary(state.actors->actorDictionary, QString::fromLatin1(mx::MXSRDrillGuideActor),

@@ -26,6 +26,7 @@
 #include "host/surface/SRController.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXUndoManager.h"
+#include "plugin/cpr/RunRecords.h"
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/models/ModelsImport.h"
@@ -100,7 +101,7 @@ protected:
     // The middle transverse view's curve through (x, y) nodes at z = 0.
     void transverseCurve(const std::vector<std::array<double, 2>>& nodes) {
         filter->bindPlanningViews(filter->cprController()->middleTransverseView, filter->cprController()->cprView);
-        CPRCurvedPath* curve = filter->transverseViewCurvedPath();
+        CPRCurvedPath* curve = mx::cpr::RunRecords::transverseViewCurvedPath(*filter);
         ASSERT_NE(curve, nullptr);
         curve->clearPath();
         for (const auto& node : nodes) curve->addPatientNode(N3Vector{node[0], node[1], 0.0});

@@ -96,7 +96,7 @@ protected:
         mx::TransverseViewDataPtr record = implantRecord(QString::fromLatin1(key).toFloat(), implantId);
         record->setImplantNumber(QString::fromLatin1(number));
         record->drillSleeve()->setIsAnchorPinSleeve(anchorPin);
-        filter->transverseViewDataDic().insert(QString::fromLatin1(key), record);
+        filter->implantRecords().transverseViewDataDic.insert(QString::fromLatin1(key), record);
         return record;
     }
     // The eight gum lists of the arch, each entry distinct.
@@ -337,7 +337,7 @@ TEST_F(ToothWindowGumBar, ConnectorsNeedAnAnchorPin) {
     Window& w = open();
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        filter->transverseViewDataDic().clear();
+        filter->implantRecords().transverseViewDataDic.clear();
         if (k.implant || k.anchorPin) {
             mx::TransverseViewDataPtr record = addImplant("0.500000", "24", k.anchorPin);
             if (!k.implant) record->removeImplantData();
@@ -462,7 +462,7 @@ TEST_F(ToothWindowGumBar, PinValuesGoToTheSelectedPinOnly) {
     EXPECT_NEAR(second->apcAnchorVestibularOffset(), 0.5, 1e-9);
 
     // The pins go away: the selection points past the list and the pin controls do nothing.
-    filter->transverseViewDataDic().clear();
+    filter->implantRecords().transverseViewDataDic.clear();
     w.configure();
     EXPECT_EQ(c<QComboBox>("apcAnchorPinPopUp")->count(), 0);
     EXPECT_EQ(w.indexOfSelectedAnchorKey(), 1u);
@@ -472,7 +472,7 @@ TEST_F(ToothWindowGumBar, PinValuesGoToTheSelectedPinOnly) {
     EXPECT_EQ(guide->connections, rebuilds);
     EXPECT_TRUE(second->apcDiscard());
     // One pin again: the old selection is past it, nothing is selected until the user picks.
-    filter->transverseViewDataDic().insert(QStringLiteral("0.250000"), first);
+    filter->implantRecords().transverseViewDataDic.insert(QStringLiteral("0.250000"), first);
     w.configure();
     EXPECT_EQ(c<QComboBox>("apcAnchorPinPopUp")->currentIndex(), -1);
     c<QCheckBox>("apcDiscardCheckBox")->click();

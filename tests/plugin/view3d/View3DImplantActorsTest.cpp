@@ -67,7 +67,7 @@ protected:
         auto record = implantRecord(position, implantId);
         record->setImplantWidth(width);
         record->setImplantLength(length);
-        filter->transverseViewDataDic().insert(key, record);
+        filter->implantRecords().transverseViewDataDic.insert(key, record);
         return record;
     }
 

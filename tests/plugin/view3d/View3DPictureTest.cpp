@@ -49,7 +49,7 @@ protected:
             record->setImplantWidth(0.41f);
             record->setImplantLength(1.0f);
             keys << MXPluginHub::ftspKeyWithFtsp(position);
-            filter->transverseViewDataDic().insert(keys.back(), record);
+            filter->implantRecords().transverseViewDataDic.insert(keys.back(), record);
         }
     }
     QStringList keys;

@@ -26,6 +26,7 @@
 #include "platform/Log.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
+#include "plugin/cpr/RunRecords.h"
 #include "plugin/cpr/SectionOutlines.h"
 #include "plugin/models/ModelsImport.h"
 #include "plugin/guide/GuideActors.h"
@@ -76,7 +77,7 @@ protected:
         record->setImplantLength(1.0f);
         record->setImplantBLAngle(bl);
         record->setDrillSleeve(std::make_shared<MXDrillSleeve>(10.0f));
-        filter->transverseViewDataDic().insert(MXPluginHub::ftspKeyWithFtsp(position), record);
+        filter->implantRecords().transverseViewDataDic.insert(MXPluginHub::ftspKeyWithFtsp(position), record);
         return record;
     }
     MXSRViewActors& actors() const { return *SRViewMXAdd(view).state().actors.get(); }
@@ -93,7 +94,7 @@ protected:
     }
     std::shared_ptr<MXDrillGuide> guide() const { return MXGuideServices::shared()->getDrillGuide(view); }
     CPRTransverseView* transverse() const {
-        return filter->transverseView() ? filter->transverseView() : filter->cprController()->middleTransverseView;
+        return filter->cprRecords().transverseView.data() ? filter->cprRecords().transverseView.data() : filter->cprController()->middleTransverseView;
     }
     std::vector<ROIPtr> regionsCommented(const QString& comment) const {
         std::vector<ROIPtr> out;
@@ -171,7 +172,7 @@ TEST_F(View3DPlanning, AverageAxisLinesAreGreenOrRedByDeviation) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         view3d::PlanActors(view).deleteAllImplantActors();
-        filter->transverseViewDataDic().clear();
+        filter->implantRecords().transverseViewDataDic.clear();
         QStringList keys;
         for (size_t i = 0; i < c.tilts.size(); ++i) {
             const float position = 0.50f + 0.01f * float(i);
@@ -241,12 +242,12 @@ TEST_F(View3DPlanning, NerveTubeRadiusAlongItsLength) {
     };
     const double x[3] = {-10.0, 0.0, 10.0}, y[3] = {0.0, 0.0, 0.0}, z[3] = {20.0, 20.0, 20.0};
     for (const auto& c : cases) {
-        filter->nervePointDicLeft().clear();
-        filter->mutableNerveRadiusDic().clear();
+        filter->cprRecords().nervePointDicLeft.clear();
+        filter->cprRecords().nerveRadiusDic.clear();
         for (int i = 0; i < 3; ++i) {
             const QString key = MXPluginHub::ftspKeyWithFtsp(0.3f + 0.1f * float(i));
-            filter->nervePointDicLeft().insert(key, platform::Point2D{0, 0});
-            if (!c.radii.empty()) filter->mutableNerveRadiusDic().insert(key, c.radii[size_t(i)]);
+            filter->cprRecords().nervePointDicLeft.insert(key, platform::Point2D{0, 0});
+            if (!c.radii.empty()) filter->cprRecords().nerveRadiusDic.insert(key, c.radii[size_t(i)]);
         }
         view3d::PlanActors(view).renderLeftNerveActorWithNumberOfPoints(3, x, y, z);
         vtkActor* nerve = actors().actorDictionary.value(QString::fromLatin1(MXSRLeftNerveActor));
@@ -286,7 +287,7 @@ TEST_F(View3DPlanning, SectionPlaneFollowsTheSection) {
         EXPECT_DOUBLE_EQ(plane->GetProperty()->GetOpacity(), 0.3);
         vtkPolyData* mesh = meshOf(plane);
         ASSERT_NE(mesh, nullptr);
-        CPRTransverseView* transverse = filter->transverseView() ? filter->transverseView() : filter->cprController()->middleTransverseView;
+        CPRTransverseView* transverse = filter->cprRecords().transverseView.data() ? filter->cprRecords().transverseView.data() : filter->cprController()->middleTransverseView;
         DCMPix* image = transverse->curDCM();
         ASSERT_NE(image, nullptr);
         const CPRTransverseViewMD md(transverse);
@@ -304,7 +305,7 @@ TEST_F(View3DPlanning, SectionPlaneFollowsTheSection) {
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(std::max(std::abs(far[i] - bounds[2 * i]), std::abs(far[i] - bounds[2 * i + 1])),
                                                 std::abs(bounds[2 * i + 1] - bounds[2 * i]), 1e-3);
         EXPECT_FLOAT_EQ(state().currentTsp, position);
-        const CPRCurvedPath* sectionCurve = filter->transverseViewCurvedPath() ? filter->transverseViewCurvedPath() : filter->curvedPath();
+        const CPRCurvedPath* sectionCurve = mx::cpr::RunRecords::transverseViewCurvedPath(*filter) ? mx::cpr::RunRecords::transverseViewCurvedPath(*filter) : filter->curvedPath();
         const N3Vector c = sectionCurve->bezierPath().vectorAtRelativePosition(position);
         EXPECT_NEAR(state().tspCenter[0], c.x, 1e-9);
         EXPECT_NEAR(state().tspCenter[1], c.y, 1e-9);
@@ -521,7 +522,7 @@ TEST_F(View3DPlanning, ImplantContoursTakeTheirOwnStyle) {
     const QMap<QString, QList<QList<QPointF>>> contours = view3d::SectionCuts(view).contoursForImplantsAtCurrentTsp();
     ASSERT_EQ(contours.size(), 2);
     mx::MXCprServices::shared()->displayTransverseViewImplantOutline(*filter);
-    CPRTransverseView* transverse = filter->transverseView() ? filter->transverseView() : filter->cprController()->middleTransverseView;
+    CPRTransverseView* transverse = filter->cprRecords().transverseView.data() ? filter->cprRecords().transverseView.data() : filter->cprController()->middleTransverseView;
     QMap<QString, int> byName;
     for (const ROIPtr& region : transverse->curRoiList()) {
         if (!region || region->comments() != QLatin1String(MXROICommentImplantContourTitle)) continue;

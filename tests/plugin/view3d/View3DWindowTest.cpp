@@ -295,7 +295,7 @@ TEST_F(View3DWindow, SliderAndSectionFollowEachOther) {
     EXPECT_NEAR(box->sliderValue(), 0.73f, 1e-3);
     box->slider()->setValue(250);  // the user moves the slider
     EXPECT_NEAR(filter->cprController()->curvedPath()->transverseSectionPosition(), 0.25f, 1e-6);
-    EXPECT_EQ(filter->ftspKey(), QStringLiteral("0.250000"));
+    EXPECT_EQ(filter->implantRecords().ftspKey, QStringLiteral("0.250000"));
 }
 
 TEST_F(View3DWindow, OpenShowsTheWindowWithoutCloseButton) {

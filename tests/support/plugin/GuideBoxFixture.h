@@ -45,7 +45,7 @@ protected:
                                                    mxtest::denseBoxMesh(-14, 14, -6, 6, 0, kTop), false, QString()));
         mx::MXModelServices::shared()->setIsMaxillary(view, false);
         mx::MXGuideServices::shared()->deleteSurfacesVolumeData(view);
-        filter->transverseViewDataDic().clear();
+        filter->implantRecords().transverseViewDataDic.clear();
         guide = mx::SRViewMXDrillGuide(view).createDrillGuide();
         guide->setType(mx::MXDrillGuideTypeToothSupported);
         state().mode = mx::MXSRModeToothSupportedDrillGuide;

@@ -36,11 +36,11 @@ QString JawRunTest::place(N3Vector crest, double depth) {
     moveSectionThrough(crest);
     drawAxis(crest, N3VectorAdd(crest, N3VectorMake(0, 0, -depth)));
     EXPECT_TRUE(current() && current()->containsImplant());
-    return filter->ftspKey();
+    return filter->implantRecords().ftspKey;
 }
 
 double JawRunTest::panoramicWidthMm() const {
-    const DCMPix* image = filter->cprView()->reformationView()->curDCM();
+    const DCMPix* image = filter->cprRecords().cprView.data()->reformationView()->curDCM();
     return double(image->pwidth()) * image->pixelSpacingX();
 }
 

@@ -162,8 +162,8 @@ protected:
         storeCurveUnder(curve, QStringLiteral("DENTAL-CP-") + jaw->series.fileList.front()->uniqueFilename);
         start();
         ASSERT_TRUE(mx::MaxillonPluginFilter::isPluginON());
-        ASSERT_TRUE(pluginfx::processEventsUntil([&] { return filter->transverseView() != nullptr; }));
-        view = filter->transverseView();
+        ASSERT_TRUE(pluginfx::processEventsUntil([&] { return filter->cprRecords().transverseView.data() != nullptr; }));
+        view = filter->cprRecords().transverseView.data();
         ASSERT_NE(view->curDCM(), nullptr);
     }
 
@@ -191,7 +191,7 @@ protected:
     // Draws an implant axis from `platform` to `apex` (patient points of the current section).
     void drawAxis(N3Vector platform, N3Vector apex) { drawLine(view, imagePoint(platform), imagePoint(apex)); }
 
-    mx::TransverseViewDataPtr current() const { return filter->transverseViewDataDic().value(filter->ftspKey()); }
+    mx::TransverseViewDataPtr current() const { return filter->implantRecords().transverseViewDataDic.value(filter->implantRecords().ftspKey); }
 
     // Places an implant with the mouse on the section through the crest point `crest`: an axis
     // from the crest `depth` mm straight down (up for a negative depth). Answers the section's key.

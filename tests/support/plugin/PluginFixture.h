@@ -158,10 +158,10 @@ protected:
         storeCurve(archNodes(5));
         start();
         ASSERT_TRUE(mx::MaxillonPluginFilter::isPluginON());
-        filter->transverseViewDataDic().insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
-        filter->nervePointDicLeft().insert(QStringLiteral("0.300000"), platform::Point2D{1.5, -2.5});
-        filter->nerve3DPointsDicLeft().insert(QStringLiteral("0.300000"), mx::MX3DPoint::pointWithX(1, 2, 3));
-        filter->mutableNerveRadiusDic().insert(QStringLiteral("0.300000"), 2.0f);
+        filter->implantRecords().transverseViewDataDic.insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
+        filter->cprRecords().nervePointDicLeft.insert(QStringLiteral("0.300000"), platform::Point2D{1.5, -2.5});
+        filter->cprRecords().nerve3DPointsDicLeft.insert(QStringLiteral("0.300000"), mx::MX3DPoint::pointWithX(1, 2, 3));
+        filter->cprRecords().nerveRadiusDic.insert(QStringLiteral("0.300000"), 2.0f);
         filter->modelsDictionary().insert(QStringLiteral("slot0"), QStringLiteral("/models/study.stl"));
         stop();
     }
