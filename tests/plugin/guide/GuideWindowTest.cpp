@@ -704,7 +704,7 @@ TEST_F(GuideWindow, TheBuiltGuideQuestionComesBeforeTheUndoStep) {
 // node stepper puts into its field ask the built-guide question first, as the window's own fields
 // do, and "No" leaves the sleeve, the node and the undo history as they were.
 TEST_F(GuideWindow, EveryTypedFieldAsksTheBuiltGuideQuestionFirst) {
-    const MXDrillSleevePtr sleeve = filter->transverseViewDataDic().value(MXPluginHub::ftspKeyWithFtsp(0.25f))->drillSleeve();
+    const MXDrillSleevePtr sleeve = filter->implantRecords().transverseViewDataDic.value(MXPluginHub::ftspKeyWithFtsp(0.25f))->drillSleeve();
     ASSERT_NE(sleeve, nullptr);
     guide->indexOfSelectedNode = 1;
     const double diameter = 2.0 * sleeve->innerRadius();
