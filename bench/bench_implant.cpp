@@ -115,8 +115,8 @@ struct Workspace {
         QDir().mkpath(state);
         CPRCurvedPath::saveBezierPathToFile(CPRCurvedPath(nodes), QDir(state).filePath(QStringLiteral("DENTAL-CP-") + viewer->fileList().front()->uniqueFilename));
         PluginManager::shared().startPlugin(QStringLiteral("Maxillon"), viewer.get());
-        for (int i = 0; i < 200 && !filter->transverseView(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 20);
-        view = filter->transverseView();
+        for (int i = 0; i < 200 && !filter->cprRecords().transverseView.data(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        view = filter->cprRecords().transverseView.data();
         // The transverse view draws the outline itself while there is no 3D window.
         if (filter->srController() && filter->srController()->window()) filter->srController()->window()->close();
         for (int i = 0; i < 8; ++i) keys << place(0.12f + 0.1f * float(i));
@@ -146,7 +146,7 @@ struct Workspace {
         const ROIPtr roi = axisAt(position);
         view->curRoiList().push_back(roi);
         platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(OsirixROISelectedNotification), static_cast<const void*>(roi.get()));
-        return filter->ftspKey();
+        return filter->implantRecords().ftspKey;
     }
 };
 
@@ -162,7 +162,7 @@ void BM_PlaceImplant(benchmark::State& state) {
     Workspace& w = workspace();
     platform::LogCapture quiet;
     const QString key = w.keys.front();
-    const float position = w.filter->transverseViewDataDic().value(key)->transverseSectionPosition();
+    const float position = w.filter->implantRecords().transverseViewDataDic.value(key)->transverseSectionPosition();
     std::vector<double> times;
     for (auto _ : state) {
         state.PauseTiming();
@@ -176,7 +176,7 @@ void BM_PlaceImplant(benchmark::State& state) {
     }
     const bool outlined = std::any_of(w.view->curRoiList().begin(), w.view->curRoiList().end(),
                                       [](const ROIPtr& r) { return r->comments() == QLatin1String("Maxillon Implant"); });
-    if (!w.filter->transverseViewDataDic().value(key) || !w.filter->transverseViewDataDic().value(key)->containsImplant() || !outlined)
+    if (!w.filter->implantRecords().transverseViewDataDic.value(key) || !w.filter->implantRecords().transverseViewDataDic.value(key)->containsImplant() || !outlined)
         state.SkipWithError("the implant was not placed and drawn");
     report(state, times);
 }
@@ -184,7 +184,7 @@ void BM_PlaceImplant(benchmark::State& state) {
 void BM_RedrawSectionAndMarks(benchmark::State& state) {
     Workspace& w = workspace();
     platform::LogCapture quiet;
-    w.filter->curvedPath()->setTransverseSectionPosition(w.filter->transverseViewDataDic().value(w.keys.front())->transverseSectionPosition());
+    w.filter->curvedPath()->setTransverseSectionPosition(w.filter->implantRecords().transverseViewDataDic.value(w.keys.front())->transverseSectionPosition());
     std::vector<double> times;
     for (auto _ : state) {
         const auto t0 = Clock::now();
@@ -199,8 +199,8 @@ void BM_RedrawSectionAndMarks(benchmark::State& state) {
 void BM_DrillVolume(benchmark::State& state) {
     Workspace& w = workspace();
     platform::LogCapture quiet;
-    w.filter->curvedPath()->setTransverseSectionPosition(w.filter->transverseViewDataDic().value(w.keys[3])->transverseSectionPosition());
-    const mx::TransverseViewDataPtr record = w.filter->transverseViewDataDic().value(w.filter->ftspKey());
+    w.filter->curvedPath()->setTransverseSectionPosition(w.filter->implantRecords().transverseViewDataDic.value(w.keys[3])->transverseSectionPosition());
+    const mx::TransverseViewDataPtr record = w.filter->implantRecords().transverseViewDataDic.value(w.filter->implantRecords().ftspKey);
     mx::CPRTransverseViewMD md(w.view);
     const QPointF entry = record->parentROI()->points()[0]->point();
     const QPointF local = w.view->ConvertFromGL2NSView(entry) + QPointF(w.view->mapTo(w.view->window(), QPoint(0, 0)));
@@ -211,7 +211,7 @@ void BM_DrillVolume(benchmark::State& state) {
         md.rightMouseDownHandle(platform::Event::mouseEvent(platform::EventType::RightMouseDown, local, platform::ModifierFlag::DeviceBase, 1, 0,
                                                             w.view->window()));
         const auto t0 = Clock::now();
-        const bool built = md.drillVolumeROI() && w.filter->burnedVolumes().contains(w.filter->ftspKey());
+        const bool built = md.drillVolumeROI() && w.filter->cprRecords().burnedVolumes.contains(w.filter->implantRecords().ftspKey);
         const auto t1 = Clock::now();
         md.eraseVolumeROI();
         const auto t2 = Clock::now();

@@ -128,7 +128,7 @@ struct Run {
             record->setImplantLength(1.0f);
             record->parentROIRelativePoints() = {platform::Point2D{0.0, crest}, platform::Point2D{0.0, crest + 11.0}};
             keys << mx::MXPluginHub::ftspKeyWithFtsp(position);
-            filter->transverseViewDataDic().insert(keys.back(), record);
+            filter->implantRecords().transverseViewDataDic.insert(keys.back(), record);
         }
         platform::UserDefaults::standard().setBool(false, QStringLiteral("askForClosingSRViewKey"));
     }
@@ -248,7 +248,7 @@ void BM_RebuildImplant(benchmark::State& state) {
     mx::view3d::PlanActors add(view);
     add.renderAllImplants();
     const QString key = r.keys.value(3);
-    mx::TransverseViewDataPtr record = r.filter->transverseViewDataDic().value(key);
+    mx::TransverseViewDataPtr record = r.filter->implantRecords().transverseViewDataDic.value(key);
     float angle = 0.0f;
     for (auto _ : state) {
         angle = angle > 10.0f ? -10.0f : angle + 1.0f;  // an edit of the bucco-lingual angle

@@ -125,13 +125,14 @@ void NerveMarks::movePoint(QMap<QString, platform::Point2D>& side, const MyPoint
     if (!nervePointIsUsable(records().transverseView.data(), point)) return;
     const bool left = &side == &records().nervePointDicLeft;
     QMap<QString, float>& radii = records().nerveRadiusDic;
-    const std::optional<float> radius = radii.contains(key) ? std::optional<float>(radii.value(key)) : std::nullopt;
+    const bool hadRadius = radii.contains(key);
+    const float radius = radii.value(key, 0.0f);
     removePoint();
     if (left)
         addPoint(true, point);
     else
         addPoint(false, point);
-    if (radius) radii.insert(key, *radius);
+    if (hadRadius) radii.insert(key, radius);
     drawSide(side);
     showOnPanoramic();
     QMap<QString, MX3DPointPtr>& points3D = left ? records().nerve3DPointsDicLeft : records().nerve3DPointsDicRight;
