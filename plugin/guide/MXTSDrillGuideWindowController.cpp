@@ -1,15 +1,11 @@
 #include "plugin/guide/MXTSDrillGuideWindowController.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QGraphicsOpacityEffect>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,7 +18,6 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QVBoxLayout>
 
 #include <cmath>
 #include <limits>
@@ -67,8 +62,10 @@ using guide::SliderEvent;
 
 QString L(const char* english) { return MXLocalization::localizedString(QString::fromUtf8(english)); }
 
-// Insertion sliders: +-30 degrees.
+// Insertion sliders: +-30 degrees (the layout's range, read from the sliders; this stands in for a
+// missing one).
 constexpr int kInsertionRange = 300;
+// The estimate bars' range in the layout.
 constexpr int kIndicatorSteps = 1000;
 
 using guide::SettingsEdits;
@@ -132,64 +129,6 @@ bool isControl(const QWidget* w) {
            qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSlider*>(w) || qobject_cast<const QTabBar*>(w);
 }
 
-QLineEdit* makeField(QWidget* parent, const char* name, bool readOnly = false) {
-    auto* field = new QLineEdit(parent);
-    field->setObjectName(QString::fromLatin1(name));
-    field->setReadOnly(readOnly);
-    field->setMaximumWidth(80);
-    return field;
-}
-
-QDoubleSpinBox* makeStepper(QWidget* parent, const char* name, double min, double max, double step, int decimals = 2) {
-    auto* stepper = new QDoubleSpinBox(parent);
-    stepper->setObjectName(QString::fromLatin1(name));
-    stepper->setRange(min, max);
-    stepper->setSingleStep(step);
-    stepper->setDecimals(decimals);
-    stepper->setKeyboardTracking(false);
-    stepper->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-    guide::showArrowsOnly(stepper);
-    return stepper;
-}
-
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& text = QString()) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    return label;
-}
-
-QPushButton* makeButton(QWidget* parent, const char* name, const char* title) {
-    auto* button = new QPushButton(L(title), parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAutoDefault(false);
-    return button;
-}
-
-QCheckBox* makeCheck(QWidget* parent, const char* name, const char* title) {
-    auto* box = new QCheckBox(L(title), parent);
-    box->setObjectName(QString::fromLatin1(name));
-    return box;
-}
-
-QProgressBar* makeIndicator(QWidget* parent, const char* name) {
-    auto* bar = new QProgressBar(parent);
-    bar->setObjectName(QString::fromLatin1(name));
-    bar->setRange(0, kIndicatorSteps);
-    bar->setTextVisible(false);
-    bar->setMaximumHeight(12);
-    return bar;
-}
-
-// One row "caption  min  field stepper  max" of a grid.
-void addRow(QGridLayout* grid, int row, QWidget* parent, const char* caption, const char* field, const char* stepper, double min,
-            double max, double step, const char* minLabel = nullptr, const char* maxLabel = nullptr, const char* captionName = nullptr) {
-    grid->addWidget(captionName ? makeLabel(parent, captionName, L(caption)) : new QLabel(L(caption), parent), row, 0);
-    if (minLabel) grid->addWidget(makeLabel(parent, minLabel), row, 1);
-    grid->addWidget(makeField(parent, field), row, 2);
-    if (stepper) grid->addWidget(makeStepper(parent, stepper, min, max, step), row, 3);
-    if (maxLabel) grid->addWidget(makeLabel(parent, maxLabel), row, 4);
-}
-
 void setIndicator(QProgressBar* bar, double value) {
     if (!bar) return;
     const double level = guide::ResolutionSlider::indicatorLevel(std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0);
@@ -214,7 +153,9 @@ MXTSDrillGuideWindowController::MXTSDrillGuideWindowController(SRView* view) : s
     QWidget* loaded = platform::Bundle::plugin().loadLayout(QStringLiteral("MXTSDrillGuideWindowController"), MXLocalization::currentLanguage());
     window_.reset(loaded ? loaded : new QWidget);
     window_->setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
-    if (!loaded) buildControls();
+    // The layout cannot name a style's icon: the low-resolution warning is the style's warning sign.
+    if (auto* warning = control<QLabel>("warningPicture"))
+        warning->setPixmap(warning->style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
     // The steppers reach what their fields take, whatever the layout says.
     for (const SettingsFieldRow& row : SettingsEdits::fields())
         if (auto* stepper = row.stepper && row.stepperRange ? control<QDoubleSpinBox>(row.stepper) : nullptr)
@@ -248,140 +189,6 @@ MXTSDrillGuideWindowController::~MXTSDrillGuideWindowController() {
 }
 
 QTabWidget* MXTSDrillGuideWindowController::tabView() const { return window_ ? window_->findChild<QTabWidget*>() : nullptr; }
-
-void MXTSDrillGuideWindowController::buildControls() {
-    QWidget* w = window_.get();
-    auto* layout = new QVBoxLayout(w);
-
-    // Type and general buttons.
-    auto* top = new QHBoxLayout;
-    auto* group = new QButtonGroup(w);
-    const char* titles[] = {"Tooth-supported", "Bone-supported"};
-    static_assert(std::size(titles) == std::size(guide::kGuideTypes));
-    for (size_t i = 0; i < std::size(titles); ++i) {
-        auto* radio = new QRadioButton(L(titles[i]), w);
-        radio->setObjectName(QString::fromLatin1(guide::kGuideTypes[i].radio));
-        group->addButton(radio);
-        top->addWidget(radio);
-    }
-    top->addStretch();
-    layout->addLayout(top);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(makeButton(w, "generateButton", "Build"));
-    buttons->addWidget(makeButton(w, "exportButton", "Export"));
-    buttons->addWidget(makeButton(w, "deleteButton", "Delete"));
-    buttons->addWidget(makeButton(w, "refreshArchButton", "Refresh Arch"));
-    layout->addLayout(buttons);
-
-    auto* tabs = new QTabWidget(w);
-    // Every tab's title shows: the window is as wide as the tabs together.
-    tabs->tabBar()->setUsesScrollButtons(false);
-    layout->addWidget(tabs);
-
-    // Guide and nodes.
-    auto* guidePage = new QWidget;
-    auto* guideGrid = new QGridLayout(guidePage);
-    int row = 0;
-    guideGrid->addWidget(new QLabel(L("Points"), guidePage), row, 0);
-    guideGrid->addWidget(makeField(guidePage, "numberOf3DPointsTextField", true), row++, 2);
-    addRow(guideGrid, row++, guidePage, "Thickness (mm)", "thicknessTextField", "thicknessStepper", 0, 10, 0.1, "minThickness", "maxThickness");
-    addRow(guideGrid, row++, guidePage, "Width (mm)", "widthTextField", "widthStepper", 0, 30, 0.5, "minWidth", "maxWidth");
-    addRow(guideGrid, row++, guidePage, "Axial Offset (mm)", "axOffsetTextField", "axOffsetStepper", 0, 10, 0.1, "minAxOffset", "maxAxOffset");
-    // The top thickness is a level (0 to 10) of the guide model's growth in height, not a length.
-    addRow(guideGrid, row++, guidePage, "Top Thickness (level 0-10)", "topThicknessTextField", "topThicknessStepper", 0, 10, 0.1);
-    addRow(guideGrid, row++, guidePage, "Angle X (deg)", "angleXTextField", "angleXStepper", -5, 5, 0.5);
-    guideGrid->addWidget(makeCheck(guidePage, "palatalRadio", "Palatal Mucosa"), row++, 0, 1, 3);
-    addRow(guideGrid, row++, guidePage, "Palatal Depth (mm)", "palatalDepthTextField", "palatalDepthStepper", 0, MXDrillGuide::kMaxPalatalDepth, 0.5,
-           nullptr, nullptr,
-           "palatalDepthLabel");
-    guideGrid->addWidget(makeLabel(guidePage, "numberOfNodesLabel", L("Nodes")), row, 0);
-    auto* popUp = new QComboBox(guidePage);
-    popUp->setObjectName(QStringLiteral("pointPopUp"));
-    popUp->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    guideGrid->addWidget(popUp, row, 1, 1, 3);
-    guideGrid->addWidget(makeButton(guidePage, "pointDeleteButton", "Delete Point"), row++, 4);
-    addRow(guideGrid, row++, guidePage, "Point Axial Offset (mm)", "pointAxOffsetTextField", "pointAxOffsetStepper", 0, 10, 0.1,
-           "minPointAxOffset", "maxPointAxOffset");
-    addRow(guideGrid, row++, guidePage, "Vestibular Offset (mm)", "pointVestOffsetTextField", "pointVestOffsetStepper", -10, 10, 0.1);
-    addRow(guideGrid, row++, guidePage, "Lingual Offset (mm)", "pointLingOffsetTextField", "pointLingOffsetStepper", -10, 10, 0.1);
-    guideGrid->setRowStretch(row, 1);
-    guideGrid->setColumnStretch(5, 1);
-    tabs->addTab(guidePage, L("Guide"));
-
-    // Sleeves: the sleeve panel fills the page.
-    auto* sleevePage = new QWidget;
-    sleevePage->setObjectName(QStringLiteral("drillSleeveTab"));
-    tabs->addTab(sleevePage, L("Drill Sleeves"));
-
-    // Resolution and estimates.
-    auto* resPage = new QWidget;
-    auto* resGrid = new QGridLayout(resPage);
-    row = 0;
-    addRow(resGrid, row, resPage, "Resolution (mm)", "resolutionTextField", "resolutionStepper", 0.01, 0.2, 0.005);
-    if (auto* s = resPage->findChild<QDoubleSpinBox*>(QStringLiteral("resolutionStepper"))) s->setDecimals(3);
-    auto* warning = makeLabel(resPage, "warningPicture");
-    warning->setPixmap(resPage->style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
-    warning->setToolTip(L("Low resolution"));
-    resGrid->addWidget(warning, row++, 4);
-    auto* slider = new QSlider(Qt::Horizontal, resPage);
-    slider->setObjectName(QStringLiteral("resolutionSlider"));
-    slider->setRange(0, kResolutionSliderSteps);
-    resGrid->addWidget(slider, row++, 0, 1, 5);
-    resGrid->addWidget(makeCheck(resPage, "autoResolutionCheckBox", "Automatic"), row++, 0, 1, 3);
-    const struct {
-        const char* caption;
-        const char* name;
-        const char* twin;
-    } indicators[] = {{"Precision", "precisionLevelIndicator", "backgroundPrecisionLevelIndicator"},
-                      {"Memory", "memoryLevelIndicator", "backgroundMemoryLevelIndicator"},
-                      {"Duration", "durationLevelIndicator", "backgroundDurationLevelIndicator"}};
-    for (const auto& i : indicators) {
-        resGrid->addWidget(new QLabel(L(i.caption), resPage), row, 0);
-        // The twin lies beneath the indicator in the same cell.
-        resGrid->addWidget(makeIndicator(resPage, i.twin), row, 1, 1, 4);
-        resGrid->addWidget(makeIndicator(resPage, i.name), row++, 1, 1, 4);
-    }
-    resGrid->setRowStretch(row, 1);
-    resGrid->setColumnStretch(5, 1);
-    tabs->addTab(resPage, L("Resolution"));
-
-    // Undercuts.
-    auto* ucPage = new QWidget;
-    auto* ucGrid = new QGridLayout(ucPage);
-    row = 0;
-    ucGrid->addWidget(makeCheck(ucPage, "checkUndercuts", "Remove Undercuts"), row++, 0, 1, 3);
-    ucGrid->addWidget(makeButton(ucPage, "showUndercutsButton", "Show"), row, 0);
-    ucGrid->addWidget(makeButton(ucPage, "exportUndercutsButton", "Export"), row, 1);
-    ucGrid->addWidget(makeCheck(ucPage, "undercutsPreviewModeCheckBox", "Fast Preview"), row++, 2);
-    const struct {
-        const char* caption;
-        const char* slider;
-        const char* field;
-    } insertion[] = {{"Sagittal Insertion (deg)", "insertionSlider", "insertiontextField"},
-                     {"Coronal Insertion (deg)", "coronalInsertionSlider", "coronalInsertiontextField"}};
-    for (const auto& i : insertion) {
-        ucGrid->addWidget(new QLabel(L(i.caption), ucPage), row, 0);
-        auto* s = new QSlider(Qt::Horizontal, ucPage);
-        s->setObjectName(QString::fromLatin1(i.slider));
-        s->setRange(-kInsertionRange, kInsertionRange);
-        s->setSingleStep(int(kInsertionSliderStepsPerDegree));
-        ucGrid->addWidget(s, row, 1);
-        ucGrid->addWidget(makeField(ucPage, i.field), row++, 2);
-    }
-    ucGrid->setRowStretch(row, 1);
-    tabs->addTab(ucPage, L("Undercuts"));
-
-    // Antagonist.
-    auto* antPage = new QWidget;
-    auto* antLayout = new QVBoxLayout(antPage);
-    antLayout->addWidget(makeCheck(antPage, "substractAntagonistButton", "Subtract Antagonist"));
-    antLayout->addWidget(makeCheck(antPage, "smoothAntagonistButton", "Smooth Antagonist"));
-    auto* distance = makeButton(antPage, "displayScalarDistanceButton", "Show Distance");
-    distance->setCheckable(true);
-    antLayout->addWidget(distance);
-    antLayout->addStretch();
-    tabs->addTab(antPage, L("Antagonist"));
-}
 
 void MXTSDrillGuideWindowController::connectControls() {
     using Self = MXTSDrillGuideWindowController;

@@ -8,8 +8,8 @@
 // parameters and its nodes, and on a tab widget the sleeves (guide::SleevePanel), the resolution
 // with its build estimates, the undercuts and the antagonist.
 //
-// Layout "MXTSDrillGuideWindowController" of the plug-in bundle when there is one, else the
-// controls are made in code; either way they are found by their object names (see the getters).
+// The controls come from the plug-in bundle's layout "MXTSDrillGuideWindowController"
+// (resources/layouts/en) and are found by their object names (see the getters).
 //
 // Every typed field, the sleeve tab's too, is a row of guide::SettingsEdits' table (its control,
 // caption, stepper and the stepper's range): the window shows the guide by the table's rows and
@@ -134,7 +134,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildControls();
     void connectControls();
     // The enable pass over `view`'s subviews.
     void enableSubviews(QWidget* view, bool enable);

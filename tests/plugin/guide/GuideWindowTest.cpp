@@ -908,6 +908,10 @@ TEST_F(GuideWindow, TheWarningShowsForAResolutionCoarserThanTheTypeAllows) {
         window->configure();
         EXPECT_EQ(!w("warningPicture")->isHidden(), c.shown) << c.resolution;
     }
+    // What shows is the warning sign, not an empty label.
+    const auto* warning = qobject_cast<QLabel*>(w("warningPicture"));
+    ASSERT_NE(warning, nullptr);
+    EXPECT_FALSE(warning->pixmap(Qt::ReturnByValue).isNull());
 }
 
 // Each estimate's bar lies exactly over its background twin (the twin shows through when the bars
