@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QHash>
+#include <QPointer>
 
 #include <vtkActor.h>
 #include <vtkOutlineFilter.h>
@@ -15,13 +16,16 @@
 #include <vtkRenderer.h>
 
 #include "host/surface/SRView.h"
+#include "platform/NotificationCenter.h"
 #include "platform/QtLog.h"
 #include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/GuideModes.h"
 #include "plugin/guide/GuideSettingsWindow.h"
 #include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
+#include "plugin/guide/GuideQueries.h"
 #include "plugin/guide/logic/GuideChanges.h"
+#include "plugin/guide/logic/GuidePanels.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXDrillSleeve.h"
@@ -236,6 +240,33 @@ void Actors::selectNode() {
     for (int i = 0; i < outlines.size(); ++i)
         if (outlines[i]) outlines[i]->GetProperty()->SetOpacity(i == selected ? 1.0 : 0.0);
     view_->setNeedsDisplay(true);
+}
+
+void Actors::showSelection() {
+    const std::shared_ptr<MXDrillGuide> guide = guideOf(view_);
+    if (!guide || guide->isUnarchiving || !SettingsWindow(view_).exists()) return;
+    QStringList keys;
+    const TransverseViewDataDic records = Queries::records();
+    for (auto it = records.cbegin(); it != records.cend(); ++it)
+        if (it.value() && it.value()->containsImplant()) keys.append(it.key());
+    keys.sort();
+    if (!keys.isEmpty()) selectSleeve(keys.at(SleevePanelRules::selectedIndex(guide->indexOfSelectedDrillSleeve, int(keys.size()))));
+    ActorSet* a = set();
+    if (!a) return;
+    MXActorArray& outlines = a->nodeOutlineActors;
+    const int selected = guide->indexOfSelectedNode;
+    if (selected < 0 || selected >= outlines.size() || guide->drillGuideElements.size() != outlines.size()) return;
+    for (int i = 0; i < outlines.size(); ++i)
+        if (outlines[i]) outlines[i]->GetProperty()->SetOpacity(i == selected ? 1.0 : 0.0);
+    view_->setNeedsDisplay(true);
+}
+
+void Actors::observeChanges(SRView* view, const void* owner) {
+    const QPointer<SRView> guarded(view);
+    platform::NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(MXDrillGuideRecordDidChangeNotification), QVariant(), owner,
+                                                              [guarded](const platform::Notification&) {
+                                                                  if (guarded) Actors(guarded).showSelection();
+                                                              });
 }
 
 void Actors::renderSleeveOutline(const QString& key) {

@@ -61,6 +61,13 @@ public:
     void selectNode();
     // The sleeve's selection outline box of the key (made invisible).
     void renderSleeveOutline(const QString& key);
+    // While the guide settings window exists: the guide's selected sleeve outline among the implants
+    // (by sorted section key, the stored index clamped as the window shows it) and its selected node
+    // outline, announcing nothing. Run on the guide's announcements (observeChanges).
+    void showSelection();
+    // Observes guide::GuideChanges on behalf of `owner` (the view's MXGuideViewState) and shows the
+    // view's selection after each; the owner removes it (NotificationCenter::removeObserversOf).
+    static void observeChanges(SRView* view, const void* owner);
 
     // ---- Deleting ----
     void deleteSleeveOutline(const QString& key);

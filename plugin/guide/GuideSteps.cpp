@@ -59,8 +59,12 @@ void registerSteps() {
     // main thread and shown (or dropped) at once: dropping the build drops a build under way.
     WorkspaceSteps::add(Phase::End, 210, QStringLiteral("guide mesh"),
                         [](SRView* view) { Build(view).reset(); });
-    WorkspaceSteps::add(Phase::End, 220, QStringLiteral("surface volume"),
-                        [](SRView* view) { SurfaceVolumeHost::discard(view); });
+    // The guide's actors stop observing the guide's announcements with the surface volume's step,
+    // the last of the guide's.
+    WorkspaceSteps::add(Phase::End, 220, QStringLiteral("surface volume"), [](SRView* view) {
+        SurfaceVolumeHost::discard(view);
+        if (MXGuideViewState* state = MXSRViewPlanState::forView(view).existingFeature<MXGuideViewState>()) state->stopObserving();
+    });
 }
 
 const bool registered = (registerSteps(), true);

@@ -20,10 +20,18 @@ namespace guide {
 class SurfaceVolume;
 }
 struct MXGuideViewState : MXSRViewFeatureState {
-    explicit MXGuideViewState(SRView*) {}
+    // The view's guide actors observe the guide's announcements (guide::Actors::observeChanges)
+    // from the state's making or a workspace's start until the workspace ends (stopObserving) or
+    // the state goes.
+    explicit MXGuideViewState(SRView* view);
+    ~MXGuideViewState() override;
+    MXGuideViewState(const MXGuideViewState&) = delete;
+    MXGuideViewState& operator=(const MXGuideViewState&) = delete;
 
-    // A new workspace starts without a previous design mode.
-    void workspaceWillStart() override { previousDrillGuideMode = 0; }
+    // A new workspace starts without a previous design mode; the actors observe again.
+    void workspaceWillStart() override;
+    // The workspace ended: the actors no longer observe.
+    void stopObserving();
 
     std::shared_ptr<MXDrillGuide> drillGuide;
     // New guides also rest on the palatal mucosa.
@@ -38,6 +46,10 @@ struct MXGuideViewState : MXSRViewFeatureState {
     QStringList sleevesLeftOut;
     // Radius of the radiographic markers (mm).
     double glassBallRadius = 2.0;
+
+private:
+    void observe();
+    SRView* view_ = nullptr;
 };
 
 }  // namespace mx

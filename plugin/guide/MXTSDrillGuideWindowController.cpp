@@ -426,7 +426,6 @@ void MXTSDrillGuideWindowController::configure() {
     int selected = -1;
     if (!keys.isEmpty()) {
         selected = settingsEdits(*guide).selectSleeve(int(keys.size()));
-        guide::Actors(view).selectSleeve(keys.at(selected));
     } else {
         platform::log(QStringLiteral("Maxillon : *** DrillGuide Controller : sortedKeys.count == 0"));
         noImplant_ = true;
@@ -779,7 +778,6 @@ void MXTSDrillGuideWindowController::pointPopUpAction() {
     auto* popUp = control<QComboBox>("pointPopUp");
     if (!guide || !popUp) return;
     settingsEdits(*guide).selectNode(popUp->currentIndex());
-    guide::Actors(srView_).selectNode();
 }
 
 void MXTSDrillGuideWindowController::delete3DPointAction() {

@@ -24,6 +24,9 @@
 #include <QSlider>
 #include <QTabWidget>
 
+#include <vtkActor.h>
+#include <vtkProperty.h>
+
 #include "tests/support/ScriptedResponder.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/plugin/ModelMeshes.h"
@@ -34,6 +37,7 @@
 #include "platform/Dispatch.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXNumberField.h"
+#include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/GuideModes.h"
 #include "plugin/guide/GuidePreview.h"
@@ -227,6 +231,42 @@ TEST_F(GuideWindow, TheSelectedSleeveIndexIsClampedAndWithoutImplantTheWindowSay
     // The other panels still work.
     type("widthTextField", QStringLiteral("9"));
     EXPECT_FLOAT_EQ(guide->width(), 9.0f);
+}
+
+// Choosing a node in the node pop-up shows that node's outline alone in the 3D view, and choosing an
+// implant in the sleeve pop-up shows that sleeve's outline alone: the view's guide actors follow the
+// guide's announcement themselves, the window tells them nothing.
+TEST_F(GuideWindow, ChoosingANodeOrASleeveShowsItsOutlineAloneInTheView) {
+    addImplant(0.5f, false);
+    SRViewMXDrillGuide(view).setDrillGuide(guide);  // the guide's node spheres and their outlines
+    guide::Preview(view).generate(true);
+    mxtest::clock().drain();
+    // The view's own settings window, as the design mode opens it.
+    window.reset();
+    guide::SettingsWindow(view).show();
+    MXTSDrillGuideWindowController* shownWindow = guide::SettingsWindow(view).existing();
+    ASSERT_NE(shownWindow, nullptr);
+    const auto popUp = [shownWindow](const char* name) { return shownWindow->control<QComboBox>(name); };
+    guide::ActorSet& actors = state().actors->part<guide::ActorSet>();
+    ASSERT_EQ(actors.nodeOutlineActors.size(), 3);
+    ASSERT_EQ(actors.sleeveOutlineActors.size(), 2);
+    const auto shown = [](const MXActorPtr& actor) { return actor && actor->GetProperty()->GetOpacity() > 0.0; };
+    for (int node : {2, 0, 1}) {
+        ASSERT_TRUE(panelfx::chooseIndex(popUp("pointPopUp"), node));
+        mxtest::clock().drain();
+        EXPECT_EQ(guide->indexOfSelectedNode, node);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(shown(actors.nodeOutlineActors.at(i)), i == node) << "chosen " << node << ", outline " << i;
+    }
+    QStringList keys = actors.sleeveOutlineActors.keys();
+    keys.sort();
+    for (int sleeve : {1, 0}) {
+        ASSERT_TRUE(panelfx::chooseIndex(popUp("drillSleevePopUp"), sleeve));
+        mxtest::clock().drain();
+        EXPECT_EQ(guide->indexOfSelectedDrillSleeve, sleeve);
+        for (const QString& key : keys)
+            EXPECT_EQ(shown(actors.sleeveOutlineActors.value(key)), key == keys.at(sleeve)) << "chosen " << sleeve << ", " << key.toStdString();
+    }
+    guide::SettingsWindow(view).close();
 }
 
 // ---- Build cycle and tab lock -----------------------------------------------------------------------
