@@ -37,6 +37,7 @@
 #include "platform/Dispatch.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXNumberField.h"
+#include "plugin/guide/logic/GuideChanges.h"
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/GuideModes.h"
@@ -257,6 +258,15 @@ TEST_F(GuideWindow, ChoosingANodeOrASleeveShowsItsOutlineAloneInTheView) {
         EXPECT_EQ(guide->indexOfSelectedNode, node);
         for (int i = 0; i < 3; ++i) EXPECT_EQ(shown(actors.nodeOutlineActors.at(i)), i == node) << "chosen " << node << ", outline " << i;
     }
+    // A selected node outside the guide's nodes (just before the first, just past the last) leaves
+    // the outline shown as it was.
+    for (int outside : {-1, 3}) {
+        guide->indexOfSelectedNode = outside;
+        guide::GuideChanges::announce();
+        mxtest::clock().drain();
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(shown(actors.nodeOutlineActors.at(i)), i == 1) << "selected " << outside << ", outline " << i;
+    }
+    guide->indexOfSelectedNode = 1;
     QStringList keys = actors.sleeveOutlineActors.keys();
     keys.sort();
     for (int sleeve : {1, 0}) {
