@@ -25,8 +25,12 @@ class MXToothExportOperation;
 class MXToothWindowController;
 
 struct MXTeethViewState : MXSRViewFeatureState {
+    // The view's arch teeth follow the edits of its arch record (teeth::Arch::observeEdits) for as
+    // long as the state lives.
     explicit MXTeethViewState(SRView* view);
     ~MXTeethViewState() override;
+    MXTeethViewState(const MXTeethViewState&) = delete;
+    MXTeethViewState& operator=(const MXTeethViewState&) = delete;
 
     // Removes the teeth-path spheres (the points stay) and the temporary crown.
     void deleteAllActors() override;

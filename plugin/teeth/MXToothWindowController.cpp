@@ -21,6 +21,7 @@
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethAnnouncements.h"
+#include "plugin/teeth/TeethArch.h"
 #include "plugin/teeth/TeethSelection.h"
 #include "plugin/teeth/TeethToothWindow.h"
 #include "plugin/teeth/TeethUndo.h"
@@ -175,6 +176,17 @@ void MXToothWindowController::hideGum() {
     }
 }
 
+void MXToothWindowController::editArch(const std::function<void(teeth::RecordEditor&)>& edit) {
+    if (!srView_) {
+        teeth::RecordEditor quiet = editor();
+        edit(quiet);
+        return;
+    }
+    hideGum();
+    teeth::RecordEditor announcing = teeth::Arch(srView_).editor(toothwindow::isLeftMouseDown());
+    edit(announcing);
+}
+
 void MXToothWindowController::updateTeethPathFromSender(QObject* sender, bool undoTaken) {
     (void)sender;
     if (!srView_) return;
@@ -204,7 +216,9 @@ void MXToothWindowController::configure() {
 
 void MXToothWindowController::teethDidChange(teeth::TeethChange change, const QString& shapeNumber) {
     switch (change) {
-    case teeth::TeethChange::Changed: configure(); break;
+    case teeth::TeethChange::Changed:
+    case teeth::TeethChange::ArchEdited:
+    case teeth::TeethChange::ArchEditedAtPress: configure(); break;
     // While hidden the window is read again when it is next announced or opened.
     case teeth::TeethChange::ArchLaidOut:
         if (isVisible()) configure();

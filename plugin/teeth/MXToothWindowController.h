@@ -13,13 +13,15 @@
 //
 // The window holds no planning data and writes no record: it shows the view's tooth arch (MX3DTeeth)
 // and the anchor pins' section records, forwards each edit of a control to the record edits of
-// teeth::RecordEditor (which take the arch's undo snapshots that are the edits' own) and has the view
-// rebuild the arch (the update path, the window's), or calls a tooth operation of the view.
+// teeth::RecordEditor (which take the arch's undo snapshots that are the edits' own), or calls a
+// tooth operation of the view. An edit of the arch of teeth (editArch) is announced by the record
+// editor and the view lays its arch out anew on the announcement; the single teeth's and the gum
+// bar's edits still have the view rebuild the arch through the window's update path.
 // configure() reads the whole state back into the controls, panel by panel. The window observes its
-// view's teeth (teeth::Announcements) and refreshes itself on each announcement: a change read back
-// by configure (the arch laid out anew only while the window shows), a selected tooth's number and
-// shape shown, the end of the add-a-tooth mode or of the teeth-path point entry; no role of the view
-// calls the window.
+// view's teeth (teeth::Announcements) and refreshes itself on each announcement: a change or an edit
+// of the arch read back by configure (the arch laid out anew only while the window shows), a
+// selected tooth's number and shape shown, the end of the add-a-tooth mode or of the teeth-path
+// point entry; no role of the view calls the window.
 //
 // Sliders act continuously: on the left-mouse-down, while dragging and on the left-mouse-up (each
 // action sees that event as platform::Event::current()). A slider that edits the arch asks for an
@@ -132,6 +134,11 @@ public:
     bool archHasCurve() const;
     // The record edits of the view's arch as it is now, with the arch's undo snapshot.
     teeth::RecordEditor editor() const;
+    // Forwards an edit of the arch of teeth to the editor of the view's arch (teeth::Arch::editor),
+    // told whether the current event is a slider's press; the gum bar hides from a slider's press
+    // to its release. The view lays the arch out anew on the edit's announcement (the snapshot of a
+    // drag taken then, at the press) and the window refreshes itself on it.
+    void editArch(const std::function<void(teeth::RecordEditor&)>& edit);
     // The update path: the view lays the arch out anew (taking the arch's undo snapshot at a
     // slider's press unless the action took it itself, `undoTaken`); the gum bar hides from a
     // slider's press to its release.

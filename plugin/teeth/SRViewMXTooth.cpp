@@ -1,9 +1,11 @@
 #include "plugin/teeth/SRViewMXTooth.h"
 
+#include "platform/NotificationCenter.h"
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/plan/MXToothExportOperation.h"
 #include "plugin/services/MXTeethServices.h"
 #include "plugin/teeth/TeethActors.h"
+#include "plugin/teeth/TeethArch.h"
 #include "plugin/teeth/TeethCrown.h"
 #include "plugin/teeth/TeethExtraction.h"
 #include "plugin/teeth/MXTeethViewState.h"
@@ -57,9 +59,10 @@ MXTeethViewState::MXTeethViewState(SRView* view) : srView(view), teethPathTool(s
     teethPathTool->setColorRed(252.0 / 255.0, 107.0 / 255.0, 209.0 / 255.0);
     // Restored points rebuild the teeth path.
     teethPathTool->setRestoreCallback([view](MX3DPointTool* tool) { SRViewMXToothPath(view).shouldRestoreTeethPathFromObject(tool); });
+    teeth::Arch::observeEdits(view, this);
 }
 
-MXTeethViewState::~MXTeethViewState() = default;
+MXTeethViewState::~MXTeethViewState() { platform::NotificationCenter::defaultCenter().removeObserversOf(this); }
 
 void MXTeethViewState::deleteAllActors() {
     teethPathTool->deleteAll3DPointsActors();

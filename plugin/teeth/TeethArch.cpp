@@ -1,5 +1,7 @@
 #include "plugin/teeth/TeethArch.h"
 
+#include <QPointer>
+
 #include <vtkActor.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
@@ -61,6 +63,21 @@ void announceLaidOut(SRView* view) { teeth::Announcements::announce(view, teeth:
 }  // namespace
 
 teeth::Arch::Arch(SRView* view) : view_(view) { Q_ASSERT(view); }
+
+teeth::RecordEditor teeth::Arch::editor(bool atPress) const {
+    SRView* view = view_;
+    return RecordEditor(
+        SRViewMXTooth(view_).get3DTeeth(), [] { teeth::Undo::registerArchChange(MXRun::undoManager()); },
+        [view, atPress] { Announcements::announce(view, atPress ? TeethChange::ArchEditedAtPress : TeethChange::ArchEdited); });
+}
+
+void teeth::Arch::observeEdits(SRView* view, const void* owner) {
+    const QPointer<SRView> guarded(view);
+    Announcements::observe(view, owner, [guarded](TeethChange change, const QString&) {
+        if (!guarded || (change != TeethChange::ArchEdited && change != TeethChange::ArchEditedAtPress)) return;
+        SRViewMXToothPath(guarded).updateTeethPathRegisterUndo(change == TeethChange::ArchEditedAtPress);
+    });
+}
 
 void teeth::Arch::buildTeethCurvedPathWithPoints(const QVariantList& points, bool registerUndo) {
     const std::shared_ptr<MX3DTeeth> teeth = SRViewMXTooth(view_).get3DTeeth();

@@ -50,23 +50,21 @@ struct ValueSlider {
     const char* name;
     double MX3DTeeth::*shown;
     void (RecordEditor::*edit)(double);
-    // The window is refreshed after the edit.
-    bool refresh;
 };
 constexpr ValueSlider kValueSliders[] = {
-    {"archX", &MX3DTeeth::xOffset, &RecordEditor::setShiftX, false},
-    {"archY", &MX3DTeeth::yOffset, &RecordEditor::setShiftY, false},
-    {"archZ", &MX3DTeeth::zOffset, &RecordEditor::setShiftZ, false},
-    {"archXTiltSlider", &MX3DTeeth::xTilt, &RecordEditor::setXTilt, false},
-    {"archYTiltSlider", &MX3DTeeth::yTilt, &RecordEditor::setYTilt, false},
-    {"midPosition", &MX3DTeeth::midOffset, &RecordEditor::setMidOffset, false},
-    {"archInterProximalOffsetSlider", &MX3DTeeth::interProximalOffset, &RecordEditor::setInterProximalOffset, false},
-    {"archSpeeOffsetSlider", &MX3DTeeth::speeOffset, &RecordEditor::setSpeeOffset, false},
-    {"archInterIncisalZLevelOffsetSlider", &MX3DTeeth::interIncisalZLevel, &RecordEditor::setInterIncisalLevel, false},
-    {"archIncisorsLevelSlider", &MX3DTeeth::incisorsZLevel, &RecordEditor::setIncisorsLevel, false},
-    {"archIncisorsVersionAngleSlider", &MX3DTeeth::incisorsVersionAngleLevel, &RecordEditor::setIncisorsVersionAngle, false},
-    {"archPostTeethVersionAngleSlider", &MX3DTeeth::postTeethVersionAngleLevel, &RecordEditor::setPostTeethVersionAngle, false},
-    {"archZSmoothSlider", &MX3DTeeth::smoothZCoefficient, &RecordEditor::setZSmoothing, true}};
+    {"archX", &MX3DTeeth::xOffset, &RecordEditor::setShiftX},
+    {"archY", &MX3DTeeth::yOffset, &RecordEditor::setShiftY},
+    {"archZ", &MX3DTeeth::zOffset, &RecordEditor::setShiftZ},
+    {"archXTiltSlider", &MX3DTeeth::xTilt, &RecordEditor::setXTilt},
+    {"archYTiltSlider", &MX3DTeeth::yTilt, &RecordEditor::setYTilt},
+    {"midPosition", &MX3DTeeth::midOffset, &RecordEditor::setMidOffset},
+    {"archInterProximalOffsetSlider", &MX3DTeeth::interProximalOffset, &RecordEditor::setInterProximalOffset},
+    {"archSpeeOffsetSlider", &MX3DTeeth::speeOffset, &RecordEditor::setSpeeOffset},
+    {"archInterIncisalZLevelOffsetSlider", &MX3DTeeth::interIncisalZLevel, &RecordEditor::setInterIncisalLevel},
+    {"archIncisorsLevelSlider", &MX3DTeeth::incisorsZLevel, &RecordEditor::setIncisorsLevel},
+    {"archIncisorsVersionAngleSlider", &MX3DTeeth::incisorsVersionAngleLevel, &RecordEditor::setIncisorsVersionAngle},
+    {"archPostTeethVersionAngleSlider", &MX3DTeeth::postTeethVersionAngleLevel, &RecordEditor::setPostTeethVersionAngle},
+    {"archZSmoothSlider", &MX3DTeeth::smoothZCoefficient, &RecordEditor::setZSmoothing}};
 
 }  // namespace
 
@@ -83,9 +81,8 @@ ArchPanel::ArchPanel(MXToothWindowController& window) : window_(window) {
     for (const ValueSlider& s : kValueSliders) {
         const ValueSlider* slider = &s;
         window_.connectSlider(s.name, [this, slider](QObject* sender) {
-            (window_.editor().*(slider->edit))(sliderValue(qobject_cast<QSlider*>(sender)));
-            window_.updateTeethPathFromSender(sender);
-            if (slider->refresh) window_.configure();
+            const double value = sliderValue(qobject_cast<QSlider*>(sender));
+            window_.editArch([slider, value](RecordEditor& edit) { (edit.*(slider->edit))(value); });
         });
     }
     window_.connectSlider("arch0OffsetSlider", [this](QObject* sender) { archPointOffsetSliderDidChange(sender); });
@@ -95,10 +92,10 @@ ArchPanel::ArchPanel(MXToothWindowController& window) : window_(window) {
                                   [this](QObject* sender) { archPointOffsetSliderDidChange(sender); });
         window_.connectButton(nameOf(QStringLiteral("arch%1OffsetCheckBox").arg(p)).constData(), [this](QObject* sender) { archPointOffsetCheckBoxDidChange(sender); });
     }
-    window_.connectButton("archMakeXOffsetsSymmetricalButton", [this](QObject* sender) { archMakeXOffsetsSymmetrical(sender); });
-    window_.connectButton("archResetAllXOffsetButton", [this](QObject* sender) { archResetAllXOffsetSlider(sender); });
-    window_.connectButton("resetAllPositionSlidersButton", [this](QObject* sender) { resetAllPositionSliders(sender); });
-    window_.connectButton("resetAllShape2SlidersButton", [this](QObject* sender) { resetAllShape2Sliders(sender); });
+    window_.connectButton("archMakeXOffsetsSymmetricalButton", [this](QObject*) { archMakeXOffsetsSymmetrical(); });
+    window_.connectButton("archResetAllXOffsetButton", [this](QObject*) { archResetAllXOffsetSlider(); });
+    window_.connectButton("resetAllPositionSlidersButton", [this](QObject*) { resetAllPositionSliders(); });
+    window_.connectButton("resetAllShape2SlidersButton", [this](QObject*) { resetAllShape2Sliders(); });
     window_.connectButton("archHelpButton", [this](QObject* sender) { archHelpButtonAction(sender); });
 
     for (int p = 1; p <= 7; ++p) offsetCheckBoxArray_.append(window_.control<QCheckBox>(nameOf(QStringLiteral("arch%1OffsetCheckBox").arg(p)).constData()));
@@ -193,9 +190,7 @@ void ArchPanel::archAddStopButtonAction() {
 
 void ArchPanel::archNumberOfTeethDidChange(QObject* sender) {
     const auto* popUp = qobject_cast<const QComboBox*>(sender);
-    if (popUp) window_.editor().setNumberOfTeeth(popUp->currentText().toInt());
-    window_.updateTeethPathFromSender(sender);
-    window_.configure();
+    if (popUp) window_.editArch([count = popUp->currentText().toInt()](RecordEditor& edit) { edit.setNumberOfTeeth(count); });
 }
 
 void ArchPanel::archToothShapeDidChange(QObject* sender) {
@@ -203,9 +198,7 @@ void ArchPanel::archToothShapeDidChange(QObject* sender) {
     QString shapeNumber;
     for (const ShapeKindRow& row : kShapeKinds)
         if (row.archRadio && row.digit && sender && sender->objectName() == QLatin1String(row.archRadio)) shapeNumber = QString(QLatin1Char(row.digit));
-    window_.editor().setToothShapeNumber(shapeNumber);
-    window_.updateTeethPathFromSender(sender);
-    window_.configure();
+    window_.editArch([&shapeNumber](RecordEditor& edit) { edit.setToothShapeNumber(shapeNumber); });
 }
 
 void ArchPanel::archSizeDidChange() {
@@ -215,17 +208,15 @@ void ArchPanel::archSizeDidChange() {
 }
 
 void ArchPanel::archAutoScaleCheckBoxDidChange(QObject* sender) {
-    window_.editor().setScaleAuto(isChecked(qobject_cast<QAbstractButton*>(sender)));
-    window_.updateTeethPathFromSender(sender);
+    const bool automatic = isChecked(qobject_cast<QAbstractButton*>(sender));
+    window_.editArch([automatic](RecordEditor& edit) { edit.setScaleAuto(automatic); });
 }
 
 void ArchPanel::archPointOffsetSliderDidChange(QObject* sender) {
-    RecordEditor edit = window_.editor();
     auto* slider = qobject_cast<QSlider*>(sender);
     if (!slider) return;
     if (slider == offsetSliderDictionary_.value(QStringLiteral("0"))) {
-        edit.setXOffset(QStringLiteral("0"), sliderValue(slider));
-        window_.updateTeethPathFromSender(sender);
+        window_.editArch([value = sliderValue(slider)](RecordEditor& edit) { edit.setXOffset(QStringLiteral("0"), value); });
         return;
     }
     const int n = tagOf(slider) % 10;
@@ -238,8 +229,7 @@ void ArchPanel::archPointOffsetSliderDidChange(QObject* sender) {
         else if (slider == right)
             setSliderValue(left, -sliderValue(right));
     }
-    edit.setXOffsetPair(n, sliderValue(right), sliderValue(left));
-    window_.updateTeethPathFromSender(sender);
+    window_.editArch([n, r = sliderValue(right), l = sliderValue(left)](RecordEditor& edit) { edit.setXOffsetPair(n, r, l); });
 }
 
 void ArchPanel::archPointOffsetCheckBoxDidChange(QObject* sender) {
@@ -256,31 +246,23 @@ void ArchPanel::archPointOffsetCheckBoxDidChange(QObject* sender) {
     archPointOffsetSliderDidChange(right);
 }
 
-void ArchPanel::archMakeXOffsetsSymmetrical(QObject* sender) {
+void ArchPanel::archMakeXOffsetsSymmetrical() {
     for (QCheckBox* box : offsetCheckBoxArray_) setChecked(box, false);
-    window_.editor().makeXOffsetsSymmetrical();
-    window_.updateTeethPathFromSender(sender);
-    window_.configure();
+    window_.editArch([](RecordEditor& edit) { edit.makeXOffsetsSymmetrical(); });
 }
 
-void ArchPanel::archResetAllXOffsetSlider(QObject* sender) {
+void ArchPanel::archResetAllXOffsetSlider() {
     for (QCheckBox* box : offsetCheckBoxArray_) setChecked(box, true);
-    window_.editor().resetXOffsets();
-    window_.updateTeethPathFromSender(sender);
-    window_.configure();
+    window_.editArch([](RecordEditor& edit) { edit.resetXOffsets(); });
 }
 
-void ArchPanel::resetAllPositionSliders(QObject* sender) {
-    // A mouse-down would have the update path take the snapshot; any other event takes it here.
-    window_.editor().resetPosition(!isLeftMouseDown());
-    window_.updateTeethPathFromSender(sender);
-    window_.configure();
+void ArchPanel::resetAllPositionSliders() {
+    // At a mouse-down the arch's new layout takes the snapshot; at any other event the reset does.
+    window_.editArch([](RecordEditor& edit) { edit.resetPosition(!isLeftMouseDown()); });
 }
 
-void ArchPanel::resetAllShape2Sliders(QObject* sender) {
-    window_.editor().resetShape(!isLeftMouseDown());
-    window_.updateTeethPathFromSender(sender);
-    window_.configure();
+void ArchPanel::resetAllShape2Sliders() {
+    window_.editArch([](RecordEditor& edit) { edit.resetShape(!isLeftMouseDown()); });
 }
 
 void ArchPanel::archHelpButtonAction(QObject* sender) {

@@ -55,10 +55,10 @@ private:
     void archAutoScaleCheckBoxDidChange(QObject* sender);
     void archPointOffsetSliderDidChange(QObject* sender);
     void archPointOffsetCheckBoxDidChange(QObject* sender);
-    void archMakeXOffsetsSymmetrical(QObject* sender);
-    void archResetAllXOffsetSlider(QObject* sender);
-    void resetAllPositionSliders(QObject* sender);
-    void resetAllShape2Sliders(QObject* sender);
+    void archMakeXOffsetsSymmetrical();
+    void archResetAllXOffsetSlider();
+    void resetAllPositionSliders();
+    void resetAllShape2Sliders();
     void archHelpButtonAction(QObject* sender);
 
     MXToothWindowController& window_;

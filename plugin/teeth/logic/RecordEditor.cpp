@@ -25,7 +25,12 @@ auto& gumList(Arch& arch, bool gap, RecordEditor::GumDimension dimension) {
 
 }  // namespace
 
-RecordEditor::RecordEditor(std::shared_ptr<MX3DTeeth> arch, UndoRegistration undo) : arch_(std::move(arch)), undo_(std::move(undo)) {}
+RecordEditor::RecordEditor(std::shared_ptr<MX3DTeeth> arch, UndoRegistration undo, Announcement announce)
+    : arch_(std::move(arch)), undo_(std::move(undo)), announce_(std::move(announce)) {}
+
+void RecordEditor::announce() const {
+    if (arch_ && announce_) announce_();
+}
 
 bool RecordEditor::hasCurve() const { return arch_ && arch_->curvedPath; }
 
@@ -43,14 +48,17 @@ bool RecordEditor::registerUndoAtPress(bool pressed) const {
 
 void RecordEditor::setNumberOfTeeth(int count) {
     if (arch_) arch_->numberOfTeeth = count;
+    announce();
 }
 
 void RecordEditor::setToothShapeNumber(const QString& shapeNumber) {
     if (arch_) arch_->toothShapeNumber = shapeNumber;
+    announce();
 }
 
 void RecordEditor::setScaleAuto(bool automatic) {
     if (arch_) arch_->isScaleAuto = automatic;
+    announce();
 }
 
 void RecordEditor::setMaxillary(bool maxillary) {
@@ -59,60 +67,77 @@ void RecordEditor::setMaxillary(bool maxillary) {
 
 void RecordEditor::setShiftX(double value) {
     if (arch_) arch_->xOffset = value;
+    announce();
 }
 void RecordEditor::setShiftY(double value) {
     if (arch_) arch_->yOffset = value;
+    announce();
 }
 void RecordEditor::setShiftZ(double value) {
     if (arch_) arch_->zOffset = value;
+    announce();
 }
 void RecordEditor::setMidOffset(double value) {
     if (arch_) arch_->midOffset = value;
+    announce();
 }
 void RecordEditor::setXTilt(double value) {
     if (arch_) arch_->xTilt = value;
+    announce();
 }
 void RecordEditor::setYTilt(double value) {
     if (arch_) arch_->yTilt = value;
+    announce();
 }
 void RecordEditor::setInterProximalOffset(double value) {
     if (arch_) arch_->interProximalOffset = value;
+    announce();
 }
 void RecordEditor::setIncisorsVersionAngle(double value) {
     if (arch_) arch_->incisorsVersionAngleLevel = value;
+    announce();
 }
 void RecordEditor::setIncisorsLevel(double value) {
     if (arch_) arch_->incisorsZLevel = value;
+    announce();
 }
 void RecordEditor::setPostTeethVersionAngle(double value) {
     if (arch_) arch_->postTeethVersionAngleLevel = value;
+    announce();
 }
 void RecordEditor::setSpeeOffset(double value) {
     if (arch_) arch_->speeOffset = value;
+    announce();
 }
 void RecordEditor::setInterIncisalLevel(double value) {
     if (arch_) arch_->interIncisalZLevel = value;
+    announce();
 }
 void RecordEditor::setZSmoothing(double value) {
     if (arch_) arch_->smoothZCoefficient = value;
+    announce();
 }
 
 void RecordEditor::setXOffset(const QString& key, double offset) {
     if (arch_) arch_->xOffsetsDictionary.insert(key, offset);
+    announce();
 }
 
 void RecordEditor::setXOffsetPair(int position, double right, double left) {
     if (!arch_) return;
     arch_->xOffsetsDictionary.insert(QStringLiteral("2%1").arg(position), left);
     arch_->xOffsetsDictionary.insert(QStringLiteral("1%1").arg(position), right);
+    announce();
 }
 
 void RecordEditor::makeXOffsetsSymmetrical() {
     if (arch_ && arch_->curvedPath) ArchCurve(arch_->curvedPath.get()).mx_computeXOffsetsForMXTeeth(*arch_);
+    announce();
 }
 
 void RecordEditor::resetXOffsets() {
     if (arch_) arch_->resetOffsetsDictionary();
+    announce();
 }
 
 void RecordEditor::resetPosition(bool snapshot) {
@@ -123,6 +148,7 @@ void RecordEditor::resetPosition(bool snapshot) {
     arch_->interProximalOffset = 0.0;
     arch_->midOffset = 0.0;
     arch_->smoothZCoefficient = 0.0;
+    announce();
 }
 
 void RecordEditor::resetShape(bool snapshot) {
@@ -132,6 +158,7 @@ void RecordEditor::resetShape(bool snapshot) {
     arch_->interIncisalZLevel = 0.0;
     arch_->incisorsVersionAngleLevel = 0.0;
     arch_->postTeethVersionAngleLevel = 0.0;
+    announce();
 }
 
 // ---- The gum bar ------------------------------------------------------------------------------------

@@ -11,6 +11,11 @@
 // construction), and they take it before the record changes. The other edits leave the snapshot to
 // the caller's update path. An edit without an arch changes nothing.
 //
+// Given an announcement at construction, each edit of the arch of teeth (the edits from the count
+// of teeth to the resets below, setMaxillary aside) announces it once the record changed: the one
+// who made the editor lays the arch out anew on it (teeth::Arch::editor). The gum bar's and the
+// connectors' edits announce nothing.
+//
 // Made on the spot on the view's arch record; keeps no state of its own. Main thread only.
 #include <QString>
 #include <QVariantList>
@@ -30,8 +35,12 @@ public:
     // One undo snapshot of the arch (teeth::Undo::registerArchChange).
     using UndoRegistration = std::function<void()>;
 
-    // `arch` may be null (every arch edit is then passed over); `undo` may be empty.
-    RecordEditor(std::shared_ptr<MX3DTeeth> arch, UndoRegistration undo);
+    // An edit of the arch of teeth was made (on an arch).
+    using Announcement = std::function<void()>;
+
+    // `arch` may be null (every arch edit is then passed over, announcing nothing); `undo` and
+    // `announce` may be empty.
+    RecordEditor(std::shared_ptr<MX3DTeeth> arch, UndoRegistration undo, Announcement announce = {});
 
     // The arch exists, and has been laid out along a curve.
     bool hasArch() const { return arch_ != nullptr; }
@@ -100,8 +109,12 @@ public:
     static void setPinOffset(TransverseViewData& pin, PinOffset offset, double value);
 
 private:
+    // The arch edit is made: announced when there is an arch.
+    void announce() const;
+
     std::shared_ptr<MX3DTeeth> arch_;
     UndoRegistration undo_;
+    Announcement announce_;
 };
 
 }  // namespace teeth
