@@ -4,22 +4,31 @@
 // arch back as it was.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTabWidget>
+#include <QTest>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QString>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <vtkActor.h>
 
 #include "TestSupport.h"
+#include "host/records/CPRCurvedPath.h"
 #include "platform/Events.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/plan/MX3DTeeth.h"
@@ -27,15 +36,20 @@
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
+#include "plugin/teeth/TeethArch.h"
 #include "plugin/teeth/TeethSelection.h"
 #include "plugin/teeth/TeethTools.h"
+#include "plugin/view3d/MX3DPointTool.h"
 #include "plugin/view3d/MXSRActorHandlers.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "tests/plugin/teeth/ToothWindowFixture.h"
+#include "tests/support/plugin/SRViewFixture.h"
 
 namespace toothwindowarch_test {
 
+using mx::MX3DTeeth;
+using mx::SRViewMXTooth;
 using mx::SRViewMXToothPath;
 using toothwindowfx::kArchPoints;
 using Window = mx::MXToothWindowController;
@@ -377,6 +391,202 @@ TEST_F(ToothWindowArch, UndoOfTheArchsSizeGivesItBack) {
                 endStep();
                 if (HasFailure()) return;
             }
+}
+
+// Where the arch's teeth lie: the centre of each arch tooth's bounds.
+std::vector<std::array<double, 3>> toothCentres(const mx::teeth::ActorSet& set) {
+    std::vector<std::array<double, 3>> centres;
+    for (const mx::MXActorPtr& actor : set.toothArchActors) {
+        double b[6];
+        actor->GetBounds(b);
+        centres.push_back({(b[0] + b[1]) / 2.0, (b[2] + b[3]) / 2.0, (b[4] + b[5]) / 2.0});
+    }
+    return centres;
+}
+
+// The largest distance a tooth centre moved between two layouts of as many teeth.
+double largestMove(const std::vector<std::array<double, 3>>& from, const std::vector<std::array<double, 3>>& to) {
+    double largest = 0.0;
+    for (size_t i = 0; i < from.size() && i < to.size(); ++i)
+        largest = std::max(largest, std::hypot(to[i][0] - from[i][0], to[i][1] - from[i][1], to[i][2] - from[i][2]));
+    return largest;
+}
+
+// The largest distance a node of the curve moved.
+double largestNodeMove(const std::vector<N3Vector>& from, const std::vector<N3Vector>& to) {
+    double largest = from.size() == to.size() ? 0.0 : 1e9;
+    for (size_t i = 0; i < from.size() && i < to.size(); ++i) largest = std::max(largest, std::hypot(to[i].x - from[i].x, to[i].y - from[i].y, to[i].z - from[i].z));
+    return largest;
+}
+
+// An edit of the arch record made through the view's arch editor, with no tooth window, lays the
+// arch's teeth out anew where the window's slider puts them (a shift moves every tooth by the shift,
+// the lower jaw's Z downwards; a tilt or a middle offset moves them too) and the edit back lays
+// them out as they were. The same edit in another view's editor lays that view's arch out (its
+// curve moved) and leaves this view's teeth where they are. Both jaws.
+TEST_F(ToothWindowArch, ArchEditsLayTheTeethOutWithoutTheWindow) {
+    using Editor = mx::teeth::RecordEditor;
+    struct Case {
+        const char* slider;
+        void (Editor::*edit)(double);
+        double value;
+        // Every tooth centre moves by this (Z for the upper jaw; the lower jaw's goes the other way);
+        // null when the edit moves the teeth otherwise.
+        const std::array<double, 3>* shift;
+        // The edit moves the arch's curve (the middle offset moves the teeth along it).
+        bool movesCurve;
+    };
+    static const std::array<double, 3> alongX{2.0, 0.0, 0.0}, alongZ{0.0, 0.0, 1.5};
+    const Case cases[] = {{"archX", &Editor::setShiftX, 2.0, &alongX, true},
+                          {"archZ", &Editor::setShiftZ, 1.5, &alongZ, true},
+                          {"archXTiltSlider", &Editor::setXTilt, 8.0, nullptr, true},
+                          {"midPosition", &Editor::setMidOffset, 3.0, nullptr, false}};
+    auto& state = mx::MXSRViewPlanState::forView(view).feature<mx::MXTeethViewState>();
+    for (const bool maxillary : {true, false})
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(maxillary ? "maxilla, " : "mandible, ") + k.slider);
+            if (state.toothWindow) state.toothWindow->close();
+            state.toothWindow.reset();
+            arch()->isMaxillary = maxillary;
+            buildArch();
+            const std::vector<ToothPose> before = archPoses();
+            const auto centresBefore = toothCentres(actors());
+
+            (mx::teeth::Arch(view).editor().*(k.edit))(k.value);
+            EXPECT_EQ(state.toothWindow, nullptr);
+            const std::vector<ToothPose> edited = archPoses();
+            const auto centresEdited = toothCentres(actors());
+            ASSERT_EQ(centresEdited.size(), centresBefore.size());
+            EXPECT_GT(largestMove(centresBefore, centresEdited), 0.5);
+            if (k.shift)
+                for (size_t i = 0; i < centresBefore.size(); ++i)
+                    for (int a = 0; a < 3; ++a) {
+                        const double expected = a == 2 && !maxillary ? -(*k.shift)[a] : (*k.shift)[a];
+                        EXPECT_NEAR(centresEdited[i][a] - centresBefore[i][a], expected, 1e-6) << "tooth " << i << " axis " << a;
+                    }
+
+            // Edited back: the teeth lie as before.
+            (mx::teeth::Arch(view).editor().*(k.edit))(0.0);
+            expectSamePoses(archPoses(), before);
+
+            // Another view's arch follows its own editor; this view's teeth stay.
+            {
+                auto other = mxtest::blockController();
+                SRView* otherView = other->view();
+                SRViewMXTooth(otherView).load3DTooth();
+                std::shared_ptr<MX3DTeeth> otherArch = SRViewMXTooth(otherView).get3DTeeth();
+                otherArch->isMaxillary = maxillary;
+                SRViewMXToothPath(otherView).teethPathPointTool()->start();
+                for (const auto& p : kArchPoints) SRViewMXToothPath(otherView).addTeethPathPoint(p.data());
+                ASSERT_TRUE(otherArch->curvedPath);
+                const std::vector<N3Vector> otherNodes = otherArch->curvedPath->nodes();
+                (mx::teeth::Arch(otherView).editor().*(k.edit))(k.value);
+                ASSERT_TRUE(otherArch->curvedPath);
+                if (k.movesCurve) EXPECT_GT(largestNodeMove(otherNodes, otherArch->curvedPath->nodes()), 0.1);
+                expectSamePoses(archPoses(), before);
+                SRViewMXToothPath(otherView).closeAndReleaseMXTeethPointTool();
+            }
+
+            // The window's slider puts the teeth where the editor did.
+            useJaw(maxillary);
+            drag(c<QSlider>(k.slider), {k.value});
+            expectSamePoses(archPoses(), edited);
+            c<QPushButton>("archDeleteButton")->click();
+            endStep();
+            if (HasFailure()) return;
+        }
+}
+
+// The user's mouse on an arch slider of the window (its handle pressed, moved twice, released) is
+// one undo step whose undo lays the teeth out exactly as before; a key on the slider moves the
+// teeth without a step of its own; each reset button is one step, undone to the teeth as before.
+// Both jaws.
+TEST_F(ToothWindowArch, MouseKeysAndResetsOnTheArchSlidersKeepTheirUndoSteps) {
+    const auto send = [](QSlider* slider, QEvent::Type type, const QPoint& at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, slider->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(slider, &event);
+        mxtest::clock().drain();
+    };
+    const auto handleCentre = [](QSlider* slider) {
+        QStyleOptionSlider option;
+        option.initFrom(slider);
+        option.subControls = QStyle::SC_All;
+        option.orientation = slider->orientation();
+        option.minimum = slider->minimum();
+        option.maximum = slider->maximum();
+        option.sliderPosition = slider->sliderPosition();
+        option.sliderValue = slider->value();
+        option.singleStep = slider->singleStep();
+        option.pageStep = slider->pageStep();
+        option.upsideDown = slider->invertedAppearance();
+        option.tickPosition = slider->tickPosition();
+        option.tickInterval = slider->tickInterval();
+        return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
+    };
+    for (const bool maxillary : {true, false})
+        for (const char* name : {"archXTiltSlider", "midPosition", "arch3ROffsetSlider"}) {
+            SCOPED_TRACE(std::string(maxillary ? "maxilla, " : "mandible, ") + name);
+            useJaw(maxillary);
+            buildArchThroughTheWindow();
+            auto* tabs = win().window()->findChild<QTabWidget*>();
+            ASSERT_NE(tabs, nullptr);
+            tabs->setCurrentWidget(c<QWidget>("archTab"));
+            QSlider* slider = c<QSlider>(name);
+            ASSERT_TRUE(slider->isVisible());
+            ASSERT_GT(slider->width(), 60);
+            const std::vector<ToothPose> before = archPoses();
+            const auto centresBefore = toothCentres(actors());
+
+            const QPoint handle = handleCentre(slider);
+            send(slider, QEvent::MouseButtonPress, handle, Qt::LeftButton, Qt::LeftButton);
+            ASSERT_TRUE(slider->isSliderDown());
+            send(slider, QEvent::MouseMove, handle + QPoint(15, 0), Qt::NoButton, Qt::LeftButton);
+            send(slider, QEvent::MouseMove, handle + QPoint(30, 0), Qt::NoButton, Qt::LeftButton);
+            send(slider, QEvent::MouseButtonRelease, handle + QPoint(30, 0), Qt::LeftButton, Qt::NoButton);
+            EXPECT_FALSE(slider->isSliderDown());
+            EXPECT_GT(Window::sliderValue(slider), 0.5);
+            EXPECT_GT(largestMove(centresBefore, toothCentres(actors())), 0.1);
+            EXPECT_EQ(registrations(), QStringList{QStringLiteral("registerUndoMXTeeth")});
+            endStep();
+            const std::vector<ToothPose> dragged = archPoses();
+            undoKey();
+            expectSamePoses(archPoses(), before);
+            EXPECT_NEAR(Window::sliderValue(slider), 0.0, 1e-9);
+            redoKey();
+            expectSamePoses(archPoses(), dragged);
+
+            // A key: the teeth move, no step is taken.
+            const auto centresBeforeKey = toothCentres(actors());
+            QTest::keyClick(slider, Qt::Key_Right);
+            mxtest::clock().drain();
+            EXPECT_GT(largestMove(centresBeforeKey, toothCentres(actors())), 1e-3);
+            EXPECT_TRUE(registrations().isEmpty());
+            endStep();
+
+            // The resets: one step each, undone to the teeth as they were.
+            for (const char* reset : {"resetAllPositionSlidersButton", "resetAllShape2SlidersButton", "archResetAllXOffsetButton"}) {
+                SCOPED_TRACE(reset);
+                c<QSlider>("archSpeeOffsetSlider")->setValue(20);
+                c<QSlider>("archZSmoothSlider")->setValue(40);
+                c<QSlider>("arch3ROffsetSlider")->setValue(15);
+                endStep();
+                const std::vector<ToothPose> beforeReset = archPoses();
+                c<QPushButton>(reset)->click();
+                const QStringList steps = registrations();
+                endStep();
+                if (std::string(reset) == "archResetAllXOffsetButton") {
+                    // The X offsets' reset takes no step of its own.
+                    EXPECT_TRUE(steps.isEmpty());
+                    continue;
+                }
+                EXPECT_EQ(steps, QStringList{QStringLiteral("registerUndoMXTeeth")});
+                undoKey();
+                expectSamePoses(archPoses(), beforeReset);
+            }
+            c<QPushButton>("archDeleteButton")->click();
+            endStep();
+            if (HasFailure()) return;
+        }
 }
 
 }  // namespace toothwindowarch_test
