@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -587,6 +588,25 @@ TEST_F(ToothWindowArch, MouseKeysAndResetsOnTheArchSlidersKeepTheirUndoSteps) {
             endStep();
             if (HasFailure()) return;
         }
+}
+
+// The window shows an edit of the arch made through the view's arch editor, not through the window,
+// by itself: with no arch laid out yet (nothing laid out anew) and with one.
+TEST_F(ToothWindowArch, TheWindowShowsArchEditsMadeElsewhere) {
+    for (const bool laidOut : {false, true}) {
+        SCOPED_TRACE(laidOut ? "an arch" : "no arch yet");
+        open();
+        if (laidOut) buildArch();
+        ASSERT_EQ(bool(arch()->curvedPath), laidOut);
+        ASSERT_NEAR(value("archXTiltSlider"), 0.0, 1e-9);
+        mx::teeth::Arch(view).editor().setXTilt(5.0);
+        EXPECT_NEAR(value("archXTiltSlider"), 5.0, 1e-9);
+        mx::teeth::Arch(view).editor().setNumberOfTeeth(9);
+        EXPECT_EQ(c<QComboBox>("archNumberOfTeethPopUpButton")->currentText(), QStringLiteral("9"));
+        mx::teeth::Arch(view).editor().resetPosition(false);
+        EXPECT_NEAR(value("archXTiltSlider"), 0.0, 1e-9);
+        if (laidOut) EXPECT_EQ(actors().toothArchActors.size(), 9);
+    }
 }
 
 }  // namespace toothwindowarch_test

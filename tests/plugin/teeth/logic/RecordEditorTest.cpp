@@ -1,12 +1,15 @@
 // The tooth window's record edits without a window: the arch's undo snapshot taken before the
 // change and only where the edit takes one (an arch laid out along a curve), the gum lists' entries
 // at and just past their ends, the X offsets of a node pair on their own sides, the pins' connector
-// offsets each in its own field, and no arch changing nothing.
+// offsets each in its own field, no arch changing nothing, and the edits of the arch of teeth
+// announced once each after the change (the gum bar's, the connectors' and the jaw's not).
 #include <gtest/gtest.h>
 
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "host/records/CPRCurvedPath.h"
@@ -101,7 +104,7 @@ TEST(ToothRecordEditor, AGumEntryIsWrittenOnlyWithinItsOwnList) {
 }
 
 // Each named value of the arch goes to its own field and leaves every other as it was; none
-// takes a snapshot (the window's update path does).
+// takes a snapshot (the arch's new layout does, at a slider's press).
 TEST(ToothRecordEditor, EachArchValueGoesToItsOwnField) {
     using Edit = void (RecordEditor::*)(double);
     const struct {
@@ -190,6 +193,69 @@ TEST(ToothRecordEditor, WithoutAnArchNothingChanges) {
     EXPECT_FALSE(edit.setGumEntry(true, RecordEditor::GumDimension::Depth, 0, 1.0));
     edit.setAnchorPinConnectors(true);
     edit.setAnchorPinConnectorsAttached(true);
+}
+
+// With an announcement, each edit of the arch of teeth announces once, after the record changed
+// (the announcement sees the new value), even where the value stays as it was; the jaw, the gum
+// bar's and the connectors' edits and the snapshot alone announce nothing; without an arch nothing
+// is announced.
+TEST(ToothRecordEditor, ArchEditsAnnounceOnceAfterTheChange) {
+    struct Case {
+        const char* name;
+        std::function<void(RecordEditor&)> edit;
+        // What the announcement must see (the edit made); null for an edit that announces nothing.
+        std::function<bool(const MX3DTeeth&)> made;
+    };
+    const auto value = [](double MX3DTeeth::*field, double v) { return [field, v](const MX3DTeeth& a) { return a.*field == v; }; };
+    const std::vector<Case> cases{
+        {"count of teeth", [](RecordEditor& e) { e.setNumberOfTeeth(9); }, [](const MX3DTeeth& a) { return a.numberOfTeeth == 9; }},
+        {"shape", [](RecordEditor& e) { e.setToothShapeNumber("3"); }, [](const MX3DTeeth& a) { return a.toothShapeNumber == "3"; }},
+        {"automatic scale", [](RecordEditor& e) { e.setScaleAuto(false); }, [](const MX3DTeeth& a) { return !a.isScaleAuto; }},
+        {"shift x", [](RecordEditor& e) { e.setShiftX(-7.0); }, value(&MX3DTeeth::xOffset, -7.0)},
+        {"shift y", [](RecordEditor& e) { e.setShiftY(-7.0); }, value(&MX3DTeeth::yOffset, -7.0)},
+        {"shift z", [](RecordEditor& e) { e.setShiftZ(-7.0); }, value(&MX3DTeeth::zOffset, -7.0)},
+        {"middle", [](RecordEditor& e) { e.setMidOffset(-7.0); }, value(&MX3DTeeth::midOffset, -7.0)},
+        {"tilt x", [](RecordEditor& e) { e.setXTilt(-7.0); }, value(&MX3DTeeth::xTilt, -7.0)},
+        {"tilt y", [](RecordEditor& e) { e.setYTilt(-7.0); }, value(&MX3DTeeth::yTilt, -7.0)},
+        {"inter-proximal", [](RecordEditor& e) { e.setInterProximalOffset(-7.0); }, value(&MX3DTeeth::interProximalOffset, -7.0)},
+        {"incisors angle", [](RecordEditor& e) { e.setIncisorsVersionAngle(-7.0); }, value(&MX3DTeeth::incisorsVersionAngleLevel, -7.0)},
+        {"incisors level", [](RecordEditor& e) { e.setIncisorsLevel(-7.0); }, value(&MX3DTeeth::incisorsZLevel, -7.0)},
+        {"posterior angle", [](RecordEditor& e) { e.setPostTeethVersionAngle(-7.0); }, value(&MX3DTeeth::postTeethVersionAngleLevel, -7.0)},
+        {"spee", [](RecordEditor& e) { e.setSpeeOffset(-7.0); }, value(&MX3DTeeth::speeOffset, -7.0)},
+        {"inter-incisal", [](RecordEditor& e) { e.setInterIncisalLevel(-7.0); }, value(&MX3DTeeth::interIncisalZLevel, -7.0)},
+        {"smoothing", [](RecordEditor& e) { e.setZSmoothing(-7.0); }, value(&MX3DTeeth::smoothZCoefficient, -7.0)},
+        {"x offset", [](RecordEditor& e) { e.setXOffset("0", -7.0); }, [](const MX3DTeeth& a) { return a.xOffsetsDictionary.value("0").toDouble() == -7.0; }},
+        {"x offset pair", [](RecordEditor& e) { e.setXOffsetPair(4, -7.0, 7.0); },
+         [](const MX3DTeeth& a) { return a.xOffsetsDictionary.value("14").toDouble() == -7.0 && a.xOffsetsDictionary.value("24").toDouble() == 7.0; }},
+        // Without nodes the curve gives no offsets: the values stay, the arch is still laid out anew.
+        {"symmetrical", [](RecordEditor& e) { e.makeXOffsetsSymmetrical(); }, [](const MX3DTeeth&) { return true; }},
+        {"x offsets reset", [](RecordEditor& e) { e.resetXOffsets(); }, [](const MX3DTeeth& a) { return a.xOffsetsDictionary.value("13").toDouble() == 0.0; }},
+        {"position reset", [](RecordEditor& e) { e.resetPosition(false); }, value(&MX3DTeeth::xTilt, 0.0)},
+        {"shape reset", [](RecordEditor& e) { e.resetShape(false); }, value(&MX3DTeeth::speeOffset, 0.0)},
+        {"jaw", [](RecordEditor& e) { e.setMaxillary(false); }, nullptr},
+        {"gum shown", [](RecordEditor& e) { e.setShowGum(false); }, nullptr},
+        {"gum hidden for a drag", [](RecordEditor& e) { e.hideGumForDrag(); }, nullptr},
+        {"gum dimensions", [](RecordEditor& e) { e.setGumDimensions(1, 2, 3, 4); }, nullptr},
+        {"connectors", [](RecordEditor& e) { e.setAnchorPinConnectors(true); }, nullptr},
+        {"connectors attached", [](RecordEditor& e) { e.setAnchorPinConnectorsAttached(true); }, nullptr},
+        {"snapshot", [](RecordEditor& e) { e.registerUndo(); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto arch = archWithValues(true);
+        arch->xOffsetsDictionary.insert("13", 2.5);
+        std::vector<bool> seen;
+        RecordEditor edit(arch, {}, [&] { seen.push_back(c.made && c.made(*arch)); });
+        c.edit(edit);
+        EXPECT_EQ(seen, c.made ? std::vector<bool>{true} : std::vector<bool>{});
+        // The same edit again (the value as it is) is announced again.
+        seen.clear();
+        c.edit(edit);
+        EXPECT_EQ(seen.size(), c.made ? 1u : 0u);
+        // Without an arch: nothing.
+        RecordEditor none(nullptr, {}, [] { ADD_FAILURE() << "announced without an arch"; });
+        c.edit(none);
+    }
 }
 
 }  // namespace recordeditor_test
