@@ -31,6 +31,7 @@
 #include "TestSupport.h"
 #include "host/records/CPRCurvedPath.h"
 #include "platform/Events.h"
+#include "platform/NotificationCenter.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/teeth/MXToothWindowController.h"
@@ -470,7 +471,9 @@ TEST_F(ToothWindowArch, ArchEditsLayTheTeethOutWithoutTheWindow) {
             (mx::teeth::Arch(view).editor().*(k.edit))(0.0);
             expectSamePoses(archPoses(), before);
 
-            // Another view's arch follows its own editor; this view's teeth stay.
+            // Another view's arch follows its own editor; this view's teeth stay. The other view
+            // gone, nothing observes on its behalf.
+            const size_t observers = platform::NotificationCenter::defaultCenter().observerCount();
             {
                 auto other = mxtest::blockController();
                 SRView* otherView = other->view();
@@ -487,6 +490,7 @@ TEST_F(ToothWindowArch, ArchEditsLayTheTeethOutWithoutTheWindow) {
                 expectSamePoses(archPoses(), before);
                 SRViewMXToothPath(otherView).closeAndReleaseMXTeethPointTool();
             }
+            EXPECT_EQ(platform::NotificationCenter::defaultCenter().observerCount(), observers);
 
             // The window's slider puts the teeth where the editor did.
             useJaw(maxillary);
