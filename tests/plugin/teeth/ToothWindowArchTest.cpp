@@ -4,12 +4,8 @@
 // arch back as it was.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QMouseEvent>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTabWidget>
 #include <QTest>
 #include <QPushButton>
@@ -46,6 +42,7 @@
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "tests/plugin/teeth/ToothWindowFixture.h"
+#include "tests/support/plugin/PanelDriving.h"
 #include "tests/support/plugin/SRViewFixture.h"
 
 namespace toothwindowarch_test {
@@ -502,32 +499,11 @@ TEST_F(ToothWindowArch, ArchEditsLayTheTeethOutWithoutTheWindow) {
         }
 }
 
-// The user's mouse on an arch slider of the window (its handle pressed, moved twice, released) is
-// one undo step whose undo lays the teeth out exactly as before; a key on the slider moves the
-// teeth without a step of its own; each reset button is one step, undone to the teeth as before.
-// Both jaws.
+// The user's mouse on an arch slider of the window is one undo step, a click on its handle as a
+// drag (pressed, moved twice, released), whose undo lays the teeth out exactly as before; a key on
+// the slider moves the teeth without a step of its own; the position and shape resets are one step
+// each, undone to the teeth as before, the X offsets' reset none. Both jaws.
 TEST_F(ToothWindowArch, MouseKeysAndResetsOnTheArchSlidersKeepTheirUndoSteps) {
-    const auto send = [](QSlider* slider, QEvent::Type type, const QPoint& at, Qt::MouseButton button, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, at, slider->mapToGlobal(at), button, buttons, Qt::NoModifier);
-        QApplication::sendEvent(slider, &event);
-        mxtest::clock().drain();
-    };
-    const auto handleCentre = [](QSlider* slider) {
-        QStyleOptionSlider option;
-        option.initFrom(slider);
-        option.subControls = QStyle::SC_All;
-        option.orientation = slider->orientation();
-        option.minimum = slider->minimum();
-        option.maximum = slider->maximum();
-        option.sliderPosition = slider->sliderPosition();
-        option.sliderValue = slider->value();
-        option.singleStep = slider->singleStep();
-        option.pageStep = slider->pageStep();
-        option.upsideDown = slider->invertedAppearance();
-        option.tickPosition = slider->tickPosition();
-        option.tickInterval = slider->tickInterval();
-        return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
-    };
     for (const bool maxillary : {true, false})
         for (const char* name : {"archXTiltSlider", "midPosition", "arch3ROffsetSlider"}) {
             SCOPED_TRACE(std::string(maxillary ? "maxilla, " : "mandible, ") + name);
@@ -542,12 +518,19 @@ TEST_F(ToothWindowArch, MouseKeysAndResetsOnTheArchSlidersKeepTheirUndoSteps) {
             const std::vector<ToothPose> before = archPoses();
             const auto centresBefore = toothCentres(actors());
 
-            const QPoint handle = handleCentre(slider);
-            send(slider, QEvent::MouseButtonPress, handle, Qt::LeftButton, Qt::LeftButton);
+            const int target = slider->maximum() * 3 / 10;
+            // Pressed and held: the drag has begun.
+            panelfx::mouse(slider, QEvent::MouseButtonPress, panelfx::handleRect(slider).center(), Qt::LeftButton, Qt::LeftButton);
             ASSERT_TRUE(slider->isSliderDown());
-            send(slider, QEvent::MouseMove, handle + QPoint(15, 0), Qt::NoButton, Qt::LeftButton);
-            send(slider, QEvent::MouseMove, handle + QPoint(30, 0), Qt::NoButton, Qt::LeftButton);
-            send(slider, QEvent::MouseButtonRelease, handle + QPoint(30, 0), Qt::LeftButton, Qt::NoButton);
+            panelfx::mouse(slider, QEvent::MouseButtonRelease, panelfx::handleRect(slider).center(), Qt::LeftButton, Qt::NoButton);
+            EXPECT_EQ(registrations(), QStringList{QStringLiteral("registerUndoMXTeeth")});
+            endStep();
+            filter->menu().undo();
+            endStep();
+            expectSamePoses(archPoses(), before);
+            // The press, two moves, the release.
+            panelfx::drag(slider, target, 2);
+            mxtest::clock().drain();
             EXPECT_FALSE(slider->isSliderDown());
             EXPECT_GT(Window::sliderValue(slider), 0.5);
             EXPECT_GT(largestMove(centresBefore, toothCentres(actors())), 0.1);
