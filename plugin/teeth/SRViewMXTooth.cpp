@@ -59,10 +59,20 @@ MXTeethViewState::MXTeethViewState(SRView* view) : srView(view), teethPathTool(s
     teethPathTool->setColorRed(252.0 / 255.0, 107.0 / 255.0, 209.0 / 255.0);
     // Restored points rebuild the teeth path.
     teethPathTool->setRestoreCallback([view](MX3DPointTool* tool) { SRViewMXToothPath(view).shouldRestoreTeethPathFromObject(tool); });
-    teeth::Arch::observeEdits(view, this);
+    observe();
 }
 
-MXTeethViewState::~MXTeethViewState() { platform::NotificationCenter::defaultCenter().removeObserversOf(this); }
+MXTeethViewState::~MXTeethViewState() { stopObserving(); }
+
+void MXTeethViewState::workspaceWillStart() { observe(); }
+
+void MXTeethViewState::stopObserving() { platform::NotificationCenter::defaultCenter().removeObserversOf(this); }
+
+void MXTeethViewState::observe() {
+    // One observation at a time, however often a workspace starts.
+    stopObserving();
+    teeth::Arch::observeEdits(srView, this);
+}
 
 void MXTeethViewState::deleteAllActors() {
     teethPathTool->deleteAll3DPointsActors();
@@ -93,6 +103,8 @@ void SRViewMXTooth::closeAndRelease3DTooth() {
     s.previousSelectedTooth = nullptr;
     s.shouldAddTooth = false;
     s.teeth.reset();
+    // The workspace ends with the arch record: its edits are no longer followed.
+    s.stopObserving();
 }
 
 std::shared_ptr<MX3DTeeth> SRViewMXTooth::get3DTeeth() const { return teethState(view_).teeth; }

@@ -41,6 +41,7 @@
 #include "plugin/view3d/MXSRActorHandlers.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
+#include "plugin/view3d/SRViewMXAdd.h"
 #include "tests/plugin/teeth/ToothWindowFixture.h"
 #include "tests/support/plugin/PanelDriving.h"
 #include "tests/support/plugin/SRViewFixture.h"
@@ -594,6 +595,27 @@ TEST_F(ToothWindowArch, TheWindowShowsArchEditsMadeElsewhere) {
         EXPECT_NEAR(value("archXTiltSlider"), 0.0, 1e-9);
         if (laidOut) EXPECT_EQ(actors().toothArchActors.size(), 9);
     }
+}
+
+// The arch teeth follow the arch record's edits in each workspace of the view, once: the workspace
+// ended and started twice on the same view, an edit at a slider's press lays the arch out once (one
+// snapshot) with the teeth moved by the shift; between two workspaces nothing observes.
+TEST_F(ToothWindowArch, EachWorkspaceOfTheViewFollowsTheArchEditsOnce) {
+    mx::SRViewMXAdd add(view);
+    add.mx_windowWillClose();
+    // Between the workspaces nothing observes on the view's behalf.
+    const size_t observersBetween = platform::NotificationCenter::defaultCenter().observerCount();
+    mx::SRViewMXToothPath(view).loadMXTeethPointTool();
+    EXPECT_EQ(platform::NotificationCenter::defaultCenter().observerCount(), observersBetween);
+    add.mx_configure();
+    add.mx_configure();
+    buildArch();
+    const auto before = toothCentres(actors());
+    mx::teeth::Arch(view).editor(true).setShiftX(2.0);
+    EXPECT_EQ(registrations(), QStringList{QStringLiteral("registerUndoMXTeeth")});
+    const auto after = toothCentres(actors());
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_NEAR(after[i][0] - before[i][0], 2.0, 1e-6) << "tooth " << i;
 }
 
 }  // namespace toothwindowarch_test
