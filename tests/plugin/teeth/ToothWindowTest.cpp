@@ -440,6 +440,10 @@ TEST_F(ToothWindow, UndoKeysNeedTheExactModifierFlags) {
     EXPECT_NEAR(arch()->xOffset, 2.0, 1e-9);
     key("z", 0x100108);
     EXPECT_NEAR(arch()->xOffset, 0.0, 1e-9);
+    // With a step to redo, other keys and flags still do nothing.
+    key("x", 0x100108);
+    key("z", 0x110108);
+    EXPECT_NEAR(arch()->xOffset, 0.0, 1e-9);
     key("Z", 0x12010A);
     EXPECT_NEAR(arch()->xOffset, 2.0, 1e-9);
     key("Z", 0x100108);
