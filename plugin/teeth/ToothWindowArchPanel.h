@@ -3,9 +3,10 @@
 // along the tooth-arch curve: its points picked in the view, its deletion, its count of teeth, the
 // shape of its teeth (teeth::kShapeKinds' arch radios), its size and automatic scale, its position,
 // tilts and shape values, the X offsets of its 15 nodes (a symmetry box per pair keeps the two
-// sides mirrored) and the resets, with a help pop-up. Each edit goes to teeth::RecordEditor and the
-// window's update path lays the arch out anew; a slider that edits the arch asks for the undo
-// snapshot only on its press.
+// sides mirrored) and the resets, with a help pop-up. Each edit goes to teeth::RecordEditor through
+// the window's editArch: the view lays the arch out anew on the edit's announcement and the window
+// refreshes itself on it; a slider that edits the arch has the undo snapshot taken only on its
+// press.
 //
 // Made by the window with its controls; main thread only.
 #include <QMap>
