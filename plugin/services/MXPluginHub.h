@@ -1,7 +1,7 @@
 #pragma once
 // The principal class as the subsystems see it: what one planning run shares (host objects, the
 // records no single feature owns, flags) and the registry in which each feature keeps its own
-// records of the run (featureRecords). The principal class (MaxillonPluginFilter, plugin/hub)
+// records of the run (featureRecords, an mx::TypeRegistry). The principal class (MaxillonPluginFilter, plugin/hub)
 // derives from it and fills it in; subsystems include this header, never the principal class's own.
 // What the subsystems call of the run goes through the services: MXRunServices and MXView3DServices
 // (implemented by roles of the principal class, reached through it), MXCprServices (the workspace's
@@ -21,7 +21,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <typeindex>
 #include <utility>
 #include <vector>
 
@@ -34,6 +33,7 @@
 #include "host/records/ROI.h"
 #include "platform/BoxedValues.h"
 #include "plugin/core/MXUndoManager.h"
+#include "plugin/core/TypeRegistry.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/services/MXRunState.h"
 
@@ -95,10 +95,7 @@ public:
     // cleared.
     template <class T>
     T& featureRecords() {
-        for (const auto& [type, records] : featureRecords_)
-            if (type == std::type_index(typeid(T))) return static_cast<T&>(*records);
-        featureRecords_.emplace_back(std::type_index(typeid(T)), std::make_unique<T>());
-        return static_cast<T&>(*featureRecords_.back().second);
+        return featureRecords_.get<T>();
     }
 
 protected:
@@ -108,7 +105,7 @@ protected:
     MXRunState state_;
 
 private:
-    std::vector<std::pair<std::type_index, std::unique_ptr<MXRunFeatureRecords>>> featureRecords_;
+    TypeRegistry<MXRunFeatureRecords> featureRecords_;
 };
 
 }  // namespace mx
