@@ -113,7 +113,7 @@ public:
         cprRecords().cprView = cprView;
     }
     // The run's records exist (from the workspace's build to the stop).
-    bool containersExist() const { return state_.records.containersExist; }
+    bool containersExist() const { return state_.flags.containersExist; }
     // The arch position (0, 1 or 2) whose plan is open.
     qint64 currentCurvedPathPosition() const { return state_.section.currentCurvedPathPosition; }
     // The 3D window opens after the first curve edit (the run started without a curve).

@@ -38,6 +38,7 @@
 #include "platform/NotificationCenter.h"
 #include "plugin/services/MXImplantServices.h"
 #include "plugin/hub/PlanArchive.h"
+#include "plugin/models/RunRecords.h"
 #include "host/records/CPRCurvedPath.h"
 
 namespace {
@@ -374,7 +375,7 @@ TEST_F(PlanArchive, APlanWrittenDuringThe3DSetUpKeepsThe3DSide) {
     ASSERT_TRUE(mx::models::Import(filter->getSRView()).addImportedActorAtIndex(mx::MXImportedActorStudyModel, mxtest::boxMesh(), false, QStringLiteral("/scans/Scan.stl")));
     mx::models::Jaw(filter->getSRView()).setIsMaxillary(true);
     mx::SRViewMXRuler(filter->getSRView()).getRuler1()->point3DPositionArray() = {QVariant::fromValue(platform::Point3D{1, 2, 3})};
-    const QString modelFile = filter->modelsDictionary().value(QStringLiteral("MXSRTSStudyModelKey")).toString();
+    const QString modelFile = mx::models::RunRecords::of(*filter).modelsDictionary.value(QStringLiteral("MXSRTSStudyModelKey")).toString();
     stop();
     ASSERT_TRUE(mxtest::writeBytes(modelFile, "not a model"));
     bool written = false;
@@ -421,7 +422,7 @@ TEST_F(PlanArchive, NextStartRestoresThePlan) {
     ASSERT_TRUE(filter->cprRecords().nerve3DPointsDicLeft.value(QStringLiteral("0.300000")));
     EXPECT_DOUBLE_EQ(filter->cprRecords().nerve3DPointsDicLeft.value(QStringLiteral("0.300000"))->z(), 3.0);
     EXPECT_FLOAT_EQ(filter->cprRecords().nerveRadiusDic.value(QStringLiteral("0.300000")), 2.0f);
-    EXPECT_EQ(filter->modelsDictionary().value(QStringLiteral("slot0")).toString(), QStringLiteral("/models/study.stl"));
+    EXPECT_EQ(mx::models::RunRecords::of(*filter).modelsDictionary.value(QStringLiteral("slot0")).toString(), QStringLiteral("/models/study.stl"));
     EXPECT_EQ(filter->cprController()->curvedPath()->nodeCount(), 5);
 }
 
@@ -439,13 +440,13 @@ TEST_F(PlanArchive, CurveOfOneNodeIsNeverWritten) {
 TEST_F(PlanArchive, MissingKeysEmptyTheModelsAndLeaveTheRadii) {
     storeCurve(archNodes(5));
     start();
-    filter->modelsDictionary().insert(QStringLiteral("slot0"), QStringLiteral("model"));
+    mx::models::RunRecords::of(*filter).modelsDictionary.insert(QStringLiteral("slot0"), QStringLiteral("model"));
     filter->cprRecords().nerveRadiusDic.insert(QStringLiteral("0.500000"), 3.0f);
     QDir().mkpath(QFileInfo(stateFile(QStringLiteral("DENTAL-OBJECTS"))).path());
     ASSERT_TRUE(platform::writeFileAtomically(
         stateFile(QStringLiteral("DENTAL-OBJECTS")), platform::KeyedArchiver::archivedDataWithOrderedDictionary({{QStringLiteral("MXSessionIdKey"), QVariant(qint32(1))}})));
     filter->planArchive().unarchivePluginObjectsForCurvedPathPosition(0);
-    EXPECT_TRUE(filter->modelsDictionary().isEmpty());
+    EXPECT_TRUE(mx::models::RunRecords::of(*filter).modelsDictionary.isEmpty());
     EXPECT_FLOAT_EQ(filter->cprRecords().nerveRadiusDic.value(QStringLiteral("0.500000")), 3.0f);
 }
 
