@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "tests/support/plugin/ModelMeshes.h"
 #include "tests/support/plugin/STLFiles.h"
@@ -37,6 +38,7 @@
 #include "host/plugins/HostNotifications.h"
 #include "platform/NotificationCenter.h"
 #include "plugin/services/MXImplantServices.h"
+#include "plugin/services/MXRunServices.h"
 #include "plugin/hub/PlanArchive.h"
 #include "plugin/models/RunRecords.h"
 #include "host/records/CPRCurvedPath.h"
@@ -435,6 +437,23 @@ TEST_F(PlanArchive, CurveOfOneNodeIsNeverWritten) {
     EXPECT_TRUE(log.contains("Maxillon : *** CurvedPath.nodes.count == 0 : nothing to archive"));
     EXPECT_FALSE(QFile::exists(stateFile(QStringLiteral("DENTAL-CP"))));
     EXPECT_FALSE(QFile::exists(stateFile(QStringLiteral("DENTAL-OBJECTS"))));
+}
+
+// A save asked for by a feature (the models' files) is told whether the plan was stored: without a
+// curve of two nodes nothing is, and the model files it replaced must stay.
+TEST_F(PlanArchive, ASaveWithoutACurveOfTwoNodesAnswersThatNothingWasStored) {
+    startWithoutCurve();
+    mx::MXRunServices& run = filter->runServices();
+    EXPECT_FALSE(run.archivePluginObjects());
+    const std::vector<N3Vector> nodes = archNodes(2);
+    filter->cprController()->curvedPath()->addPatientNode(nodes[0]);
+    filter->cprController()->CPRViewDidEditCurvedPath(nullptr);
+    EXPECT_FALSE(run.archivePluginObjects());
+    EXPECT_FALSE(QFile::exists(stateFile(QStringLiteral("DENTAL-OBJECTS"))));
+    filter->cprController()->curvedPath()->addPatientNode(nodes[1]);
+    filter->cprController()->CPRViewDidEditCurvedPath(nullptr);
+    EXPECT_TRUE(run.archivePluginObjects());
+    EXPECT_TRUE(QFile::exists(stateFile(QStringLiteral("DENTAL-OBJECTS"))));
 }
 
 TEST_F(PlanArchive, MissingKeysEmptyTheModelsAndLeaveTheRadii) {

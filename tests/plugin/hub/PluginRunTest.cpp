@@ -335,6 +335,21 @@ INSTANTIATE_TEST_SUITE_P(
                       VersionCase{"13", false, "Maxillon requires OsiriX 14.0.1 or higher. Please update OsiriX."},
                       VersionCase{"14.0.1", true, ""}, VersionCase{"14.1.0", true, ""}, VersionCase{"14.1", true, ""}));
 
+TEST_F(PluginStartStop, AWorkspaceThatCannotOpenLeavesNoRun) {
+    // A viewer without images cannot open the curved-reformation window.
+    ViewerController empty;
+    mxtest::expectAlert().message(QStringLiteral("Maxillon")).informative(QStringLiteral("Unable to launch the CPR Viewer.")).buttons(
+        {QStringLiteral("OK")});
+    PluginManager::shared().startPlugin(QStringLiteral("Maxillon"), &empty);
+    EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+    EXPECT_FALSE(mx::MaxillonPluginFilter::isPluginON());
+    EXPECT_EQ(filter->cprController(), nullptr);
+    EXPECT_EQ(crashFlag(), QStringLiteral("NO"));
+    // The next start, on a series, runs.
+    startWithoutCurve();
+    EXPECT_TRUE(mx::MaxillonPluginFilter::isPluginON());
+}
+
 TEST_F(PluginStartStop, StartAfterACrashSchedulesTheReport) {
     QDir().mkpath(QDir(documents()).filePath(QStringLiteral("MAXILLON")));
     QFile flag(QDir(documents()).filePath(QStringLiteral("MAXILLON/crashFlag.tmp")));
