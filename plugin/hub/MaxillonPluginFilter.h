@@ -15,11 +15,13 @@
 // on the spot. Everything else reaches the running instance through
 // MaxillonPluginFilter::plugin() or the services.
 //
-// The features' records of the run (the workspace's, cpr::RunRecords, and the implant planning's,
-// implant::RunRecords) live in the run's registry; the principal class reaches them through
-// cprRecords() and implantRecords() and says when each group is cleared. They are keyed by the
-// section key of a transverse section (the section position along the arch curve rounded to two
-// decimals, formatted "%f", see ftspKeyWithFtsp).
+// The features' records of the run (the workspace's, cpr::RunRecords, the implant planning's,
+// implant::RunRecords, and the models', models::RunRecords) live in the run's registry; the
+// principal class reaches the first two through cprRecords() and implantRecords(), the models'
+// (the folder it does not include) through MXModelServices, and says when each group is cleared.
+// The workspace's and the implant planning's are keyed by the section key of a transverse section
+// (the section position along the arch curve rounded to two decimals, formatted "%f", see
+// ftspKeyWithFtsp).
 //
 // Main thread only, except the background snapshot archive (see archivePluginObjects).
 #include <QString>
@@ -113,7 +115,7 @@ public:
         cprRecords().cprView = cprView;
     }
     // The run's records exist (from the workspace's build to the stop).
-    bool containersExist() const { return state_.records.containersExist; }
+    bool containersExist() const { return state_.flags.containersExist; }
     // The arch position (0, 1 or 2) whose plan is open.
     qint64 currentCurvedPathPosition() const { return state_.section.currentCurvedPathPosition; }
     // The 3D window opens after the first curve edit (the run started without a curve).

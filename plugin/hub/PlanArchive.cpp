@@ -71,6 +71,7 @@
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXPlanArchiveEntries.h"
+#include "plugin/services/MXModelServices.h"
 #include "plugin/hub/MaxillonPluginFilterInternal.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/cpr/logic/CPRCurvedPathMXAdd.h"
@@ -522,8 +523,10 @@ std::vector<std::pair<QString, QVariant>> hub::PlanArchive::pluginObjectsEntries
     entries.emplace_back(QStringLiteral("MXNerveRadiusDicKey"), radii);
     entries.emplace_back(QStringLiteral("MX3DPointsRightNerveDicKey"), point3DDictionary(filter_.cprRecords().nerve3DPointsDicRight));
     entries.emplace_back(QStringLiteral("MX3DPointsLeftNerveDicKey"), point3DDictionary(filter_.cprRecords().nerve3DPointsDicLeft));
-    entries.emplace_back(QStringLiteral("MXModelsDicKey"), state_.records.modelsDictionary);
-    entries.emplace_back(QStringLiteral("MXPlaneClippingArrayKey"), state_.records.clippingPlanePositionArray);
+    // The models' records (empty without the models subsystem).
+    MXModelServices* models = MXModelServices::shared();
+    entries.emplace_back(QStringLiteral("MXModelsDicKey"), models ? models->modelsDictionary(filter_) : QVariantMap());
+    entries.emplace_back(QStringLiteral("MXPlaneClippingArrayKey"), models ? models->clippingPlanePositions(filter_) : QVariantList());
     // The 3D side: the live objects of a restored 3D view; otherwise (no 3D window yet, one not
     // restored yet, or closed) the 3D side as it was stored or last shown, so that no save drops it.
     if (state_.host.srController && srViewRestored_)
@@ -606,9 +609,13 @@ void hub::PlanArchive::unarchivePluginObjectsForCurvedPathPosition(qint64 positi
         drop(QStringLiteral("%1 (not a %2)").arg(name, QString::fromLatin1(QMetaType::typeName(type))));
         return std::nullopt;
     };
-    // Models and the clipping pose (emptied when absent).
-    state_.records.modelsDictionary = typed("MXModelsDicKey", QMetaType::QVariantMap).value_or(QVariant()).toMap();
-    state_.records.clippingPlanePositionArray = typed("MXPlaneClippingArrayKey", QMetaType::QVariantList).value_or(QVariant()).toList();
+    // Models and the clipping pose (emptied when absent), the models' records.
+    const QVariantMap modelFiles = typed("MXModelsDicKey", QMetaType::QVariantMap).value_or(QVariant()).toMap();
+    const QVariantList clippingPose = typed("MXPlaneClippingArrayKey", QMetaType::QVariantList).value_or(QVariant()).toList();
+    if (MXModelServices* models = MXModelServices::shared()) {
+        models->modelsDictionary(filter_) = modelFiles;
+        models->clippingPlanePositions(filter_) = clippingPose;
+    }
     // The panoramic view's flips: the left-right flip is checked only (the view keeps its own).
     (void)typed("MXCPRXFlippedKey", QMetaType::Bool);
     filter_.cprRecords().YFlipped = typed("MXCPRYFlippedKey", QMetaType::Bool).value_or(QVariant(false)).toBool();

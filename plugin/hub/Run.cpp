@@ -80,6 +80,14 @@ using platform::logError;
 using hub::L;
 using hub::LK;
 
+// Empties the models' records of the run: the model files by slot and the clipping plane's pose.
+void clearModelRecords(MXPluginHub& hub) {
+    if (MXModelServices* models = MXModelServices::shared()) {
+        models->modelsDictionary(hub).clear();
+        models->clippingPlanePositions(hub).clear();
+    }
+}
+
 }  // namespace
 
 hub::Run::Run(MaxillonPluginFilter& filter, MXRunState& state) : filter_(filter), state_(state) {}
@@ -250,8 +258,8 @@ void hub::Run::configurePlugin() {
 }
 
 void hub::Run::createRunContainers() {
-    // Every record of an earlier run goes (in the order of the records' declaration).
-    state_.records = MXRunRecords();
+    // Every record of an earlier run goes.
+    clearModelRecords(filter_);
     implant::RunRecords& implants = filter_.implantRecords();
     implants.clearRecords();
     cpr::RunRecords& workspace = filter_.cprRecords();
@@ -259,7 +267,7 @@ void hub::Run::createRunContainers() {
     workspace.burnedVolumes = MXBurnedVolumes();
     implants.measureCount = 0;
     implants.isRoiRefreshing = false;
-    state_.records.containersExist = true;
+    state_.flags.containersExist = true;
     filter_.planArchive().forgetStoredPlan();
     filter_.planArchive().srViewGone();
 }
@@ -360,8 +368,7 @@ void hub::Run::releaseRunState() {
     implants.transverseViewData.reset();
     implants.cprViewDataDic.clear();
     implants.cprViewData.reset();
-    state_.records.modelsDictionary.clear();
-    state_.records.clippingPlanePositionArray.clear();
+    clearModelRecords(filter_);
     state_.host.catalogue.reset();
     workspace.nervePointDicLeft.clear();
     workspace.nervePointDicRight.clear();
@@ -370,12 +377,12 @@ void hub::Run::releaseRunState() {
     filter_.planArchive().releaseRun();
     implants.ftsp = 0.0f;
     implants.ftspKey.clear();
-    state_.records.containersExist = false;
+    state_.flags.containersExist = false;
 }
 
 void hub::Run::restoreROIVolumesPixels() {
     log(QStringLiteral("_restoreROIVolumesPixels"));
-    if (!state_.records.containersExist) return;
+    if (!state_.flags.containersExist) return;
     log(QStringLiteral("transverseViewDataDic_ is not nil"));
     // Every volume of the run goes back, whatever became of its record.
     for (const MXBurnedVolume& volume : filter_.cprRecords().burnedVolumes.volumes()) log(QStringLiteral("key : %1").arg(volume.key));

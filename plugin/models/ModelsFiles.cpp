@@ -25,6 +25,7 @@
 #include "plugin/core/MXLocalization.h"
 #include "plugin/models/logic/MXModelFiles.h"
 #include "plugin/models/MXModelsViewState.h"
+#include "plugin/models/RunRecords.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/services/MXAnalysisServices.h"
 #include "plugin/services/MXRun.h"
@@ -43,7 +44,8 @@ namespace {
 
 // The model dictionary of the planning run (null without one).
 QVariantMap* modelsDictionary() {
-    return MXRun::isOn() ? MXRun::modelsDictionary() : nullptr;
+    RunRecords* records = RunRecords::ofRunning();
+    return records ? &records->modelsDictionary : nullptr;
 }
 
 // The key of a slot's hidden mark in the model dictionary ("MXSRTSWaxUpModelHiddenKey" for the

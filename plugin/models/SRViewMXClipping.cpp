@@ -30,6 +30,7 @@
 #include "plugin/models/MXClippingViewState.h"
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/ModelsAlerts.h"
+#include "plugin/models/RunRecords.h"
 #include "plugin/models/logic/MXPlaneClipper.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
@@ -76,7 +77,8 @@ constexpr int kSavedPoseCount = 8;
 
 // The principal class's saved pose (null without a running planning).
 QVariantList* savedPose() {
-    return MXRun::isOn() ? MXRun::clippingPlanePositions() : nullptr;
+    models::RunRecords* records = models::RunRecords::ofRunning();
+    return records ? &records->clippingPlanePositionArray : nullptr;
 }
 
 void refreshMenu() {

@@ -2,8 +2,8 @@
 // The clipping plane of the 3D view: the user moves and tilts a translucent yellow slab (with the
 // clipping window or by dragging it in actor mode), watches a preview of one clipped iso-surface
 // and finally clips every iso-surface of the host; the clipped surfaces (optionally closed by a cap
-// along the cut) then show in place of the host's. The plane's pose is kept in the principal
-// class's clippingPlanePositionArray (eight numbers: translation x, y, z of the plane actor's full
+// along the cut) then show in place of the host's. The plane's pose is kept in the run's
+// models::RunRecords::clippingPlanePositionArray (eight numbers: translation x, y, z of the plane actor's full
 // matrix, its orientation angles about x, y, z in degrees, the kept side "below" and the cap flag),
 // archived with the plan, so that the clip can be restored at the next opening.
 //

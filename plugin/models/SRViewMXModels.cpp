@@ -15,6 +15,7 @@
 #include "plugin/models/ModelsJawMovement.h"
 #include "plugin/models/ModelsLocks.h"
 #include "plugin/models/ModelsSelection.h"
+#include "plugin/models/RunRecords.h"
 #include "plugin/models/MatchingWindow.h"
 #include "plugin/models/SRViewMXClipping.h"
 #include "plugin/models/SRViewMXMatching.h"
@@ -29,6 +30,10 @@ namespace {
 // The model slots' services for the other subsystems, registered when the library loads.
 class ModelServices final : public MXModelServices {
 public:
+    QVariantMap& modelsDictionary(MXPluginHub& hub) const override { return models::RunRecords::of(hub).modelsDictionary; }
+    QVariantList& clippingPlanePositions(MXPluginHub& hub) const override {
+        return models::RunRecords::of(hub).clippingPlanePositionArray;
+    }
     void setICPMode(SRView* view, long icpMode) override { SRViewMXModels(view).setICPMode(icpMode); }
     long icpMode(SRView* view) const override { return SRViewMXModels(view).icpMode(); }
     void deleteICPTarget(SRView* view) override { SRViewMXMatching(view).deleteICPTarget(); }

@@ -2,6 +2,10 @@
 // What the other subsystems call of the model slots (implemented in plugin/models, which registers
 // its implementation when the plug-in library loads).
 //
+// The models' records of a planning run (the model files by slot, the clipping plane's saved pose)
+// are the models folder's (models::RunRecords); the principal class reaches them here to archive,
+// restore and empty them.
+//
 // Model slots: 0 working model, 1 wax-up, 2 antagonist, 3 bite (plugin/core/MXConstants.h), 4 to 6
 // boolean objects. Every member is abstract: an implementation (a test double too) answers each
 // one, so that none is left out unnoticed.
@@ -9,6 +13,8 @@
 // Main thread only.
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
 #include <vtkSmartPointer.h>
 
 #include <functional>
@@ -25,6 +31,8 @@ namespace mx {
 using MXExportReportWriter =
     std::function<bool(const QString& path, const QString& stlFileName, const QString& stlDigest, QString* why)>;
 
+class MXPluginHub;
+
 class MXModelServices {
 public:
     virtual ~MXModelServices() = default;
@@ -32,6 +40,12 @@ public:
     // The registered implementation (null when the models subsystem is not part of the library).
     static MXModelServices* shared();
     static void setShared(MXModelServices* services);
+
+    // ---- The models' records of a run ----------------------------------------------------------
+    // The model files by slot of `hub`'s run, as the plan stores them.
+    virtual QVariantMap& modelsDictionary(MXPluginHub& hub) const = 0;
+    // The clipping plane's saved pose of `hub`'s run, as the plan stores it (empty without a clip).
+    virtual QVariantList& clippingPlanePositions(MXPluginHub& hub) const = 0;
 
     // Remembers the matching pair of the view (0 to 3) and the one it replaces.
     virtual void setICPMode(SRView* view, long icpMode) = 0;

@@ -1,12 +1,12 @@
 #pragma once
-// The principal class as the subsystems see it: what one planning run shares (host objects, the
-// records no single feature owns, flags) and the registry in which each feature keeps its own
-// records of the run (featureRecords). The principal class (MaxillonPluginFilter, plugin/hub)
+// The principal class as the subsystems see it: what one planning run shares (host objects, the arch
+// position, flags) and the registry in which each feature keeps its own records of the run
+// (featureRecords, an mx::TypeRegistry). The principal class (MaxillonPluginFilter, plugin/hub)
 // derives from it and fills it in; subsystems include this header, never the principal class's own.
 // What the subsystems call of the run goes through the services: MXRunServices and MXView3DServices
 // (implemented by roles of the principal class, reached through it), MXCprServices (the workspace's
 // views and nerve canals), MXImplantServices (the section records and the current section),
-// MXGuideServices, ...
+// MXModelServices (the model files by slot and the clipping plane's pose), MXGuideServices, ...
 //
 // Main thread only, except where a member says otherwise.
 #include <QMainWindow>
@@ -21,7 +21,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <typeindex>
 #include <utility>
 #include <vector>
 
@@ -34,6 +33,7 @@
 #include "host/records/ROI.h"
 #include "platform/BoxedValues.h"
 #include "plugin/core/MXUndoManager.h"
+#include "plugin/core/TypeRegistry.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/services/MXRunState.h"
 
@@ -83,22 +83,15 @@ public:
     MXCatalogueDyn* catalogue() const { return state_.host.catalogue.get(); }
     MXUndoManager* undoManager() const { return state_.host.undoManager.get(); }
 
-    // ---- Records of the run that no single feature owns -----------------------------------------
-    QVariantMap& modelsDictionary() { return state_.records.modelsDictionary; }
-    QVariantList& clippingPlanePositionArray() { return state_.records.clippingPlanePositionArray; }
-
     // ---- The features' records of the run ----------------------------------------------------------
     // The records of type T, made (empty) at the first request. A feature defines its records in its
     // own folder as a subclass of MXRunFeatureRecords and reaches them through here; the other
     // folders reach them through that feature's service interface. The hub knows no feature's
-    // records: the principal class, which includes the features it drives, says when each is
-    // cleared.
+    // records: the principal class says when each is cleared, directly for the features it includes
+    // (cpr, implant), through the feature's service for the others (models).
     template <class T>
     T& featureRecords() {
-        for (const auto& [type, records] : featureRecords_)
-            if (type == std::type_index(typeid(T))) return static_cast<T&>(*records);
-        featureRecords_.emplace_back(std::type_index(typeid(T)), std::make_unique<T>());
-        return static_cast<T&>(*featureRecords_.back().second);
+        return featureRecords_.get<T>();
     }
 
 protected:
@@ -108,7 +101,7 @@ protected:
     MXRunState state_;
 
 private:
-    std::vector<std::pair<std::type_index, std::unique_ptr<MXRunFeatureRecords>>> featureRecords_;
+    TypeRegistry<MXRunFeatureRecords> featureRecords_;
 };
 
 }  // namespace mx

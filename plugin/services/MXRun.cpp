@@ -50,12 +50,6 @@ QString MXRun::selectedSectionKey() {
     });
 }
 
-QVariantMap* MXRun::modelsDictionary() { return ofHub<QVariantMap*>([](MXPluginHub& hub) { return &hub.modelsDictionary(); }); }
-
-QVariantList* MXRun::clippingPlanePositions() {
-    return ofHub<QVariantList*>([](MXPluginHub& hub) { return &hub.clippingPlanePositionArray(); });
-}
-
 MXCatalogueDyn* MXRun::catalogue() { return ofHub<MXCatalogueDyn*>([](MXPluginHub& hub) { return hub.catalogue(); }); }
 
 CPRCurvedPath* MXRun::transverseViewCurvedPath() {

@@ -9,8 +9,7 @@
 // itself.
 //
 // Main thread only, except isOn, running and runningServices (any thread).
-#include <QVariantList>
-#include <QVariantMap>
+#include <QString>
 
 #include "plugin/plan/TransverseViewData.h"
 
@@ -46,10 +45,6 @@ public:
     // the implant panel selected.
     static QString currentSectionKey();
     static QString selectedSectionKey();
-    // The run's model files by slot, as the plan stores them (empty outside a run).
-    static QVariantMap* modelsDictionary();
-    // The run's saved pose of the clipping plane, as the plan stores it (empty outside a run).
-    static QVariantList* clippingPlanePositions();
     // The run's implant catalogue (null outside a run).
     static MXCatalogueDyn* catalogue();
     // The curve of the run's middle transverse view (null without that view).

@@ -1,18 +1,16 @@
 #pragma once
-// The state of one planning run that the run as a whole shares, in four groups: the host's objects,
-// the records no single feature owns, the arch position, and the run's flags. The principal class
-// (plugin/hub) owns one of each; it hands each of its roles, by reference, the groups that role
-// reads and writes, and the subsystems read them through MXPluginHub's accessors. The features'
-// own records of the run (the curved-reformation workspace's views and nerve canals,
-// cpr::RunRecords; the implant planning's section records and current section,
-// implant::RunRecords) live in the run's registry (MXPluginHub::featureRecords), and the other
-// folders reach them through those features' services.
+// The state of one planning run that the run as a whole shares, in three groups: the host's objects,
+// the arch position, and the run's flags. The principal class (plugin/hub) owns one of each; it
+// hands each of its roles, by reference, the groups that role reads and writes, and the subsystems
+// read them through MXPluginHub's accessors. The features' own records of the run (the
+// curved-reformation workspace's views and nerve canals, cpr::RunRecords; the implant planning's
+// section records and current section, implant::RunRecords; the models' files by slot and the
+// clipping plane's pose, models::RunRecords) live in the run's registry
+// (MXPluginHub::featureRecords), and the other folders reach them through those features' services.
 //
 // Main thread only.
 #include <QMainWindow>
 #include <QPointer>
-#include <QVariantList>
-#include <QVariantMap>
 
 #include <memory>
 
@@ -34,16 +32,6 @@ struct MXRunHostObjects {
     std::unique_ptr<MXUndoManager> undoManager;
 };
 
-// The plan's records of the run that no single feature owns (the features keep their own records in
-// the run's registry, MXPluginHub::featureRecords).
-struct MXRunRecords {
-    // The records exist (from the workspace's build to the stop).
-    bool containersExist = false;
-    // The model files by slot and the clipping plane's saved pose, as the plan stores them.
-    QVariantMap modelsDictionary;
-    QVariantList clippingPlanePositionArray;
-};
-
 // The arch position whose plan is open.
 struct MXRunSection {
     // The arch position (0, 1 or 2).
@@ -52,6 +40,8 @@ struct MXRunSection {
 
 // The run's flags.
 struct MXRunFlags {
+    // The run's records exist (from the workspace's build to the stop).
+    bool containersExist = false;
     // The host is the one the plug-in is built for (read at the load).
     bool isOsiriX = true;
     bool isClosing = false;
@@ -60,10 +50,9 @@ struct MXRunFlags {
     bool checkClippedIsoSurface = false;
 };
 
-// The four groups together, for the roles that take part in all of them.
+// The three groups together, for the roles that take part in all of them.
 struct MXRunState {
     MXRunHostObjects host;
-    MXRunRecords records;
     MXRunSection section;
     MXRunFlags flags;
 };

@@ -1,11 +1,10 @@
 #pragma once
 // Small helpers of the teeth's windows (the tooth window with its panels, the temporary crown
-// window): setting a control without sending its action, reading a button's state, a slider's
-// value in its layout's unit and the mouse event that an action sees. A missing control (a layout
-// without it) is passed over.
+// window): setting a control without sending its action, reading a button's state (the plug-in's
+// window helpers, MXWindowControls.h), a slider's value in its layout's unit and the mouse event
+// that an action sees. A missing control (a layout without it) is passed over.
 //
 // Main thread only.
-#include <QAbstractButton>
 #include <QObject>
 #include <QProgressBar>
 #include <QSignalBlocker>
@@ -16,20 +15,13 @@
 #include <cmath>
 
 #include "platform/Events.h"
+#include "plugin/core/MXWindowControls.h"
 
 namespace mx::toothwindow {
 
-inline void setChecked(QAbstractButton* button, bool on) {
-    if (!button) return;
-    const QSignalBlocker block(button);
-    button->setChecked(on);
-}
-
-inline bool isChecked(const QAbstractButton* button) { return button && button->isChecked(); }
-
-inline void setEnabled(QWidget* widget, bool on) {
-    if (widget) widget->setEnabled(on);
-}
+using windowcontrols::isChecked;
+using windowcontrols::setChecked;
+using windowcontrols::setEnabled;
 
 inline void setShown(QWidget* widget, bool on) {
     if (widget) widget->setVisible(on);

@@ -15,13 +15,10 @@
 #include <QString>
 #include <QStringList>
 
-#include <memory>
-#include <typeindex>
-#include <utility>
-#include <vector>
-
 #include <vtkActor.h>
 #include <vtkSmartPointer.h>
+
+#include "plugin/core/TypeRegistry.h"
 
 namespace mx {
 
@@ -65,14 +62,11 @@ public:
     // The feature's part of type T (a subclass of MXSRViewActorsPart), made at the first request.
     template <class T>
     T& part() {
-        for (const auto& [type, p] : parts_)
-            if (type == std::type_index(typeid(T))) return static_cast<T&>(*p);
-        parts_.emplace_back(std::type_index(typeid(T)), std::make_unique<T>());
-        return static_cast<T&>(*parts_.back().second);
+        return parts_.get<T>();
     }
 
 private:
-    std::vector<std::pair<std::type_index, std::unique_ptr<MXSRViewActorsPart>>> parts_;
+    TypeRegistry<MXSRViewActorsPart> parts_;
 };
 
 }  // namespace mx

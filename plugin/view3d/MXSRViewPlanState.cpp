@@ -52,7 +52,7 @@ MXSRViewPlanState::MXSRViewPlanState(SRView* ownerView) : view(ownerView) {}
 // out, and the plug-in's toolbars that no window holds any more are deleted. The container is a
 // widget of the window and goes with it.
 MXSRViewPlanState::~MXSRViewPlanState() {
-    while (!features_.empty()) features_.pop_back();
+    features_.clear();
     if (windowDelegate && delegateController && delegateController->windowDelegate() == windowDelegate.get())
         delegateController->setWindowDelegate(nullptr);
     for (platform::HookToken& token : aspects) token.remove();
@@ -67,8 +67,8 @@ MXSRViewProcessState& MXSRViewProcessState::shared() {
 }
 
 void MXSRViewPlanState::forEachFeature(const std::function<void(MXSRViewFeatureState&)>& action) {
-    // By index: an action may make another feature state.
-    for (size_t i = 0; i < features_.size(); ++i) action(*features_[i].second);
+    // An action may make another feature state.
+    features_.forEach(action);
 }
 
 }  // namespace mx

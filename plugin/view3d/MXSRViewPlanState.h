@@ -22,7 +22,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <typeindex>
 #include <utility>
 #include <vector>
 
@@ -31,6 +30,7 @@
 #include <vtkSmartPointer.h>
 
 #include "platform/Hooks.h"
+#include "plugin/core/TypeRegistry.h"
 
 class SRController;
 class SRView;
@@ -142,22 +142,18 @@ struct MXSRViewPlanState {
     // The feature state of type T, made from the view at the first request.
     template <class T>
     T& feature() {
-        if (T* existing = existingFeature<T>()) return *existing;
-        features_.emplace_back(std::type_index(typeid(T)), std::make_unique<T>(view));
-        return static_cast<T&>(*features_.back().second);
+        return features_.get<T>(view);
     }
     // The feature state of type T when it was made; null otherwise.
     template <class T>
     T* existingFeature() const {
-        for (const auto& [type, state] : features_)
-            if (type == std::type_index(typeid(T))) return static_cast<T*>(state.get());
-        return nullptr;
+        return features_.find<T>();
     }
     // Calls `action` with every feature state made so far, in the order they were made.
     void forEachFeature(const std::function<void(MXSRViewFeatureState&)>& action);
 
 private:
-    std::vector<std::pair<std::type_index, std::unique_ptr<MXSRViewFeatureState>>> features_;
+    TypeRegistry<MXSRViewFeatureState> features_;
 };
 
 // State of the 3D view that lives for the whole plug-in process (one 3D window at a time): the open

@@ -38,6 +38,7 @@
 
 #include "tests/support/plugin/GuideOnScan.h"
 #include "tests/support/plugin/CylinderFit.h"
+#include "tests/support/plugin/JawParams.h"
 #include "tests/support/plugin/MeshChecks.h"
 #include "tests/support/plugin/PhantomGuide.h"
 #include "plugin/guide/logic/BuildPipeline.h"
@@ -384,10 +385,7 @@ class GuideAccuracyFullArch : public ::testing::TestWithParam<FullArchCase> {};
 INSTANTIATE_TEST_SUITE_P(Jaws, GuideAccuracyFullArch,
                          ::testing::Values(FullArchCase{mx::phantom::Jaw::Maxilla, {14, 16, 26}},
                                            FullArchCase{mx::phantom::Jaw::Mandible, {44, 46, 36}}),
-                         [](const ::testing::TestParamInfo<FullArchCase>& info) {
-                             return info.param.jaw == mx::phantom::Jaw::Maxilla ? std::string("Maxilla")
-                                                                                : std::string("Mandible");
-                         });
+                         [](const ::testing::TestParamInfo<FullArchCase>& info) { return mxtest::jawParamName(info.param.jaw); });
 
 TEST_P(GuideAccuracyFullArch, TheDefaultGuideIsOneClosedManifoldPart) {
     mxtest::PhantomGuideRequest request;

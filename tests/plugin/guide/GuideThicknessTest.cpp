@@ -16,6 +16,7 @@
 #include "plugin/guide/logic/BuildPipeline.h"
 #include "plugin/volume/MXVolumeContext.h"
 #include "tests/support/plugin/GuideOnScan.h"
+#include "tests/support/plugin/JawParams.h"
 #include "tests/support/plugin/PhantomGuide.h"
 
 namespace guidethickness_test {
@@ -40,9 +41,7 @@ MXVolumeContext machine() {
 class GuideThickness : public ::testing::TestWithParam<Jaw> {};
 
 INSTANTIATE_TEST_SUITE_P(Jaws, GuideThickness, ::testing::Values(Jaw::Mandible, Jaw::Maxilla),
-                         [](const ::testing::TestParamInfo<Jaw>& info) {
-                             return info.param == Jaw::Maxilla ? std::string("Maxilla") : std::string("Mandible");
-                         });
+                         mxtest::JawParamName());
 
 TEST_P(GuideThickness, TheGuideOverTheCrownsIsTheThicknessSet) {
     const bool maxilla = GetParam() == Jaw::Maxilla;

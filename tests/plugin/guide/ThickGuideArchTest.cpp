@@ -17,6 +17,7 @@
 
 #include "platform/Log.h"
 #include "plugin/guide/logic/BuildPipeline.h"
+#include "tests/support/plugin/JawParams.h"
 #include "tests/support/plugin/MeshChecks.h"
 #include "tests/support/plugin/PhantomGuide.h"
 
@@ -54,9 +55,7 @@ double farthestOutside(vtkPolyData* inner, vtkPolyData* outer) {
 class ThickGuideArch : public ::testing::TestWithParam<Jaw> {};
 
 INSTANTIATE_TEST_SUITE_P(Jaws, ThickGuideArch, ::testing::Values(Jaw::Mandible, Jaw::Maxilla),
-                         [](const ::testing::TestParamInfo<Jaw>& info) {
-                             return info.param == Jaw::Maxilla ? std::string("Maxilla") : std::string("Mandible");
-                         });
+                         mxtest::JawParamName());
 
 TEST_P(ThickGuideArch, EveryThicknessUpToFiveMillimetresGivesAThickerArch) {
     platform::LogCapture log;

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "tests/support/plugin/ModelMeshes.h"
 #include "tests/support/plugin/STLFiles.h"
@@ -37,7 +38,9 @@
 #include "host/plugins/HostNotifications.h"
 #include "platform/NotificationCenter.h"
 #include "plugin/services/MXImplantServices.h"
+#include "plugin/services/MXRunServices.h"
 #include "plugin/hub/PlanArchive.h"
+#include "plugin/models/RunRecords.h"
 #include "host/records/CPRCurvedPath.h"
 
 namespace {
@@ -374,7 +377,7 @@ TEST_F(PlanArchive, APlanWrittenDuringThe3DSetUpKeepsThe3DSide) {
     ASSERT_TRUE(mx::models::Import(filter->getSRView()).addImportedActorAtIndex(mx::MXImportedActorStudyModel, mxtest::boxMesh(), false, QStringLiteral("/scans/Scan.stl")));
     mx::models::Jaw(filter->getSRView()).setIsMaxillary(true);
     mx::SRViewMXRuler(filter->getSRView()).getRuler1()->point3DPositionArray() = {QVariant::fromValue(platform::Point3D{1, 2, 3})};
-    const QString modelFile = filter->modelsDictionary().value(QStringLiteral("MXSRTSStudyModelKey")).toString();
+    const QString modelFile = mx::models::RunRecords::of(*filter).modelsDictionary.value(QStringLiteral("MXSRTSStudyModelKey")).toString();
     stop();
     ASSERT_TRUE(mxtest::writeBytes(modelFile, "not a model"));
     bool written = false;
@@ -421,7 +424,7 @@ TEST_F(PlanArchive, NextStartRestoresThePlan) {
     ASSERT_TRUE(filter->cprRecords().nerve3DPointsDicLeft.value(QStringLiteral("0.300000")));
     EXPECT_DOUBLE_EQ(filter->cprRecords().nerve3DPointsDicLeft.value(QStringLiteral("0.300000"))->z(), 3.0);
     EXPECT_FLOAT_EQ(filter->cprRecords().nerveRadiusDic.value(QStringLiteral("0.300000")), 2.0f);
-    EXPECT_EQ(filter->modelsDictionary().value(QStringLiteral("slot0")).toString(), QStringLiteral("/models/study.stl"));
+    EXPECT_EQ(mx::models::RunRecords::of(*filter).modelsDictionary.value(QStringLiteral("slot0")).toString(), QStringLiteral("/models/study.stl"));
     EXPECT_EQ(filter->cprController()->curvedPath()->nodeCount(), 5);
 }
 
@@ -436,16 +439,33 @@ TEST_F(PlanArchive, CurveOfOneNodeIsNeverWritten) {
     EXPECT_FALSE(QFile::exists(stateFile(QStringLiteral("DENTAL-OBJECTS"))));
 }
 
+// A save asked for by a feature (the models' files) is told whether the plan was stored: without a
+// curve of two nodes nothing is, and the model files it replaced must stay.
+TEST_F(PlanArchive, ASaveWithoutACurveOfTwoNodesAnswersThatNothingWasStored) {
+    startWithoutCurve();
+    mx::MXRunServices& run = filter->runServices();
+    EXPECT_FALSE(run.archivePluginObjects());
+    const std::vector<N3Vector> nodes = archNodes(2);
+    filter->cprController()->curvedPath()->addPatientNode(nodes[0]);
+    filter->cprController()->CPRViewDidEditCurvedPath(nullptr);
+    EXPECT_FALSE(run.archivePluginObjects());
+    EXPECT_FALSE(QFile::exists(stateFile(QStringLiteral("DENTAL-OBJECTS"))));
+    filter->cprController()->curvedPath()->addPatientNode(nodes[1]);
+    filter->cprController()->CPRViewDidEditCurvedPath(nullptr);
+    EXPECT_TRUE(run.archivePluginObjects());
+    EXPECT_TRUE(QFile::exists(stateFile(QStringLiteral("DENTAL-OBJECTS"))));
+}
+
 TEST_F(PlanArchive, MissingKeysEmptyTheModelsAndLeaveTheRadii) {
     storeCurve(archNodes(5));
     start();
-    filter->modelsDictionary().insert(QStringLiteral("slot0"), QStringLiteral("model"));
+    mx::models::RunRecords::of(*filter).modelsDictionary.insert(QStringLiteral("slot0"), QStringLiteral("model"));
     filter->cprRecords().nerveRadiusDic.insert(QStringLiteral("0.500000"), 3.0f);
     QDir().mkpath(QFileInfo(stateFile(QStringLiteral("DENTAL-OBJECTS"))).path());
     ASSERT_TRUE(platform::writeFileAtomically(
         stateFile(QStringLiteral("DENTAL-OBJECTS")), platform::KeyedArchiver::archivedDataWithOrderedDictionary({{QStringLiteral("MXSessionIdKey"), QVariant(qint32(1))}})));
     filter->planArchive().unarchivePluginObjectsForCurvedPathPosition(0);
-    EXPECT_TRUE(filter->modelsDictionary().isEmpty());
+    EXPECT_TRUE(mx::models::RunRecords::of(*filter).modelsDictionary.isEmpty());
     EXPECT_FLOAT_EQ(filter->cprRecords().nerveRadiusDic.value(QStringLiteral("0.500000")), 3.0f);
 }
 

@@ -16,6 +16,7 @@
 #include "plugin/plan/MX3DPoint.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/TransverseViewData.h"
+#include "plugin/models/RunRecords.h"
 
 namespace planbadvalues {
 
@@ -50,7 +51,7 @@ protected:
         filter->cprRecords().nerve3DPointsDicRight.insert(QStringLiteral("0.400000"), mx::MX3DPoint::pointWithX(-4, 5, 6));
         filter->cprRecords().nerveRadiusDic.insert(QStringLiteral("0.300000"), 2.0f);
         filter->cprRecords().nerveRadiusDic.insert(QStringLiteral("0.400000"), 1.5f);
-        filter->modelsDictionary().insert(QStringLiteral("slot0"), QStringLiteral("/models/study.stl"));
+        mx::models::RunRecords::of(*filter).modelsDictionary.insert(QStringLiteral("slot0"), QStringLiteral("/models/study.stl"));
         SRView* view = filter->getSRView();
         fillThe3DSide(view, true);
         auto guide = std::make_shared<mx::MXDrillGuide>();
@@ -120,7 +121,7 @@ protected:
         ASSERT_NE(filter->cprRecords().nerve3DPointsDicRight.value(QStringLiteral("0.400000")), nullptr);
         EXPECT_EQ(filter->cprRecords().nerve3DPointsDicRight.value(QStringLiteral("0.400000"))->z(), 6.0);
         EXPECT_FLOAT_EQ(filter->cprRecords().nerveRadiusDic.value(QStringLiteral("0.400000")), 1.5f);
-        EXPECT_TRUE(filter->modelsDictionary().contains(QStringLiteral("slot0")));
+        EXPECT_TRUE(mx::models::RunRecords::of(*filter).modelsDictionary.contains(QStringLiteral("slot0")));
         SRView* view = filter->getSRView();
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(mx::SRViewMXSmileLine(view).getSmileLinePoint3DPositionArray().value_or(QVariantList()).size(), 2);

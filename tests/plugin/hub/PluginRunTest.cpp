@@ -21,6 +21,7 @@
 #include "plugin/plan/MX3DPoint.h"
 #include "plugin/plan/MXBurnedVolumes.h"
 #include "plugin/plan/MXCatalogueDyn.h"
+#include "plugin/models/RunRecords.h"
 
 namespace {
 
@@ -278,8 +279,8 @@ TEST_F(PluginStartStop, ANewRunStartsWithNoneOfTheRecordsLeftBefore) {
     filter->cprRecords().nerve3DPointsDicRight.insert(key, std::make_shared<mx::MX3DPoint>(4.0, 5.0, 6.0));
     filter->cprRecords().nerveRadiusDic.insert(key, 2.5f);
     filter->cprRecords().nervePointDicLeft.insert(key, platform::Point2D{1.0, 2.0});
-    filter->modelsDictionary().insert(QStringLiteral("model"), QVariant(1));
-    filter->clippingPlanePositionArray().append(QVariant(1.0));
+    mx::models::RunRecords::of(*filter).modelsDictionary.insert(QStringLiteral("model"), QVariant(1));
+    mx::models::RunRecords::of(*filter).clippingPlanePositionArray.append(QVariant(1.0));
     filter->implantRecords().implant3DKeysToDelete.append(key);
     filter->cprRecords().burnedVolumes.add(mx::MXBurnedVolume{key, nullptr, nullptr});
     filter->implantRecords().nextMeasureCount();
@@ -292,8 +293,8 @@ TEST_F(PluginStartStop, ANewRunStartsWithNoneOfTheRecordsLeftBefore) {
     EXPECT_TRUE(filter->cprRecords().nerve3DPointsDicRight.isEmpty());
     EXPECT_TRUE(filter->cprRecords().nerveRadiusDic.isEmpty());
     EXPECT_TRUE(filter->cprRecords().nervePointDicLeft.isEmpty());
-    EXPECT_TRUE(filter->modelsDictionary().isEmpty());
-    EXPECT_TRUE(filter->clippingPlanePositionArray().isEmpty());
+    EXPECT_TRUE(mx::models::RunRecords::of(*filter).modelsDictionary.isEmpty());
+    EXPECT_TRUE(mx::models::RunRecords::of(*filter).clippingPlanePositionArray.isEmpty());
     EXPECT_TRUE(filter->implantRecords().implant3DKeysToDelete.isEmpty());
     EXPECT_TRUE(filter->cprRecords().burnedVolumes.isEmpty());
     EXPECT_TRUE(filter->implantRecords().transverseViewDataDic.isEmpty());
@@ -333,6 +334,21 @@ INSTANTIATE_TEST_SUITE_P(
                                   "The current version of Maxillon is not compatible with your version of OsiriX. Please update Maxillon."},
                       VersionCase{"13", false, "Maxillon requires OsiriX 14.0.1 or higher. Please update OsiriX."},
                       VersionCase{"14.0.1", true, ""}, VersionCase{"14.1.0", true, ""}, VersionCase{"14.1", true, ""}));
+
+TEST_F(PluginStartStop, AWorkspaceThatCannotOpenLeavesNoRun) {
+    // A viewer without images cannot open the curved-reformation window.
+    ViewerController empty;
+    mxtest::expectAlert().message(QStringLiteral("Maxillon")).informative(QStringLiteral("Unable to launch the CPR Viewer.")).buttons(
+        {QStringLiteral("OK")});
+    PluginManager::shared().startPlugin(QStringLiteral("Maxillon"), &empty);
+    EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+    EXPECT_FALSE(mx::MaxillonPluginFilter::isPluginON());
+    EXPECT_EQ(filter->cprController(), nullptr);
+    EXPECT_EQ(crashFlag(), QStringLiteral("NO"));
+    // The next start, on a series, runs.
+    startWithoutCurve();
+    EXPECT_TRUE(mx::MaxillonPluginFilter::isPluginON());
+}
 
 TEST_F(PluginStartStop, StartAfterACrashSchedulesTheReport) {
     QDir().mkpath(QDir(documents()).filePath(QStringLiteral("MAXILLON")));

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tests/support/plugin/ImplantFixture.h"
+#include "tests/support/plugin/JawParams.h"
 #include "tests/support/plugin/PanelDriving.h"
 #include "host/view2d/ROIWindow.h"
 #include "platform/Log.h"
@@ -665,9 +666,7 @@ TEST_P(ImplantPanelOnJaw, TypedAnglesTakeTheShownLimitsAndRefuseTheRest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothJaws, ImplantPanelOnJaw, ::testing::Values(mx::phantom::Jaw::Mandible, mx::phantom::Jaw::Maxilla),
-                         [](const ::testing::TestParamInfo<mx::phantom::Jaw>& info) {
-                             return info.param == mx::phantom::Jaw::Maxilla ? std::string("Maxilla") : std::string("Mandible");
-                         });
+                         mxtest::JawParamName());
 
 TEST_F(ImplantPanel, DeletionTakesItsSnapshotOnlyWhenTheUserAnswersYes) {
     const QString key = panel->selectedFtspKey();

@@ -31,6 +31,7 @@
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/PlanActors.h"
 #include "plugin/view3d/SurfaceOpacity.h"
+#include "plugin/models/RunRecords.h"
 #include "tests/support/host/SurfaceFixtures.h"
 #include "tests/support/plugin/ModelMeshes.h"
 
@@ -45,7 +46,7 @@ using mxtest::finishClips;
 class ClippingRun : public pluginfx::PluginRunTest {
 protected:
     SRView* view() const { return filter->getSRView(); }
-    QVariantList& pose() { return filter->clippingPlanePositionArray(); }
+    QVariantList& pose() { return mx::models::RunRecords::of(*filter).clippingPlanePositionArray; }
 };
 
 TEST_F(ClippingRun, ATiltedClipComesBackWhereItCut) {

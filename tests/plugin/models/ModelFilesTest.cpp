@@ -36,6 +36,7 @@
 #include "plugin/models/ModelsLocks.h"
 #include "plugin/models/logic/MXModelSlots.h"
 #include "plugin/view3d/MXSRWorkspaceSteps.h"
+#include "plugin/models/RunRecords.h"
 #include "platform/Dispatch.h"
 #include "platform/FileReplacement.h"
 #include "platform/KeyedArchive.h"
@@ -99,7 +100,7 @@ protected:
         ASSERT_NE(SRViewMXModels(view()).importedActorAtIndex(slot), nullptr);
     }
     QString modelPath(int slot) const {
-        return filter->modelsDictionary().value(mx::MXModelSlots::keyForIndexOfImportedActor(slot)).toString();
+        return mx::models::RunRecords::of(*filter).modelsDictionary.value(mx::MXModelSlots::keyForIndexOfImportedActor(slot)).toString();
     }
     QString modelFolder() const { return QDir(documents()).filePath(QStringLiteral("MAXILLON")); }
     // Closes the 3D window and opens it again: its models are restored from the model files the
@@ -279,7 +280,7 @@ TEST_F(ModelFiles, PathsOutsideTheModelFolderAreRefusedAndNeverDeleted) {
     };
     ASSERT_TRUE(QFileInfo(rows[2].path).exists()) << rows[2].path.toStdString();
     for (const auto& row : rows) {
-        filter->modelsDictionary().insert(mx::MXModelSlots::keyForIndexOfImportedActor(mx::MXImportedActorStudyModel), row.path);
+        mx::models::RunRecords::of(*filter).modelsDictionary.insert(mx::MXModelSlots::keyForIndexOfImportedActor(mx::MXImportedActorStudyModel), row.path);
         platform::LogCapture log;
         reopen3DWindow();
         SRViewMXModels models(view());
@@ -291,12 +292,12 @@ TEST_F(ModelFiles, PathsOutsideTheModelFolderAreRefusedAndNeverDeleted) {
     }
     // An import into a slot whose key names a file outside: the new model comes in, the file
     // outside stays.
-    filter->modelsDictionary().insert(mx::MXModelSlots::keyForIndexOfImportedActor(mx::MXImportedActorStudyModel), outside);
+    mx::models::RunRecords::of(*filter).modelsDictionary.insert(mx::MXModelSlots::keyForIndexOfImportedActor(mx::MXImportedActorStudyModel), outside);
     importScan(mx::MXImportedActorStudyModel, QStringLiteral("study.stl"));
     EXPECT_TRUE(QFile::exists(outside));
     EXPECT_TRUE(modelPath(mx::MXImportedActorStudyModel).startsWith(folder + QLatin1Char('/')));
     // A user deletion of a model whose key names a file outside removes the key, not the file.
-    filter->modelsDictionary().insert(mx::MXModelSlots::keyForIndexOfImportedActor(mx::MXImportedActorStudyModel), outside);
+    mx::models::RunRecords::of(*filter).modelsDictionary.insert(mx::MXModelSlots::keyForIndexOfImportedActor(mx::MXImportedActorStudyModel), outside);
     mxtest::expectAlert().message(QStringLiteral("Delete 3D Model")).press(QStringLiteral("Yes"));
     EXPECT_TRUE(models::Import(view()).deleteImportedActorAtIndex(mx::MXImportedActorStudyModel, true));
     EXPECT_TRUE(QFile::exists(outside));

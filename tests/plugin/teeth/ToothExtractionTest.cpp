@@ -491,6 +491,8 @@ public:
         }
         return real_.addImportedActorAtIndex(view, slot, polyData, resetPosition, pathName, askReplacement);
     }
+    QVariantMap& modelsDictionary(mx::MXPluginHub& hub) const override { return real_.modelsDictionary(hub); }
+    QVariantList& clippingPlanePositions(mx::MXPluginHub& hub) const override { return real_.clippingPlanePositions(hub); }
     void setICPMode(SRView* view, long icpMode) override { real_.setICPMode(view, icpMode); }
     long icpMode(SRView* view) const override { return real_.icpMode(view); }
     void deleteICPTarget(SRView* view) override { real_.deleteICPTarget(view); }

@@ -4,6 +4,8 @@
 
 #include <QPointer>
 
+#include <memory>
+
 #include <vtkActor.h>
 #include <vtkProperty.h>
 #include <vtkRenderer.h>
@@ -12,6 +14,7 @@
 #include "tests/support/plugin/SRViewFixture.h"
 #include "TestSupport.h"
 #include "host/surface/SRView.h"
+#include "host/surface/SRWindowDelegate.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "plugin/analysis/SRViewMXSmileLine.h"
@@ -75,6 +78,26 @@ TEST(PlanState, OneStatePerViewGoneWithTheView) {
     ASSERT_TRUE(holder);
     second.reset();
     EXPECT_TRUE(holder.isNull());
+}
+
+// A view that goes before its controller (a view the plug-in moved out of the window): the
+// controller forgets the window delegate kept with the view's state, which goes with it, and keeps
+// a delegate that is not the state's.
+TEST(PlanState, AViewGoneBeforeItsControllerTakesItsWindowDelegateAlong) {
+    for (const bool statesDelegate : {true, false}) {
+        SCOPED_TRACE(statesDelegate ? "the state's delegate" : "another delegate");
+        auto controller = mxtest::blockController();
+        SRView* view = controller->view();
+        MXSRViewPlanState& state = MXSRViewPlanState::forView(view);
+        state.windowDelegate = std::make_unique<SRWindowDelegate>();
+        state.delegateController = controller.get();
+        SRWindowDelegate other;
+        controller->setWindowDelegate(statesDelegate ? state.windowDelegate.get() : &other);
+        delete view;
+        EXPECT_EQ(controller->view(), nullptr);
+        EXPECT_EQ(controller->windowDelegate(), statesDelegate ? nullptr : &other);
+        controller->setWindowDelegate(nullptr);
+    }
 }
 
 TEST(PlanState, ExtensionsGiveBackWhatWasStored) {

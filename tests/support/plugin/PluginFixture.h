@@ -26,6 +26,7 @@
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/plan/MX3DPoint.h"
 #include "plugin/plan/TransverseViewData.h"
+#include "plugin/models/RunRecords.h"
 #include "tests/support/host/ViewerFixtures.h"
 #include "tests/support/TestSupport.h"
 
@@ -162,7 +163,7 @@ protected:
         filter->cprRecords().nervePointDicLeft.insert(QStringLiteral("0.300000"), platform::Point2D{1.5, -2.5});
         filter->cprRecords().nerve3DPointsDicLeft.insert(QStringLiteral("0.300000"), mx::MX3DPoint::pointWithX(1, 2, 3));
         filter->cprRecords().nerveRadiusDic.insert(QStringLiteral("0.300000"), 2.0f);
-        filter->modelsDictionary().insert(QStringLiteral("slot0"), QStringLiteral("/models/study.stl"));
+        mx::models::RunRecords::of(*filter).modelsDictionary.insert(QStringLiteral("slot0"), QStringLiteral("/models/study.stl"));
         stop();
     }
 };

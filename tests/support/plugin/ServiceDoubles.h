@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -42,6 +43,9 @@ public:
 
 class NullModelServices : public mx::MXModelServices {
 public:
+    // Records of its own, empty until a test fills them (the run's own records stay as they are).
+    QVariantMap& modelsDictionary(mx::MXPluginHub&) const override { return modelsDictionary_; }
+    QVariantList& clippingPlanePositions(mx::MXPluginHub&) const override { return clippingPlanePositions_; }
     void setICPMode(SRView*, long) override {}
     long icpMode(SRView*) const override { return 0; }
     void deleteICPTarget(SRView*) override {}
@@ -78,6 +82,10 @@ public:
     bool isICPWindowVisible(SRView*) const override { return false; }
     void forcedCloseICPWindow(SRView*) override {}
     void resetTransformationSliders(SRView*) override {}
+
+private:
+    mutable QVariantMap modelsDictionary_;
+    mutable QVariantList clippingPlanePositions_;
 };
 
 }  // namespace mxtest
