@@ -34,9 +34,7 @@ constexpr double kLowBelow = 0.1;
 constexpr double kMediumAbove = 0.2;
 constexpr double kMediumBelow = 0.8;
 
-void setEnabled(QWidget* widget, bool enabled) {
-    if (widget) widget->setEnabled(enabled);
-}
+using toothwindow::setEnabled;
 
 // Shows a state without sending an action; a radio of an exclusive group may be switched off too.
 void setOn(QAbstractButton* button, bool on) {
@@ -112,8 +110,7 @@ bool MXToothExport::eventFilter(QObject* watched, QEvent* event) {
 const MXToothExportOperation* MXToothExport::settings() const { return srView_ ? teeth::Crown(srView_).mxte_getSettings() : nullptr; }
 
 bool MXToothExport::isOn(const char* name) const {
-    const auto* button = control<QAbstractButton>(name);
-    return button && button->isChecked();
+    return toothwindow::isChecked(control<QAbstractButton>(name));
 }
 
 void MXToothExport::enableAllButtons(bool enabled) {
