@@ -262,7 +262,7 @@ TEST_F(GuideWindow, ChoosingANodeOrASleeveShowsItsOutlineAloneInTheView) {
     // the outline shown as it was.
     for (int outside : {-1, 3}) {
         guide->indexOfSelectedNode = outside;
-        guide::GuideChanges::announce();
+        guide::GuideChanges::announce(view);
         mxtest::clock().drain();
         for (int i = 0; i < 3; ++i) EXPECT_EQ(shown(actors.nodeOutlineActors.at(i)), i == 1) << "selected " << outside << ", outline " << i;
     }
@@ -288,6 +288,8 @@ TEST_F(GuideWindow, WhileABuildRunsOnlyCancelIsEnabledAndTheTabsStay) {
     w<QPushButton>("generateButton")->click();
     ASSERT_TRUE(guide::Build(view).isRunning());
     EXPECT_FALSE(window->enabled());
+    // The window shows the build once it is announced.
+    mxtest::clock().drain();
     EXPECT_EQ(w<QPushButton>("generateButton")->text(), QStringLiteral("Cancel"));
     EXPECT_TRUE(on("generateButton"));
     for (const char* name : {"exportButton", "deleteButton", "widthTextField", "thicknessStepper", "pointPopUp", "resolutionSlider",
@@ -1012,6 +1014,7 @@ TEST_F(GuideWindow, InsertionSlidersRoundHalvesAwayFromZero) {
         EXPECT_DOUBLE_EQ(guide::UndercutsView(view).undercuts().sagittalInsertionAngle(), c.sagittal) << c.value;
         EXPECT_DOUBLE_EQ(guide::UndercutsView(view).undercuts().coronalInsertionAngle(), c.coronal) << c.value;
     }
+    mxtest::clock().drain();
     EXPECT_EQ(w<QLineEdit>("insertiontextField")->text(), QStringLiteral("-13"));
     EXPECT_EQ(undoSteps(), 0u);
 }
@@ -1024,9 +1027,10 @@ TEST_F(GuideWindow, TheUndercutPanelFollowsTheSwitchAndTheMode) {
     for (const char* name : {"showUndercutsButton", "exportUndercutsButton", "undercutsPreviewModeCheckBox", "insertionSlider",
                              "coronalInsertionSlider", "insertiontextField", "coronalInsertiontextField"})
         EXPECT_FALSE(on(name)) << name;
-    // The switch through its box.
+    // The switch through its box (shown once announced).
     w<QCheckBox>("checkUndercuts")->click();
     EXPECT_TRUE(guide::UndercutsView(view).booleanOperationOnUndercuts());
+    mxtest::clock().drain();
     EXPECT_TRUE(on("showUndercutsButton"));
     EXPECT_TRUE(on("insertionSlider"));
     // Switched on in the tooth-supported mode, the box applies that mode's design opacities
@@ -1064,7 +1068,7 @@ TEST_F(GuideWindow, TheUndercutPanelFollowsTheSwitchAndTheMode) {
 TEST_F(GuideWindow, TheGuidesAnnouncedChangesShowInTheWindowWithoutCallingIt) {
     window->configure();
     ASSERT_EQ(w<QLineEdit>("widthTextField")->text(), QString::number(double(guide->width())));
-    guide::SettingsEdits edits(*guide, {});
+    guide::SettingsEdits edits(*guide, view, {});
     edits.setWidth(9.5f, false);
     edits.setSubtractAntagonist(true);
     mxtest::clock().drain();
@@ -1141,6 +1145,7 @@ TEST_F(GuideWindow, TheNodePopUpAndTheNodeDeletionEachRegisterOneStep) {
     EXPECT_EQ(guide->nodeCount(), 2);
     EXPECT_EQ(int(guide->drillGuideElements.size()), 2);
     EXPECT_EQ(undoSteps(), 2u);
+    mxtest::clock().drain();
     EXPECT_EQ(w<QComboBox>("pointPopUp")->count(), 2);
 }
 
@@ -1167,6 +1172,7 @@ TEST_F(GuideWindow, TheTypeRadiosSwitchTheViewMode) {
     // tooth-supported guide; after "No" the radios show the view's mode again.
     mxtest::expectAlert().message(QStringLiteral("Drill Guide Found")).press(QStringLiteral("No"));
     w<QRadioButton>("radioDrillGuideTypeBoneSupported")->click();
+    mxtest::clock().drain();
     EXPECT_EQ(w<QRadioButton>("radioDrillGuideTypeBoneSupported")->isChecked(), state().mode == MXSRModeBoneSupportedDrillGuide);
     EXPECT_EQ(w<QRadioButton>("radioDrillGuideTypeToothSupported")->isChecked(), state().mode == MXSRModeToothSupportedDrillGuide);
 }

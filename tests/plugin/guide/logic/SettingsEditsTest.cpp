@@ -56,7 +56,7 @@ std::shared_ptr<MXDrillGuide> typedGuide(qint64 type) {
 struct Edited {
     explicit Edited(qint64 type) : guide(typedGuide(type)) {}
     SettingsEdits edits() {
-        return SettingsEdits(*guide, [this] { snapshots.push_back(guide->copy()); }, [this] { ++sleeveSnapshots; });
+        return SettingsEdits(*guide, nullptr, [this] { snapshots.push_back(guide->copy()); }, [this] { ++sleeveSnapshots; });
     }
     std::shared_ptr<MXDrillGuide> guide;
     std::vector<std::shared_ptr<MXDrillGuide>> snapshots;
@@ -475,7 +475,7 @@ TEST(GuideSettingsEdits, AValueHandedOverReachesItsSetterAndTheEditSaysWhatFollo
 TEST(GuideSettingsEdits, AnInsertionAngleGoesToTheViewAndASleeveValueToTheSleeve) {
     Edited edited(mx::MXDrillGuideTypeBoneSupported);
     std::vector<std::pair<SettingsField, double>> angles;
-    SettingsEdits edits(*edited.guide, [&edited] { edited.snapshots.push_back(edited.guide->copy()); }, [&edited] { ++edited.sleeveSnapshots; },
+    SettingsEdits edits(*edited.guide, nullptr, [&edited] { edited.snapshots.push_back(edited.guide->copy()); }, [&edited] { ++edited.sleeveSnapshots; },
                         [&angles](SettingsField angle, double degrees) { angles.emplace_back(angle, degrees); });
     EXPECT_EQ(edits.apply({SettingsField::SagittalInsertion, 12.3456789}, true), AfterEdit::Preview);
     edits.apply({SettingsField::CoronalInsertion, -7.5}, false);
