@@ -5,8 +5,11 @@
 // services.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,6 +36,7 @@
 #include "tests/support/plugin/PanelDriving.h"
 #include "tests/support/plugin/GuideBoxFixture.h"
 #include "tests/support/plugin/PluginFixture.h"
+#include "tests/support/plugin/SRViewFixture.h"
 #include "host/surface/SRView.h"
 #include "platform/Dispatch.h"
 #include "plugin/core/MXConstants.h"
@@ -1078,6 +1082,155 @@ TEST_F(GuideWindow, TheGuidesAnnouncedChangesShowInTheWindowWithoutCallingIt) {
     edits.selectNode(2);
     mxtest::clock().drain();
     EXPECT_EQ(w<QComboBox>("pointPopUp")->currentIndex(), 2);
+}
+
+// The window's commands go to the guide's roles, which announce what they did: the window shows it
+// from the announcement alone (it has not refreshed itself when the control's action returns),
+// whatever came of the command, a mode switch the user stopped included.
+TEST_F(GuideWindow, EachCommandShowsInTheWindowOnceItsRoleHasAnnouncedIt) {
+    SRViewMXDrillGuide(view).setDrillGuide(guide);  // the node markers, as picked nodes have them
+    guide::UndercutsView(view).setBooleanOperationOnUndercuts(false);
+    window->configure();
+    mxtest::clock().drain();
+    const auto nodesShown = [this] { return w<QComboBox>("pointPopUp")->count(); };
+    ASSERT_EQ(nodesShown(), 3);
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        std::function<bool()> shown;  // the command's result, as the window shows it
+    } cases[] = {
+        {"the undercut switch", [this] { w<QCheckBox>("checkUndercuts")->click(); }, [this] { return on("showUndercutsButton"); }},
+        {"the other type's radio, stopped by No",
+         [this] {
+             mxtest::expectAlert().message(QStringLiteral("Drill Guide Found")).press(QStringLiteral("No"));
+             w<QRadioButton>("radioDrillGuideTypeBoneSupported")->click();
+         },
+         [this] {
+             return state().mode == MXSRModeToothSupportedDrillGuide && w<QRadioButton>("radioDrillGuideTypeToothSupported")->isChecked() &&
+                    !w<QRadioButton>("radioDrillGuideTypeBoneSupported")->isChecked();
+         }},
+        {"the node's delete", [this] { w<QPushButton>("pointDeleteButton")->click(); }, [&] { return nodesShown() == 2; }},
+        {"Build", [this] { w<QPushButton>("generateButton")->click(); },
+         [this] { return w<QPushButton>("generateButton")->text() == QStringLiteral("Cancel") && on("generateButton") && !on("deleteButton"); }},
+        {"Delete (after the build's cancel)",
+         [this] {
+             w<QPushButton>("generateButton")->click();
+             ASSERT_TRUE(waitFor([this] { return !guide::Build(view).isRunning(); }));
+             mxtest::clock().drain();
+             ASSERT_TRUE(on("deleteButton"));
+             w<QPushButton>("deleteButton")->click();
+         },
+         [&] { return nodesShown() == 0 && w<QLineEdit>("numberOf3DPointsTextField")->text() == QStringLiteral("0") && !on("pointDeleteButton"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.act();
+        if (HasFatalFailure()) return;
+        EXPECT_FALSE(c.shown()) << "the window refreshed itself";
+        mxtest::clock().drain();
+        EXPECT_TRUE(c.shown());
+    }
+}
+
+// An announcement names the view whose guide changed: the window and the guide's outlines of
+// another view's guide leave it unread, the view's own shows it.
+TEST_F(GuideWindow, AnotherViewsAnnouncementsLeaveTheWindowAndTheOutlinesAsTheyAre) {
+    SRViewMXDrillGuide(view).setDrillGuide(guide);  // the node spheres and their outlines
+    guide::Preview(view).generate(true);
+    mxtest::clock().drain();
+    // The view's own settings window, as the design mode opens it (the outlines follow it).
+    window.reset();
+    guide::SettingsWindow(view).show();
+    MXTSDrillGuideWindowController* shown = guide::SettingsWindow(view).existing();
+    ASSERT_NE(shown, nullptr);
+    guide::SettingsEdits(*guide, view, {}).selectNode(0);
+    mxtest::clock().drain();
+    guide::ActorSet& actors = state().actors->part<guide::ActorSet>();
+    ASSERT_EQ(actors.nodeOutlineActors.size(), 3);
+    const auto outlineShown = [&actors](int node) {
+        const MXActorPtr& actor = actors.nodeOutlineActors.at(node);
+        return actor && actor->GetProperty()->GetOpacity() > 0.0;
+    };
+    const auto width = [shown] { return shown->control<QLineEdit>("widthTextField")->text(); };
+    const auto nodeShown = [shown] { return shown->control<QComboBox>("pointPopUp")->currentIndex(); };
+    ASSERT_NE(width(), QStringLiteral("9.5"));
+    ASSERT_EQ(nodeShown(), 0);
+    ASSERT_TRUE(outlineShown(0));
+
+    // A second 3D view: the same guide's edits, announced for it.
+    std::unique_ptr<SRController> other = mxtest::blockController();
+    SRView* otherView = other->view();
+    ASSERT_NE(otherView, nullptr);
+    ASSERT_NE(otherView, view);
+    guide::SettingsEdits forOther(*guide, otherView, {});
+    forOther.setWidth(9.5f, false);
+    forOther.selectNode(2);
+    mxtest::clock().drain();
+    EXPECT_NE(width(), QStringLiteral("9.5"));
+    EXPECT_EQ(nodeShown(), 0);
+    EXPECT_TRUE(outlineShown(0));
+    EXPECT_FALSE(outlineShown(2));
+
+    // Announced for the view: shown.
+    guide::GuideChanges::announce(view);
+    mxtest::clock().drain();
+    EXPECT_EQ(width(), QStringLiteral("9.5"));
+    EXPECT_EQ(nodeShown(), 2);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(outlineShown(i), i == 2) << "outline " << i;
+    guide::SettingsWindow(view).close();
+}
+
+// Delete and the node's delete are one undo step each: Ctrl+Z gives the guide back with its nodes,
+// their picked positions, their curve, their elements and the selected node as they were, and the
+// view its node markers; the window shows them again.
+TEST_F(GuideWindow, UndoAfterDeleteOrTheNodesDeleteGivesTheGuideBackAsItWas) {
+    struct Nodes {
+        QVariantList positions;
+        std::vector<std::array<double, 3>> curve;
+        std::vector<std::array<float, 5>> elements;
+        int selected = 0;
+        bool operator==(const Nodes&) const = default;
+    };
+    const auto nodesOf = [](const std::shared_ptr<MXDrillGuide>& g) {
+        Nodes n;
+        if (!g) return n;
+        n.positions = g->point3DPositionArray;
+        for (const N3Vector& p : g->guideCurvedPath().nodes()) n.curve.push_back({p.x, p.y, p.z});
+        for (const MXDrillGuideElementPtr& e : g->drillGuideElements)
+            if (e) n.elements.push_back({e->width, e->axialOffset, e->thickness, e->vestOffset, e->lingOffset});
+        n.selected = g->indexOfSelectedNode;
+        return n;
+    };
+    for (const char* button : {"pointDeleteButton", "deleteButton"}) {
+        SCOPED_TRACE(button);
+        SRViewMXDrillGuide(view).setDrillGuide(guide);  // the node markers, as picked nodes have them
+        for (int i = 0; i < int(guide->drillGuideElements.size()); ++i) {
+            guide->drillGuideElements.at(i)->vestOffset = 0.5f + float(i);
+            guide->drillGuideElements.at(i)->lingOffset = 1.25f * float(i);
+        }
+        window->configure();
+        ASSERT_TRUE(panelfx::chooseIndex(w<QComboBox>("pointPopUp"), 1));
+        mxtest::clock().drain();
+        filter->undoManager()->clearRegistrations();
+        const Nodes before = nodesOf(SRViewMXDrillGuide(view).getDrillGuide());
+        ASSERT_EQ(before.positions.size(), 3);
+        ASSERT_EQ(before.selected, 1);
+
+        w<QPushButton>(button)->click();
+        mxtest::clock().drain();
+        EXPECT_EQ(undoSteps(), 1u);
+        EXPECT_NE(nodesOf(SRViewMXDrillGuide(view).getDrillGuide()), before);
+        EXPECT_LT(w<QComboBox>("pointPopUp")->count(), 3);
+
+        panelfx::sendKey(w<QComboBox>("pointPopUp"), Qt::Key_Z, Qt::ControlModifier, QStringLiteral("z"));
+        mxtest::clock().drain();
+        guide = SRViewMXDrillGuide(view).getDrillGuide();
+        EXPECT_TRUE(nodesOf(guide) == before);
+        EXPECT_EQ(state().actors->part<guide::ActorSet>().nodeActors.size(), 3);
+        EXPECT_EQ(w<QComboBox>("pointPopUp")->count(), 3);
+        EXPECT_EQ(w<QComboBox>("pointPopUp")->currentIndex(), 1);
+        ASSERT_NE(guide, nullptr);
+    }
 }
 
 // ---- Antagonist panel --------------------------------------------------------------------------------
