@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -1086,10 +1087,12 @@ TEST_F(GuideWindow, TheGuidesAnnouncedChangesShowInTheWindowWithoutCallingIt) {
 
 // The window's commands go to the guide's roles, which announce what they did: the window shows it
 // from the announcement alone (it has not refreshed itself when the control's action returns),
-// whatever came of the command, a mode switch the user stopped included.
+// whatever came of the command, a mode switch the user stopped included, and also where no preview
+// follows to announce it (a guide of one node, a slider still held).
 TEST_F(GuideWindow, EachCommandShowsInTheWindowOnceItsRoleHasAnnouncedIt) {
     SRViewMXDrillGuide(view).setDrillGuide(guide);  // the node markers, as picked nodes have them
     guide::UndercutsView(view).setBooleanOperationOnUndercuts(false);
+    window->showWindow();
     window->configure();
     mxtest::clock().drain();
     const auto nodesShown = [this] { return w<QComboBox>("pointPopUp")->count(); };
@@ -1099,7 +1102,6 @@ TEST_F(GuideWindow, EachCommandShowsInTheWindowOnceItsRoleHasAnnouncedIt) {
         std::function<void()> act;
         std::function<bool()> shown;  // the command's result, as the window shows it
     } cases[] = {
-        {"the undercut switch", [this] { w<QCheckBox>("checkUndercuts")->click(); }, [this] { return on("showUndercutsButton"); }},
         {"the other type's radio, stopped by No",
          [this] {
              mxtest::expectAlert().message(QStringLiteral("Drill Guide Found")).press(QStringLiteral("No"));
@@ -1109,15 +1111,29 @@ TEST_F(GuideWindow, EachCommandShowsInTheWindowOnceItsRoleHasAnnouncedIt) {
              return state().mode == MXSRModeToothSupportedDrillGuide && w<QRadioButton>("radioDrillGuideTypeToothSupported")->isChecked() &&
                     !w<QRadioButton>("radioDrillGuideTypeBoneSupported")->isChecked();
          }},
-        {"the node's delete", [this] { w<QPushButton>("pointDeleteButton")->click(); }, [&] { return nodesShown() == 2; }},
         {"Build", [this] { w<QPushButton>("generateButton")->click(); },
          [this] { return w<QPushButton>("generateButton")->text() == QStringLiteral("Cancel") && on("generateButton") && !on("deleteButton"); }},
-        {"Delete (after the build's cancel)",
+        {"the node's delete (after the build's cancel)",
          [this] {
              w<QPushButton>("generateButton")->click();
              ASSERT_TRUE(waitFor([this] { return !guide::Build(view).isRunning(); }));
              mxtest::clock().drain();
-             ASSERT_TRUE(on("deleteButton"));
+             ASSERT_TRUE(on("pointDeleteButton"));
+             w<QPushButton>("pointDeleteButton")->click();
+         },
+         [&] { return nodesShown() == 2; }},
+        {"the node's delete down to one node", [this] { w<QPushButton>("pointDeleteButton")->click(); }, [&] { return nodesShown() == 1; }},
+        {"the undercut switch", [this] { w<QCheckBox>("checkUndercuts")->click(); }, [this] { return on("showUndercutsButton"); }},
+        {"the insertion slider, held", [this] { panelfx::drag(w<QSlider>("insertionSlider"), 50, 4, false); },
+         [this] {
+             const double angle = guide::UndercutsView(view).undercuts().sagittalInsertionAngle();
+             return angle > 0.0 && w<QLineEdit>("insertiontextField")->text().toDouble() == angle;
+         }},
+        {"Delete",
+         [this] {
+             panelfx::mouse(w<QSlider>("insertionSlider"), QEvent::MouseButtonRelease, panelfx::pointForValue(w<QSlider>("insertionSlider"), 50),
+                            Qt::LeftButton, Qt::NoButton);
+             mxtest::clock().drain();
              w<QPushButton>("deleteButton")->click();
          },
          [&] { return nodesShown() == 0 && w<QLineEdit>("numberOf3DPointsTextField")->text() == QStringLiteral("0") && !on("pointDeleteButton"); }},
@@ -1127,6 +1143,40 @@ TEST_F(GuideWindow, EachCommandShowsInTheWindowOnceItsRoleHasAnnouncedIt) {
         c.act();
         if (HasFatalFailure()) return;
         EXPECT_FALSE(c.shown()) << "the window refreshed itself";
+        mxtest::clock().drain();
+        EXPECT_TRUE(c.shown());
+    }
+    window->close();
+}
+
+// Without the working model the preview stops before it shows anything (and announces nothing):
+// the deletions and the undercut switch are shown all the same, by their own announcements.
+TEST_F(GuideWindow, TheDeletionsAndTheUndercutSwitchShowWhereNoPreviewFollows) {
+    ASSERT_TRUE(models::Import(view).deleteImportedActorAtIndex(MXImportedActorStudyModel, false));
+    mxtest::clock().drain();
+    // The model took the guide's nodes with it: three nodes again, with their markers.
+    guide = SRViewMXDrillGuide(view).getDrillGuide();
+    if (!guide) guide = SRViewMXDrillGuide(view).createDrillGuide();
+    guide->setType(MXDrillGuideTypeToothSupported);
+    if (guide->nodeCount() == 0)
+        for (double x : {-8.0, 0.0, 8.0}) addNode(x);
+    SRViewMXDrillGuide(view).setDrillGuide(guide);
+    guide::UndercutsView(view).setBooleanOperationOnUndercuts(false);
+    window->configure();
+    mxtest::clock().drain();
+    const auto nodesShown = [this] { return w<QComboBox>("pointPopUp")->count(); };
+    ASSERT_EQ(nodesShown(), 3);
+    const struct {
+        const char* button;
+        std::function<bool()> shown;
+    } cases[] = {
+        {"pointDeleteButton", [&] { return nodesShown() == 2; }},
+        {"checkUndercuts", [this] { return on("showUndercutsButton"); }},
+        {"deleteButton", [&] { return nodesShown() == 0 && !on("pointDeleteButton"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        w<QAbstractButton>(c.button)->click();
         mxtest::clock().drain();
         EXPECT_TRUE(c.shown());
     }
