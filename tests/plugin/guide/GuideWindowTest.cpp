@@ -1087,8 +1087,8 @@ TEST_F(GuideWindow, TheGuidesAnnouncedChangesShowInTheWindowWithoutCallingIt) {
 
 // The window's commands go to the guide's roles, which announce what they did: the window shows it
 // from the announcement alone (it has not refreshed itself when the control's action returns),
-// whatever came of the command, a mode switch the user stopped included, and also where no preview
-// follows to announce it (a guide of one node, a slider still held).
+// whatever came of the command, a mode switch the user stopped included, a guide left with one
+// node, and a slider still held (no preview follows to announce it).
 TEST_F(GuideWindow, EachCommandShowsInTheWindowOnceItsRoleHasAnnouncedIt) {
     SRViewMXDrillGuide(view).setDrillGuide(guide);  // the node markers, as picked nodes have them
     guide::UndercutsView(view).setBooleanOperationOnUndercuts(false);
