@@ -16,7 +16,6 @@
 #include <vtkRenderer.h>
 
 #include "host/surface/SRView.h"
-#include "platform/NotificationCenter.h"
 #include "platform/QtLog.h"
 #include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/GuideModes.h"
@@ -225,7 +224,7 @@ void Actors::selectNode() {
     const std::shared_ptr<MXDrillGuide> guide = guideOf(view_);
     if (!guide || guide->isUnarchiving) return;
     const int selected = guide->indexOfSelectedNode;
-    GuideChanges::announce();
+    GuideChanges::announce(view_);
     ActorSet* a = set();
     if (!a || a->nodeOutlineActors.isEmpty()) return;
     MXActorArray& outlines = a->nodeOutlineActors;
@@ -263,10 +262,9 @@ void Actors::showSelection() {
 
 void Actors::observeChanges(SRView* view, const void* owner) {
     const QPointer<SRView> guarded(view);
-    platform::NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(MXDrillGuideRecordDidChangeNotification), QVariant(), owner,
-                                                              [guarded](const platform::Notification&) {
-                                                                  if (guarded) Actors(guarded).showSelection();
-                                                              });
+    GuideChanges::observe(view, owner, [guarded] {
+        if (guarded) Actors(guarded).showSelection();
+    });
 }
 
 void Actors::renderSleeveOutline(const QString& key) {
@@ -493,7 +491,7 @@ void willRender(SRView* view, const QString& key, const double p0[3], const doub
         known.insert(key, std::move(fingerprint));
         implantChanged(view);
     }
-    GuideChanges::announce();
+    GuideChanges::announce(view);
 }
 
 // A body made now becomes the guide's selected sleeve; the preview is refreshed unless a built
@@ -514,7 +512,7 @@ void deleted(SRView* view, const QString& key) {
     if (!guideOf(view) || !s.actors) return;
     if (!s.actors->implantActorDic.isEmpty()) {
         Actors(view).deleteSleeve(key);
-        GuideChanges::announce();
+        GuideChanges::announce(view);
     } else {
         Actors(view).deleteAndRelease();
     }

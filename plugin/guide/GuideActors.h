@@ -65,8 +65,9 @@ public:
     // (by sorted section key, the stored index clamped as the window shows it) and its selected node
     // outline, announcing nothing. Run on the guide's announcements (observeChanges).
     void showSelection();
-    // Observes guide::GuideChanges on behalf of `owner` (the view's MXGuideViewState) and shows the
-    // view's selection after each; the owner removes it (NotificationCenter::removeObserversOf).
+    // Observes the guide's announcements for `view` (guide::GuideChanges) on behalf of `owner` (the
+    // view's MXGuideViewState) and shows the view's selection after each; another view's leave it
+    // as it is. The owner removes it (NotificationCenter::removeObserversOf).
     static void observeChanges(SRView* view, const void* owner);
 
     // ---- Deleting ----

@@ -302,7 +302,7 @@ void alertBuildFailure(const BuildControl::Failure& failure, const MXDrillGuide&
 
 // The common end of a build's path: the change announced, the view redrawn.
 void commonEnd(SRView* view) {
-    GuideChanges::announce();
+    GuideChanges::announce(view);
     view->setNeedsDisplay(true);
 }
 
@@ -346,7 +346,10 @@ bool Build::interceptDuringBuild() {
     return true;
 }
 
-void Build::buildOrCancel() { Preview(view_).generate(isRunning()); }
+void Build::buildOrCancel() {
+    Preview(view_).generate(isRunning());
+    GuideChanges::announce(view_);
+}
 
 void Build::generate() {
     const std::shared_ptr<MXDrillGuide> guide = guideState(view_).drillGuide;
@@ -373,12 +376,12 @@ void Build::generate() {
     // Coarser than the guide type allows.
     if (guide->resolution > guide->minResolution()) {
         Alerts::lowResolution();
-        GuideChanges::announce();
+        GuideChanges::announce(view_);
         Preview(view_).generate(true);
         return;
     }
     if (fromModel(view_, *guide) && !Alerts::drillGuideWithoutNode()) {
-        GuideChanges::announce();
+        GuideChanges::announce(view_);
         Preview(view_).generate(true);
         return;
     }
@@ -391,13 +394,13 @@ void Build::generate() {
         const bool coarser = needed > snap->resolution + kSpacingTolerance;
         if (needed <= 0.0 || (coarser && needed > guide->minResolution() + kSpacingTolerance)) {
             Alerts::drillGuideVolumeTooBig();
-            GuideChanges::announce();
+            GuideChanges::announce(view_);
             Preview(view_).generate(true);
             return;
         }
         // The automatic resolution is the budget's choice: taken as it is, never asked about.
         if (coarser && !snap->autoResolution && !askCoarserResolution(needed, snap->resolution)) {
-            GuideChanges::announce();
+            GuideChanges::announce(view_);
             Preview(view_).generate(true);
             return;
         }
@@ -405,7 +408,7 @@ void Build::generate() {
         if (std::fabs(needed - snap->resolution) > kSpacingTolerance) {
             guide->resolution = needed;
             snap->resolution = needed;
-            GuideChanges::announce();
+            GuideChanges::announce(view_);
         }
     }
     buildState(view_).pending = std::make_unique<BuildViewState::Pending>(BuildViewState::Pending{snap, context});
@@ -669,7 +672,7 @@ BuildControl::Hooks Build::hooks() {
         if (const std::shared_ptr<MXDrillGuide> guide = guideState(view).drillGuide) alertBuildFailure(failure, *guide);
     };
     h.preview = [view] {
-        GuideChanges::announce();
+        GuideChanges::announce(view);
         Preview(view).generate(true);
     };
     return h;

@@ -81,7 +81,8 @@ public:
     void generate();
     // The settings window's Build button (which reads Cancel while a build runs): a running build
     // is cancelled as any request of the guide driver cancels it; otherwise the driver is asked for
-    // the final guide (its checks, then generate()).
+    // the final guide (its checks, then generate()). Announced (guide::GuideChanges) whatever
+    // came of it: a build started, cancelled or refused, a preview in its place.
     void buildOrCancel();
     // A call of the guide driver: while a build runs it is cancelled (the plan changed) and the
     // call answers true (the caller returns); otherwise false.

@@ -162,7 +162,7 @@ void enterToothSupported(SRView* view) {
     designEntered(s, view, row);
     if (guide) guide->setType(row.type);
     SettingsWindow(view).show();
-    GuideChanges::announce();
+    GuideChanges::announce(view);
     Actors(view).selectNode();
     view3d::OpacityPresets(view).saveCurrentActorsOpacity();
     view3d::Opacity::applyPreset(view, row.opacityPreset);
@@ -214,7 +214,7 @@ void enterBoneSupported(SRView* view) {
     if (row.undercuts == UndercutRemoval::Always) UndercutsView(view).setBooleanOperationOnUndercuts(true);
     if (guide) guide->setType(row.type);
     SettingsWindow(view).show();
-    GuideChanges::announce();
+    GuideChanges::announce(view);
     Actors(view).selectNode();
     // The bone shows, the teeth do not.
     view3d::SurfaceOpacity(view).setISO1SurfaceOpacity(0.0);
@@ -253,6 +253,11 @@ void Modes::windowDidClose(SRView* view, bool forced) {
     view3d::SurfaceOpacity(view).mx_showOutlineRect();
     Actors(view).unselectAllNodeOutlines();
     Actors(view).unselectAllSleeveOutlines();
+}
+
+void Modes::chooseDesign(SRView* view, long mode) {
+    SRViewMXAdd(view).mx_setMode(mode);
+    GuideChanges::announce(view);
 }
 
 void Modes::forceCloseWindow(SRView* view) {

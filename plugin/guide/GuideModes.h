@@ -35,6 +35,10 @@ public:
     // missing volume (the bone's waits for the first node) (was
     // SRViewMXAdd::_prepareSurfaceVolumeDataForDrillGuideType).
     static void prepareSurfaceVolumeData(SRView* view, long type);
+    // The settings window's type radios: the view switches to the design mode `mode` (its switch
+    // steps may stop it). Announced (guide::GuideChanges) whichever mode holds after, so that the
+    // radios show it.
+    static void chooseDesign(SRView* view, long mode);
 };
 
 }  // namespace mx::guide

@@ -143,7 +143,7 @@ void Preview::generate(bool preview) {
     }
     updateInfo();
     if (!drawSleeveRings()) return;
-    GuideChanges::announce();
+    GuideChanges::announce(view_);
     view_->setNeedsDisplay(true);
 }
 

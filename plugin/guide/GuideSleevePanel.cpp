@@ -274,7 +274,7 @@ void SleevePanel::Impl::popUpAction(int index) {
     if (index < 0) return;
     // Without a guide there is nothing to select: the guide snapshot alone is registered.
     if (const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(view).getDrillGuide())
-        SettingsEdits(*guide, host.registerUndoDrillGuideChange).chooseSleeve(index);
+        SettingsEdits(*guide, view, host.registerUndoDrillGuideChange).chooseSleeve(index);
     else if (host.registerUndoDrillGuideChange)
         host.registerUndoDrillGuideChange();
     if (host.configure) host.configure();

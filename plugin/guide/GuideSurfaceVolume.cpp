@@ -58,7 +58,7 @@ std::shared_ptr<SurfaceVolume> SurfaceVolumeHost::make(SRView* view, SurfaceVolu
     hooks.previewReady = [target] {
         if (!target) return;
         Preview(target.data()).generate(true);
-        GuideChanges::announce();
+        GuideChanges::announce(target.data());
     };
     hooks.context = [tune] {
         MXVolumeContext context;

@@ -126,6 +126,7 @@ void UndercutsView::setBooleanOperationOnUndercuts(bool on) {
     undercuts().setBooleanOperationOnUndercuts(on);
     refreshInfo();
     view_->setNeedsDisplay(true);
+    GuideChanges::announce(view_);
 }
 
 bool UndercutsView::undercutsPreviewHQ() const { return undercuts().undercutsPreviewHQ(); }
@@ -141,6 +142,7 @@ Undercuts::AngleChange UndercutsView::setSagittalInsertionAngle(double degrees) 
         refreshInfo();
         rotateInsertionGrid();
     }
+    GuideChanges::announce(view_);
     return change;
 }
 
@@ -153,6 +155,7 @@ Undercuts::AngleChange UndercutsView::setCoronalInsertionAngle(double degrees) {
         refreshInfo();
         rotateInsertionGrid();
     }
+    GuideChanges::announce(view_);
     return change;
 }
 
@@ -327,7 +330,7 @@ bool UndercutsView::renderNoUndercutsActor() {
                 platform::log(QStringLiteral("*** renderNoUndercutsActor : polydata is nil"));
                 view.removeNoUndercutsActor();
             }
-            GuideChanges::announce();
+            GuideChanges::announce(target.data());
             // Told last, once the run's state is settled (the alert runs a modal loop).
             if (tell) Alerts::undercutsModelNotBuilt(QString::fromStdString(error));
         });

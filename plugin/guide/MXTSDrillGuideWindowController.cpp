@@ -31,9 +31,9 @@
 #include "plugin/core/MXLocalization.h"
 #include "plugin/core/MXLog.h"
 #include "plugin/core/MXNumberField.h"
-#include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuideAlerts.h"
 #include "plugin/guide/GuideBuild.h"
+#include "plugin/guide/GuideDeletions.h"
 #include "plugin/guide/GuideModes.h"
 #include "plugin/guide/GuideQueries.h"
 #include "plugin/guide/GuideSleevePanel.h"
@@ -172,9 +172,8 @@ MXTSDrillGuideWindowController::MXTSDrillGuideWindowController(SRView* view) : s
     window_->installEventFilter(this);
     auto& center = platform::NotificationCenter::defaultCenter();
     center.addObserver(QString::fromLatin1(MXPluginOffNotification), QVariant(), this, [this](const platform::Notification&) { close(); });
-    // The guide announces its changes (guide::GuideChanges): the window shows the guide again.
-    center.addObserver(QString::fromLatin1(MXDrillGuideRecordDidChangeNotification), QVariant(), this,
-                       [this](const platform::Notification&) { configure(); });
+    // The view's guide announces its changes (guide::GuideChanges): the window shows the guide again.
+    guide::GuideChanges::observe(view, this, [this] { configure(); });
     // The layout has loaded.
     configure();
 }
@@ -646,7 +645,7 @@ void MXTSDrillGuideWindowController::registerUndoDrillGuideChange() {
 
 SettingsEdits MXTSDrillGuideWindowController::settingsEdits(MXDrillGuide& guide) {
     return SettingsEdits(
-        guide, [this] { registerUndoDrillGuideChange(); },
+        guide, srView_.data(), [this] { registerUndoDrillGuideChange(); },
         [this] {
             if (MXImplantServices* implants = MXImplantServices::shared()) implants->registerUndoImplantFromSender(window_.get());
         },
@@ -744,8 +743,7 @@ void MXTSDrillGuideWindowController::radioDrillGuideTypeDidChange() {
             mode = type.mode;
             break;
         }
-    SRViewMXAdd(srView_).mx_setMode(mode);
-    configure();
+    guide::Modes::chooseDesign(srView_, mode);
 }
 
 void MXTSDrillGuideWindowController::buildOrCancel() {
@@ -753,7 +751,6 @@ void MXTSDrillGuideWindowController::buildOrCancel() {
     setEnabled(control<QWidget>("generateButton"), false);
     enabled_ = false;
     guide::Build(srView_).buildOrCancel();
-    configure();
 }
 
 void MXTSDrillGuideWindowController::exportDrillGuide() {
@@ -761,11 +758,7 @@ void MXTSDrillGuideWindowController::exportDrillGuide() {
 }
 
 void MXTSDrillGuideWindowController::deleteDrillGuideActors() {
-    if (!srView_) return;
-    registerUndoDrillGuideChange();
-    guide::Actors(srView_).deleteAll();
-    preview();
-    configure();
+    if (srView_) guide::Deletions(srView_).deleteGuide();
 }
 
 void MXTSDrillGuideWindowController::refreshArch() {
@@ -781,12 +774,7 @@ void MXTSDrillGuideWindowController::pointPopUpAction() {
 }
 
 void MXTSDrillGuideWindowController::delete3DPointAction() {
-    if (!srView_) return;
-    const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(srView_).getDrillGuide();
-    if (!guide) return;
-    registerUndoDrillGuideChange();
-    guide::Actors(srView_).removeNodeAndRefresh(guide->indexOfSelectedNode);
-    configure();
+    if (srView_) guide::Deletions(srView_).deleteSelectedNode();
 }
 
 void MXTSDrillGuideWindowController::palatalRadioDidChange() {
@@ -851,7 +839,6 @@ void MXTSDrillGuideWindowController::checkUndercutsDidChange() {
     auto* box = control<QCheckBox>("checkUndercuts");
     const bool on = box && box->isChecked();
     guide::UndercutsView(view).setBooleanOperationOnUndercuts(on);
-    configure();
     SRViewMXAdd add(view);
     if (on) {
         view3d::SurfaceOpacity(view).mx_hideOutlineRect();
@@ -905,7 +892,6 @@ void MXTSDrillGuideWindowController::insertionSlider(QSlider* slider, bool sagit
     if (step.indicators == guide::IndicatorChange::Dim) enableLevelsIndicator(false);
     if (step.indicators == guide::IndicatorChange::Restore) enableLevelsIndicator(true);
     if (step.preview) preview();
-    configure();
 }
 
 void MXTSDrillGuideWindowController::insertionSliderAction(SliderEvent event) { insertionSlider(control<QSlider>("insertionSlider"), true, event); }

@@ -13,8 +13,12 @@
 //
 // Every typed field, the sleeve tab's too, is a row of guide::SettingsEdits' table (its control,
 // caption, stepper and the stepper's range): the window shows the guide by the table's rows and
-// forwards each edit there by one route (forwardEdit). The guide's changes reach the window as
-// announcements (guide::GuideChanges), which it observes. A typed value is checked first (fieldEdited): text that is no finite number, or a number
+// forwards each edit there by one route (forwardEdit); its commands go to the guide's roles (the
+// type radios to guide::Modes, Build to guide::Build, the deletions to guide::Deletions, the
+// undercut switch and the insertion sliders to guide::UndercutsView). The guide's changes reach the
+// window as announcements for its view (guide::GuideChanges), which it observes: it refreshes
+// itself only then, and on its own only to show the guide again after an edit it refused.
+// A typed value is checked first (fieldEdited): text that is no finite number, or a number
 // outside the field's range (the bounds the window shows beside the field, else the guide's or the
 // control's), is refused with an alert and applies nothing; an accepted one goes to the edit as
 // the number taken. The window's steppers and the resolution slider's release take the same check
@@ -65,8 +69,9 @@ public:
     static constexpr double kInsertionSliderStepsPerDegree = 10.0;
 
     // initWithSRView: the window for `view` (not owned), hidden, configured once; it observes
-    // "PluginOffNotification" (closes) and the guide's announced changes
-    // (MXDrillGuideRecordDidChangeNotification, guide::GuideChanges: configure).
+    // "PluginOffNotification" (closes) and the changes announced for the guide of `view`
+    // (MXDrillGuideRecordDidChangeNotification, guide::GuideChanges: configure); another view's
+    // announcements leave it as it is.
     explicit MXTSDrillGuideWindowController(SRView* view);
     ~MXTSDrillGuideWindowController() override;
     MXTSDrillGuideWindowController(const MXTSDrillGuideWindowController&) = delete;
@@ -96,6 +101,8 @@ public:
     // ---- Actions ----
     void radioDrillGuideTypeDidChange();
     // The Build button: the final build, or the running build's cancel (guide::Build::buildOrCancel).
+    // The window disables itself at once (tabs locked, Build off) until the announcement that
+    // follows shows the build's state.
     void buildOrCancel();
     void exportDrillGuide();
     void deleteDrillGuideActors();

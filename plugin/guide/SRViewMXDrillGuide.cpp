@@ -56,7 +56,7 @@ public:
         SRViewMXDrillGuide(view).generateDrillGuideForPreview(true);
     }
     void deleteDrillGuideActors(SRView* view) override { guide::Actors(view).deleteAll(); }
-    void announceGuideChange(SRView*) override { guide::GuideChanges::announce(); }
+    void announceGuideChange(SRView* view) override { guide::GuideChanges::announce(view); }
     void removeNoUndercutsActor(SRView* view) override { guide::UndercutsView(view).removeNoUndercutsActor(); }
     void removeInsertionGridActor(SRView* view) override { guide::UndercutsView(view).removeInsertionGridActor(); }
     QVariantList getGlassBallPoint3DPositionArray(SRView* view) const override {

@@ -2,15 +2,23 @@
 
 #include <QString>
 
+#include <utility>
+
 #include "platform/Dispatch.h"
-#include "platform/NotificationCenter.h"
 
 namespace mx::guide {
 
-void GuideChanges::announce() {
-    platform::Dispatch::mainAsync([] {
-        platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXDrillGuideRecordDidChangeNotification));
+void GuideChanges::announce(const void* view) {
+    if (!view) return;
+    platform::Dispatch::mainAsync([view] {
+        platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXDrillGuideRecordDidChangeNotification), view);
     });
+}
+
+platform::NotificationCenter::Token GuideChanges::observe(const void* view, const void* owner, std::function<void()> observer) {
+    if (!view || !observer) return {};
+    return platform::NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(MXDrillGuideRecordDidChangeNotification), view, owner,
+                                                                     [observer = std::move(observer)](const platform::Notification&) { observer(); });
 }
 
 }  // namespace mx::guide

@@ -62,8 +62,9 @@ const MXDrillGuideElement* selectedElement(const MXDrillGuide& guide) {
 
 }  // namespace
 
-SettingsEdits::SettingsEdits(MXDrillGuide& guide, UndoRegistration guideUndo, UndoRegistration sleeveUndo, InsertionAngle insertionAngle)
-    : guide_(guide), guideUndo_(std::move(guideUndo)), sleeveUndo_(std::move(sleeveUndo)), insertionAngle_(std::move(insertionAngle)) {}
+SettingsEdits::SettingsEdits(MXDrillGuide& guide, const void* view, UndoRegistration guideUndo, UndoRegistration sleeveUndo,
+                             InsertionAngle insertionAngle)
+    : guide_(guide), view_(view), guideUndo_(std::move(guideUndo)), sleeveUndo_(std::move(sleeveUndo)), insertionAngle_(std::move(insertionAngle)) {}
 
 // ---- The table -------------------------------------------------------------------------------------
 
@@ -185,7 +186,7 @@ AfterEdit SettingsEdits::apply(const Edit& edit, bool snapshot) {
     case F::CoronalInsertion:
         snapshotIf(snapshot);
         if (insertionAngle_) insertionAngle_(edit.field, edit.value);
-        GuideChanges::announce();
+        GuideChanges::announce(view_);
         break;
     default:
         if (const std::optional<SleeveField> sleeveField = sleeveFieldOf(edit.field))
@@ -208,44 +209,44 @@ void SettingsEdits::snapshotIf(bool snapshot) const {
 void SettingsEdits::setThickness(float value, bool snapshot) {
     snapshotIf(snapshot);
     guide_.setThickness(value);
-    GuideChanges::announce();
+    GuideChanges::announce(view_);
 }
 
 void SettingsEdits::setWidth(float value, bool snapshot) {
     snapshotIf(snapshot);
     guide_.setWidth(value);
-    GuideChanges::announce();
+    GuideChanges::announce(view_);
 }
 
 void SettingsEdits::setAxialOffset(float value, bool snapshot) {
     snapshotIf(snapshot);
     guide_.setAxialOffset(value);
-    GuideChanges::announce();
+    GuideChanges::announce(view_);
 }
 
 void SettingsEdits::setTopThickness(float value, bool snapshot) {
     snapshotIf(snapshot);
     guide_.setTopThickness(value);
-    GuideChanges::announce();
+    GuideChanges::announce(view_);
 }
 
 void SettingsEdits::setAngleX(float value, bool snapshot) {
     snapshotIf(snapshot);
     guide_.setAngleX(value);
-    GuideChanges::announce();
+    GuideChanges::announce(view_);
 }
 
 void SettingsEdits::setPalatalDepth(float value, bool snapshot) {
     snapshotIf(snapshot);
     guide_.palatalDepth = value;
-    GuideChanges::announce();
+    GuideChanges::announce(view_);
 }
 
 void SettingsEdits::setResolution(double value, bool snapshot) {
     snapshotIf(snapshot);
     guide_.autoResolution = false;
     guide_.resolution = value;
-    GuideChanges::announce();
+    GuideChanges::announce(view_);
 }
 
 bool SettingsEdits::setSelectedNodeOffsets(float axial, float vestibular, float lingual, bool snapshot) {
@@ -257,14 +258,14 @@ bool SettingsEdits::setSelectedNodeOffsets(float axial, float vestibular, float 
     element->axialOffset = guide_.checked3DPointAxialOffset(axial);
     element->vestOffset = guide_.checked3DPointVestOffset(vestibular);
     element->lingOffset = guide_.checked3DPointLingOffset(lingual);
-    GuideChanges::announce();
+    GuideChanges::announce(view_);
     return true;
 }
 
 void SettingsEdits::setSleeveValue(MXDrillSleeve* sleeve, SleeveField field, double value, bool snapshot) {
     if (snapshot && sleeveUndo_) sleeveUndo_();
     SleevePanelRules::apply(sleeve, field, value);
-    GuideChanges::announce();
+    GuideChanges::announce(view_);
 }
 
 // ---- Undoable --------------------------------------------------------------------------------------
@@ -272,36 +273,36 @@ void SettingsEdits::setSleeveValue(MXDrillSleeve* sleeve, SleeveField field, dou
 void SettingsEdits::selectNode(int index) {
     registerUndo();
     guide_.indexOfSelectedNode = index;
-    GuideChanges::announce();
+    GuideChanges::announce(view_);
 }
 
 void SettingsEdits::chooseSleeve(int index) {
     registerUndo();
     guide_.indexOfSelectedDrillSleeve = index;
-    GuideChanges::announce();
+    GuideChanges::announce(view_);
 }
 
 void SettingsEdits::setAutoResolution(bool on) {
     registerUndo();
     guide_.autoResolution = on;
-    GuideChanges::announce();
+    GuideChanges::announce(view_);
 }
 
 // ---- Not undoable ----------------------------------------------------------------------------------
 
 void SettingsEdits::setSubtractAntagonist(bool on) {
     guide_.substractAntagonist = on;
-    GuideChanges::announce();
+    GuideChanges::announce(view_);
 }
 
 void SettingsEdits::setSmoothAntagonist(bool on) {
     guide_.smoothAntagonist = on ? 1.0f : 0.0f;
-    GuideChanges::announce();
+    GuideChanges::announce(view_);
 }
 
 void SettingsEdits::showScalarDistance() {
     guide_.showScalarDistance = true;
-    GuideChanges::announce();
+    GuideChanges::announce(view_);
 }
 
 int SettingsEdits::selectSleeve(int count) {

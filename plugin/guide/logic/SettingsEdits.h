@@ -16,9 +16,9 @@
 // stepper reaches, and what the view does after the edit. A typed value is taken (take()) only
 // within typedRange(); apply() writes a taken value, or a stepper's or preset's own, directly.
 //
-// Every edit announces the change once it is written (guide::GuideChanges: the settings window
-// observes the announcement and shows the guide again), except selectSleeve, which the window's
-// refresh asks.
+// Every edit announces the change once it is written, for the view given at construction
+// (guide::GuideChanges: the view's settings window observes the announcement and shows the guide
+// again), except selectSleeve, which the window's refresh asks.
 //
 // Made on the spot on the view's guide; keeps no state of its own. Main thread only.
 #include <QString>
@@ -84,9 +84,10 @@ public:
     // coronal one (SettingsField::SagittalInsertion / CoronalInsertion), in degrees.
     using InsertionAngle = std::function<void(SettingsField angle, double degrees)>;
 
-    // Either registration may be empty; without `insertionAngle` an insertion edit takes only its
-    // snapshot.
-    SettingsEdits(MXDrillGuide& guide, UndoRegistration guideUndo, UndoRegistration sleeveUndo = {},
+    // The edits of `guide`, the guide of `view` (an SRView*, for the announcements only; null:
+    // none). Either registration may be empty; without `insertionAngle` an insertion edit takes
+    // only its snapshot.
+    SettingsEdits(MXDrillGuide& guide, const void* view, UndoRegistration guideUndo, UndoRegistration sleeveUndo = {},
                   InsertionAngle insertionAngle = {});
 
     // ---- The table of typed fields ----
@@ -176,6 +177,7 @@ private:
     void snapshotIf(bool snapshot) const;
 
     MXDrillGuide& guide_;
+    const void* view_;
     UndoRegistration guideUndo_;
     UndoRegistration sleeveUndo_;
     InsertionAngle insertionAngle_;

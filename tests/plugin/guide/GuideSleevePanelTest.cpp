@@ -98,7 +98,7 @@ protected:
 
     // The window's refresh as far as the sleeve tab goes: the stored index clamped and stored by the
     // guide's edit, then shown.
-    void refresh() { panel->configure(kKeys, mx::guide::SettingsEdits(*guide, {}).selectSleeve(int(kKeys.size()))); }
+    void refresh() { panel->configure(kKeys, mx::guide::SettingsEdits(*guide, nullptr, {}).selectSleeve(int(kKeys.size()))); }
     // The window's edit of the sleeve fields: the value handed over into the selected sleeve, then
     // a refresh. Records what reached it (the value at full precision).
     void dispatch(QLineEdit* field, double value) {

@@ -5,9 +5,13 @@
 // services.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,6 +37,7 @@
 #include "tests/support/plugin/PanelDriving.h"
 #include "tests/support/plugin/GuideBoxFixture.h"
 #include "tests/support/plugin/PluginFixture.h"
+#include "tests/support/plugin/SRViewFixture.h"
 #include "host/surface/SRView.h"
 #include "platform/Dispatch.h"
 #include "plugin/core/MXConstants.h"
@@ -262,7 +267,7 @@ TEST_F(GuideWindow, ChoosingANodeOrASleeveShowsItsOutlineAloneInTheView) {
     // the outline shown as it was.
     for (int outside : {-1, 3}) {
         guide->indexOfSelectedNode = outside;
-        guide::GuideChanges::announce();
+        guide::GuideChanges::announce(view);
         mxtest::clock().drain();
         for (int i = 0; i < 3; ++i) EXPECT_EQ(shown(actors.nodeOutlineActors.at(i)), i == 1) << "selected " << outside << ", outline " << i;
     }
@@ -288,6 +293,8 @@ TEST_F(GuideWindow, WhileABuildRunsOnlyCancelIsEnabledAndTheTabsStay) {
     w<QPushButton>("generateButton")->click();
     ASSERT_TRUE(guide::Build(view).isRunning());
     EXPECT_FALSE(window->enabled());
+    // The window shows the build once it is announced.
+    mxtest::clock().drain();
     EXPECT_EQ(w<QPushButton>("generateButton")->text(), QStringLiteral("Cancel"));
     EXPECT_TRUE(on("generateButton"));
     for (const char* name : {"exportButton", "deleteButton", "widthTextField", "thicknessStepper", "pointPopUp", "resolutionSlider",
@@ -1012,6 +1019,7 @@ TEST_F(GuideWindow, InsertionSlidersRoundHalvesAwayFromZero) {
         EXPECT_DOUBLE_EQ(guide::UndercutsView(view).undercuts().sagittalInsertionAngle(), c.sagittal) << c.value;
         EXPECT_DOUBLE_EQ(guide::UndercutsView(view).undercuts().coronalInsertionAngle(), c.coronal) << c.value;
     }
+    mxtest::clock().drain();
     EXPECT_EQ(w<QLineEdit>("insertiontextField")->text(), QStringLiteral("-13"));
     EXPECT_EQ(undoSteps(), 0u);
 }
@@ -1024,9 +1032,10 @@ TEST_F(GuideWindow, TheUndercutPanelFollowsTheSwitchAndTheMode) {
     for (const char* name : {"showUndercutsButton", "exportUndercutsButton", "undercutsPreviewModeCheckBox", "insertionSlider",
                              "coronalInsertionSlider", "insertiontextField", "coronalInsertiontextField"})
         EXPECT_FALSE(on(name)) << name;
-    // The switch through its box.
+    // The switch through its box (shown once announced).
     w<QCheckBox>("checkUndercuts")->click();
     EXPECT_TRUE(guide::UndercutsView(view).booleanOperationOnUndercuts());
+    mxtest::clock().drain();
     EXPECT_TRUE(on("showUndercutsButton"));
     EXPECT_TRUE(on("insertionSlider"));
     // Switched on in the tooth-supported mode, the box applies that mode's design opacities
@@ -1064,7 +1073,7 @@ TEST_F(GuideWindow, TheUndercutPanelFollowsTheSwitchAndTheMode) {
 TEST_F(GuideWindow, TheGuidesAnnouncedChangesShowInTheWindowWithoutCallingIt) {
     window->configure();
     ASSERT_EQ(w<QLineEdit>("widthTextField")->text(), QString::number(double(guide->width())));
-    guide::SettingsEdits edits(*guide, {});
+    guide::SettingsEdits edits(*guide, view, {});
     edits.setWidth(9.5f, false);
     edits.setSubtractAntagonist(true);
     mxtest::clock().drain();
@@ -1074,6 +1083,204 @@ TEST_F(GuideWindow, TheGuidesAnnouncedChangesShowInTheWindowWithoutCallingIt) {
     edits.selectNode(2);
     mxtest::clock().drain();
     EXPECT_EQ(w<QComboBox>("pointPopUp")->currentIndex(), 2);
+}
+
+// The window's commands go to the guide's roles, which announce what they did: the window shows it
+// from the announcement alone (it has not refreshed itself when the control's action returns),
+// whatever came of the command, a mode switch the user stopped included, a guide left with one
+// node, and a slider still held (no preview follows to announce it).
+TEST_F(GuideWindow, EachCommandShowsInTheWindowOnceItsRoleHasAnnouncedIt) {
+    SRViewMXDrillGuide(view).setDrillGuide(guide);  // the node markers, as picked nodes have them
+    guide::UndercutsView(view).setBooleanOperationOnUndercuts(false);
+    window->showWindow();
+    window->configure();
+    mxtest::clock().drain();
+    const auto nodesShown = [this] { return w<QComboBox>("pointPopUp")->count(); };
+    ASSERT_EQ(nodesShown(), 3);
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        std::function<bool()> shown;  // the command's result, as the window shows it
+    } cases[] = {
+        {"the other type's radio, stopped by No",
+         [this] {
+             mxtest::expectAlert().message(QStringLiteral("Drill Guide Found")).press(QStringLiteral("No"));
+             w<QRadioButton>("radioDrillGuideTypeBoneSupported")->click();
+         },
+         [this] {
+             return state().mode == MXSRModeToothSupportedDrillGuide && w<QRadioButton>("radioDrillGuideTypeToothSupported")->isChecked() &&
+                    !w<QRadioButton>("radioDrillGuideTypeBoneSupported")->isChecked();
+         }},
+        {"Build", [this] { w<QPushButton>("generateButton")->click(); },
+         [this] { return w<QPushButton>("generateButton")->text() == QStringLiteral("Cancel") && on("generateButton") && !on("deleteButton"); }},
+        {"the node's delete (after the build's cancel)",
+         [this] {
+             w<QPushButton>("generateButton")->click();
+             ASSERT_TRUE(waitFor([this] { return !guide::Build(view).isRunning(); }));
+             mxtest::clock().drain();
+             ASSERT_TRUE(on("pointDeleteButton"));
+             w<QPushButton>("pointDeleteButton")->click();
+         },
+         [&] { return nodesShown() == 2; }},
+        {"the node's delete down to one node", [this] { w<QPushButton>("pointDeleteButton")->click(); }, [&] { return nodesShown() == 1; }},
+        {"the undercut switch", [this] { w<QCheckBox>("checkUndercuts")->click(); }, [this] { return on("showUndercutsButton"); }},
+        {"the insertion slider, held", [this] { panelfx::drag(w<QSlider>("insertionSlider"), 50, 4, false); },
+         [this] {
+             const double angle = guide::UndercutsView(view).undercuts().sagittalInsertionAngle();
+             return angle > 0.0 && w<QLineEdit>("insertiontextField")->text().toDouble() == angle;
+         }},
+        {"Delete",
+         [this] {
+             panelfx::mouse(w<QSlider>("insertionSlider"), QEvent::MouseButtonRelease, panelfx::pointForValue(w<QSlider>("insertionSlider"), 50),
+                            Qt::LeftButton, Qt::NoButton);
+             mxtest::clock().drain();
+             w<QPushButton>("deleteButton")->click();
+         },
+         [&] { return nodesShown() == 0 && w<QLineEdit>("numberOf3DPointsTextField")->text() == QStringLiteral("0") && !on("pointDeleteButton"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.act();
+        if (HasFatalFailure()) return;
+        EXPECT_FALSE(c.shown()) << "the window refreshed itself";
+        mxtest::clock().drain();
+        EXPECT_TRUE(c.shown());
+    }
+    window->close();
+}
+
+// Without the working model the preview stops before it shows anything (and announces nothing):
+// the deletions and the undercut switch are shown all the same, by their own announcements.
+TEST_F(GuideWindow, TheDeletionsAndTheUndercutSwitchShowWhereNoPreviewFollows) {
+    ASSERT_TRUE(models::Import(view).deleteImportedActorAtIndex(MXImportedActorStudyModel, false));
+    mxtest::clock().drain();
+    // The model took the guide's nodes with it: three nodes again, with their markers.
+    guide = SRViewMXDrillGuide(view).getDrillGuide();
+    if (!guide) guide = SRViewMXDrillGuide(view).createDrillGuide();
+    guide->setType(MXDrillGuideTypeToothSupported);
+    if (guide->nodeCount() == 0)
+        for (double x : {-8.0, 0.0, 8.0}) addNode(x);
+    SRViewMXDrillGuide(view).setDrillGuide(guide);
+    guide::UndercutsView(view).setBooleanOperationOnUndercuts(false);
+    window->configure();
+    mxtest::clock().drain();
+    const auto nodesShown = [this] { return w<QComboBox>("pointPopUp")->count(); };
+    ASSERT_EQ(nodesShown(), 3);
+    const struct {
+        const char* button;
+        std::function<bool()> shown;
+    } cases[] = {
+        {"pointDeleteButton", [&] { return nodesShown() == 2; }},
+        {"checkUndercuts", [this] { return on("showUndercutsButton"); }},
+        {"deleteButton", [&] { return nodesShown() == 0 && !on("pointDeleteButton"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        w<QAbstractButton>(c.button)->click();
+        mxtest::clock().drain();
+        EXPECT_TRUE(c.shown());
+    }
+}
+
+// An announcement names the view whose guide changed: the window and the guide's outlines of
+// another view's guide leave it unread, the view's own shows it.
+TEST_F(GuideWindow, AnotherViewsAnnouncementsLeaveTheWindowAndTheOutlinesAsTheyAre) {
+    SRViewMXDrillGuide(view).setDrillGuide(guide);  // the node spheres and their outlines
+    guide::Preview(view).generate(true);
+    mxtest::clock().drain();
+    // The view's own settings window, as the design mode opens it (the outlines follow it).
+    window.reset();
+    guide::SettingsWindow(view).show();
+    MXTSDrillGuideWindowController* shown = guide::SettingsWindow(view).existing();
+    ASSERT_NE(shown, nullptr);
+    guide::SettingsEdits(*guide, view, {}).selectNode(0);
+    mxtest::clock().drain();
+    guide::ActorSet& actors = state().actors->part<guide::ActorSet>();
+    ASSERT_EQ(actors.nodeOutlineActors.size(), 3);
+    const auto outlineShown = [&actors](int node) {
+        const MXActorPtr& actor = actors.nodeOutlineActors.at(node);
+        return actor && actor->GetProperty()->GetOpacity() > 0.0;
+    };
+    const auto width = [shown] { return shown->control<QLineEdit>("widthTextField")->text(); };
+    const auto nodeShown = [shown] { return shown->control<QComboBox>("pointPopUp")->currentIndex(); };
+    ASSERT_NE(width(), QStringLiteral("9.5"));
+    ASSERT_EQ(nodeShown(), 0);
+    ASSERT_TRUE(outlineShown(0));
+
+    // A second 3D view: the same guide's edits, announced for it.
+    std::unique_ptr<SRController> other = mxtest::blockController();
+    SRView* otherView = other->view();
+    ASSERT_NE(otherView, nullptr);
+    ASSERT_NE(otherView, view);
+    guide::SettingsEdits forOther(*guide, otherView, {});
+    forOther.setWidth(9.5f, false);
+    forOther.selectNode(2);
+    mxtest::clock().drain();
+    EXPECT_NE(width(), QStringLiteral("9.5"));
+    EXPECT_EQ(nodeShown(), 0);
+    EXPECT_TRUE(outlineShown(0));
+    EXPECT_FALSE(outlineShown(2));
+
+    // Announced for the view: shown.
+    guide::GuideChanges::announce(view);
+    mxtest::clock().drain();
+    EXPECT_EQ(width(), QStringLiteral("9.5"));
+    EXPECT_EQ(nodeShown(), 2);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(outlineShown(i), i == 2) << "outline " << i;
+    guide::SettingsWindow(view).close();
+}
+
+// Delete and the node's delete are one undo step each: Ctrl+Z gives the guide back with its nodes,
+// their picked positions, their curve, their elements and the selected node as they were, and the
+// view its node markers; the window shows them again.
+TEST_F(GuideWindow, UndoAfterDeleteOrTheNodesDeleteGivesTheGuideBackAsItWas) {
+    struct Nodes {
+        QVariantList positions;
+        std::vector<std::array<double, 3>> curve;
+        std::vector<std::array<float, 5>> elements;
+        int selected = 0;
+        bool operator==(const Nodes&) const = default;
+    };
+    const auto nodesOf = [](const std::shared_ptr<MXDrillGuide>& g) {
+        Nodes n;
+        if (!g) return n;
+        n.positions = g->point3DPositionArray;
+        for (const N3Vector& p : g->guideCurvedPath().nodes()) n.curve.push_back({p.x, p.y, p.z});
+        for (const MXDrillGuideElementPtr& e : g->drillGuideElements)
+            if (e) n.elements.push_back({e->width, e->axialOffset, e->thickness, e->vestOffset, e->lingOffset});
+        n.selected = g->indexOfSelectedNode;
+        return n;
+    };
+    for (const char* button : {"pointDeleteButton", "deleteButton"}) {
+        SCOPED_TRACE(button);
+        SRViewMXDrillGuide(view).setDrillGuide(guide);  // the node markers, as picked nodes have them
+        for (int i = 0; i < int(guide->drillGuideElements.size()); ++i) {
+            guide->drillGuideElements.at(i)->vestOffset = 0.5f + float(i);
+            guide->drillGuideElements.at(i)->lingOffset = 1.25f * float(i);
+        }
+        window->configure();
+        ASSERT_TRUE(panelfx::chooseIndex(w<QComboBox>("pointPopUp"), 1));
+        mxtest::clock().drain();
+        filter->undoManager()->clearRegistrations();
+        const Nodes before = nodesOf(SRViewMXDrillGuide(view).getDrillGuide());
+        ASSERT_EQ(before.positions.size(), 3);
+        ASSERT_EQ(before.selected, 1);
+
+        w<QPushButton>(button)->click();
+        mxtest::clock().drain();
+        EXPECT_EQ(undoSteps(), 1u);
+        EXPECT_NE(nodesOf(SRViewMXDrillGuide(view).getDrillGuide()), before);
+        EXPECT_LT(w<QComboBox>("pointPopUp")->count(), 3);
+
+        panelfx::sendKey(w<QComboBox>("pointPopUp"), Qt::Key_Z, Qt::ControlModifier, QStringLiteral("z"));
+        mxtest::clock().drain();
+        guide = SRViewMXDrillGuide(view).getDrillGuide();
+        EXPECT_TRUE(nodesOf(guide) == before);
+        EXPECT_EQ(state().actors->part<guide::ActorSet>().nodeActors.size(), 3);
+        EXPECT_EQ(w<QComboBox>("pointPopUp")->count(), 3);
+        EXPECT_EQ(w<QComboBox>("pointPopUp")->currentIndex(), 1);
+        ASSERT_NE(guide, nullptr);
+    }
 }
 
 // ---- Antagonist panel --------------------------------------------------------------------------------
@@ -1141,6 +1348,7 @@ TEST_F(GuideWindow, TheNodePopUpAndTheNodeDeletionEachRegisterOneStep) {
     EXPECT_EQ(guide->nodeCount(), 2);
     EXPECT_EQ(int(guide->drillGuideElements.size()), 2);
     EXPECT_EQ(undoSteps(), 2u);
+    mxtest::clock().drain();
     EXPECT_EQ(w<QComboBox>("pointPopUp")->count(), 2);
 }
 
@@ -1167,6 +1375,7 @@ TEST_F(GuideWindow, TheTypeRadiosSwitchTheViewMode) {
     // tooth-supported guide; after "No" the radios show the view's mode again.
     mxtest::expectAlert().message(QStringLiteral("Drill Guide Found")).press(QStringLiteral("No"));
     w<QRadioButton>("radioDrillGuideTypeBoneSupported")->click();
+    mxtest::clock().drain();
     EXPECT_EQ(w<QRadioButton>("radioDrillGuideTypeBoneSupported")->isChecked(), state().mode == MXSRModeBoneSupportedDrillGuide);
     EXPECT_EQ(w<QRadioButton>("radioDrillGuideTypeToothSupported")->isChecked(), state().mode == MXSRModeToothSupportedDrillGuide);
 }

@@ -126,7 +126,7 @@ public:
     void closeDrillGuideWindow(SRView*) override { log_.add("closeDrillGuideWindow"); }
     // The guide's actors are the guide's own (guide::Actors), on this double's guide.
     void deleteDrillGuideActors(SRView* view) override { mx::guide::Actors(view).deleteAll(); }
-    void announceGuideChange(SRView*) override { mx::guide::GuideChanges::announce(); }
+    void announceGuideChange(SRView* view) override { mx::guide::GuideChanges::announce(view); }
 
 private:
     CallLog& log_;

@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "plugin/core/MXConstants.h"
+#include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
+#include "plugin/guide/logic/GuideChanges.h"
 #include "plugin/guide/logic/SettingsEdits.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXDrillGuideElement.h"
@@ -56,7 +59,7 @@ std::shared_ptr<MXDrillGuide> typedGuide(qint64 type) {
 struct Edited {
     explicit Edited(qint64 type) : guide(typedGuide(type)) {}
     SettingsEdits edits() {
-        return SettingsEdits(*guide, [this] { snapshots.push_back(guide->copy()); }, [this] { ++sleeveSnapshots; });
+        return SettingsEdits(*guide, nullptr, [this] { snapshots.push_back(guide->copy()); }, [this] { ++sleeveSnapshots; });
     }
     std::shared_ptr<MXDrillGuide> guide;
     std::vector<std::shared_ptr<MXDrillGuide>> snapshots;
@@ -207,6 +210,59 @@ TEST(GuideSettingsEdits, SelectionsAndTheAutomaticResolutionSnapshotTheAntagonis
     smoothed.guide->smoothAntagonist = 1.0f;
     smoothed.edits().setSmoothAntagonist(false);
     EXPECT_EQ(smoothed.guide->smoothAntagonist, 0.0f);
+}
+
+// Each edit announces the change for the view the edits were made for, once the main queue runs
+// (never inside the edit); the observers of another view hear nothing, and edits made for no view
+// announce to nobody. Asking for the selected sleeve (the window's refresh) announces nothing.
+TEST(GuideSettingsEdits, EachEditIsAnnouncedForItsViewAloneOnceTheMainQueueRuns) {
+    using mx::guide::GuideChanges;
+    const struct {
+        const char* what;
+        std::function<void(SettingsEdits&)> edit;
+        int announcements;
+    } cases[] = {
+        {"thickness", [](SettingsEdits& e) { e.setThickness(2.0f, true); }, 1},
+        {"width", [](SettingsEdits& e) { e.setWidth(8.0f, false); }, 1},
+        {"axial offset", [](SettingsEdits& e) { e.setAxialOffset(3.0f, true); }, 1},
+        {"top thickness", [](SettingsEdits& e) { e.setTopThickness(2.0f, true); }, 1},
+        {"angle X", [](SettingsEdits& e) { e.setAngleX(1.0f, true); }, 1},
+        {"palatal depth", [](SettingsEdits& e) { e.setPalatalDepth(3.0f, true); }, 1},
+        {"resolution", [](SettingsEdits& e) { e.setResolution(0.2, true); }, 1},
+        {"node offsets", [](SettingsEdits& e) { e.setSelectedNodeOffsets(1.0f, 1.0f, 1.0f, true); }, 1},
+        {"insertion angle", [](SettingsEdits& e) { e.apply({SettingsField::SagittalInsertion, 5.0}, true); }, 1},
+        {"sleeve value", [](SettingsEdits& e) { e.setSleeveValue(nullptr, SleeveField::Thickness, 1.0, true); }, 1},
+        {"node selected", [](SettingsEdits& e) { e.selectNode(0); }, 1},
+        {"sleeve chosen", [](SettingsEdits& e) { e.chooseSleeve(1); }, 1},
+        {"automatic resolution", [](SettingsEdits& e) { e.setAutoResolution(false); }, 1},
+        {"antagonist subtracted", [](SettingsEdits& e) { e.setSubtractAntagonist(true); }, 1},
+        {"antagonist smoothed", [](SettingsEdits& e) { e.setSmoothAntagonist(true); }, 1},
+        {"distance shown", [](SettingsEdits& e) { e.showScalarDistance(); }, 1},
+        {"selected sleeve asked", [](SettingsEdits& e) { e.selectSleeve(3); }, 0},
+    };
+    platform::Dispatch::drainMainQueue();
+    const int view = 0, other = 0, owner = 0;
+    int heard = 0, otherHeard = 0;
+    GuideChanges::observe(&view, &owner, [&heard] { ++heard; });
+    GuideChanges::observe(&other, &owner, [&otherHeard] { ++otherHeard; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        heard = otherHeard = 0;
+        Edited edited(mx::MXDrillGuideTypeToothSupported);
+        SettingsEdits forView(*edited.guide, &view, {});
+        c.edit(forView);
+        EXPECT_EQ(heard, 0) << "announced inside the edit";
+        platform::Dispatch::drainMainQueue();
+        EXPECT_EQ(heard, c.announcements);
+        EXPECT_EQ(otherHeard, 0);
+        // The same edit for no view.
+        SettingsEdits forNone(*edited.guide, nullptr, {});
+        c.edit(forNone);
+        platform::Dispatch::drainMainQueue();
+        EXPECT_EQ(heard, c.announcements);
+        EXPECT_EQ(otherHeard, 0);
+    }
+    platform::NotificationCenter::defaultCenter().removeObserversOf(&owner);
 }
 
 TEST(GuideSettingsEdits, TheSelectedSleeveIsTheStoredOneOrTheLastAndNoneWithoutImplants) {
@@ -475,7 +531,7 @@ TEST(GuideSettingsEdits, AValueHandedOverReachesItsSetterAndTheEditSaysWhatFollo
 TEST(GuideSettingsEdits, AnInsertionAngleGoesToTheViewAndASleeveValueToTheSleeve) {
     Edited edited(mx::MXDrillGuideTypeBoneSupported);
     std::vector<std::pair<SettingsField, double>> angles;
-    SettingsEdits edits(*edited.guide, [&edited] { edited.snapshots.push_back(edited.guide->copy()); }, [&edited] { ++edited.sleeveSnapshots; },
+    SettingsEdits edits(*edited.guide, nullptr, [&edited] { edited.snapshots.push_back(edited.guide->copy()); }, [&edited] { ++edited.sleeveSnapshots; },
                         [&angles](SettingsField angle, double degrees) { angles.emplace_back(angle, degrees); });
     EXPECT_EQ(edits.apply({SettingsField::SagittalInsertion, 12.3456789}, true), AfterEdit::Preview);
     edits.apply({SettingsField::CoronalInsertion, -7.5}, false);
