@@ -272,11 +272,14 @@ void SleevePanel::Impl::connectActions() {
 
 void SleevePanel::Impl::popUpAction(int index) {
     if (index < 0) return;
-    // Without a guide there is nothing to select: the guide snapshot alone is registered.
-    if (const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(view).getDrillGuide())
+    // The choice is announced by the guide's editor, and the window shows it from there. Without a
+    // guide there is nothing to select: the guide snapshot alone is registered and the window shows
+    // the pop-up as it was.
+    if (const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(view).getDrillGuide()) {
         SettingsEdits(*guide, view, host.registerUndoDrillGuideChange).chooseSleeve(index);
-    else if (host.registerUndoDrillGuideChange)
-        host.registerUndoDrillGuideChange();
+        return;
+    }
+    if (host.registerUndoDrillGuideChange) host.registerUndoDrillGuideChange();
     if (host.configure) host.configure();
 }
 

@@ -31,6 +31,7 @@
 #include "plugin/core/MXLocalization.h"
 #include "plugin/core/MXLog.h"
 #include "plugin/core/MXNumberField.h"
+#include "plugin/core/MXWindowControls.h"
 #include "plugin/guide/GuideAlerts.h"
 #include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/GuideDeletions.h"
@@ -99,15 +100,8 @@ void setLabel(QLabel* label, double value) {
     if (label) label->setText(number(value));
 }
 
-void setChecked(QAbstractButton* button, bool on) {
-    if (!button) return;
-    const QSignalBlocker block(button);
-    button->setChecked(on);
-}
-
-void setEnabled(QWidget* widget, bool on) {
-    if (widget) widget->setEnabled(on);
-}
+using windowcontrols::setChecked;
+using windowcontrols::setEnabled;
 
 // The value a field shows, as a float: what QString::toFloat reads, else (a value typed with the
 // user's decimal comma and taken stays in its field as typed) the number MXNumberField reads.

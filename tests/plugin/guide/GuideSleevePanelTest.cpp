@@ -18,10 +18,12 @@
 #include "tests/support/plugin/PluginFixture.h"
 #include "tests/support/TestSupport.h"
 #include "host/surface/SRView.h"
+#include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/guide/GuideSleevePanel.h"
 #include "plugin/guide/MXFitFactorPopoverViewController.h"
+#include "plugin/guide/logic/GuideChanges.h"
 #include "plugin/guide/logic/SettingsEdits.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/plan/MXDrillGuide.h"
@@ -88,8 +90,14 @@ protected:
         host.preview = [this] { counting->preview(); };
         page = std::make_unique<QWidget>();
         panel = std::make_unique<SleevePanel>(view, page.get(), host);
+        // As the window does: the guide's announcements for this view show the guide again.
+        mx::guide::GuideChanges::observe(view, this, [this] {
+            ++announcements;
+            refresh();
+        });
     }
     void TearDown() override {
+        platform::NotificationCenter::defaultCenter().removeObserversOf(this);
         panel.reset();
         page.reset();
         QApplication::processEvents();
@@ -170,7 +178,7 @@ protected:
     std::unique_ptr<QWidget> page;
     std::unique_ptr<SleevePanel> panel;
     std::vector<std::pair<QString, QString>> dispatched;
-    int configures = 0, undoSteps = 0, questions = 0, indexAtUndo = -1;
+    int configures = 0, undoSteps = 0, questions = 0, indexAtUndo = -1, announcements = 0;
     bool allowDeletion = true;
 };
 
@@ -242,13 +250,16 @@ TEST_F(GuideSleevePanel, TheRefreshShowsTheGivenSleeveAndWritesNothing) {
     EXPECT_EQ(undoSteps, 0);
 }
 
-TEST_F(GuideSleevePanel, ChoosingAnImplantRegistersTheGuideUndoThenSelectsAndRefreshes) {
+TEST_F(GuideSleevePanel, ChoosingAnImplantRegistersTheGuideUndoThenSelectsAndIsShownOnceAnnounced) {
     select(2);
     emit control<QComboBox>("drillSleevePopUp")->activated(0);
     EXPECT_EQ(undoSteps, 1);
     EXPECT_EQ(indexAtUndo, 2);  // the snapshot holds the selection before the change
     EXPECT_EQ(guide->indexOfSelectedDrillSleeve, 0);
-    EXPECT_EQ(configures, 1);
+    // The panel does not refresh the window itself: the guide's announcement does.
+    EXPECT_EQ(configures, 0);
+    EXPECT_TRUE(platform::Dispatch::runMainQueueUntil([this] { return announcements > 0; }, mxtest::kGuardMs));
+    EXPECT_EQ(announcements, 1);
     EXPECT_EQ(panel->selectedDrillSleeve(), records[0]->drillSleeve().get());
     EXPECT_TRUE(dispatched.empty());
     EXPECT_EQ(counting->previews, 0);
