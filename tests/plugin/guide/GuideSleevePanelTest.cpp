@@ -265,6 +265,45 @@ TEST_F(GuideSleevePanel, ChoosingAnImplantRegistersTheGuideUndoThenSelectsAndIsS
     EXPECT_EQ(counting->previews, 0);
 }
 
+TEST_F(GuideSleevePanel, EachRowShowsItsCaptionFieldAndStepperSideBySideAtTheDefaultSize) {
+    select(1);
+    page->show();
+    QApplication::processEvents();
+    struct Row {
+        const char *caption, *field, *stepper;
+    };
+    const Row rows[] = {{"implantLengthLabel", "implantLengthTextField", nullptr},
+                        {"drillLengthLabel", "drillLengthTextField", "drillLengthStepper"},
+                        {"distanceFromImplantLabel", "distanceFromCollarTextField", "distanceFromCollarStepper"},
+                        {"drillSleeveLengthLabel", "lengthTextField", "drillSleeveLengthStepper"},
+                        {"innerSleeveDiameterLabel", "innerDiameterTextField", "innerDiameterStepper"},
+                        {"drillSleeveThicknessLabel", "drillSleeveThicknessTextField", "drillSleeveThicknessStepper"},
+                        {"outerDiameterLabel", "outerDiameterTextField", nullptr}};
+    const auto placed = [this](const char* name) {
+        const QWidget* w = control(name);
+        return QRect(w->mapTo(page.get(), QPoint(0, 0)), w->size());
+    };
+    const int fieldsLeft = placed(rows[0].field).left();
+    int steppersShown = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.field);
+        const QRect caption = placed(row.caption), field = placed(row.field);
+        EXPECT_TRUE(control(row.field)->isVisible());
+        // The fields stand in one column, right of every caption, each beside its own caption.
+        EXPECT_EQ(field.left(), fieldsLeft);
+        EXPECT_GT(field.left(), caption.right());
+        EXPECT_TRUE(field.top() <= caption.center().y() && caption.center().y() <= field.bottom());
+        // A stepper shows where its field can be edited (the sleeve kind decides).
+        if (row.stepper && control(row.stepper)->isVisible()) {
+            const QRect stepper = placed(row.stepper);
+            EXPECT_GT(stepper.left(), field.right());
+            EXPECT_FALSE(stepper.intersects(field));
+            ++steppersShown;
+        }
+    }
+    EXPECT_GE(steppersShown, 3);
+}
+
 TEST_F(GuideSleevePanel, EnablingAndLooksFollowTheSleeveKind) {
     struct Row {
         const char* kind;
