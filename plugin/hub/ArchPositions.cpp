@@ -279,10 +279,7 @@ void hub::ArchPositions::updatePlanningViews() {
 }
 
 CPRStraightenedView* hub::ArchPositions::panoramicReformationView() const {
-    // The panoramic view is bound at the first draw of the middle transverse view; until then it is
-    // the CPR controller's.
-    CPRView* view = filter_.cprRecords().cprView ? filter_.cprRecords().cprView.data() : (state_.host.cprController ? state_.host.cprController->cprView : nullptr);
-    return view ? view->reformationView() : nullptr;
+    return cpr::RunRecords::panoramicView(filter_);
 }
 
 }  // namespace mx

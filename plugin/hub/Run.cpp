@@ -182,7 +182,7 @@ void hub::Run::configurePlugin() {
         window->setWindowTitle(QStringLiteral("Maxillon %1%2").arg(filter_.loadedVersion(), beta));
     }
     controller->setCprType(0);
-    // The run's containers; the middle transverse and panoramic views are bound at their first draw.
+    // The features' records of the run, emptied; the middle transverse and panoramic views are bound at their first draw.
     createRunContainers();
     filter_.cprRecords().transverseView.clear();
     filter_.cprRecords().cprView.clear();
@@ -316,8 +316,8 @@ void hub::Run::windowWillCloseNotificationObserver(const platform::Notification&
     // The plan of the current arch position, when the panoramic curve has a node (arch position 0
     // is stored otherwise).
     qint64 position = state_.section.currentCurvedPathPosition;
-    CPRView* panoramic = filter_.cprRecords().cprView ? filter_.cprRecords().cprView.data() : controller->cprView;
-    CPRCurvedPath* panoramicCurve = panoramic && panoramic->reformationView() ? panoramic->reformationView()->curvedPath() : nullptr;
+    CPRStraightenedView* panoramic = cpr::RunRecords::panoramicView(filter_);
+    CPRCurvedPath* panoramicCurve = panoramic ? panoramic->curvedPath() : nullptr;
     if (panoramicCurve && panoramicCurve->nodeCount() > 0) {
         const double thickness = controller->clippingRangeThickness();
         controller->setClippingRangeThickness(1.0);
@@ -364,16 +364,11 @@ void hub::Run::releaseRunState() {
     implant::RunRecords& implants = filter_.implantRecords();
     workspace.transverseView.clear();
     workspace.cprView.clear();
-    implants.transverseViewDataDic.clear();
-    implants.transverseViewData.reset();
-    implants.cprViewDataDic.clear();
-    implants.cprViewData.reset();
+    implants.clearRecords();
     clearModelRecords(filter_);
     state_.host.catalogue.reset();
     workspace.nervePointDicLeft.clear();
     workspace.nervePointDicRight.clear();
-    implants.implant3DKeysToDelete.clear();
-    implants.implantCprViewKeysToDelete.clear();
     filter_.planArchive().releaseRun();
     implants.ftsp = 0.0f;
     implants.ftspKey.clear();
@@ -388,15 +383,6 @@ void hub::Run::restoreROIVolumesPixels() {
     for (const MXBurnedVolume& volume : filter_.cprRecords().burnedVolumes.volumes()) log(QStringLiteral("key : %1").arg(volume.key));
     if (!filter_.cprRecords().burnedVolumes.isEmpty()) log(QStringLiteral("Restore pixel volumes"));
     CPRTransverseViewMD::revertAllBurnedVolumes();
-}
-
-void hub::Run::revertROIVolume(const TransverseViewData& record) {
-    if (!record.ROIVolume()) return;
-    for (const MXBurnedVolume& volume : filter_.cprRecords().burnedVolumes.volumes()) {
-        if (volume.region != record.ROIVolume()) continue;
-        CPRTransverseViewMD::revertBurnedVolume(volume.key);
-        return;
-    }
 }
 
 void hub::Run::close() {

@@ -1,7 +1,7 @@
 #pragma once
 // hub::Run (MaxillonPluginFilter's run before): one planning run of the plug-in from the workspace's
 // build to its stop: the slice interval offer before the CPR window opens, the workspace's set-up
-// (the CPR window, the run's containers, observers, the restored plan, hooks, menu), the stop when
+// (the CPR window, the features' records of the run, observers, the restored plan, hooks, menu), the stop when
 // the CPR window closes (the plan saved, the burned volumes put back, the state released), and the
 // CT voxels under burned drill and hole volumes put back. Owned by the principal class, whose start
 // (filterImage) builds the workspace here.
@@ -18,7 +18,6 @@ struct Notification;
 namespace mx {
 class CPRControllerMXAdd;
 class MaxillonPluginFilter;
-class TransverseViewData;
 }  // namespace mx
 
 namespace mx::hub {
@@ -37,8 +36,6 @@ public:
     void windowWillCloseNotificationObserver(const platform::Notification& notification);
     // Puts back the CT voxels changed by drill and hole volumes.
     void restoreROIVolumesPixels();
-    // Puts back the CT voxels under a section's burned drill or hole volume.
-    void revertROIVolume(const TransverseViewData& record);
     // Closes the CPR window, which stops the run.
     void close();
 

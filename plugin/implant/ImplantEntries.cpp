@@ -61,7 +61,7 @@ bool Entries::drillVolumeQuestion() {
         return false;
     // The burned volumes of the current section go back to the CT values.
     if (MXCprServices* cpr = MXCprServices::shared()) {
-        if (CPRTransverseView* view = MXCprServices::shared()->transverseView(hub_))
+        if (CPRTransverseView* view = cpr->transverseView(hub_))
             cpr->eraseBurnedVolume(view);
         else
             cpr->revertBurnedVolumeForKey(runRecords().ftspKey);
@@ -136,10 +136,11 @@ std::optional<std::pair<platform::Point2D, platform::Point2D>> Entries::relative
 
 bool Entries::axisEndPoints(double p0[3], double p1[3], const QString& key) const {
     CPRController* controller = hub_.cprController();
-    CPRTransverseView* view = MXCprServices::shared()->transverseView(hub_) ? MXCprServices::shared()->transverseView(hub_) : (controller ? controller->middleTransverseView : nullptr);
+    const MXCprServices* cpr = MXCprServices::shared();
+    CPRTransverseView* bound = cpr ? cpr->transverseView(hub_) : nullptr;
+    CPRTransverseView* view = bound ? bound : (controller ? controller->middleTransverseView : nullptr);
     if (!view) return false;
     const std::optional<AxisEdits::Start> start = AxisEdits(runRecords().transverseViewDataDic).start(key, view->curDCM());
-    const MXCprServices* cpr = MXCprServices::shared();
     if (!start || !cpr) return false;
     MyPoint entry;
     entry.setPoint(start->platform);

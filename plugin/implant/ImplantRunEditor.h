@@ -4,7 +4,7 @@
 // "Implant Change" with the key) and its changes beyond the records (implant::Planning) made on the
 // run's views: the axis edits by MXImplantEditing, the deletion with its question by implant::Entries,
 // the sleeve and tube actors by the 3D view (when it is open); and the run's place for the selected
-// implant that implant::Selection writes a window's choice into (MXPluginHub's index and key).
+// implant that implant::Selection writes a window's choice into (implant::RunRecords' index and key).
 //
 // Windows build these and forward the user's edits; they write no record themselves. Main thread only.
 #include "plugin/implant/logic/RecordEditor.h"

@@ -1,6 +1,5 @@
 #include "plugin/implant/ImplantWindowAxisPanel.h"
 
-#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>

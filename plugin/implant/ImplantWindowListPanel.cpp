@@ -7,7 +7,6 @@
 
 #include "platform/Formatting.h"
 #include "platform/QtLog.h"
-#include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/implant/ImplantRunEditor.h"
 #include "plugin/implant/ImplantWindowAxisPanel.h"

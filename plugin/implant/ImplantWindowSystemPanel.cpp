@@ -14,7 +14,6 @@
 
 #include "platform/Dispatch.h"
 #include "platform/QtLog.h"
-#include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/implant/ImplantWindowControls.h"
 #include "plugin/implant/ImplantWindowSizePanel.h"

@@ -202,7 +202,9 @@ void MXImplantDisplay::normalizeImplantDimensionsForKey(const QString& key) {
         std::shared_ptr<DCMPix> own;
         const DCMPix* image = nullptr;
         if (current) {
-            image = MXCprServices::shared()->transverseView(hub_) ? MXCprServices::shared()->transverseView(hub_)->curDCM() : nullptr;
+            const MXCprServices* cpr = MXCprServices::shared();
+            const CPRTransverseView* view = cpr ? cpr->transverseView(hub_) : nullptr;
+            image = view ? view->curDCM() : nullptr;
         } else {
             own = sectionImage(record->transverseSectionPosition());
             image = own.get();
@@ -224,8 +226,8 @@ void MXImplantDisplay::normalizeImplantDimensionsForKey(const QString& key) {
 bool MXImplantDisplay::computeP0(double p0[3], double p1[3], const QString& key) const {
     const TransverseViewDataPtr record = runRecords().transverseViewDataDic.value(key);
     if (!record || !record->containsImplant() || !record->parentROI()) return false;
-    CPRTransverseView* view = MXCprServices::shared()->transverseView(hub_);
     MXCprServices* cpr = MXCprServices::shared();
+    CPRTransverseView* view = cpr ? cpr->transverseView(hub_) : nullptr;
     const ROIPtr axis = axisOnCurrentImageForTspKey(key);
     if (!view || !cpr || !axis) return false;
     const float length = MXImplant::isParentROIMaxillary(*axis) ? -record->implantLength() : record->implantLength();

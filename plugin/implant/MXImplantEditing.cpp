@@ -305,7 +305,7 @@ void MXImplantEditing::setImplantLengthInMm(float length) {
 void MXImplantEditing::parallelizeImplantsToImplantAtKey(const QString& reference) {
     MXImplantDisplay display(hub_);
     MXCprServices* cpr = MXCprServices::shared();
-    CPRTransverseView* view = MXCprServices::shared()->transverseView(hub_);
+    CPRTransverseView* view = cpr ? cpr->transverseView(hub_) : nullptr;
     double p0[3], p1[3];
     if (!cpr || !view || !(view->pixelSpacingY() > 0.0) || !display.computeP0(p0, p1, reference)) return;
     double direction[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};

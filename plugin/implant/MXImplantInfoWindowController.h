@@ -21,7 +21,7 @@
 // shows the implant the logic selects there, and refreshes when the logic says the records changed.
 // It keeps only the key of the implant shown, the sorted keys of the sections that hold an implant
 // (rebuilt by every configure) and a few flags; the position of the implant shown in that list is the
-// filter's (indexOfSelectedImplant).
+// run's (implant::RunRecords::indexOfSelectedImplant).
 //
 // Undo: an edit of the plan registers one snapshot of the records (implant::Undo, "Implant Change",
 // with the key shown) before it changes anything: one per user action. A slider drag registers one,

@@ -511,7 +511,7 @@ TEST_P(GuideAccuracyCoarse, KeepsItsClearanceAndThickness) {
     scene.guide->autoResolution = false;
     scene.guide->resolution = c.resolution;
     const BuildSnapshot snapshot = mxtest::phantomSnapshot(scene);
-    ASSERT_EQ(bool(snapshot.sleeves.size()), true);
+    ASSERT_FALSE(snapshot.sleeves.empty());
     ctx.reverseUndercutVolumeDataScan = scene.maxillary;
     BuildPipeline pipeline(ctx);
     const BuildResult result = pipeline.run(snapshot);

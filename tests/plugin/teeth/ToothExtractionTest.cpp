@@ -57,6 +57,8 @@ protected:
         ASSERT_NE(mx::teeth::actorsOf(view), nullptr);
     }
     void TearDown() override {
+        // A test's step hook goes with it, whatever way the test ended.
+        Extraction::workerStep() = nullptr;
         finish();
         PlanRunTest::TearDown();
     }
@@ -224,9 +226,6 @@ TEST_F(ToothExtraction, ComputationsThatThrowEndTheirRebuildAndKeepThePreviewsAs
     ASSERT_EQ(extraction().previewActors().size(), 1);
     vtkSmartPointer<vtkActor> previewOfA = extraction().previewActors()[0];
     ASSERT_NE(previewOfA, nullptr);
-    struct HookReset {
-        ~HookReset() { Extraction::workerStep() = nullptr; }
-    } reset;
     const struct {
         const char* name;
         const char* step;
@@ -282,9 +281,6 @@ TEST_F(ToothExtraction, ComputationsThatThrowEndTheirRebuildAndKeepThePreviewsAs
 // deleted while it ran on the worker) ends without a word: the dentist is told only of previews
 // still wanted. The cut of the selected tooth, the clip of a moved one, the full rebuild.
 TEST_F(ToothExtraction, AFailureOfPreviewsClearedMeanwhileIsNotTold) {
-    struct HookReset {
-        ~HookReset() { Extraction::workerStep() = nullptr; }
-    } reset;
     const struct {
         const char* name;
         const char* step;
@@ -327,9 +323,6 @@ TEST_F(ToothExtraction, AFailureOfPreviewsClearedMeanwhileIsNotTold) {
 // again joins its own waiting request, another tooth's waits beside it; once the running cut is
 // done, every tooth asked for is cut again.
 TEST_F(ToothExtraction, CutsAskedForWhileOneRunsAllRunAfterwards) {
-    struct HookReset {
-        ~HookReset() { Extraction::workerStep() = nullptr; }
-    } reset;
     putSlab();
     vtkActor* a = add("168", -20);
     finish();
