@@ -11,12 +11,10 @@
 #include <map>
 #include <vector>
 
-#include <vtkFeatureEdges.h>
 #include <vtkImplicitPolyDataDistance.h>
 #include <vtkMath.h>
 #include <vtkNew.h>
 #include <vtkOBBTree.h>
-#include <vtkPointLocator.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSelectEnclosedPoints.h>
@@ -34,29 +32,18 @@ struct ScanClearance {
     double at[3] = {0, 0, 0};
 };
 
-// The scan's vertices near `guide`, its open rim's left out (the build draws the rim down, so they
-// are not where the build saw them): how many lie inside the guide and how near the others come.
+// The scan's vertices near `guide` (its open rim's included: the build closes the scan with a wall
+// from its rim, so they are where the build saw them): how many lie inside the guide and how near
+// the others come.
 inline ScanClearance scanClearance(vtkPolyData* scan, vtkPolyData* guide) {
     ScanClearance out;
-    vtkNew<vtkFeatureEdges> rimEdges;
-    rimEdges->SetInputData(scan);
-    rimEdges->BoundaryEdgesOn();
-    rimEdges->FeatureEdgesOff();
-    rimEdges->ManifoldEdgesOff();
-    rimEdges->NonManifoldEdgesOff();
-    rimEdges->Update();
-    vtkNew<vtkPointLocator> rim;
-    rim->SetDataSet(rimEdges->GetOutput());
-    rim->BuildLocator();
     double b[6];
     guide->GetBounds(b);
     vtkNew<vtkPoints> near;
     for (vtkIdType i = 0; i < scan->GetNumberOfPoints(); ++i) {
-        double p[3], q[3];
+        double p[3];
         scan->GetPoint(i, p);
         if (p[0] < b[0] - 1 || p[0] > b[1] + 1 || p[1] < b[2] - 1 || p[1] > b[3] + 1 || p[2] < b[4] - 1 || p[2] > b[5] + 1) continue;
-        rimEdges->GetOutput()->GetPoint(rim->FindClosestPoint(p), q);
-        if (vtkMath::Distance2BetweenPoints(p, q) < 1e-12) continue;
         near->InsertNextPoint(p);
     }
     out.measured = near->GetNumberOfPoints();
