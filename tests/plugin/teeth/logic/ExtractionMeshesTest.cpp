@@ -491,6 +491,11 @@ TEST(ExtractionMeshes, LibraryExtractorOverLibraryCrownsOnAGumRidge) {
         vtkSmartPointer<vtkPolyData> preview = ExtractionMeshes::cutTooth(clip, extractor, r.maxillary);
         EXPECT_EQ(mxtest::openRim(preview).loops, mxtest::openRim(clip).loops) << "the preview has a hole";
         EXPECT_EQ(mxtest::edgesRunTwiceTheSameWay(preview), 0);
+        // Where the preview lies: on the extraction's surface (its clip is decimated: within a tenth
+        // of a millimetre).
+        const std::vector<double> apart = mxtest::vertexDistances(preview, model);
+        ASSERT_FALSE(apart.empty());
+        EXPECT_LT(*std::max_element(apart.begin(), apart.end()), 0.1);
     }
 }
 
