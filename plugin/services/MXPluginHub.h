@@ -10,28 +10,15 @@
 //
 // Main thread only, except where a member says otherwise.
 #include <QMainWindow>
-#include <QMap>
-#include <QPointF>
 #include <QPointer>
 #include <QString>
-#include <QStringList>
-#include <QVariantList>
-#include <QVariantMap>
 
 #include <functional>
 #include <memory>
-#include <optional>
-#include <utility>
-#include <vector>
 
 #include "host/cpr/CPRController.h"
-#include "host/cpr/CPRTransverseView.h"
-#include "host/cpr/CPRView.h"
 #include "host/plugins/PluginFilter.h"
 #include "host/surface/SRController.h"
-#include "host/records/MyPoint.h"
-#include "host/records/ROI.h"
-#include "platform/BoxedValues.h"
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/core/TypeRegistry.h"
 #include "plugin/plan/MXCatalogueDyn.h"
