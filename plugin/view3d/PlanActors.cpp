@@ -42,7 +42,6 @@
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXAddInternal.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
-#include "plugin/services/MXCprServices.h"
 #include "plugin/services/MXImplantServices.h"
 
 namespace mx::view3d {
@@ -73,9 +72,7 @@ constexpr double kCurvedPathActorsOpacity = 0.7;
 void PlanActors::renderCurvedPathActors() {
     MXPluginHub* h = hub();
     if (!h) return;
-    // The middle transverse view's curve; the CPR window's own while that view is not shown yet.
-    const CPRCurvedPath* curve = MXCprServices::shared()->transverseViewCurvedPath(*h);
-    if (!curve) curve = h->curvedPath();
+    const CPRCurvedPath* curve = sectionCurvedPath(h);
     renderCurvedPathSplineActorWithCurvedPath(curve);
     renderCurvedPathNodeActorsWithCurvedPath(curve);
 }

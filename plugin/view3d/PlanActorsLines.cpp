@@ -261,7 +261,7 @@ void PlanActors::renderNerveActor(const QString& name, int n, const double* sX, 
 void PlanActors::renderTspPlaneActorWithOrigin(const double origin[3], const double p1[3], const double p2[3], float tsp) {
     MXPluginHub* h = hub();
     // The middle transverse view's curve (the CPR window's own while that view is not shown yet).
-    const CPRCurvedPath* curve = h ? (MXCprServices::shared()->transverseViewCurvedPath(*h) ? MXCprServices::shared()->transverseViewCurvedPath(*h) : h->curvedPath()) : nullptr;
+    const CPRCurvedPath* curve = sectionCurvedPath(h);
     if (!curve) return;
     MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
     const N3Vector center = curve->bezierPath().vectorAtRelativePosition(double(tsp));

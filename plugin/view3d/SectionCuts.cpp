@@ -41,7 +41,7 @@ namespace {
 MXSectionGeometry currentGeometry() {
     MXPluginHub* h = hub();
     if (!h) return MXSectionGeometry{};
-    const CPRCurvedPath* cut = MXCprServices::shared()->transverseViewCurvedPath(*h) ? MXCprServices::shared()->transverseViewCurvedPath(*h) : h->curvedPath();
+    const CPRCurvedPath* cut = sectionCurvedPath(h);
     return MXSectionGeometry::from(cut, h->curvedPath());
 }
 
@@ -103,7 +103,7 @@ std::optional<SectionCuts::OutlinePointSet> SectionCuts::intersectionWithActor(v
     }
     const MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
     MXPluginHub* h = hub();
-    const CPRCurvedPath* curve = h ? (MXCprServices::shared()->transverseViewCurvedPath(*h) ? MXCprServices::shared()->transverseViewCurvedPath(*h) : h->curvedPath()) : nullptr;
+    const CPRCurvedPath* curve = sectionCurvedPath(h);
     const N3Vector n = curve ? curve->bezierPath().tangentAtRelativePosition(double(s.currentTsp)) : N3Vector{0.0, 0.0, 0.0};
     auto plane = vtkSmartPointer<vtkPlane>::New();
     plane->SetOrigin(s.tspCenter.data());
