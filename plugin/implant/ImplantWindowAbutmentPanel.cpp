@@ -18,7 +18,6 @@ namespace {
 
 using implantwindow::isChecked;
 using implantwindow::setChecked;
-using implantwindow::setEnabled;
 
 // The multi-unit and TCMU sizes offered (mm); they hold the record defaults (2.5, 4.8, 4.0, 11.0).
 const double kMuHeights[] = {1.0, 1.5, 2.0, 2.5, 3.0, 3.5, 4.0, 4.5, 5.0};
@@ -69,10 +68,10 @@ void AbutmentPanel::configure(const TransverseViewData& r, const MXCatalogueDyn&
         setChecked(box, r.hasMultiunit());
     }
     const bool on = isChecked(box);
-    for (const char* name : {"muRadio1", "muRadio2", "muRadio3", "muRadio4", "muSlider", "muHeightPopUpButton", "muDiameterPopUpButton",
-                             "tcmuHeightPopUpButton", "tcmuDiameterPopUpButton", "tcmuApplyHeigthToAllButton", "tcmuApplyDiameterToAllButton",
-                             "muAddToAllButton", "muRemoveFromAllButton"})
-        setEnabled(window_.control<QWidget>(name), on);
+    window_.enableControls({"muRadio1", "muRadio2", "muRadio3", "muRadio4", "muSlider", "muHeightPopUpButton", "muDiameterPopUpButton",
+                            "tcmuHeightPopUpButton", "tcmuDiameterPopUpButton", "tcmuApplyHeigthToAllButton", "tcmuApplyDiameterToAllButton",
+                            "muAddToAllButton", "muRemoveFromAllButton"},
+                           on);
     const char* radio = "muRadio1";
     double rotation = 0.0;
     if (on) {
@@ -103,7 +102,7 @@ void AbutmentPanel::configure(const TransverseViewData& r, const MXCatalogueDyn&
 }
 
 void AbutmentPanel::configureNoImplant() {
-    for (const char* name : {"muCheckbox", "muRadio1", "muRadio2", "muRadio3", "muRadio4", "muSlider"}) setEnabled(window_.control<QWidget>(name), false);
+    window_.enableControls({"muCheckbox", "muRadio1", "muRadio2", "muRadio3", "muRadio4", "muSlider"}, false);
     if (auto* slider = window_.control<QSlider>("muSlider")) {
         const QSignalBlocker block(slider);
         slider->setValue(0);
@@ -144,17 +143,15 @@ void AbutmentPanel::setDiameter(double diameter, const char* action) {
     window_.configure();
 }
 
-void AbutmentPanel::diameterChosen() {
-    if (!window_.selectedRecord("muDiameterDidChange")) return;
-    window_.editor().setMultiUnitDiameter(window_.selectedFtspKey(), chosenValue("muDiameterPopUpButton"));
+void AbutmentPanel::editChosen(const char* action, const char* popUp, bool (RecordEditor::*edit)(const QString&, double)) {
+    if (!window_.selectedRecord(action)) return;
+    (window_.editor().*edit)(window_.selectedFtspKey(), chosenValue(popUp));
     window_.configure();
 }
 
-void AbutmentPanel::heightChosen() {
-    if (!window_.selectedRecord("muHeightDidChange")) return;
-    window_.editor().setMultiUnitHeight(window_.selectedFtspKey(), chosenValue("muHeightPopUpButton"));
-    window_.configure();
-}
+void AbutmentPanel::diameterChosen() { editChosen("muDiameterDidChange", "muDiameterPopUpButton", &RecordEditor::setMultiUnitDiameter); }
+
+void AbutmentPanel::heightChosen() { editChosen("muHeightDidChange", "muHeightPopUpButton", &RecordEditor::setMultiUnitHeight); }
 
 void AbutmentPanel::applyToAll(bool remove) {
     if (!window_.selectedRecord(remove ? "muRemoveFromAll" : "muAddToAll")) return;
@@ -162,17 +159,9 @@ void AbutmentPanel::applyToAll(bool remove) {
     window_.configure();
 }
 
-void AbutmentPanel::tcmuHeightChosen() {
-    if (!window_.selectedRecord("tcmuHeightDidChange")) return;
-    window_.editor().setTcmuHeight(window_.selectedFtspKey(), chosenValue("tcmuHeightPopUpButton"));
-    window_.configure();
-}
+void AbutmentPanel::tcmuHeightChosen() { editChosen("tcmuHeightDidChange", "tcmuHeightPopUpButton", &RecordEditor::setTcmuHeight); }
 
-void AbutmentPanel::tcmuDiameterChosen() {
-    if (!window_.selectedRecord("tcmuDiameterDidChange")) return;
-    window_.editor().setTcmuDiameter(window_.selectedFtspKey(), chosenValue("tcmuDiameterPopUpButton"));
-    window_.configure();
-}
+void AbutmentPanel::tcmuDiameterChosen() { editChosen("tcmuDiameterDidChange", "tcmuDiameterPopUpButton", &RecordEditor::setTcmuDiameter); }
 
 void AbutmentPanel::tcmuHeightToAll() {
     if (!window_.selectedRecord("tcmuApplyHeigthToAll")) return;

@@ -10,6 +10,8 @@
 // snapshot. Switching it on shows the panel before the views hear of it.
 //
 // Made by the window with its controls; main thread only.
+class QString;
+
 namespace mx {
 
 class MXCatalogueDyn;
@@ -17,6 +19,8 @@ class MXImplantInfoWindowController;
 class TransverseViewData;
 
 namespace implant {
+
+class RecordEditor;
 
 class AbutmentPanel {
 public:
@@ -43,6 +47,9 @@ private:
     void tcmuDiameterToAll();
     // The value of a pop-up's chosen title (0 without the pop-up).
     double chosenValue(const char* popUp) const;
+    // The value chosen in `popUp` given to the selected implant's record through `edit` (nothing
+    // without a selected record; `action` names the action in the log), then shown.
+    void editChosen(const char* action, const char* popUp, bool (RecordEditor::*edit)(const QString&, double));
 
     MXImplantInfoWindowController& window_;
 };

@@ -62,7 +62,7 @@ AxisPanel::AxisPanel(MXImplantInfoWindowController& window) : window_(window) {
 // ---- Refresh ------------------------------------------------------------------------------------------------------
 
 void AxisPanel::enable() {
-    for (const char* name : {"blAngleTextField", "mdAngleTextField", "blSlider", "mdSlider", "mdPositionSlider"}) setEnabled(window_.control<QWidget>(name), true);
+    window_.enableControls({"blAngleTextField", "mdAngleTextField", "blSlider", "mdSlider", "mdPositionSlider"}, true);
 }
 
 void AxisPanel::configure(const TransverseViewData& r) {
@@ -86,8 +86,7 @@ void AxisPanel::configure(const TransverseViewData& r) {
 }
 
 void AxisPanel::configureNoImplant() {
-    for (const char* name : {"blSlider", "mdSlider", "mdPositionSlider", "blAngleTextField", "mdAngleTextField", "flipButton"})
-        setEnabled(window_.control<QWidget>(name), false);
+    window_.enableControls({"blSlider", "mdSlider", "mdPositionSlider", "blAngleTextField", "mdAngleTextField", "flipButton"}, false);
     for (const char* name : {"blSlider", "mdSlider", "mdPositionSlider"})
         if (auto* slider = window_.control<QSlider>(name)) {
             const QSignalBlocker block(slider);

@@ -73,7 +73,7 @@ void ListPanel::showRow(int row) {
 
 void ListPanel::enable(bool currentSection) {
     setEnabled(window_.control<QWidget>("ROIInfoButton"), currentSection);
-    for (const char* name : {"numberCombo", "deleteButton", "implantCombo"}) setEnabled(window_.control<QWidget>(name), true);
+    window_.enableControls({"numberCombo", "deleteButton", "implantCombo"}, true);
 }
 
 void ListPanel::configure(const TransverseViewData& r) {
@@ -111,13 +111,8 @@ void ListPanel::configureExclusion(const TransverseViewData& r) {
 
 void ListPanel::configureNoImplant() {
     if (auto* box = window_.control<QGroupBox>("implantBox")) box->setTitle(MXLocalization::localizedString(QStringLiteral("Implant Info")));
-    for (const char* name : {"numberCombo", "implantCombo"})
-        if (auto* popUp = window_.control<QComboBox>(name)) {
-            const QSignalBlocker block(popUp);
-            popUp->clear();
-        }
-    for (const char* name : {"numberCombo", "ROIInfoButton", "deleteButton", "implantCombo", "discardCheckBox"})
-        setEnabled(window_.control<QWidget>(name), false);
+    window_.clearPopUps({"numberCombo", "implantCombo"});
+    window_.enableControls({"numberCombo", "ROIInfoButton", "deleteButton", "implantCombo", "discardCheckBox"}, false);
     setChecked(window_.control<QAbstractButton>("discardCheckBox"), false);
 }
 

@@ -37,7 +37,7 @@ SizePanel::SizePanel(MXImplantInfoWindowController& window) : window_(window) {
 // ---- Refresh ------------------------------------------------------------------------------------------------------
 
 void SizePanel::enable() {
-    for (const char* name : {"lengthCombo", "autoWidthCheckBox"}) setEnabled(window_.control<QWidget>(name), true);
+    window_.enableControls({"lengthCombo", "autoWidthCheckBox"}, true);
 }
 
 void SizePanel::configure(const TransverseViewData& r, const MXCatalogueDyn& catalogue) {
@@ -80,12 +80,8 @@ void SizePanel::fitWidthToNewSystem() {
 }
 
 void SizePanel::configureNoImplant() {
-    for (const char* name : {"widthCombo", "lengthCombo"})
-        if (auto* popUp = window_.control<QComboBox>(name)) {
-            const QSignalBlocker block(popUp);
-            popUp->clear();
-        }
-    for (const char* name : {"widthCombo", "lengthCombo", "widthDefaultCheckBox", "autoWidthCheckBox"}) setEnabled(window_.control<QWidget>(name), false);
+    window_.clearPopUps({"widthCombo", "lengthCombo"});
+    window_.enableControls({"widthCombo", "lengthCombo", "widthDefaultCheckBox", "autoWidthCheckBox"}, false);
 }
 
 void SizePanel::systemWillChange() {

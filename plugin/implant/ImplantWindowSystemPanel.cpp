@@ -33,7 +33,6 @@ namespace {
 
 using implantwindow::localizedKey;
 using implantwindow::setChecked;
-using implantwindow::setEnabled;
 
 // Revealing the system view widens the window by this much and makes it this much taller.
 constexpr int kSystemViewWidth = 137;
@@ -70,7 +69,7 @@ SystemPanel::~SystemPanel() {
 // ---- Refresh ------------------------------------------------------------------------------------------------------
 
 void SystemPanel::enable() {
-    for (const char* name : {"systemCombo", "systemInlineButton"}) setEnabled(window_.control<QWidget>(name), true);
+    window_.enableControls({"systemCombo", "systemInlineButton"}, true);
 }
 
 void SystemPanel::configure(const TransverseViewData& r, const MXCatalogueDyn& catalogue) {
@@ -97,12 +96,9 @@ void SystemPanel::configure(const TransverseViewData& r, const MXCatalogueDyn& c
 }
 
 void SystemPanel::configureNoImplant() {
-    if (auto* popUp = window_.control<QComboBox>("systemCombo")) {
-        const QSignalBlocker block(popUp);
-        popUp->clear();
-    }
+    window_.clearPopUps({"systemCombo"});
     if (auto* line = window_.control<QLabel>("systemLabelLite")) line->setText(QString::fromLatin1(MXImplantNumberNull));
-    for (const char* name : {"systemCombo", "systemDefaultCheckBox", "systemInlineButton"}) setEnabled(window_.control<QWidget>(name), false);
+    window_.enableControls({"systemCombo", "systemDefaultCheckBox", "systemInlineButton"}, false);
 }
 
 void SystemPanel::showSystemsOfCompany(qint64 companyId) {

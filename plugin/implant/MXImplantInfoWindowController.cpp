@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QSignalBlocker>
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
@@ -115,6 +116,18 @@ void MXImplantInfoWindowController::connectButton(const char* name, std::functio
 void MXImplantInfoWindowController::connectPopUp(const char* name, std::function<void()> action) {
     if (auto* popUp = control<QComboBox>(name))
         connect(popUp, QOverload<int>::of(&QComboBox::activated), window_.get(), [action] { action(); });
+}
+
+void MXImplantInfoWindowController::enableControls(std::initializer_list<const char*> names, bool on) const {
+    for (const char* name : names) implantwindow::setEnabled(control<QWidget>(name), on);
+}
+
+void MXImplantInfoWindowController::clearPopUps(std::initializer_list<const char*> names) const {
+    for (const char* name : names)
+        if (auto* popUp = control<QComboBox>(name)) {
+            const QSignalBlocker block(popUp);
+            popUp->clear();
+        }
 }
 
 void MXImplantInfoWindowController::connectSlider(const char* name, std::function<void()> action, std::function<void(QSlider*)> released) {

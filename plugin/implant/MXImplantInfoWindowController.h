@@ -47,6 +47,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 
@@ -146,6 +147,10 @@ public:
     void connectPopUp(const char* name, std::function<void()> action);
     void connectSlider(const char* name, std::function<void()> action, std::function<void(QSlider*)> released = {});
     void connectField(const char* name, std::function<void(QLineEdit*)> action);
+    // The named controls enabled or disabled; the named pop-ups emptied without sending an action
+    // (a name the layout lacks is passed over).
+    void enableControls(std::initializer_list<const char*> names, bool on) const;
+    void clearPopUps(std::initializer_list<const char*> names) const;
     implant::AxisPanel& axis() const { return *axis_; }
     implant::SizePanel& size() const { return *size_; }
 
