@@ -484,7 +484,7 @@ Arrangement arrange(const Surface& scan, const Surface& tooth) {
                         if (stamp[size_t(t)] == int(s)) continue;
                         stamp[size_t(t)] = int(s);
                         const double* tb = toothBounds[size_t(t)].data();
-                        if (tb[0] > b[1] || tb[1] < b[0] || tb[2] > b[3] || tb[3] < b[2] || tb[4] > b[5] || tb[5] < b[4]) continue;
+                        if (!boundsMeet(tb, b)) continue;
                         const auto& tv = tooth.triangles[size_t(t)];
                         const GridPoint* tg[3] = {&tooth.grid[size_t(tv[0])], &tooth.grid[size_t(tv[1])], &tooth.grid[size_t(tv[2])]};
                         int ps[3], ts[3];
