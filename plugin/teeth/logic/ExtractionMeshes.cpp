@@ -500,14 +500,13 @@ Arrangement arrange(const Surface& scan, const Surface& tooth) {
                             const int e1 = edgeSide(p, q, *tg[0], *tg[1]), e2 = edgeSide(p, q, *tg[1], *tg[2]), e3 = edgeSide(p, q, *tg[2], *tg[0]);
                             if (e1 != 0 && e1 == e2 && e2 == e3) hits[count++] = hit(scan, scan.sides[s][size_t(c)], tooth, t, scanEdgeHits, out.alongScanEdge);
                         }
-                        if (ts[0] != 0)
-                            for (int c = 0; c < 3; ++c) {
-                                if (ts[c] == ts[(c + 1) % 3]) continue;
-                                const GridPoint& a = *tg[c];
-                                const GridPoint& bb = *tg[(c + 1) % 3];
-                                const int e1 = edgeSide(*sg[0], *sg[1], a, bb), e2 = edgeSide(*sg[1], *sg[2], a, bb), e3 = edgeSide(*sg[2], *sg[0], a, bb);
-                                if (e1 != 0 && e1 == e2 && e2 == e3) hits[count++] = hit(tooth, tooth.sides[size_t(t)][size_t(c)], scan, int(s), toothEdgeHits, out.alongToothEdge);
-                            }
+                        for (int c = 0; c < 3; ++c) {
+                            if (ts[c] == ts[(c + 1) % 3]) continue;
+                            const GridPoint& a = *tg[c];
+                            const GridPoint& bb = *tg[(c + 1) % 3];
+                            const int e1 = edgeSide(*sg[0], *sg[1], a, bb), e2 = edgeSide(*sg[1], *sg[2], a, bb), e3 = edgeSide(*sg[2], *sg[0], a, bb);
+                            if (e1 != 0 && e1 == e2 && e2 == e3) hits[count++] = hit(tooth, tooth.sides[size_t(t)][size_t(c)], scan, int(s), toothEdgeHits, out.alongToothEdge);
+                        }
                         if (count == 0) continue;
                         if (count != 2) {
                             out.consistent = false;
