@@ -351,7 +351,10 @@ struct Surface {
     std::vector<std::array<int, 3>> sides;           // the edge of side k (corner k to corner k + 1)
     std::vector<std::vector<int>> edgeTriangles;
 
+    // The edges, sides and edge triangles of the triangles, made anew.
     void linkEdges() {
+        edges.clear();
+        edgeTriangles.clear();
         std::unordered_map<std::uint64_t, int> known;
         sides.assign(triangles.size(), {-1, -1, -1});
         for (size_t t = 0; t < triangles.size(); ++t)
@@ -803,8 +806,6 @@ Subtraction subtractTooth(vtkPolyData* surface, vtkPolyData* toothMesh, bool max
             }
         }
     }
-    scan.edges.clear();
-    scan.edgeTriangles.clear();
     scan.linkEdges();
 
     Surface tooth;
