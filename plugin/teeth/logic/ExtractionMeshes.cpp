@@ -316,21 +316,22 @@ int leading(const WideVector& n) {
     return 0;
 }
 
-// The side of a tooth triangle's plane (a, b, c) that a scan point p lies on: the sign of the volume
-// of (a, b, c, p), p moved by the translation.
-int scanPointSide(const GridPoint& a, const GridPoint& b, const GridPoint& c, const GridPoint& p) {
+// The side of the plane of triangle (a, b, c) that point x lies on: the sign of the volume of
+// (a, b, c, x); on the plane, the sign the translation gives, times `tieSign` (+1: x is the one
+// moved, -1: the triangle is); 0 for a triangle without area.
+int pointSide(const GridPoint& a, const GridPoint& b, const GridPoint& c, const GridPoint& x, int tieSign) {
     const WideVector n = cross(minus(b, a), minus(c, a));
-    if (const Wide volume = dot(n, minus(p, a)); volume != 0) return signOf(volume);
-    return leading(n);
+    if (const Wide volume = dot(n, minus(x, a)); volume != 0) return signOf(volume);
+    return tieSign * leading(n);
 }
 
-// The side of a scan triangle's plane (p, q, r) that a tooth point a lies on: the sign of the volume
-// of (p, q, r, a), the triangle moved by the translation; 0 for a triangle without area.
-int toothPointSide(const GridPoint& p, const GridPoint& q, const GridPoint& r, const GridPoint& a) {
-    const WideVector n = cross(minus(q, p), minus(r, p));
-    if (const Wide volume = dot(n, minus(a, p)); volume != 0) return signOf(volume);
-    return -leading(n);
-}
+// The side of a tooth triangle's plane (a, b, c) that a scan point p lies on, p moved by the
+// translation.
+int scanPointSide(const GridPoint& a, const GridPoint& b, const GridPoint& c, const GridPoint& p) { return pointSide(a, b, c, p, 1); }
+
+// The side of a scan triangle's plane (p, q, r) that a tooth point a lies on, the triangle moved by
+// the translation; 0 for a triangle without area.
+int toothPointSide(const GridPoint& p, const GridPoint& q, const GridPoint& r, const GridPoint& a) { return pointSide(p, q, r, a, -1); }
 
 // The sign of the volume of (p, q, a, b) for a scan edge pq and a tooth edge ab: on which side of the
 // line pq the line ab passes. 0 only for parallel edges, which no decision below asks about.
