@@ -111,6 +111,9 @@ public:
 private:
     // The arch edit is made: announced when there is an arch.
     void announce() const;
+    // The arch's `field` set to `value` (when there is an arch), then announced.
+    template <class T>
+    void assign(T MX3DTeeth::*field, T value);
 
     std::shared_ptr<MX3DTeeth> arch_;
     UndoRegistration undo_;
