@@ -16,7 +16,6 @@
 #include "plugin/core/MXLocalization.h"
 #include "plugin/core/MXUndoShortcut.h"
 #include "plugin/plan/MX3DTeeth.h"
-#include "plugin/services/MXRun.h"
 #include "plugin/services/MXRunServices.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
@@ -39,11 +38,6 @@ namespace mx {
 namespace {
 
 QString L(const char* english) { return MXLocalization::localizedString(QString::fromUtf8(english)); }
-
-// The arch's undo snapshot, which the record edits take before they change the arch.
-void snapshotArch() {
-    teeth::Undo::registerArchChange(MXRun::undoManager());
-}
 
 }  // namespace
 
@@ -158,7 +152,7 @@ std::shared_ptr<MX3DTeeth> MXToothWindowController::arch() const {
     return mxTeeth_;
 }
 
-teeth::RecordEditor MXToothWindowController::editor() const { return teeth::RecordEditor(arch(), snapshotArch); }
+teeth::RecordEditor MXToothWindowController::editor() const { return teeth::RecordEditor(arch(), teeth::Undo::registerArchChangeOfRun); }
 
 bool MXToothWindowController::archHasCurve() const {
     const std::shared_ptr<MX3DTeeth> teeth = arch();

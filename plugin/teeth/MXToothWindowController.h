@@ -24,10 +24,12 @@
 // point entry; no role of the view calls the window.
 //
 // Sliders act continuously: on the left-mouse-down, while dragging and on the left-mouse-up (each
-// action sees that event as platform::Event::current()). A slider that edits the arch asks for an
-// undo snapshot only on its left-mouse-down and hides the gum bar from the down to the up. Sliders
-// carry their value as position x the layout's "mxStep" property; the scale sliders show the
-// factor times 10.
+// action sees that event as platform::Event::current()). The single teeth's sliders that edit the
+// arch (the scale sliders) ask for an undo snapshot only on their left-mouse-down; the arch's
+// sliders pass the press to teeth::Arch::editor, whose layout takes the drag's one snapshot on it;
+// the gum bar's sliders take none. A slider that edits the arch hides the gum bar from the down to
+// the up. Sliders carry their value as position x the layout's "mxStep" property; the scale
+// sliders show the factor times 10.
 //
 // Layout "MXToothWindowController" of the plug-in bundle; controls are found by object name.
 //

@@ -32,8 +32,9 @@ enum class TeethChange {
     ToothSelected,      // a tooth became the selected one (its shape number goes with it)
     AddToothStopped,    // the add-a-tooth mode (tool 101) ended
     ArchPointsStopped,  // the teeth-path point entry (tool 106) ended
-    // The arch record's values were edited (teeth::Arch::editor): the view's arch teeth are laid
-    // out anew from them (teeth::Arch::observeEdits), which announces ArchLaidOut.
+    // The arch record's values were edited (teeth::Arch::editor): the view lays its arch teeth
+    // out anew from them (teeth::Arch::observeEdits); ArchLaidOut follows only when that layout
+    // lays the teeth out (not for an arch without enough points or a valid curve).
     ArchEdited,
     // The same, edited by the press that starts a slider's drag: the new layout takes the drag's
     // one undo snapshot of the arch.

@@ -67,7 +67,7 @@ teeth::Arch::Arch(SRView* view) : view_(view) { Q_ASSERT(view); }
 teeth::RecordEditor teeth::Arch::editor(bool atPress) const {
     SRView* view = view_;
     return RecordEditor(
-        SRViewMXTooth(view_).get3DTeeth(), [] { teeth::Undo::registerArchChange(MXRun::undoManager()); },
+        SRViewMXTooth(view_).get3DTeeth(), teeth::Undo::registerArchChangeOfRun,
         [view, atPress] { Announcements::announce(view, atPress ? TeethChange::ArchEditedAtPress : TeethChange::ArchEdited); });
 }
 

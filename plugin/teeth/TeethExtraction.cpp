@@ -550,9 +550,11 @@ bool Extraction::extractCurrentTooth() {
     WaitRendering wait(QStringLiteral("Extraction..."));
     wait.showWindow(view_->window());
     s.extracting = true;
+    // The extraction stops short: the wait closes and the guide comes back.
     auto finish = [&] {
         s.extracting = false;
         wait.close();
+        guideBack();
     };
     // The working model loses the tooth's volume as the preview showed it; outside the tooth's box
     // it stays as it was.
@@ -560,7 +562,6 @@ bool Extraction::extractCurrentTooth() {
     if (ExtractionMeshes::isEmpty(result)) {
         platform::log("Maxillon : extraction gave an empty model, the working model is kept");
         finish();
-        guideBack();
         return false;
     }
     // The wax-up copy, the new working model and the plan without the extracted tooth are stored
@@ -571,7 +572,6 @@ bool Extraction::extractCurrentTooth() {
         if (!models->addImportedActorAtIndex(view_, MXImportedActorWaxUp, model, false, QString())) {
             // Without its copy in the wax-up slot the working model is not touched.
             finish();
-            guideBack();
             return false;
         }
         // Hidden, and hidden again when the 3D window opens again: the working model shows.
@@ -589,7 +589,6 @@ bool Extraction::extractCurrentTooth() {
             models->setHiddenAtRestore(view_, MXImportedActorWaxUp, false);
         }
         finish();
-        guideBack();
         // The previews went with the original and were not cut again while it came back during
         // the extraction: cut them now, so that the tooth can be extracted again from the window.
         loadExtractPreviews();

@@ -116,6 +116,8 @@ void Undo::registerArchChange(MXUndoManager* manager) {
     if (manager) manager->registerUndo(archKind(), {QStringLiteral("registerUndoMXTeeth"), QString()});
 }
 
+void Undo::registerArchChangeOfRun() { registerArchChange(MXRun::undoManager()); }
+
 void Undo::registerExtraction(MXUndoManager* manager, const Extraction::ModelsAndGuide& before) {
     if (manager) manager->registerUndo(extractionKind(), {QStringLiteral("registerUndoToothExtraction"), QString()}, std::any(before));
 }

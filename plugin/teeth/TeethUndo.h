@@ -26,6 +26,9 @@ public:
     static void registerToothChange(MXUndoManager* manager);
     // Recorded as "registerUndoMXTeeth".
     static void registerArchChange(MXUndoManager* manager);
+    // That snapshot on the run's undo manager: the one the arch's record edits take before they
+    // change the arch (teeth::RecordEditor).
+    static void registerArchChangeOfRun();
     // Recorded as "registerUndoToothExtraction", after the extraction: `before` is what it changed
     // as it was (taken before its questions: the guide's question deletes the guide).
     static void registerExtraction(MXUndoManager* manager, const Extraction::ModelsAndGuide& before);

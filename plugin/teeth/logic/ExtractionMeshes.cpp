@@ -316,21 +316,22 @@ int leading(const WideVector& n) {
     return 0;
 }
 
-// The side of a tooth triangle's plane (a, b, c) that a scan point p lies on: the sign of the volume
-// of (a, b, c, p), p moved by the translation.
-int scanPointSide(const GridPoint& a, const GridPoint& b, const GridPoint& c, const GridPoint& p) {
+// The side of the plane of triangle (a, b, c) that point x lies on: the sign of the volume of
+// (a, b, c, x); on the plane, the sign the translation gives, times `tieSign` (+1: x is the one
+// moved, -1: the triangle is); 0 for a triangle without area.
+int pointSide(const GridPoint& a, const GridPoint& b, const GridPoint& c, const GridPoint& x, int tieSign) {
     const WideVector n = cross(minus(b, a), minus(c, a));
-    if (const Wide volume = dot(n, minus(p, a)); volume != 0) return signOf(volume);
-    return leading(n);
+    if (const Wide volume = dot(n, minus(x, a)); volume != 0) return signOf(volume);
+    return tieSign * leading(n);
 }
 
-// The side of a scan triangle's plane (p, q, r) that a tooth point a lies on: the sign of the volume
-// of (p, q, r, a), the triangle moved by the translation; 0 for a triangle without area.
-int toothPointSide(const GridPoint& p, const GridPoint& q, const GridPoint& r, const GridPoint& a) {
-    const WideVector n = cross(minus(q, p), minus(r, p));
-    if (const Wide volume = dot(n, minus(a, p)); volume != 0) return signOf(volume);
-    return -leading(n);
-}
+// The side of a tooth triangle's plane (a, b, c) that a scan point p lies on, p moved by the
+// translation.
+int scanPointSide(const GridPoint& a, const GridPoint& b, const GridPoint& c, const GridPoint& p) { return pointSide(a, b, c, p, 1); }
+
+// The side of a scan triangle's plane (p, q, r) that a tooth point a lies on, the triangle moved by
+// the translation; 0 for a triangle without area.
+int toothPointSide(const GridPoint& p, const GridPoint& q, const GridPoint& r, const GridPoint& a) { return pointSide(p, q, r, a, -1); }
 
 // The sign of the volume of (p, q, a, b) for a scan edge pq and a tooth edge ab: on which side of the
 // line pq the line ab passes. 0 only for parallel edges, which no decision below asks about.
@@ -351,7 +352,10 @@ struct Surface {
     std::vector<std::array<int, 3>> sides;           // the edge of side k (corner k to corner k + 1)
     std::vector<std::vector<int>> edgeTriangles;
 
+    // The edges, sides and edge triangles of the triangles, made anew.
     void linkEdges() {
+        edges.clear();
+        edgeTriangles.clear();
         std::unordered_map<std::uint64_t, int> known;
         sides.assign(triangles.size(), {-1, -1, -1});
         for (size_t t = 0; t < triangles.size(); ++t)
@@ -387,8 +391,6 @@ std::uint64_t edgeKey(int a, int b) { return pairKey(std::min(a, b), std::max(a,
 struct Arrangement {
     // The crossings' positions.
     std::vector<Point> points;
-    std::unordered_map<std::uint64_t, int> scanEdgeHits;   // (scan edge, tooth triangle) -> crossing
-    std::unordered_map<std::uint64_t, int> toothEdgeHits;  // (tooth edge, scan triangle) -> crossing
     // Along each edge: its crossings with their distances (0..1) from its lower point.
     std::vector<std::vector<std::pair<double, int>>> alongScanEdge, alongToothEdge;
     // A piece of a curve: the crossing of one scan and one tooth triangle, between two crossings.
@@ -451,33 +453,22 @@ Arrangement arrange(const Surface& scan, const Surface& tooth) {
                 for (std::int64_t k = cellOf(b[4], 2); k <= cellOf(b[5], 2); ++k) bins[binKey(i, j, k)].push_back(int(t));
     }
 
-    auto scanHit = [&](int edge, int t) {
-        auto [it, fresh] = out.scanEdgeHits.emplace(pairKey(edge, t), int(out.points.size()));
+    // The crossing of an edge of `edges` with the plane of triangle t of `planes`, made once per pair.
+    std::unordered_map<std::uint64_t, int> scanEdgeHits;   // (scan edge, tooth triangle) -> crossing
+    std::unordered_map<std::uint64_t, int> toothEdgeHits;  // (tooth edge, scan triangle) -> crossing
+    auto hit = [&out](const Surface& edges, int edge, const Surface& planes, int t, std::unordered_map<std::uint64_t, int>& known,
+                      std::vector<std::vector<std::pair<double, int>>>& along) {
+        auto [it, fresh] = known.emplace(pairKey(edge, t), int(out.points.size()));
         if (fresh) {
-            const auto& e = scan.edges[size_t(edge)];
-            const auto& v = tooth.triangles[size_t(t)];
-            const Point& a = tooth.points[size_t(v[0])];
-            const Point n = crossOf(tooth.points[size_t(v[1])] - a, tooth.points[size_t(v[2])] - a);
-            const Point& p = scan.points[size_t(e[0])];
-            const Point& q = scan.points[size_t(e[1])];
+            const auto& e = edges.edges[size_t(edge)];
+            const auto& v = planes.triangles[size_t(t)];
+            const Point& a = planes.points[size_t(v[0])];
+            const Point n = crossOf(planes.points[size_t(v[1])] - a, planes.points[size_t(v[2])] - a);
+            const Point& p = edges.points[size_t(e[0])];
+            const Point& q = edges.points[size_t(e[1])];
             const double f = crossingAt(p, q, a, n);
             out.points.push_back({p[0] + f * (q[0] - p[0]), p[1] + f * (q[1] - p[1]), p[2] + f * (q[2] - p[2])});
-            out.alongScanEdge[size_t(edge)].push_back({f, it->second});
-        }
-        return it->second;
-    };
-    auto toothHit = [&](int edge, int s) {
-        auto [it, fresh] = out.toothEdgeHits.emplace(pairKey(edge, s), int(out.points.size()));
-        if (fresh) {
-            const auto& e = tooth.edges[size_t(edge)];
-            const auto& v = scan.triangles[size_t(s)];
-            const Point& p = scan.points[size_t(v[0])];
-            const Point n = crossOf(scan.points[size_t(v[1])] - p, scan.points[size_t(v[2])] - p);
-            const Point& a = tooth.points[size_t(e[0])];
-            const Point& b = tooth.points[size_t(e[1])];
-            const double f = crossingAt(a, b, p, n);
-            out.points.push_back({a[0] + f * (b[0] - a[0]), a[1] + f * (b[1] - a[1]), a[2] + f * (b[2] - a[2])});
-            out.alongToothEdge[size_t(edge)].push_back({f, it->second});
+            along[size_t(edge)].push_back({f, it->second});
         }
         return it->second;
     };
@@ -497,7 +488,7 @@ Arrangement arrange(const Surface& scan, const Surface& tooth) {
                         if (stamp[size_t(t)] == int(s)) continue;
                         stamp[size_t(t)] = int(s);
                         const double* tb = toothBounds[size_t(t)].data();
-                        if (tb[0] > b[1] || tb[1] < b[0] || tb[2] > b[3] || tb[3] < b[2] || tb[4] > b[5] || tb[5] < b[4]) continue;
+                        if (!boundsMeet(tb, b)) continue;
                         const auto& tv = tooth.triangles[size_t(t)];
                         const GridPoint* tg[3] = {&tooth.grid[size_t(tv[0])], &tooth.grid[size_t(tv[1])], &tooth.grid[size_t(tv[2])]};
                         int ps[3], ts[3];
@@ -511,16 +502,15 @@ Arrangement arrange(const Surface& scan, const Surface& tooth) {
                             const GridPoint& p = *sg[c];
                             const GridPoint& q = *sg[(c + 1) % 3];
                             const int e1 = edgeSide(p, q, *tg[0], *tg[1]), e2 = edgeSide(p, q, *tg[1], *tg[2]), e3 = edgeSide(p, q, *tg[2], *tg[0]);
-                            if (e1 != 0 && e1 == e2 && e2 == e3) hits[count++] = scanHit(scan.sides[s][size_t(c)], t);
+                            if (e1 != 0 && e1 == e2 && e2 == e3) hits[count++] = hit(scan, scan.sides[s][size_t(c)], tooth, t, scanEdgeHits, out.alongScanEdge);
                         }
-                        if (ts[0] != 0)
-                            for (int c = 0; c < 3; ++c) {
-                                if (ts[c] == ts[(c + 1) % 3]) continue;
-                                const GridPoint& a = *tg[c];
-                                const GridPoint& bb = *tg[(c + 1) % 3];
-                                const int e1 = edgeSide(*sg[0], *sg[1], a, bb), e2 = edgeSide(*sg[1], *sg[2], a, bb), e3 = edgeSide(*sg[2], *sg[0], a, bb);
-                                if (e1 != 0 && e1 == e2 && e2 == e3) hits[count++] = toothHit(tooth.sides[size_t(t)][size_t(c)], int(s));
-                            }
+                        for (int c = 0; c < 3; ++c) {
+                            if (ts[c] == ts[(c + 1) % 3]) continue;
+                            const GridPoint& a = *tg[c];
+                            const GridPoint& bb = *tg[(c + 1) % 3];
+                            const int e1 = edgeSide(*sg[0], *sg[1], a, bb), e2 = edgeSide(*sg[1], *sg[2], a, bb), e3 = edgeSide(*sg[2], *sg[0], a, bb);
+                            if (e1 != 0 && e1 == e2 && e2 == e3) hits[count++] = hit(tooth, tooth.sides[size_t(t)][size_t(c)], scan, int(s), toothEdgeHits, out.alongToothEdge);
+                        }
                         if (count == 0) continue;
                         if (count != 2) {
                             out.consistent = false;
@@ -817,8 +807,6 @@ Subtraction subtractTooth(vtkPolyData* surface, vtkPolyData* toothMesh, bool max
             }
         }
     }
-    scan.edges.clear();
-    scan.edgeTriangles.clear();
     scan.linkEdges();
 
     Surface tooth;

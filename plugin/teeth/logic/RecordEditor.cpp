@@ -32,6 +32,12 @@ void RecordEditor::announce() const {
     if (arch_ && announce_) announce_();
 }
 
+template <class T>
+void RecordEditor::assign(T MX3DTeeth::*field, T value) {
+    if (arch_) (*arch_).*field = std::move(value);
+    announce();
+}
+
 bool RecordEditor::hasCurve() const { return arch_ && arch_->curvedPath; }
 
 void RecordEditor::registerUndo() const {
@@ -46,77 +52,29 @@ bool RecordEditor::registerUndoAtPress(bool pressed) const {
 
 // ---- The arch of teeth ------------------------------------------------------------------------------
 
-void RecordEditor::setNumberOfTeeth(int count) {
-    if (arch_) arch_->numberOfTeeth = count;
-    announce();
-}
+void RecordEditor::setNumberOfTeeth(int count) { assign(&MX3DTeeth::numberOfTeeth, count); }
 
-void RecordEditor::setToothShapeNumber(const QString& shapeNumber) {
-    if (arch_) arch_->toothShapeNumber = shapeNumber;
-    announce();
-}
+void RecordEditor::setToothShapeNumber(const QString& shapeNumber) { assign(&MX3DTeeth::toothShapeNumber, shapeNumber); }
 
-void RecordEditor::setScaleAuto(bool automatic) {
-    if (arch_) arch_->isScaleAuto = automatic;
-    announce();
-}
+void RecordEditor::setScaleAuto(bool automatic) { assign(&MX3DTeeth::isScaleAuto, automatic); }
 
 void RecordEditor::setMaxillary(bool maxillary) {
     if (arch_) arch_->isMaxillary = maxillary;
 }
 
-void RecordEditor::setShiftX(double value) {
-    if (arch_) arch_->xOffset = value;
-    announce();
-}
-void RecordEditor::setShiftY(double value) {
-    if (arch_) arch_->yOffset = value;
-    announce();
-}
-void RecordEditor::setShiftZ(double value) {
-    if (arch_) arch_->zOffset = value;
-    announce();
-}
-void RecordEditor::setMidOffset(double value) {
-    if (arch_) arch_->midOffset = value;
-    announce();
-}
-void RecordEditor::setXTilt(double value) {
-    if (arch_) arch_->xTilt = value;
-    announce();
-}
-void RecordEditor::setYTilt(double value) {
-    if (arch_) arch_->yTilt = value;
-    announce();
-}
-void RecordEditor::setInterProximalOffset(double value) {
-    if (arch_) arch_->interProximalOffset = value;
-    announce();
-}
-void RecordEditor::setIncisorsVersionAngle(double value) {
-    if (arch_) arch_->incisorsVersionAngleLevel = value;
-    announce();
-}
-void RecordEditor::setIncisorsLevel(double value) {
-    if (arch_) arch_->incisorsZLevel = value;
-    announce();
-}
-void RecordEditor::setPostTeethVersionAngle(double value) {
-    if (arch_) arch_->postTeethVersionAngleLevel = value;
-    announce();
-}
-void RecordEditor::setSpeeOffset(double value) {
-    if (arch_) arch_->speeOffset = value;
-    announce();
-}
-void RecordEditor::setInterIncisalLevel(double value) {
-    if (arch_) arch_->interIncisalZLevel = value;
-    announce();
-}
-void RecordEditor::setZSmoothing(double value) {
-    if (arch_) arch_->smoothZCoefficient = value;
-    announce();
-}
+void RecordEditor::setShiftX(double value) { assign(&MX3DTeeth::xOffset, value); }
+void RecordEditor::setShiftY(double value) { assign(&MX3DTeeth::yOffset, value); }
+void RecordEditor::setShiftZ(double value) { assign(&MX3DTeeth::zOffset, value); }
+void RecordEditor::setMidOffset(double value) { assign(&MX3DTeeth::midOffset, value); }
+void RecordEditor::setXTilt(double value) { assign(&MX3DTeeth::xTilt, value); }
+void RecordEditor::setYTilt(double value) { assign(&MX3DTeeth::yTilt, value); }
+void RecordEditor::setInterProximalOffset(double value) { assign(&MX3DTeeth::interProximalOffset, value); }
+void RecordEditor::setIncisorsVersionAngle(double value) { assign(&MX3DTeeth::incisorsVersionAngleLevel, value); }
+void RecordEditor::setIncisorsLevel(double value) { assign(&MX3DTeeth::incisorsZLevel, value); }
+void RecordEditor::setPostTeethVersionAngle(double value) { assign(&MX3DTeeth::postTeethVersionAngleLevel, value); }
+void RecordEditor::setSpeeOffset(double value) { assign(&MX3DTeeth::speeOffset, value); }
+void RecordEditor::setInterIncisalLevel(double value) { assign(&MX3DTeeth::interIncisalZLevel, value); }
+void RecordEditor::setZSmoothing(double value) { assign(&MX3DTeeth::smoothZCoefficient, value); }
 
 void RecordEditor::setXOffset(const QString& key, double offset) {
     if (arch_) arch_->xOffsetsDictionary.insert(key, offset);

@@ -8,8 +8,10 @@
 // here; rebuilding the arch, the gum bar and the connectors stays the 3D view's.
 //
 // Only the edits named so register an undo snapshot of the arch (the registration given at
-// construction), and they take it before the record changes. The other edits leave the snapshot to
-// the caller's update path. An edit without an arch changes nothing.
+// construction), and they take it before the record changes. An arch edit announced as made by a
+// slider's press has its snapshot taken by the view's arch layout on that announcement
+// (ArchEditedAtPress, teeth::Arch::editor); the other edits leave any snapshot to the caller. An
+// edit without an arch changes nothing.
 //
 // Given an announcement at construction, each edit of the arch of teeth (the edits from the count
 // of teeth to the resets below, setMaxillary aside) announces it once the record changed: the one
@@ -111,6 +113,9 @@ public:
 private:
     // The arch edit is made: announced when there is an arch.
     void announce() const;
+    // The arch's `field` set to `value` (when there is an arch), then announced.
+    template <class T>
+    void assign(T MX3DTeeth::*field, T value);
 
     std::shared_ptr<MX3DTeeth> arch_;
     UndoRegistration undo_;

@@ -7,7 +7,8 @@
 // tooth it covers with a clearance (extractorWidth).
 //
 // Header only and free of Qt, so that the tooth shape writer (tools/teeth) names its files from
-// the same table as the plug-in that reads them, and shapes its extractors for the plug-in's scale.
+// the same table as the plug-in that reads them. The writer makes each extractor at its own size;
+// only the plug-in scales it (extractorWidth) when it places it.
 #include <cstddef>
 
 namespace mx::teeth {
