@@ -484,7 +484,9 @@ TEST_F(ToothWindowArch, ArchEditsLayTheTeethOutWithoutTheWindow) {
                 const std::vector<N3Vector> otherNodes = otherArch->curvedPath->nodes();
                 (mx::teeth::Arch(otherView).editor().*(k.edit))(k.value);
                 ASSERT_TRUE(otherArch->curvedPath);
-                if (k.movesCurve) EXPECT_GT(largestNodeMove(otherNodes, otherArch->curvedPath->nodes()), 0.1);
+                if (k.movesCurve) {
+                    EXPECT_GT(largestNodeMove(otherNodes, otherArch->curvedPath->nodes()), 0.1);
+                }
                 expectSamePoses(archPoses(), before);
                 SRViewMXToothPath(otherView).closeAndReleaseMXTeethPointTool();
             }
@@ -593,7 +595,9 @@ TEST_F(ToothWindowArch, TheWindowShowsArchEditsMadeElsewhere) {
         EXPECT_EQ(c<QComboBox>("archNumberOfTeethPopUpButton")->currentText(), QStringLiteral("9"));
         mx::teeth::Arch(view).editor().resetPosition(false);
         EXPECT_NEAR(value("archXTiltSlider"), 0.0, 1e-9);
-        if (laidOut) EXPECT_EQ(actors().toothArchActors.size(), 9);
+        if (laidOut) {
+            EXPECT_EQ(actors().toothArchActors.size(), 9);
+        }
     }
 }
 
