@@ -71,8 +71,6 @@ struct SettingsFieldRow {
                           // tab wires its own)
     // The range the stepper reaches (its field's); none: the layout's.
     std::optional<MXNumberRange> stepperRange;
-    // The record keeps the value as a double (else as a float).
-    bool doublePrecision;
     AfterEdit after;
 };
 
