@@ -48,7 +48,6 @@
 #include "plugin/services/MXImplantServices.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXPluginHub.h"
-#include "plugin/services/MXRun.h"
 #include "plugin/services/MXRunServices.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/Queries.h"
@@ -634,7 +633,7 @@ bool MXTSDrillGuideWindowController::fieldValueDidChange(const QLineEdit* field,
 }
 
 void MXTSDrillGuideWindowController::registerUndoDrillGuideChange() {
-    if (MXRun::isOn()) guide::Undo::registerDrillGuideChange(MXRun::undoManager());
+    guide::Undo::registerDrillGuideChange();
 }
 
 SettingsEdits MXTSDrillGuideWindowController::settingsEdits(MXDrillGuide& guide) {
