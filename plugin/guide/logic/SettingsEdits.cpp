@@ -185,8 +185,11 @@ AfterEdit SettingsEdits::apply(const Edit& edit, bool snapshot) {
     case F::SagittalInsertion:
     case F::CoronalInsertion:
         snapshotIf(snapshot);
-        if (insertionAngle_) insertionAngle_(edit.field, edit.value);
-        GuideChanges::announce(view_);
+        // The view's setter announces the change itself.
+        if (insertionAngle_)
+            insertionAngle_(edit.field, edit.value);
+        else
+            GuideChanges::announce(view_);
         break;
     default:
         if (const std::optional<SleeveField> sleeveField = sleeveFieldOf(edit.field))

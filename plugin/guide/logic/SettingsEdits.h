@@ -79,12 +79,13 @@ public:
     // One undo snapshot (of the guide, or of the implant records for a sleeve).
     using UndoRegistration = std::function<void()>;
     // The view's insertion angles (its undercut settings, not the guide's): the sagittal or the
-    // coronal one (SettingsField::SagittalInsertion / CoronalInsertion), in degrees.
+    // coronal one (SettingsField::SagittalInsertion / CoronalInsertion), in degrees; it announces
+    // the change itself.
     using InsertionAngle = std::function<void(SettingsField angle, double degrees)>;
 
     // The edits of `guide`, the guide of `view` (an SRView*, for the announcements only; null:
     // none). Either registration may be empty; without `insertionAngle` an insertion edit takes
-    // only its snapshot.
+    // only its snapshot and its announcement.
     SettingsEdits(MXDrillGuide& guide, const void* view, UndoRegistration guideUndo, UndoRegistration sleeveUndo = {},
                   InsertionAngle insertionAngle = {});
 
