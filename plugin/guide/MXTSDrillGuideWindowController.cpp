@@ -730,13 +730,13 @@ SettingsEdits::FieldState MXTSDrillGuideWindowController::fieldState(const MXDri
 void MXTSDrillGuideWindowController::radioDrillGuideTypeDidChange() {
     if (!srView_) return;
     // The design of the radio button on (the last type's when none is).
-    long mode = guide::kGuideTypes[std::size(guide::kGuideTypes) - 1].mode;
+    const guide::GuideTypeRow* checked = nullptr;
     for (const guide::GuideTypeRow& type : guide::kGuideTypes)
         if (auto* radio = control<QRadioButton>(type.radio); radio && radio->isChecked()) {
-            mode = type.mode;
+            checked = &type;
             break;
         }
-    guide::Modes::chooseDesign(srView_, mode);
+    guide::Modes::chooseDesign(srView_, guide::rowOrLast(checked).mode);
 }
 
 void MXTSDrillGuideWindowController::buildOrCancel() {
@@ -836,8 +836,7 @@ void MXTSDrillGuideWindowController::checkUndercutsDidChange() {
     if (on) {
         view3d::SurfaceOpacity(view).mx_hideOutlineRect();
         // The design's preset (outside a design, the last type's).
-        const guide::GuideTypeRow* design = guide::guideTypeOfMode(add.mx_getMode());
-        view3d::Opacity::applyPreset(view, (design ? *design : guide::kGuideTypes[std::size(guide::kGuideTypes) - 1]).opacityPreset);
+        view3d::Opacity::applyPreset(view, guide::rowOrLast(guide::guideTypeOfMode(add.mx_getMode())).opacityPreset);
     } else {
         view3d::SurfaceOpacity(view).mx_showOutlineRect();
     }
