@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "host/surface/SRView.h"
@@ -615,11 +616,11 @@ void MXTSDrillGuideWindowController::recordFieldValues() {
     for (const QLineEdit* field : window_->findChildren<QLineEdit*>()) shownValues_.insert(field, valueOf(field));
 }
 
-bool MXTSDrillGuideWindowController::fieldValueDidChange(const QLineEdit* field, std::optional<SettingsField> which, double shown) {
+bool MXTSDrillGuideWindowController::fieldValueDidChange(const QLineEdit* field, SettingsField which, double shown) {
     // Each field is compared with its own value: a change elsewhere can neither hide nor stand in
     // for it. The node's fields go together, as the edit applies them together.
     std::vector<std::pair<const QLineEdit*, double>> applied{{field, shown}};
-    if (which && isNodeOffsetField(*which))
+    if (isNodeOffsetField(which))
         for (const SettingsField node : kNodeOffsetFields)
             if (const QLineEdit* other = control<QLineEdit>(SettingsEdits::rowOf(node).control); other && other != field)
                 applied.emplace_back(other, valueOf(other));

@@ -34,7 +34,6 @@
 #include <QWidget>
 
 #include <memory>
-#include <optional>
 
 #include "plugin/guide/logic/GuidePanels.h"
 #include "plugin/guide/logic/SettingsEdits.h"
@@ -149,7 +148,7 @@ private:
     // field `which`) applies now show another value than they did after the last refresh or edit
     // (their values are then taken as shown; `shown` is the edited field's, as a float).
     void recordFieldValues();
-    bool fieldValueDidChange(const QLineEdit* field, std::optional<guide::SettingsField> which, double shown);
+    bool fieldValueDidChange(const QLineEdit* field, guide::SettingsField which, double shown);
     // The one route from a typed field to its edit, for the window's fields (fieldEdited, the
     // steppers and the resolution slider through it) and the sleeve tab's (sleeveFieldEdited):
     // `value` for the field `which` shown in `field`: the built-guide question, the undo snapshot
