@@ -283,9 +283,14 @@ void MXTSDrillGuideWindowController::forcedClose() {
 }
 
 long MXTSDrillGuideWindowController::guideType() const {
+    const guide::GuideTypeRow* checked = checkedType();
+    return checked ? checked->type : 0;
+}
+
+const guide::GuideTypeRow* MXTSDrillGuideWindowController::checkedType() const {
     for (const guide::GuideTypeRow& type : guide::kGuideTypes)
-        if (auto* r = control<QRadioButton>(type.radio); r && r->isChecked()) return type.type;
-    return 0;
+        if (auto* radio = control<QRadioButton>(type.radio); radio && radio->isChecked()) return &type;
+    return nullptr;
 }
 
 void MXTSDrillGuideWindowController::windowWillClose() {
@@ -731,13 +736,7 @@ SettingsEdits::FieldState MXTSDrillGuideWindowController::fieldState(const MXDri
 void MXTSDrillGuideWindowController::radioDrillGuideTypeDidChange() {
     if (!srView_) return;
     // The design of the radio button on (the last type's when none is).
-    const guide::GuideTypeRow* checked = nullptr;
-    for (const guide::GuideTypeRow& type : guide::kGuideTypes)
-        if (auto* radio = control<QRadioButton>(type.radio); radio && radio->isChecked()) {
-            checked = &type;
-            break;
-        }
-    guide::Modes::chooseDesign(srView_, guide::rowOrLast(checked).mode);
+    guide::Modes::chooseDesign(srView_, guide::rowOrLast(checkedType()).mode);
 }
 
 void MXTSDrillGuideWindowController::buildOrCancel() {

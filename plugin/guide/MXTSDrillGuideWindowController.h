@@ -58,6 +58,7 @@ class MXDrillGuide;
 
 namespace guide {
 class SleevePanel;
+struct GuideTypeRow;
 }
 
 class MXTSDrillGuideWindowController : public QObject {
@@ -141,6 +142,8 @@ protected:
 
 private:
     void connectControls();
+    // The type row of the radio button on; null when none is.
+    const guide::GuideTypeRow* checkedType() const;
     // The enable pass over `view`'s subviews.
     void enableSubviews(QWidget* view, bool enable);
     void enableLevelsIndicator(bool enable);
