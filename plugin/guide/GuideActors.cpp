@@ -448,7 +448,7 @@ bool allowsRender(SRView* view) {
 }
 
 // The view gets its guide; the implant's sleeve follows the implant (its system tells a bone
-// screw's or an anchor pin's sleeve); the guide window is refreshed.
+// screw's or an anchor pin's sleeve); the guide's change is announced.
 void willRender(SRView* view, const QString& key, const double p0[3], const double p1[3]) {
     std::shared_ptr<MXDrillGuide> guide = guideOf(view);
     if (!guide) guide = SRViewMXDrillGuide(view).createDrillGuide();

@@ -136,7 +136,8 @@ public:
     // takes the value rounded to a float); an insertion angle goes to `insertionAngle`.
     AfterEdit apply(const Edit& edit, bool snapshot);
 
-    // The guide snapshot alone, for an action whose change is not a field of the record.
+    // The guide snapshot alone: the one the undoable edits below take first, and a typed guide
+    // value or an insertion angle when asked for (a sleeve value takes the implant records').
     void registerUndo() const;
 
     // ---- Typed values: the snapshot when `snapshot`, then the value with the guide's limits ----
