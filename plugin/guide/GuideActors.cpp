@@ -236,6 +236,10 @@ void Actors::selectNode() {
         platform::logError(QStringLiteral("*** Error 2 in mx_selectDrillGuideNode"));
         return;
     }
+    showNodeOutlineAlone(outlines, selected);
+}
+
+void Actors::showNodeOutlineAlone(MXActorArray& outlines, int selected) {
     for (int i = 0; i < outlines.size(); ++i)
         if (outlines[i]) outlines[i]->GetProperty()->SetOpacity(i == selected ? 1.0 : 0.0);
     view_->setNeedsDisplay(true);
@@ -255,9 +259,7 @@ void Actors::showSelection() {
     MXActorArray& outlines = a->nodeOutlineActors;
     const int selected = guide->indexOfSelectedNode;
     if (selected < 0 || selected >= outlines.size() || guide->drillGuideElements.size() != outlines.size()) return;
-    for (int i = 0; i < outlines.size(); ++i)
-        if (outlines[i]) outlines[i]->GetProperty()->SetOpacity(i == selected ? 1.0 : 0.0);
-    view_->setNeedsDisplay(true);
+    showNodeOutlineAlone(outlines, selected);
 }
 
 void Actors::observeChanges(SRView* view, const void* owner) {
