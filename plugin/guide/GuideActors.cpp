@@ -248,11 +248,7 @@ void Actors::showNodeOutlineAlone(MXActorArray& outlines, int selected) {
 void Actors::showSelection() {
     const std::shared_ptr<MXDrillGuide> guide = guideOf(view_);
     if (!guide || guide->isUnarchiving || !SettingsWindow(view_).exists()) return;
-    QStringList keys;
-    const TransverseViewDataDic records = Queries::records();
-    for (auto it = records.cbegin(); it != records.cend(); ++it)
-        if (it.value() && it.value()->containsImplant()) keys.append(it.key());
-    keys.sort();
+    const QStringList keys = Queries::implantKeys();
     if (!keys.isEmpty()) selectSleeve(keys.at(SleevePanelRules::selectedIndex(guide->indexOfSelectedDrillSleeve, int(keys.size()))));
     ActorSet* a = set();
     if (!a) return;

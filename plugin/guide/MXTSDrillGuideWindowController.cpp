@@ -415,11 +415,7 @@ void MXTSDrillGuideWindowController::configure() {
     const long mode = SRViewMXAdd(view).mx_getMode();
     for (const guide::GuideTypeRow& type : guide::kGuideTypes) setChecked(control<QRadioButton>(type.radio), type.mode == mode);
     // 7. Implant keys and the selected sleeve.
-    QStringList keys;
-    const TransverseViewDataDic records = guide::Queries::records();
-    for (auto it = records.cbegin(); it != records.cend(); ++it)
-        if (it.value() && it.value()->containsImplant()) keys.append(it.key());
-    keys.sort();
+    const QStringList keys = guide::Queries::implantKeys();
     noImplant_ = false;
     int selected = -1;
     if (!keys.isEmpty()) {
