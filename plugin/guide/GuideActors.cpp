@@ -236,6 +236,10 @@ void Actors::selectNode() {
         platform::logError(QStringLiteral("*** Error 2 in mx_selectDrillGuideNode"));
         return;
     }
+    showNodeOutlineAlone(outlines, selected);
+}
+
+void Actors::showNodeOutlineAlone(MXActorArray& outlines, int selected) {
     for (int i = 0; i < outlines.size(); ++i)
         if (outlines[i]) outlines[i]->GetProperty()->SetOpacity(i == selected ? 1.0 : 0.0);
     view_->setNeedsDisplay(true);
@@ -244,20 +248,14 @@ void Actors::selectNode() {
 void Actors::showSelection() {
     const std::shared_ptr<MXDrillGuide> guide = guideOf(view_);
     if (!guide || guide->isUnarchiving || !SettingsWindow(view_).exists()) return;
-    QStringList keys;
-    const TransverseViewDataDic records = Queries::records();
-    for (auto it = records.cbegin(); it != records.cend(); ++it)
-        if (it.value() && it.value()->containsImplant()) keys.append(it.key());
-    keys.sort();
+    const QStringList keys = Queries::implantKeys();
     if (!keys.isEmpty()) selectSleeve(keys.at(SleevePanelRules::selectedIndex(guide->indexOfSelectedDrillSleeve, int(keys.size()))));
     ActorSet* a = set();
     if (!a) return;
     MXActorArray& outlines = a->nodeOutlineActors;
     const int selected = guide->indexOfSelectedNode;
     if (selected < 0 || selected >= outlines.size() || guide->drillGuideElements.size() != outlines.size()) return;
-    for (int i = 0; i < outlines.size(); ++i)
-        if (outlines[i]) outlines[i]->GetProperty()->SetOpacity(i == selected ? 1.0 : 0.0);
-    view_->setNeedsDisplay(true);
+    showNodeOutlineAlone(outlines, selected);
 }
 
 void Actors::observeChanges(SRView* view, const void* owner) {
@@ -448,7 +446,7 @@ bool allowsRender(SRView* view) {
 }
 
 // The view gets its guide; the implant's sleeve follows the implant (its system tells a bone
-// screw's or an anchor pin's sleeve); the guide window is refreshed.
+// screw's or an anchor pin's sleeve); the guide's change is announced.
 void willRender(SRView* view, const QString& key, const double p0[3], const double p1[3]) {
     std::shared_ptr<MXDrillGuide> guide = guideOf(view);
     if (!guide) guide = SRViewMXDrillGuide(view).createDrillGuide();

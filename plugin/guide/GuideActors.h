@@ -92,6 +92,10 @@ public:
     void boundsIntersection(double result[6], const double patientBounds[6], const double guideBounds[6]) const;
 
 private:
+    // Shows node `selected`'s outline of `outlines` (an index within them) and hides the others,
+    // then redraws the view.
+    void showNodeOutlineAlone(MXActorArray& outlines, int selected);
+
     SRView* view_;
 };
 

@@ -7,21 +7,12 @@
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/guide/logic/GuideChanges.h"
 #include "plugin/plan/MXDrillGuide.h"
-#include "plugin/services/MXRun.h"
 
 namespace mx::guide {
 
-namespace {
-
-void registerUndo() {
-    if (MXRun::isOn()) Undo::registerDrillGuideChange(MXRun::undoManager());
-}
-
-}  // namespace
-
 void Deletions::deleteGuide() {
     if (!view_) return;
-    registerUndo();
+    Undo::registerDrillGuideChange();
     Actors(view_).deleteAll();
     SRViewMXDrillGuide(view_).generateDrillGuideForPreview(true);
     GuideChanges::announce(view_);
@@ -31,7 +22,7 @@ void Deletions::deleteSelectedNode() {
     if (!view_) return;
     const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(view_).getDrillGuide();
     if (!guide) return;
-    registerUndo();
+    Undo::registerDrillGuideChange();
     Actors(view_).removeNodeAndRefresh(guide->indexOfSelectedNode);
     GuideChanges::announce(view_);
 }

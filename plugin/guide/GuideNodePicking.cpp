@@ -15,7 +15,6 @@
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXModelServices.h"
-#include "plugin/services/MXRun.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/Picking.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -55,7 +54,7 @@ bool ViewPickingPort::isOnActor(vtkActor* actor, const double p[3]) {
 bool ViewPickingPort::allowsBuiltDrillGuideDeletion() { return SRViewMXDrillGuide(view_).allowsBuiltDrillGuideDeletion(); }
 
 void ViewPickingPort::registerUndoDrillGuideChange() {
-    if (MXRun::isOn()) Undo::registerDrillGuideChange(MXRun::undoManager());
+    Undo::registerDrillGuideChange();
 }
 
 void ViewPickingPort::setDrillGuideActorOpacity(double opacity) { view3d::Opacity::set(view_, QStringLiteral("guide"), opacity); }

@@ -52,4 +52,13 @@ TransverseViewDataDic Queries::records() {
     return records ? *records : TransverseViewDataDic();
 }
 
+QStringList Queries::implantKeys() {
+    QStringList keys;
+    const TransverseViewDataDic all = records();
+    for (auto it = all.cbegin(); it != all.cend(); ++it)
+        if (it.value() && it.value()->containsImplant()) keys.append(it.key());
+    keys.sort();
+    return keys;
+}
+
 }  // namespace mx::guide

@@ -4,6 +4,8 @@
 //
 // Main thread only.
 
+#include <QStringList>
+
 #include "plugin/plan/TransverseViewData.h"
 
 class SRView;
@@ -25,6 +27,8 @@ public:
     static bool isMaxillary(SRView* view);
     // The plan's section records (empty while the plug-in is off).
     static TransverseViewDataDic records();
+    // The keys of those records that hold an implant, sorted (the order of the guide's sleeves).
+    static QStringList implantKeys();
 };
 
 }  // namespace mx::guide

@@ -32,6 +32,13 @@ const QString kImplantNumberNull = QStringLiteral("--");
 // The run's section records while a run is on (null otherwise).
 TransverseViewDataDic* runRecords() { return MXRun::isOn() ? MXRun::sectionRecords() : nullptr; }
 
+// Styles the sleeve tab's steppers: a spin box shown as its arrows alone, beside the field that
+// shows its value (18 pixels wide, its own text not drawn, so that the arrows never cover digits).
+void showArrowsOnly(QAbstractSpinBox* stepper) {
+    stepper->setFixedWidth(18);
+    stepper->setStyleSheet(QStringLiteral("QAbstractSpinBox { color: transparent; selection-color: transparent; }"));
+}
+
 }  // namespace
 
 struct SleevePanel::Impl {
@@ -273,8 +280,8 @@ void SleevePanel::Impl::connectActions() {
 void SleevePanel::Impl::popUpAction(int index) {
     if (index < 0) return;
     // The choice is announced by the guide's editor, and the window shows it from there. Without a
-    // guide there is nothing to select: the guide snapshot alone is registered and the window shows
-    // the pop-up as it was.
+    // guide there is nothing to select: the guide snapshot alone is registered and the window is
+    // asked to refresh (the settings window's refresh does nothing without a guide).
     if (const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(view).getDrillGuide()) {
         SettingsEdits(*guide, view, host.registerUndoDrillGuideChange).chooseSleeve(index);
         return;
@@ -292,11 +299,6 @@ void SleevePanel::Impl::calibrateInnerSleeve() {
     if (!popover) popover = new MXFitFactorPopoverViewController(selected, view, calibrate, host.preview);
     // Beside the button, on its right edge.
     popover->popUp(calibrate->mapToGlobal(QPoint(calibrate->width(), 0)));
-}
-
-void showArrowsOnly(QAbstractSpinBox* stepper) {
-    stepper->setFixedWidth(18);
-    stepper->setStyleSheet(QStringLiteral("QAbstractSpinBox { color: transparent; selection-color: transparent; }"));
 }
 
 SleevePanel::SleevePanel(SRView* view, QWidget* page, Host host) : d_(std::make_unique<Impl>()) {

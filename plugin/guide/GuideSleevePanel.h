@@ -19,7 +19,6 @@
 
 #include "plugin/guide/logic/GuidePanels.h"
 
-class QAbstractSpinBox;
 class SRView;
 
 namespace mx {
@@ -27,10 +26,6 @@ namespace mx {
 class MXDrillSleeve;
 
 namespace guide {
-
-// The guide window's steppers: a spin box shown as its arrows alone, beside the field that shows
-// its value (18 pixels wide, its own text not drawn, so that the arrows never cover digits).
-void showArrowsOnly(QAbstractSpinBox* stepper);
 
 class SleevePanel {
 public:

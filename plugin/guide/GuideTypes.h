@@ -15,6 +15,8 @@
 // Header only.
 #include <QtGlobal>
 
+#include <iterator>
+
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/view3d/OpacityPresetKinds.h"
 
@@ -59,6 +61,10 @@ constexpr const GuideTypeRow* guideTypeOfMode(long mode) {
         if (row.mode == mode) return &row;
     return nullptr;
 }
+
+// `row`, or without one the last type's row (what a view outside a design shows, and the design
+// chosen when no type is).
+constexpr const GuideTypeRow& rowOrLast(const GuideTypeRow* row) { return row ? *row : kGuideTypes[std::size(kGuideTypes) - 1]; }
 
 // The row of the guide type `type`; null for the undefined type.
 constexpr const GuideTypeRow* guideTypeRow(qint64 type) {

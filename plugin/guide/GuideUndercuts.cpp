@@ -346,8 +346,7 @@ void UndercutsView::showModel(vtkPolyData* mesh) {
         SRViewMXPolydata(view_).actorFromOsirixForDictionary(s.actors->actorDictionary, QString::fromLatin1(MXSRUndercutsActor), mesh);
     if (!actor) return;
     // The design's colour (outside a design, the last type's).
-    const GuideTypeRow* design = designedType(view_);
-    const double* colour = (design ? *design : kGuideTypes[std::size(kGuideTypes) - 1]).undercutModelColour;
+    const double* colour = rowOrLast(designedType(view_)).undercutModelColour;
     actor->GetProperty()->SetColor(colour[0], colour[1], colour[2]);
     actor->GetProperty()->SetOpacity(1.0);
     actor->PickableOff();

@@ -78,6 +78,10 @@ void Undo::registerDrillGuideChange(MXUndoManager* manager) {
     if (manager) manager->registerUndo(drillGuideKind(), {QStringLiteral("registerUndoDrillGuideChange"), QString()});
 }
 
+void Undo::registerDrillGuideChange() {
+    if (MXRun::isOn()) registerDrillGuideChange(MXRun::undoManager());
+}
+
 void Undo::registerMarkersChange(MXUndoManager* manager) {
     if (manager) manager->registerUndo(markersKind(), {QStringLiteral("registerUndoMXGlassBallChange"), QString()});
 }

@@ -19,6 +19,8 @@ public:
     // Registers a snapshot of the guide (recorded as "registerUndoDrillGuideChange"); registered
     // even without a 3D view (its restore then installs nothing).
     static void registerDrillGuideChange(MXUndoManager* manager);
+    // The same in the run's undo manager; nothing outside a run.
+    static void registerDrillGuideChange();
     // Registers a snapshot of the markers (recorded as "registerUndoMXGlassBallChange"); nothing
     // without a 3D view.
     static void registerMarkersChange(MXUndoManager* manager);

@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "host/surface/SRView.h"
@@ -48,7 +49,6 @@
 #include "plugin/services/MXImplantServices.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/services/MXPluginHub.h"
-#include "plugin/services/MXRun.h"
 #include "plugin/services/MXRunServices.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/Queries.h"
@@ -283,9 +283,14 @@ void MXTSDrillGuideWindowController::forcedClose() {
 }
 
 long MXTSDrillGuideWindowController::guideType() const {
+    const guide::GuideTypeRow* checked = checkedType();
+    return checked ? checked->type : 0;
+}
+
+const guide::GuideTypeRow* MXTSDrillGuideWindowController::checkedType() const {
     for (const guide::GuideTypeRow& type : guide::kGuideTypes)
-        if (auto* r = control<QRadioButton>(type.radio); r && r->isChecked()) return type.type;
-    return 0;
+        if (auto* radio = control<QRadioButton>(type.radio); radio && radio->isChecked()) return &type;
+    return nullptr;
 }
 
 void MXTSDrillGuideWindowController::windowWillClose() {
@@ -410,11 +415,7 @@ void MXTSDrillGuideWindowController::configure() {
     const long mode = SRViewMXAdd(view).mx_getMode();
     for (const guide::GuideTypeRow& type : guide::kGuideTypes) setChecked(control<QRadioButton>(type.radio), type.mode == mode);
     // 7. Implant keys and the selected sleeve.
-    QStringList keys;
-    const TransverseViewDataDic records = guide::Queries::records();
-    for (auto it = records.cbegin(); it != records.cend(); ++it)
-        if (it.value() && it.value()->containsImplant()) keys.append(it.key());
-    keys.sort();
+    const QStringList keys = guide::Queries::implantKeys();
     noImplant_ = false;
     int selected = -1;
     if (!keys.isEmpty()) {
@@ -616,11 +617,11 @@ void MXTSDrillGuideWindowController::recordFieldValues() {
     for (const QLineEdit* field : window_->findChildren<QLineEdit*>()) shownValues_.insert(field, valueOf(field));
 }
 
-bool MXTSDrillGuideWindowController::fieldValueDidChange(const QLineEdit* field, std::optional<SettingsField> which, double shown) {
+bool MXTSDrillGuideWindowController::fieldValueDidChange(const QLineEdit* field, SettingsField which, double shown) {
     // Each field is compared with its own value: a change elsewhere can neither hide nor stand in
     // for it. The node's fields go together, as the edit applies them together.
     std::vector<std::pair<const QLineEdit*, double>> applied{{field, shown}};
-    if (which && isNodeOffsetField(*which))
+    if (isNodeOffsetField(which))
         for (const SettingsField node : kNodeOffsetFields)
             if (const QLineEdit* other = control<QLineEdit>(SettingsEdits::rowOf(node).control); other && other != field)
                 applied.emplace_back(other, valueOf(other));
@@ -634,7 +635,7 @@ bool MXTSDrillGuideWindowController::fieldValueDidChange(const QLineEdit* field,
 }
 
 void MXTSDrillGuideWindowController::registerUndoDrillGuideChange() {
-    if (MXRun::isOn()) guide::Undo::registerDrillGuideChange(MXRun::undoManager());
+    guide::Undo::registerDrillGuideChange();
 }
 
 SettingsEdits MXTSDrillGuideWindowController::settingsEdits(MXDrillGuide& guide) {
@@ -731,13 +732,7 @@ SettingsEdits::FieldState MXTSDrillGuideWindowController::fieldState(const MXDri
 void MXTSDrillGuideWindowController::radioDrillGuideTypeDidChange() {
     if (!srView_) return;
     // The design of the radio button on (the last type's when none is).
-    long mode = guide::kGuideTypes[std::size(guide::kGuideTypes) - 1].mode;
-    for (const guide::GuideTypeRow& type : guide::kGuideTypes)
-        if (auto* radio = control<QRadioButton>(type.radio); radio && radio->isChecked()) {
-            mode = type.mode;
-            break;
-        }
-    guide::Modes::chooseDesign(srView_, mode);
+    guide::Modes::chooseDesign(srView_, guide::rowOrLast(checkedType()).mode);
 }
 
 void MXTSDrillGuideWindowController::buildOrCancel() {
@@ -837,8 +832,7 @@ void MXTSDrillGuideWindowController::checkUndercutsDidChange() {
     if (on) {
         view3d::SurfaceOpacity(view).mx_hideOutlineRect();
         // The design's preset (outside a design, the last type's).
-        const guide::GuideTypeRow* design = guide::guideTypeOfMode(add.mx_getMode());
-        view3d::Opacity::applyPreset(view, (design ? *design : guide::kGuideTypes[std::size(guide::kGuideTypes) - 1]).opacityPreset);
+        view3d::Opacity::applyPreset(view, guide::rowOrLast(guide::guideTypeOfMode(add.mx_getMode())).opacityPreset);
     } else {
         view3d::SurfaceOpacity(view).mx_showOutlineRect();
     }

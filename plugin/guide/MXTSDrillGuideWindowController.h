@@ -34,7 +34,6 @@
 #include <QWidget>
 
 #include <memory>
-#include <optional>
 
 #include "plugin/guide/logic/GuidePanels.h"
 #include "plugin/guide/logic/SettingsEdits.h"
@@ -59,6 +58,7 @@ class MXDrillGuide;
 
 namespace guide {
 class SleevePanel;
+struct GuideTypeRow;
 }
 
 class MXTSDrillGuideWindowController : public QObject {
@@ -142,6 +142,8 @@ protected:
 
 private:
     void connectControls();
+    // The type row of the radio button on; null when none is.
+    const guide::GuideTypeRow* checkedType() const;
     // The enable pass over `view`'s subviews.
     void enableSubviews(QWidget* view, bool enable);
     void enableLevelsIndicator(bool enable);
@@ -149,7 +151,7 @@ private:
     // field `which`) applies now show another value than they did after the last refresh or edit
     // (their values are then taken as shown; `shown` is the edited field's, as a float).
     void recordFieldValues();
-    bool fieldValueDidChange(const QLineEdit* field, std::optional<guide::SettingsField> which, double shown);
+    bool fieldValueDidChange(const QLineEdit* field, guide::SettingsField which, double shown);
     // The one route from a typed field to its edit, for the window's fields (fieldEdited, the
     // steppers and the resolution slider through it) and the sleeve tab's (sleeveFieldEdited):
     // `value` for the field `which` shown in `field`: the built-guide question, the undo snapshot

@@ -15,10 +15,10 @@ void GuideChanges::announce(const void* view) {
     });
 }
 
-platform::NotificationCenter::Token GuideChanges::observe(const void* view, const void* owner, std::function<void()> observer) {
-    if (!view || !observer) return {};
-    return platform::NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(MXDrillGuideRecordDidChangeNotification), view, owner,
-                                                                     [observer = std::move(observer)](const platform::Notification&) { observer(); });
+void GuideChanges::observe(const void* view, const void* owner, std::function<void()> observer) {
+    if (!view || !observer) return;
+    platform::NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(MXDrillGuideRecordDidChangeNotification), view, owner,
+                                                              [observer = std::move(observer)](const platform::Notification&) { observer(); });
 }
 
 }  // namespace mx::guide

@@ -33,7 +33,7 @@ public:
     static void announce(const void* view);
     // Calls `observer` after each announcement for `view` on behalf of `owner`, who removes it
     // (platform::NotificationCenter::removeObserversOf(owner)); nothing for a null view.
-    static platform::NotificationCenter::Token observe(const void* view, const void* owner, std::function<void()> observer);
+    static void observe(const void* view, const void* owner, std::function<void()> observer);
 };
 
 }  // namespace guide

@@ -17,32 +17,32 @@ using F = SettingsField;
 constexpr AfterEdit kPreview = AfterEdit::Preview;
 constexpr AfterEdit kRefreshArch = AfterEdit::RefreshArch;
 
-// Every typed field: its control, its caption, its stepper and the stepper's reach, its precision
-// and what follows its edit. The resolution's stepper keeps the layout's range (its field takes
+// Every typed field: its control, its caption, its stepper and the stepper's reach, and what
+// follows its edit. The resolution's stepper keeps the layout's range (its field takes
 // the spacings of the design at the time); the sleeve tab wires its own steppers.
 constexpr SettingsFieldRow kFields[] = {
-    {F::Thickness, "thicknessTextField", "Thickness (mm)", "thicknessStepper", MXDrillGuideRanges::thickness, false, kPreview},
-    {F::Width, "widthTextField", "Width (mm)", "widthStepper", MXDrillGuideRanges::width, false, kPreview},
-    {F::AxialOffset, "axOffsetTextField", "Axial Offset (mm)", "axOffsetStepper", MXDrillGuideRanges::axialOffset, false, kPreview},
+    {F::Thickness, "thicknessTextField", "Thickness (mm)", "thicknessStepper", MXDrillGuideRanges::thickness, kPreview},
+    {F::Width, "widthTextField", "Width (mm)", "widthStepper", MXDrillGuideRanges::width, kPreview},
+    {F::AxialOffset, "axOffsetTextField", "Axial Offset (mm)", "axOffsetStepper", MXDrillGuideRanges::axialOffset, kPreview},
     {F::TopThickness, "topThicknessTextField", "Top Thickness (level 0-10)", "topThicknessStepper", MXDrillGuideRanges::topThickness,
-     false, kRefreshArch},
-    {F::AngleX, "angleXTextField", "Angle X (deg)", "angleXStepper", MXDrillGuideRanges::angleX, false, kRefreshArch},
-    {F::PalatalDepth, "palatalDepthTextField", "Palatal Depth (mm)", "palatalDepthStepper", MXDrillGuideRanges::palatalDepth, false,
+     kRefreshArch},
+    {F::AngleX, "angleXTextField", "Angle X (deg)", "angleXStepper", MXDrillGuideRanges::angleX, kRefreshArch},
+    {F::PalatalDepth, "palatalDepthTextField", "Palatal Depth (mm)", "palatalDepthStepper", MXDrillGuideRanges::palatalDepth,
      kPreview},
     {F::NodeAxialOffset, "pointAxOffsetTextField", "Point Axial Offset (mm)", "pointAxOffsetStepper", MXDrillGuideRanges::axialOffset,
-     false, kPreview},
+     kPreview},
     {F::NodeVestibularOffset, "pointVestOffsetTextField", "Vestibular Offset (mm)", "pointVestOffsetStepper",
-     MXDrillGuideRanges::sideOffset, false, kPreview},
+     MXDrillGuideRanges::sideOffset, kPreview},
     {F::NodeLingualOffset, "pointLingOffsetTextField", "Lingual Offset (mm)", "pointLingOffsetStepper", MXDrillGuideRanges::sideOffset,
-     false, kPreview},
-    {F::Resolution, "resolutionTextField", "Resolution (mm)", "resolutionStepper", std::nullopt, true, kPreview},
-    {F::SagittalInsertion, "insertiontextField", "Sagittal Insertion (deg)", nullptr, std::nullopt, true, kPreview},
-    {F::CoronalInsertion, "coronalInsertiontextField", "Coronal Insertion (deg)", nullptr, std::nullopt, true, kPreview},
-    {F::SleeveThickness, "drillSleeveThicknessTextField", "Wall thickness (mm)", nullptr, std::nullopt, false, kPreview},
-    {F::SleeveInnerDiameter, "innerDiameterTextField", "Inner diameter (mm)", nullptr, std::nullopt, false, kPreview},
-    {F::SleeveLength, "lengthTextField", "Sleeve length (mm)", nullptr, std::nullopt, false, kPreview},
-    {F::SleeveDistanceFromCollar, "distanceFromCollarTextField", "Distance from implant (mm)", nullptr, std::nullopt, false, kPreview},
-    {F::SleeveDrillLength, "drillLengthTextField", "Drill length (mm)", nullptr, std::nullopt, false, kPreview},
+     kPreview},
+    {F::Resolution, "resolutionTextField", "Resolution (mm)", "resolutionStepper", std::nullopt, kPreview},
+    {F::SagittalInsertion, "insertiontextField", "Sagittal Insertion (deg)", nullptr, std::nullopt, kPreview},
+    {F::CoronalInsertion, "coronalInsertiontextField", "Coronal Insertion (deg)", nullptr, std::nullopt, kPreview},
+    {F::SleeveThickness, "drillSleeveThicknessTextField", "Wall thickness (mm)", nullptr, std::nullopt, kPreview},
+    {F::SleeveInnerDiameter, "innerDiameterTextField", "Inner diameter (mm)", nullptr, std::nullopt, kPreview},
+    {F::SleeveLength, "lengthTextField", "Sleeve length (mm)", nullptr, std::nullopt, kPreview},
+    {F::SleeveDistanceFromCollar, "distanceFromCollarTextField", "Distance from implant (mm)", nullptr, std::nullopt, kPreview},
+    {F::SleeveDrillLength, "drillLengthTextField", "Drill length (mm)", nullptr, std::nullopt, kPreview},
 };
 
 constexpr struct {
@@ -185,8 +185,11 @@ AfterEdit SettingsEdits::apply(const Edit& edit, bool snapshot) {
     case F::SagittalInsertion:
     case F::CoronalInsertion:
         snapshotIf(snapshot);
-        if (insertionAngle_) insertionAngle_(edit.field, edit.value);
-        GuideChanges::announce(view_);
+        // The view's setter announces the change itself.
+        if (insertionAngle_)
+            insertionAngle_(edit.field, edit.value);
+        else
+            GuideChanges::announce(view_);
         break;
     default:
         if (const std::optional<SleeveField> sleeveField = sleeveFieldOf(edit.field))

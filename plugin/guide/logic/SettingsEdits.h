@@ -71,8 +71,6 @@ struct SettingsFieldRow {
                           // tab wires its own)
     // The range the stepper reaches (its field's); none: the layout's.
     std::optional<MXNumberRange> stepperRange;
-    // The record keeps the value as a double (else as a float).
-    bool doublePrecision;
     AfterEdit after;
 };
 
@@ -81,12 +79,13 @@ public:
     // One undo snapshot (of the guide, or of the implant records for a sleeve).
     using UndoRegistration = std::function<void()>;
     // The view's insertion angles (its undercut settings, not the guide's): the sagittal or the
-    // coronal one (SettingsField::SagittalInsertion / CoronalInsertion), in degrees.
+    // coronal one (SettingsField::SagittalInsertion / CoronalInsertion), in degrees; it announces
+    // the change itself.
     using InsertionAngle = std::function<void(SettingsField angle, double degrees)>;
 
     // The edits of `guide`, the guide of `view` (an SRView*, for the announcements only; null:
     // none). Either registration may be empty; without `insertionAngle` an insertion edit takes
-    // only its snapshot.
+    // only its snapshot and its announcement.
     SettingsEdits(MXDrillGuide& guide, const void* view, UndoRegistration guideUndo, UndoRegistration sleeveUndo = {},
                   InsertionAngle insertionAngle = {});
 
@@ -137,7 +136,8 @@ public:
     // takes the value rounded to a float); an insertion angle goes to `insertionAngle`.
     AfterEdit apply(const Edit& edit, bool snapshot);
 
-    // The guide snapshot alone, for an action whose change is not a field of the record.
+    // The guide snapshot alone: the one the undoable edits below take first, and a typed guide
+    // value or an insertion angle when asked for (a sleeve value takes the implant records').
     void registerUndo() const;
 
     // ---- Typed values: the snapshot when `snapshot`, then the value with the guide's limits ----

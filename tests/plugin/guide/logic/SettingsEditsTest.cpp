@@ -358,29 +358,27 @@ TEST(GuideSettingsFields, TheSleeveTabsFieldsMapBothWaysAndTheWindowsToNone) {
 }
 
 // Each stepper reaches what its field takes, the resolution's keeps the layout's; the top thickness
-// and the angle X refresh the arch, every other edit previews; the resolution and the insertion
-// angles are kept as doubles.
-TEST(GuideSettingsFields, StepperReachPrecisionAndWhatFollowsTheEdit) {
+// and the angle X refresh the arch, every other edit previews.
+TEST(GuideSettingsFields, StepperReachAndWhatFollowsTheEdit) {
     const struct {
         SettingsField field;
         const char* stepper;
         std::optional<MXNumberRange> reach;
-        bool exact;
         AfterEdit after;
     } cases[] = {
-        {SettingsField::Thickness, "thicknessStepper", MXNumberRange{0.0, 5.0}, false, AfterEdit::Preview},
-        {SettingsField::Width, "widthStepper", MXNumberRange{0.0, 30.0}, false, AfterEdit::Preview},
-        {SettingsField::AxialOffset, "axOffsetStepper", MXNumberRange{0.0, 10.0}, false, AfterEdit::Preview},
-        {SettingsField::TopThickness, "topThicknessStepper", MXNumberRange{0.0, 10.0}, false, AfterEdit::RefreshArch},
-        {SettingsField::AngleX, "angleXStepper", MXNumberRange{-5.0, 5.0}, false, AfterEdit::RefreshArch},
-        {SettingsField::PalatalDepth, "palatalDepthStepper", MXNumberRange{0.0, 50.0}, false, AfterEdit::Preview},
-        {SettingsField::NodeAxialOffset, "pointAxOffsetStepper", MXNumberRange{0.0, 10.0}, false, AfterEdit::Preview},
-        {SettingsField::NodeVestibularOffset, "pointVestOffsetStepper", MXNumberRange{-15.0, 10.0}, false, AfterEdit::Preview},
-        {SettingsField::NodeLingualOffset, "pointLingOffsetStepper", MXNumberRange{-15.0, 10.0}, false, AfterEdit::Preview},
-        {SettingsField::Resolution, "resolutionStepper", std::nullopt, true, AfterEdit::Preview},
-        {SettingsField::SagittalInsertion, nullptr, std::nullopt, true, AfterEdit::Preview},
-        {SettingsField::CoronalInsertion, nullptr, std::nullopt, true, AfterEdit::Preview},
-        {SettingsField::SleeveDrillLength, nullptr, std::nullopt, false, AfterEdit::Preview},
+        {SettingsField::Thickness, "thicknessStepper", MXNumberRange{0.0, 5.0}, AfterEdit::Preview},
+        {SettingsField::Width, "widthStepper", MXNumberRange{0.0, 30.0}, AfterEdit::Preview},
+        {SettingsField::AxialOffset, "axOffsetStepper", MXNumberRange{0.0, 10.0}, AfterEdit::Preview},
+        {SettingsField::TopThickness, "topThicknessStepper", MXNumberRange{0.0, 10.0}, AfterEdit::RefreshArch},
+        {SettingsField::AngleX, "angleXStepper", MXNumberRange{-5.0, 5.0}, AfterEdit::RefreshArch},
+        {SettingsField::PalatalDepth, "palatalDepthStepper", MXNumberRange{0.0, 50.0}, AfterEdit::Preview},
+        {SettingsField::NodeAxialOffset, "pointAxOffsetStepper", MXNumberRange{0.0, 10.0}, AfterEdit::Preview},
+        {SettingsField::NodeVestibularOffset, "pointVestOffsetStepper", MXNumberRange{-15.0, 10.0}, AfterEdit::Preview},
+        {SettingsField::NodeLingualOffset, "pointLingOffsetStepper", MXNumberRange{-15.0, 10.0}, AfterEdit::Preview},
+        {SettingsField::Resolution, "resolutionStepper", std::nullopt, AfterEdit::Preview},
+        {SettingsField::SagittalInsertion, nullptr, std::nullopt, AfterEdit::Preview},
+        {SettingsField::CoronalInsertion, nullptr, std::nullopt, AfterEdit::Preview},
+        {SettingsField::SleeveDrillLength, nullptr, std::nullopt, AfterEdit::Preview},
     };
     for (const auto& c : cases) {
         const SettingsFieldRow& row = SettingsEdits::rowOf(c.field);
@@ -391,7 +389,6 @@ TEST(GuideSettingsFields, StepperReachPrecisionAndWhatFollowsTheEdit) {
             EXPECT_DOUBLE_EQ(row.stepperRange->minimum, c.reach->minimum);
             EXPECT_DOUBLE_EQ(row.stepperRange->maximum, c.reach->maximum);
         }
-        EXPECT_EQ(row.doublePrecision, c.exact);
         EXPECT_EQ(row.after, c.after);
     }
 }
