@@ -1,6 +1,12 @@
 #include "host/cpr/CPRTransverseView.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QResizeEvent>
 #include <QShowEvent>
 
@@ -61,6 +67,24 @@ void CPRTransverseView::showEvent(QShowEvent* event) {
     if (controller_) controller_->transverseViewDidResize(this);
 }
 
+namespace {
+// A field the user types into: the pointer passing over a view never takes the keys from it.
+bool takesTyping(const QWidget* w) {
+    if (!w) return false;
+    if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+        qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w))
+        return true;
+    const auto* combo = qobject_cast<const QComboBox*>(w);
+    return combo && combo->isEditable();
+}
+}  // namespace
+
+void CPRTransverseView::enterEvent(QEvent* event) {
+    DCMView::enterEvent(event);
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != this && isActiveWindow() && !takesTyping(focus)) setFocus(Qt::MouseFocusReason);
+}
+
 void CPRTransverseView::setScaleValueCentered(float scale) {
     previousScale = scaleValue();
     setScaleValue(scale);
@@ -71,11 +95,17 @@ void CPRTransverseView::scrollWheelHandler(const std::optional<platform::Event>&
         DCMView::scrollWheelHandler(event);
         return;
     }
-    // One step per notch (a notch is 1.0); turned away from the user, towards the curve's end.
+    // One step per whole notch (a notch is 1.0); turned away from the user, towards the curve's end.
+    // Small deltas (a high-resolution wheel, a touchpad) are gathered until they make a notch; a turn
+    // the other way starts the gathering anew.
     const double delta = event->deltaY() != 0.0 ? event->deltaY() : event->deltaX();
     if (delta == 0.0) return;
-    const int notches = std::max(1, int(std::lround(std::fabs(delta))));
-    controller_->stepTransverseSection(delta > 0.0 ? notches : -notches);
+    if ((delta > 0.0) != (wheelTurn_ > 0.0)) wheelTurn_ = 0.0;
+    wheelTurn_ += delta;
+    const double notches = std::trunc(wheelTurn_ + (wheelTurn_ > 0.0 ? 1e-9 : -1e-9));
+    if (notches == 0.0) return;
+    wheelTurn_ -= notches;
+    controller_->stepTransverseSection(int(notches));
 }
 
 void CPRTransverseView::keyDownHandler(const platform::Event& event) {

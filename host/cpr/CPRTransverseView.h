@@ -78,6 +78,9 @@ protected:
     QTransform imageToView() const override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Takes the keys when the pointer comes over the view, so that Page Up and Page Down step the
+    // sections without a click first (not while the user types in a field of the window).
+    void enterEvent(QEvent* event) override;
 
 private:
     CPRController* controller_ = nullptr;
@@ -85,4 +88,7 @@ private:
     std::unique_ptr<CPRCurvedPath> curvedPath_;
     double sectionPosition_ = 0.0;
     bool yFlipped_ = false;
+    // The wheel's turn not yet stepped, in notches: a high-resolution wheel or a touchpad sends a
+    // notch as several small deltas, gathered here until they make a whole one.
+    double wheelTurn_ = 0.0;
 };

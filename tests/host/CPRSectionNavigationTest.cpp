@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -266,6 +268,66 @@ TEST_F(CPRSectionNavigation, WheelAndPageKeysOverATransverseViewStepAlongTheCurv
     inputfx::pressKey(controller->middleTransverseView, Qt::Key_Down);
     EXPECT_FLOAT_EQ(position(), 0.5f);
     EXPECT_TRUE(told.empty());
+}
+
+// A high-resolution wheel or a touchpad sends a notch as several small deltas: they are gathered
+// and the sections step once per whole notch, whichever way they are turned.
+TEST_F(CPRSectionNavigation, SmallWheelDeltasStepOncePerWholeNotch) {
+    struct Case {
+        const char* name;
+        std::vector<int> angles;  // eighths of a degree, sent one after the other
+        double to;                // from 0.5
+    };
+    const std::vector<Case> cases = {
+        {"a notch in 8 deltas", std::vector<int>(8, 15), 0.51},
+        {"half a notch", std::vector<int>(4, 15), 0.5},
+        {"just short of a notch", {60, 59}, 0.5},
+        {"a notch and a half in 12 deltas", std::vector<int>(12, 15), 0.51},
+        {"two notches in 16 deltas", std::vector<int>(16, 15), 0.52},
+        {"a notch towards in 8 deltas", std::vector<int>(8, -15), 0.49},
+        {"half a notch away, then a notch towards", {15, 15, 15, 15, -60, -60}, 0.49},
+        {"a notch and a whole notch", {120, 60, 60}, 0.52},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A fresh view state for each case: the turn left over from the last case is spent first.
+        controller->curvedPath()->setTransverseSectionPosition(0.5f);
+        turnWheel(controller->topTransverseView, 120);
+        turnWheel(controller->topTransverseView, -120);
+        controller->curvedPath()->setTransverseSectionPosition(0.5f);
+        for (int angle : c.angles) turnWheel(controller->topTransverseView, angle);
+        EXPECT_NEAR(position(), c.to, 1e-5);
+        expectSectionsAt(position());
+    }
+}
+
+// Page Up and Page Down go to the transverse view the pointer is over, without a click on it first;
+// a field the user types into keeps the keys.
+TEST_F(CPRSectionNavigation, PageKeysOverATransverseViewWorkWithoutAClickFirst) {
+    controller->window()->activateWindow();
+    QApplication::setActiveWindow(controller->window());
+    // The keys are with the panoramic view (the user last clicked it).
+    panoramic->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), panoramic);
+    CPRTransverseView* view = controller->bottomTransverseView;
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(view, &enter);
+    EXPECT_EQ(QApplication::focusWidget(), view);
+    controller->curvedPath()->setTransverseSectionPosition(0.5f);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp);
+    EXPECT_NEAR(position(), 0.6, 1e-5);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+    EXPECT_NEAR(position(), 0.5, 1e-5);
+
+    // A typing field of the window keeps the keys when the pointer passes over a view.
+    auto* field = new QLineEdit(controller->window());
+    field->show();
+    field->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    QEvent again(QEvent::Enter);
+    QApplication::sendEvent(controller->middleTransverseView, &again);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    delete field;
 }
 
 // A curve of two nodes, the shortest that has sections, moves as any other.
