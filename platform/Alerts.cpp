@@ -3,7 +3,9 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QStandardPaths>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLineEdit>
@@ -115,12 +117,23 @@ QStringList absolutePaths(const QStringList& paths) {
     return out;
 }
 
+// The folder a panel shows first: the one asked for, else the user's documents folder (the home
+// folder where there is none), never the process's working folder.
+QString startFolder(const QString& directory) {
+    if (!directory.isEmpty()) return directory;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+    return QDir::homePath();
+}
+
 DialogAnswer askResponder(DialogResponder* responder, DialogKind kind, const AlertSpec& spec,
                           const FilePanelOptions& options = {}) {
     DialogRequest request;
     request.kind = kind;
     request.alert = spec;
     request.panel = options;
+    if (kind == DialogKind::OpenPanel || kind == DialogKind::SavePanel)
+        request.panel.directory = startFolder(options.directory);
     return responder->respond(request);
 }
 
@@ -146,7 +159,7 @@ void configureOpenDialog(QFileDialog& dialog, const FilePanelOptions& options) {
     dialog.setOption(QFileDialog::ReadOnly, !options.canCreateDirectories);
     if (!options.title.isEmpty()) dialog.setWindowTitle(options.title);
     if (!options.prompt.isEmpty()) dialog.setLabelText(QFileDialog::Accept, options.prompt);
-    if (!options.directory.isEmpty()) dialog.setDirectory(options.directory);
+    dialog.setDirectory(startFolder(options.directory));
 }
 
 }  // namespace
@@ -303,7 +316,7 @@ PanelResult FilePanel::runSavePanel(const FilePanelOptions& options) {
         dialog.setOption(QFileDialog::ReadOnly, !options.canCreateDirectories);
         if (!options.title.isEmpty()) dialog.setWindowTitle(options.title);
         if (!options.prompt.isEmpty()) dialog.setLabelText(QFileDialog::Accept, options.prompt);
-        if (!options.directory.isEmpty()) dialog.setDirectory(options.directory);
+        dialog.setDirectory(startFolder(options.directory));
         if (!options.nameFieldValue.isEmpty()) dialog.selectFile(options.nameFieldValue);
         if (dialog.exec() == QDialog::Accepted) chosen = dialog.selectedFiles().value(0);
     }

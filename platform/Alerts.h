@@ -51,7 +51,7 @@ struct FilePanelOptions {
     QString title;
     QString prompt;              // the confirm button's title; empty = the platform's
     QString message;
-    QString directory;           // the folder shown first; empty = the platform's choice
+    QString directory;           // the folder shown first; empty = the user's documents folder (home without one)
     QString nameFieldValue;      // save panel: the proposed file name
     QStringList allowedFileTypes;  // extensions without the dot; empty = any file
     bool canChooseFiles = true;

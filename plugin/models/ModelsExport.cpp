@@ -318,10 +318,12 @@ QString Export::pathForExportSTLPolydataWithReport(vtkPolyData* polyData, const 
     if (!polyData) return QString();
     platform::FilePanelOptions options;
     options.nameFieldValue = QStringLiteral("%1.stl").arg(title);
+    options.allowedFileTypes = QStringList{QStringLiteral("stl")};
     const platform::PanelResult chosen = platform::FilePanel::runSavePanel(options);
     if (!chosen.ok || chosen.path().isEmpty()) return QString();
-    const QString path = MXMeshExportCheck::stlPathForChosenPath(chosen.path());
-    if (!mayWriteFinalPath(chosen.path(), path)) return QString();
+    // The name as the user typed it: another extension is replaced by .stl, not added to.
+    const QString path = MXMeshExportCheck::stlPathForChosenPath(chosen.chosenPath);
+    if (!mayWriteFinalPath(chosen.chosenPath, path)) return QString();
     // The STL, and its report beside it: written together, the report naming the STL it belongs to.
     if (report) {
         const SetReport written{MXDrillReport::pdfPathForPath(path),
@@ -381,10 +383,11 @@ void Export::exportSTL() {
     if (!guideMesh) return;
     platform::FilePanelOptions options;
     options.nameFieldValue = QStringLiteral("DrillGuide.stl");
+    options.allowedFileTypes = QStringList{QStringLiteral("stl")};
     const platform::PanelResult chosen = platform::FilePanel::runSavePanel(options);
     if (!chosen.ok || chosen.path().isEmpty()) return;
-    const QString path = MXMeshExportCheck::stlPathForChosenPath(chosen.path());
-    if (!mayWriteFinalPath(chosen.path(), path)) return;
+    const QString path = MXMeshExportCheck::stlPathForChosenPath(chosen.chosenPath);
+    if (!mayWriteFinalPath(chosen.chosenPath, path)) return;
     // The guide, the model with the markers and the drill report are one export: all are written
     // first, then put in place together, the report last; the report names the files it belongs to.
     // Files beside the chosen one are replaced only when the user agrees (asked before anything is

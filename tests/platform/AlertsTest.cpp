@@ -3,9 +3,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <atomic>
 
@@ -190,6 +193,41 @@ TEST(Alerts, OpenPanelAnswersAbsolutePathsOrCancel) {
     mxtest::clock().drain();
     EXPECT_EQ(folder, mxtest::homeDir());
     EXPECT_TRUE(mxtest::responder().shown().back().request.panel.canCreateDirectories);
+}
+
+// Open and save panels start in the user's documents folder (the home folder without one), never in
+// the process's working folder; a folder asked for is kept.
+TEST(Alerts, PanelsStartInTheDocumentsFolderUnlessAFolderIsAskedFor) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    FilePanelOptions options;
+    options.allowedFileTypes = QStringList{"stl"};
+    auto shownFolder = [&](bool save) {
+        if (save) {
+            mxtest::expectSavePanel();
+            FilePanel::runSavePanel(options);
+        } else {
+            mxtest::expectOpenPanel();
+            FilePanel::runOpenPanel(options);
+        }
+        return mxtest::responder().shown().back().request.panel.directory;
+    };
+    for (bool save : {false, true}) {
+        SCOPED_TRACE(save ? "save panel" : "open panel");
+        // No documents folder yet: the home folder.
+        ASSERT_FALSE(QFileInfo(documents).exists());
+        EXPECT_EQ(QDir(shownFolder(save)), QDir(home.path()));
+        ASSERT_TRUE(QDir().mkpath(documents));
+        EXPECT_EQ(QDir(shownFolder(save)), QDir(documents));
+        options.directory = home.path() + "/elsewhere";
+        EXPECT_EQ(shownFolder(save), options.directory);
+        options.directory.clear();
+        ASSERT_TRUE(QDir(documents).removeRecursively());
+    }
+    qputenv("HOME", oldHome);
 }
 
 TEST(Alerts, SavePanelAddsTheAllowedTypeWhenMissing) {

@@ -85,6 +85,8 @@ TEST(ModelExport, SlotsProposeTheirTitles) {
         const auto& shown = mxtest::responder().shown();
         ASSERT_FALSE(shown.empty());
         EXPECT_EQ(shown.back().request.panel.nameFieldValue, QStringLiteral("%1.stl").arg(QLatin1String(titles[slot])));
+        // The panel lists STL files.
+        EXPECT_EQ(shown.back().request.panel.allowedFileTypes, QStringList{QStringLiteral("stl")});
         EXPECT_EQ(head(chosen + QStringLiteral(".stl")), QByteArray("solid")) << "ASCII STL, slot " << slot;
         EXPECT_EQ(stlTriangles(chosen + QStringLiteral(".stl")), 12);
     }
@@ -110,6 +112,7 @@ TEST(ModelExport, GuideWithMarkersAndTheFileBesideIt) {
     mxtest::expectSavePanel().choose(homePath(QStringLiteral("guide.txt")));
     models.exportSTL();
     EXPECT_EQ(stlTriangles(homePath(QStringLiteral("guide.stl"))), 12);
+    EXPECT_EQ(mxtest::responder().shown().back().request.panel.allowedFileTypes, QStringList{QStringLiteral("stl")});
     const QString beside = homePath(QStringLiteral("guide_studymodel.stl"));
     ASSERT_TRUE(QFile::exists(beside));
     const vtkIdType markersAndModel = stlTriangles(beside);
