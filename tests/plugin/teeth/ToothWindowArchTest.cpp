@@ -6,6 +6,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
 #include <QTabWidget>
 #include <QTest>
 #include <QPushButton>
@@ -622,4 +624,32 @@ TEST_F(ToothWindowArch, EachWorkspaceOfTheViewFollowsTheArchEditsOnce) {
     for (size_t i = 0; i < before.size(); ++i) EXPECT_NEAR(after[i][0] - before[i][0], 2.0, 1e-6) << "tooth " << i;
 }
 
+
+// Each X-offset slider of the arch has its label beside it, on its left in its row: the side it moves
+// ("3 R", "3 L") for the teeth pairs, "Midline" for the middle.
+TEST_F(ToothWindowArch, EachXOffsetSliderIsLabelledWithItsSide) {
+    open();
+    auto* slider0 = c<QSlider>("arch0OffsetSlider");
+    ASSERT_NE(slider0, nullptr);
+    auto* grid = qobject_cast<QGridLayout*>(slider0->parentWidget()->layout()->itemAt(0)->layout());
+    ASSERT_NE(grid, nullptr);
+    auto labelLeftOf = [grid](QWidget* slider) -> QString {
+        const int index = grid->indexOf(slider);
+        if (index < 0) return QStringLiteral("<not in the grid>");
+        int row = 0, column = 0, rows = 0, columns = 0;
+        grid->getItemPosition(index, &row, &column, &rows, &columns);
+        if (column == 0) return QStringLiteral("<first column>");
+        QLayoutItem* left = grid->itemAtPosition(row, column - 1);
+        auto* label = left ? qobject_cast<QLabel*>(left->widget()) : nullptr;
+        return label ? label->text() : QStringLiteral("<no label>");
+    };
+    EXPECT_EQ(labelLeftOf(slider0), QStringLiteral("Midline"));
+    for (int p = 1; p <= 7; ++p)
+        for (const char side : {'R', 'L'}) {
+            const QByteArray name = QStringLiteral("arch%1%2OffsetSlider").arg(p).arg(QLatin1Char(side)).toLatin1();
+            auto* slider = c<QSlider>(name.constData());
+            ASSERT_NE(slider, nullptr) << name.constData();
+            EXPECT_EQ(labelLeftOf(slider), QStringLiteral("%1 %2").arg(p).arg(QLatin1Char(side))) << name.constData();
+        }
+}
 }  // namespace toothwindowarch_test
