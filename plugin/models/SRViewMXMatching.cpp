@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include <vtkActor.h>
+#include <vtkProperty.h>
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
 #include <vtkLandmarkTransform.h>
@@ -147,19 +148,26 @@ void SRViewMXMatching::pickLandmark(const double p[3]) {
         return;
     }
     const int g = models::Modes::guideModelSlot(view_);
+    // A model the user hid (hidden, or made fully transparent in the display panel) takes no
+    // landmark: a click that reaches the surface under it is not a point of it.
+    auto shownMesh = [this, &models](int slot) -> vtkSmartPointer<vtkPolyData> {
+        vtkActor* actor = models.importedActorAtIndex(slot);
+        const bool shown = actor && actor->GetVisibility() && (!actor->GetProperty() || actor->GetProperty()->GetOpacity() > 0.0);
+        return shown ? view3d::Picking(view_).polyDataFromImportedActor(slot) : nullptr;
+    };
     vtkSmartPointer<vtkPolyData> source, target;
     if (icpMode == 0 && g == MXImportedActorStudyModel) {
-        source = view3d::Picking(view_).polyDataFromImportedActor(MXImportedActorStudyModel);
+        source = shownMesh(MXImportedActorStudyModel);
         target = models.state().icpIsoTarget;
     } else if (icpMode == 1) {
-        source = view3d::Picking(view_).polyDataFromImportedActor(MXImportedActorWaxUp);
-        target = view3d::Picking(view_).polyDataFromImportedActor(MXImportedActorStudyModel);
+        source = shownMesh(MXImportedActorWaxUp);
+        target = shownMesh(MXImportedActorStudyModel);
     } else if (icpMode == 2) {
-        source = view3d::Picking(view_).polyDataFromImportedActor(MXImportedActorBite);
-        target = view3d::Picking(view_).polyDataFromImportedActor(g);
+        source = shownMesh(MXImportedActorBite);
+        target = shownMesh(g);
     } else if (icpMode == 3) {
-        source = view3d::Picking(view_).polyDataFromImportedActor(MXImportedActorAntagonist);
-        target = view3d::Picking(view_).polyDataFromImportedActor(MXImportedActorBite);
+        source = shownMesh(MXImportedActorAntagonist);
+        target = shownMesh(MXImportedActorBite);
     } else {
         platform::logError(QStringLiteral("icpMode is undefined!"));
         return;

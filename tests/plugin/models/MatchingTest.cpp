@@ -15,6 +15,7 @@
 #include <vtkMatrix4x4.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
+#include <vtkProperty.h>
 #include <vtkRenderer.h>
 #include <vtkTransform.h>
 #include <vtkTransformPolyDataFilter.h>
@@ -224,6 +225,43 @@ TEST_F(Matching, EachPairMovesItsModelOntoItsTargetAndLocksAsItSays) {
         EXPECT_EQ(matching().sourceLandmarkCount(), 0);
         EXPECT_EQ(matching().targetLandmarkCount(), 0);
         EXPECT_FALSE(view->aRenderer()->HasViewProp(marker));
+    }
+}
+
+// A model the user hid takes no landmark: with the working model lying on the CT's surface, clicks on
+// that surface are the CT's (target) landmarks while the model is hidden or fully transparent, the
+// model's (source) landmarks while it shows; in the other pairs the same for a hidden target model.
+TEST_F(Matching, AHiddenModelTakesNoLandmark) {
+    enum class Hide { Shown, Invisible, Transparent };
+    struct Case {
+        const char* what;
+        long icpMode;
+        int hiddenSlot;
+        Hide hide;
+        int sources, targets;  // landmarks after three clicks on the surface both meshes share
+    };
+    const std::vector<Case> cases = {
+        {"working model on the CT, shown", 0, MXImportedActorStudyModel, Hide::Shown, 3, 0},
+        {"working model on the CT, hidden", 0, MXImportedActorStudyModel, Hide::Invisible, 0, 3},
+        {"working model on the CT, transparent", 0, MXImportedActorStudyModel, Hide::Transparent, 0, 3},
+        {"wax-up hidden on the working model", 1, MXImportedActorWaxUp, Hide::Transparent, 0, 3},
+        {"working model hidden under the wax-up", 1, MXImportedActorStudyModel, Hide::Invisible, 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        ASSERT_TRUE(mxtest::putModel(view, MXImportedActorStudyModel, target.Get()));
+        if (c.icpMode == 1) ASSERT_TRUE(mxtest::putModel(view, MXImportedActorWaxUp, target.Get()));
+        for (int slot = 0; slot < 3; ++slot) mx::models::Locks(view).lockModelAtIndex(slot, false);
+        models().setICPMode(c.icpMode);
+        if (c.icpMode == 0) models().state().icpIsoTarget = target;
+        vtkActor* hidden = models().importedActorAtIndex(c.hiddenSlot);
+        ASSERT_NE(hidden, nullptr);
+        if (c.hide == Hide::Invisible) hidden->SetVisibility(false);
+        if (c.hide == Hide::Transparent) hidden->GetProperty()->SetOpacity(0.0);
+        pick(target, {gridId(8, 8), gridId(30, 10), gridId(20, 24)});
+        EXPECT_EQ(matching().sourceLandmarkCount(), c.sources);
+        EXPECT_EQ(matching().targetLandmarkCount(), c.targets);
     }
 }
 
