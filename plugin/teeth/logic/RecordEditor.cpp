@@ -52,7 +52,10 @@ bool RecordEditor::registerUndoAtPress(bool pressed) const {
 
 // ---- The arch of teeth ------------------------------------------------------------------------------
 
-void RecordEditor::setNumberOfTeeth(int count) { assign(&MX3DTeeth::numberOfTeeth, count); }
+void RecordEditor::setNumberOfTeeth(int count) {
+    if (hasCurve() && arch_->numberOfTeeth != count) registerUndo();
+    assign(&MX3DTeeth::numberOfTeeth, count);
+}
 
 void RecordEditor::setToothShapeNumber(const QString& shapeNumber) { assign(&MX3DTeeth::toothShapeNumber, shapeNumber); }
 

@@ -54,6 +54,8 @@ public:
     bool registerUndoAtPress(bool pressed) const;
 
     // ---- The arch of teeth ----
+    // A new count on an arch laid out along a curve is one undo step: the snapshot first (a step
+    // taken also ends what Redo could give back, which a new count would contradict).
     void setNumberOfTeeth(int count);
     void setToothShapeNumber(const QString& shapeNumber);
     void setScaleAuto(bool automatic);

@@ -625,6 +625,51 @@ TEST_F(ToothWindowArch, EachWorkspaceOfTheViewFollowsTheArchEditsOnce) {
 }
 
 
+// A new count of teeth chosen in the pop-up (by its keys, as the user does) is one undo step, in both
+// jaws: Undo gives the old count back; after an Undo, a new count ends what Redo could give back, so
+// the redo key never throws the new count away for an older state.
+TEST_F(ToothWindowArch, ANewCountOfTeethIsOneUndoStepAndEndsTheRedo) {
+    for (const bool maxillary : {true, false}) {
+        SCOPED_TRACE(maxillary ? "maxilla" : "mandible");
+        useJaw(maxillary);
+        buildArchThroughTheWindow();
+        auto* count = c<QComboBox>("archNumberOfTeethPopUpButton");
+        ASSERT_NE(count, nullptr);
+        ASSERT_EQ(count->currentText(), QStringLiteral("14"));
+
+        // A slider's step, undone: Redo could give it back.
+        drag(c<QSlider>("archXTiltSlider"), {2.0, 4.0});
+        endStep();
+        undoKey();
+        ASSERT_TRUE(filter->undoManager()->undoManager()->canRedo());
+
+        // Two teeth fewer, from the pop-up's keys.
+        count->setFocus();
+        QTest::keyClick(count, Qt::Key_Up);
+        endStep();
+        QTest::keyClick(count, Qt::Key_Up);
+        endStep();
+        EXPECT_EQ(arch()->numberOfTeeth, 12);
+        EXPECT_EQ(actors().toothArchActors.size(), 12);
+        EXPECT_FALSE(filter->undoManager()->undoManager()->canRedo());
+        redoKey();
+        EXPECT_EQ(arch()->numberOfTeeth, 12);
+        EXPECT_EQ(actors().toothArchActors.size(), 12);
+        EXPECT_EQ(arch()->xTilt, 0.0);
+
+        // Undo goes back step by step: 13 teeth, then 14, each with the pop-up showing it.
+        undoKey();
+        EXPECT_EQ(arch()->numberOfTeeth, 13);
+        undoKey();
+        EXPECT_EQ(arch()->numberOfTeeth, 14);
+        EXPECT_EQ(actors().toothArchActors.size(), 14);
+        EXPECT_EQ(count->currentText(), QStringLiteral("14"));
+        c<QPushButton>("archDeleteButton")->click();
+        endStep();
+        if (HasFailure()) return;
+    }
+}
+
 // Each X-offset slider of the arch has its label beside it, on its left in its row: the side it moves
 // ("3 R", "3 L") for the teeth pairs, "Midline" for the middle.
 TEST_F(ToothWindowArch, EachXOffsetSliderIsLabelledWithItsSide) {

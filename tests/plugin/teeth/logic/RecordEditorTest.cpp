@@ -72,6 +72,25 @@ TEST(ToothRecordEditor, APressTakesTheSnapshotOnlyOnAnArchWithACurve) {
 
 // Every list of the gum bar, per tooth and per gap: entries at both ends written, the index just
 // before the start and just past the end refused, and no other list touched.
+// A new count of teeth is one undo step on an arch laid out along a curve: the snapshot sees the old
+// count; the same count again, or an arch without a curve, takes none.
+TEST(ToothRecordEditor, ANewCountOfTeethTakesItsSnapshotBeforeTheChange) {
+    const struct {
+        bool curve;
+        int count;
+        int snapshots;
+    } cases[] = {{true, 10, 1}, {true, 14, 0}, {false, 10, 0}, {true, 2, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "curve " << c.curve << " count " << c.count);
+        const auto arch = archWithValues(c.curve);
+        arch->numberOfTeeth = 14;
+        std::vector<int> seen;
+        RecordEditor(arch, [&] { seen.push_back(arch->numberOfTeeth); }).setNumberOfTeeth(c.count);
+        EXPECT_EQ(seen, std::vector<int>(size_t(c.snapshots), 14));
+        EXPECT_EQ(arch->numberOfTeeth, c.count);
+    }
+}
+
 TEST(ToothRecordEditor, AGumEntryIsWrittenOnlyWithinItsOwnList) {
     using Dimension = RecordEditor::GumDimension;
     const struct {
