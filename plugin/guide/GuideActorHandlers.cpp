@@ -34,7 +34,7 @@ bool pressed(SRView* view, vtkProp* prop) {
     const int guideSlot = Queries::modelSlot(view);
     vtkActor* guideModel = guideSlot == MXImportedActorStudyModel ? study : waxUp;
     if (!guideModel || (prop != guideModel && !(prop == waxUp && m->isWaxUpLocked(view) && study))) return false;
-    if (!m->allowsChangeForImportedActorAtIndex(view, guideSlot)) return true;
+    if (!m->allowsChangeForImportedActorAtIndex(view, guideSlot, false)) return true;
     if (Alerts::undercutsModelDeletion(view)) {
         UndercutsView(view).removeNoUndercutsActor();
     } else {

@@ -54,6 +54,12 @@ bool Alerts::drillGuideDeletion() {
                                     platform::AlertSecondButton);
 }
 
+bool Alerts::drillGuideDeletionUndoable() {
+    return view3d::Alerts::askQuestion(QStringLiteral("Drill Guide Found"),
+                                    QStringLiteral("This action will delete the Drill Guide. Undo brings it back. Continue?"), kNo, kYes,
+                                    platform::AlertSecondButton);
+}
+
 bool Alerts::undercutsModelDeletion(SRView* view) {
     const MXSRViewPlanState& s = MXSRViewPlanState::forView(view);
     const bool undercutModel = s.actors && s.actors->actorDictionary.value(QString::fromLatin1(MXSRUndercutsActor));

@@ -21,6 +21,9 @@ public:
     // "Drill Guide Found": the guide's type switch and a change of the model it rests on (the models
     // ask it through view3d::SharedAlerts, id kDrillGuideDeletion).
     static bool drillGuideDeletion();
+    // The same question before a change whose undo gives the guide back (an extraction; id
+    // kDrillGuideDeletionUndoable): it does not call the deletion final.
+    static bool drillGuideDeletionUndoable();
     // "Delete 3D Model": true without asking when the view has no undercut-free model or the guide's
     // high-quality undercut mode is off (the models ask it through view3d::SharedAlerts, id
     // kUndercutsModelDeletion).
@@ -39,6 +42,7 @@ public:
 
     // The ids under which the questions above are registered with view3d::SharedAlerts.
     static constexpr char kDrillGuideDeletion[] = "drillGuideDeletion";
+    static constexpr char kDrillGuideDeletionUndoable[] = "drillGuideDeletionUndoable";
     static constexpr char kUndercutsModelDeletion[] = "undercutsModelDeletion";
 };
 

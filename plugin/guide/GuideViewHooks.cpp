@@ -25,6 +25,8 @@ void registerActorModeRefusal() {
 
 void registerSharedAlerts() {
     view3d::SharedAlerts::setQuestion(QString::fromLatin1(Alerts::kDrillGuideDeletion), [](SRView*) { return Alerts::drillGuideDeletion(); });
+    view3d::SharedAlerts::setQuestion(QString::fromLatin1(Alerts::kDrillGuideDeletionUndoable),
+                                      [](SRView*) { return Alerts::drillGuideDeletionUndoable(); });
     view3d::SharedAlerts::setQuestion(QString::fromLatin1(Alerts::kUndercutsModelDeletion), Alerts::undercutsModelDeletion);
 }
 

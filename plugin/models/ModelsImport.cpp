@@ -280,7 +280,7 @@ bool Import::addImportedActorAtIndex(int index, vtkPolyData* polyData, bool rese
 
 // ---- Change permission ----------------------------------------------------------------------------
 
-bool Import::allowsChangeForImportedActorAtIndex(int index) {
+bool Import::allowsChangeForImportedActorAtIndex(int index, bool undoable) {
     const int guideSlot = SRViewMXModels(view_).indexOfImportedActorForDrillGuide();
     const bool carriesGuide =
         index == guideSlot ||
@@ -290,7 +290,9 @@ bool Import::allowsChangeForImportedActorAtIndex(int index) {
     bool allowed = true;
     if (carriesGuide && guide && guide->point3DPositionArray.size() > 1) {
         SRViewMXAdd add(view_);
-        allowed = view3d::SharedAlerts::ask(QStringLiteral("drillGuideDeletion"), view_);  // the guide's question
+        // The guide's question.
+        allowed = view3d::SharedAlerts::ask(undoable ? QStringLiteral("drillGuideDeletionUndoable") : QStringLiteral("drillGuideDeletion"),
+                                            view_);
         if (allowed) {
             guides->deleteDrillGuideActors(view_);
             if (MXRunServices* run = MXRun::runningServices()) run->resetUndoManager();

@@ -41,7 +41,9 @@ public:
                                  bool askReplacement);
     // Whether the slot's model may change: a slot carrying a guide of two or more nodes asks to
     // delete the guide first ("Drill Guide Found"); Yes deletes it and clears the undo history.
-    bool allowsChangeForImportedActorAtIndex(int index);
+    // `undoable`: the caller makes the change one undo step that gives the guide back (an
+    // extraction), and the question says so instead of calling the deletion final.
+    bool allowsChangeForImportedActorAtIndex(int index, bool undoable = false);
     // Empties the slot (asked first when `userDeletion`, which also removes its model file). True
     // when the slot is empty afterwards.
     bool deleteImportedActorAtIndex(int index, bool userDeletion);

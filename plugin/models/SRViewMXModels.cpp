@@ -43,8 +43,8 @@ public:
     void resetTransformationSliders(SRView* view) override { models::MatchingWindow(view).resetTransformationSliders(); }
     vtkActor* importedActorAtIndex(SRView* view, int slot) const override { return SRViewMXModels(view).importedActorAtIndex(slot); }
     bool isWaxUpLocked(SRView* view) const override { return models::Locks(view).isWaxUpLocked(); }
-    bool allowsChangeForImportedActorAtIndex(SRView* view, int slot) override {
-        return models::Import(view).allowsChangeForImportedActorAtIndex(slot);
+    bool allowsChangeForImportedActorAtIndex(SRView* view, int slot, bool undoable) override {
+        return models::Import(view).allowsChangeForImportedActorAtIndex(slot, undoable);
     }
     void saveImportedActors(SRView* view) override { models::Files(view).saveAll(); }
     void deleteImportedActorAtIndex(SRView* view, int slot, bool userDeletion) override {

@@ -63,8 +63,9 @@ public:
     // The model of a slot, null when the slot is empty.
     virtual vtkActor* importedActorAtIndex(SRView* view, int slot) const = 0;
     virtual bool isWaxUpLocked(SRView* view) const = 0;
-    // Whether the slot's model may move (may ask to delete the guide it carries).
-    virtual bool allowsChangeForImportedActorAtIndex(SRView* view, int slot) = 0;
+    // Whether the slot's model may move (may ask to delete the guide it carries). `undoable`: the
+    // change that follows is one undo step that gives the guide back, and the question says so.
+    virtual bool allowsChangeForImportedActorAtIndex(SRView* view, int slot, bool undoable) = 0;
     // Writes the model files of slots 0 to 3 (while the window closes, an autosave still running
     // writes nothing after this).
     virtual void saveImportedActors(SRView* view) = 0;

@@ -529,7 +529,7 @@ bool Extraction::extractCurrentTooth() {
         if (!saved && !MXAlert::isAlertOkWithLocalizedTitle(
                           QStringLiteral("Extraction without backup"),
                           QStringLiteral("The working model has not been saved. After the extraction the original "
-                                         "working model cannot be recovered. Extract anyway?")))
+                                         "working model comes back only with Undo, while the plan is open. Extract anyway?")))
             return false;
     }
 
@@ -538,7 +538,7 @@ bool Extraction::extractCurrentTooth() {
     const ModelsAndGuide before = modelsAndGuide();
     // A guide made on the working model goes with it: the question asked when the working model
     // is replaced by hand. No changes nothing.
-    if (!models->allowsChangeForImportedActorAtIndex(view_, MXImportedActorStudyModel)) return false;
+    if (!models->allowsChangeForImportedActorAtIndex(view_, MXImportedActorStudyModel, true)) return false;
     // An extraction that does not happen after all gives the guide back.
     auto guideBack = [&] {
         MXGuideServices* guides = MXGuideServices::shared();

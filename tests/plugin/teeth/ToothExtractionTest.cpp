@@ -492,7 +492,9 @@ public:
     void removeAllICP3DPoints(SRView* view) override { real_.removeAllICP3DPoints(view); }
     vtkActor* importedActorAtIndex(SRView* view, int slot) const override { return real_.importedActorAtIndex(view, slot); }
     bool isWaxUpLocked(SRView* view) const override { return real_.isWaxUpLocked(view); }
-    bool allowsChangeForImportedActorAtIndex(SRView* view, int slot) override { return real_.allowsChangeForImportedActorAtIndex(view, slot); }
+    bool allowsChangeForImportedActorAtIndex(SRView* view, int slot, bool undoable) override {
+        return real_.allowsChangeForImportedActorAtIndex(view, slot, undoable);
+    }
     void saveImportedActors(SRView* view) override { real_.saveImportedActors(view); }
     void deleteImportedActorAtIndex(SRView* view, int slot, bool userDeletion) override { real_.deleteImportedActorAtIndex(view, slot, userDeletion); }
     void removeImportedActorAndFileAtIndex(SRView* view, int slot) override { real_.removeImportedActorAndFileAtIndex(view, slot); }
@@ -647,7 +649,11 @@ TEST_F(ToothExtraction, OccupiedWaxUpSlotNeedsABackupOrASecondAnswer) {
                 mxtest::expectSavePanel();
         }
         if (c.secondAnswer)
-            mxtest::expectAlert().message(QStringLiteral("Extraction without backup")).press(QString::fromLatin1(c.secondAnswer));
+            mxtest::expectAlert()
+                .message(QStringLiteral("Extraction without backup"))
+                .informative(QStringLiteral("The working model has not been saved. After the extraction the original working model "
+                                            "comes back only with Undo, while the plan is open. Extract anyway?"))
+                .press(QString::fromLatin1(c.secondAnswer));
         EXPECT_EQ(extraction().extractCurrentTooth(), c.extracted);
         finish();
         EXPECT_EQ(models().importedActorAtIndex(view, mx::MXImportedActorWaxUp), waxUp);

@@ -287,7 +287,7 @@ TEST_F(ToothWindowExtraction, ExtractionAsksBeforeTheGuideGoesAndItsUndoBringsTh
     auto question = [](const char* answer) {
         mxtest::expectAlert()
             .message(QStringLiteral("Drill Guide Found"))
-            .informative(QStringLiteral("This action will delete the Drill Guide. This can't be undone. Continue?"))
+            .informative(QStringLiteral("This action will delete the Drill Guide. Undo brings it back. Continue?"))
             .press(QString::fromLatin1(answer));
     };
 

@@ -73,7 +73,7 @@ public:
     void removeAllICP3DPoints(SRView* v) override { mx::SRViewMXMatching(v).removeAllICP3DPoints(); }
     vtkActor* importedActorAtIndex(SRView* v, int slot) const override { return mx::SRViewMXModels(v).importedActorAtIndex(slot); }
     bool isWaxUpLocked(SRView* v) const override { return mx::models::Locks(v).isWaxUpLocked(); }
-    bool allowsChangeForImportedActorAtIndex(SRView*, int) override {
+    bool allowsChangeForImportedActorAtIndex(SRView*, int, bool) override {
         log_.add("allowsChangeForImportedActorAtIndex");
         return allowsChange;
     }

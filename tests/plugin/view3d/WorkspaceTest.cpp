@@ -1220,6 +1220,7 @@ TEST_F(Workspace, QuestionsAnswerYesOnlyForTheirYesButton) {
         {models::Alerts::modelDeletion, "Delete 3D Model", "This will delete the selected 3D Model. You can't undo this action. Continue?", {"Yes", "No"}, 1000},
         {guide::Alerts::noUndercutsLongOperation, "HQ Undercuts Computation", "This operation might take several minutes. Continue?", {"Yes", "No"}, 1000},
         {[this] { return view3d::SharedAlerts::ask(QStringLiteral("drillGuideDeletion"), view); }, "Drill Guide Found", "This action will delete the Drill Guide. This can't be undone. Continue?", {"No", "Yes"}, 1001},
+        {[this] { return view3d::SharedAlerts::ask(QStringLiteral("drillGuideDeletionUndoable"), view); }, "Drill Guide Found", "This action will delete the Drill Guide. Undo brings it back. Continue?", {"No", "Yes"}, 1001},
         {guide::Alerts::builtDrillGuideDeletion, "Built Drill Guide found", "This will turn the current Drill Guide into Preview Mode. Continue?", {"No", "Yes"}, 1001},
         {models::Alerts::noClippedIsoSurface, "Maxillon", "You can extract the Maxilla or the Mandible in this Studies by clipping the 3D Surface. Do you want to clip the 3D Surface now?", {"Yes", "No"}, 1000},
         {models::Alerts::restoreClippedIsoSurface, "Clipped 3D Surface found", "Do you want to restore the previous Clipped 3D Surface?", {"Yes", "No"}, 1000},

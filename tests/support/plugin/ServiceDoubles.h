@@ -52,7 +52,7 @@ public:
     void removeAllICP3DPoints(SRView*) override {}
     vtkActor* importedActorAtIndex(SRView*, int) const override { return nullptr; }
     bool isWaxUpLocked(SRView*) const override { return false; }
-    bool allowsChangeForImportedActorAtIndex(SRView*, int) override { return true; }
+    bool allowsChangeForImportedActorAtIndex(SRView*, int, bool) override { return true; }
     void saveImportedActors(SRView*) override {}
     void deleteImportedActorAtIndex(SRView*, int, bool) override {}
     void removeImportedActorAndFileAtIndex(SRView*, int) override {}
