@@ -64,6 +64,12 @@ void Alerts::extractionPreviewStopped(const QString& reason) {
                 .arg(reason));
 }
 
+void Alerts::extractionRefused(const QString& reason) {
+    message(QStringLiteral("Extraction"),
+            MXLocalization::localizedString(QStringLiteral("The tooth was not extracted: %1. The working model is kept as it was."))
+                .arg(reason));
+}
+
 void Alerts::need3DTooth() {
     message(QStringLiteral("No 3D Tooth"), QStringLiteral("This operation requires at least one 3D Tooth."));
 }

@@ -25,6 +25,9 @@ public:
     static void crownStopped(const QString& reason);
     // An extraction preview that could not be computed (`reason`: "not enough memory").
     static void extractionPreviewStopped(const QString& reason);
+    // An extraction refused, the working model kept as it was (`reason`: "nothing of the working
+    // model would remain").
+    static void extractionRefused(const QString& reason);
     // "Tooth Shapes Not Read", naming the shape resources that could not be read (nothing when
     // there is none).
     static void unreadableShapes(const QStringList& names);

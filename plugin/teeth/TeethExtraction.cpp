@@ -557,11 +557,13 @@ bool Extraction::extractCurrentTooth() {
         guideBack();
     };
     // The working model loses the tooth's volume as the preview showed it; outside the tooth's box
-    // it stays as it was.
-    Mesh result = ExtractionMeshes::modelWithoutTooth(model, tooth, isMaxillaryTooth(view_, selected));
+    // it stays as it was. A refused extraction says why and changes nothing.
+    std::string refusal;
+    Mesh result = ExtractionMeshes::modelWithoutTooth(model, tooth, isMaxillaryTooth(view_, selected), &refusal);
     if (ExtractionMeshes::isEmpty(result)) {
-        platform::log("Maxillon : extraction gave an empty model, the working model is kept");
+        platform::log("Maxillon : extraction refused, the working model is kept: " + refusal);
         finish();
+        Alerts::extractionRefused(QString::fromStdString(refusal));
         return false;
     }
     // The wax-up copy, the new working model and the plan without the extracted tooth are stored

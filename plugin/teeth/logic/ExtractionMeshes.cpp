@@ -2,15 +2,19 @@
 
 #include <vtkBox.h>
 #include <vtkCellArray.h>
+#include <vtkClipClosedSurface.h>
 #include <vtkCellData.h>
 #include <vtkCleanPolyData.h>
 #include <vtkClipPolyData.h>
 #include <vtkDataArray.h>
 #include <vtkDecimatePro.h>
-#include <vtkExtractPolyDataGeometry.h>
+#include <vtkDoubleArray.h>
+#include <vtkFieldData.h>
 #include <vtkIdList.h>
 #include <vtkImplicitPolyDataDistance.h>
 #include <vtkMath.h>
+#include <vtkPlane.h>
+#include <vtkPlaneCollection.h>
 #include <vtkPoints.h>
 #include <vtkPolyDataNormals.h>
 #include <vtkTriangle.h>
@@ -46,20 +50,6 @@ vtkSmartPointer<vtkPolyData> deepCopy(vtkPolyData* mesh) {
     return copy;
 }
 
-// The cells of `mesh` with a point inside `bounds` (the few cells that the clip to the box needs to
-// look at).
-vtkSmartPointer<vtkPolyData> cellsNear(vtkPolyData* mesh, const double bounds[6]) {
-    auto box = vtkSmartPointer<vtkBox>::New();
-    box->SetBounds(bounds);
-    auto extract = vtkSmartPointer<vtkExtractPolyDataGeometry>::New();
-    extract->SetInputData(mesh);
-    extract->SetImplicitFunction(box);
-    extract->ExtractInsideOn();
-    extract->ExtractBoundaryCellsOn();
-    extract->Update();
-    return deepCopy(extract->GetOutput());
-}
-
 vtkSmartPointer<vtkPolyData> triangles(vtkPolyData* mesh) {
     auto filter = vtkSmartPointer<vtkTriangleFilter>::New();
     filter->SetInputData(mesh);
@@ -88,6 +78,228 @@ bool boundsMeet(const double a[6], const double b[6]) {
     for (int axis = 0; axis < 3; ++axis)
         if (a[2 * axis] > b[2 * axis + 1] || a[2 * axis + 1] < b[2 * axis]) return false;
     return true;
+}
+
+// ---- The model's triangles where the box cuts it --------------------------------------------------
+//
+// The box's faces cut the model by the box's distance at the model's points: a triangle is cut where
+// it lies only when it is small beside the clip margin. A large one (a flat base of two triangles, a
+// side wall of long ones) passes through the box with every corner outside it, and the tooth would
+// cross a surface that the cut never saw. So every triangle that crosses the box's faces (its bounds
+// meet the box, a corner lies outside it; a triangle wholly inside stays whole) is split first, by
+// longest-side bisection, until no side of it is longer than kLongestSideInBox: each triangle the
+// tooth crosses then lies wholly inside the box, and the box's faces cut the others where they lie.
+
+// Less than the clip margin (mm).
+constexpr double kLongestSideInBox = 0.75;
+// The most triangles the split model may have; past it the extraction is refused.
+constexpr size_t kMostTriangles = 20'000'000;
+constexpr const char* kTooManyTriangles = "the working model's triangles around the tooth are too large to be cut there";
+
+// The field data of a clip that holds where the working model ends (ModelEnds: down, up).
+constexpr const char* kModelEnds = "WorkingModelEnds";
+
+// The cells of `mesh` whose bounds meet `box`, as triangles with only the points they use (the part
+// of the model the clip to the box needs to look at).
+Mesh trianglesMeeting(vtkPolyData* mesh, const double box[6]) {
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->SetDataType(mesh->GetPoints() ? mesh->GetPoints()->GetDataType() : VTK_FLOAT);
+    auto kept = vtkSmartPointer<vtkCellArray>::New();
+    std::unordered_map<vtkIdType, vtkIdType> fresh;
+    auto ids = vtkSmartPointer<vtkIdList>::New();
+    vtkCellArray* polys = mesh->GetPolys();
+    for (polys->InitTraversal(); polys->GetNextCell(ids);) {
+        if (ids->GetNumberOfIds() < 3) continue;
+        double b[6];
+        for (vtkIdType k = 0; k < ids->GetNumberOfIds(); ++k) {
+            double p[3];
+            mesh->GetPoint(ids->GetId(k), p);
+            for (int axis = 0; axis < 3; ++axis) {
+                b[2 * axis] = k == 0 ? p[axis] : std::min(b[2 * axis], p[axis]);
+                b[2 * axis + 1] = k == 0 ? p[axis] : std::max(b[2 * axis + 1], p[axis]);
+            }
+        }
+        if (!boundsMeet(b, box)) continue;
+        for (vtkIdType k = 0; k < ids->GetNumberOfIds(); ++k) {
+            auto [it, added] = fresh.emplace(ids->GetId(k), 0);
+            if (added) it->second = points->InsertNextPoint(mesh->GetPoint(ids->GetId(k)));
+            ids->SetId(k, it->second);
+        }
+        kept->InsertNextCell(ids);
+    }
+    auto near = vtkSmartPointer<vtkPolyData>::New();
+    near->SetPoints(points);
+    near->SetPolys(kept);
+    return triangles(near);
+}
+
+// A triangle mesh split by longest-side bisection: a side is split at its middle in every triangle
+// on it, so that the mesh stays joined where it was; before a triangle's longest side is split, the
+// triangles beside it whose longest side is longer are split first (so every split halves a
+// triangle across its longest side, and the triangles keep their shapes).
+class Bisection {
+public:
+    explicit Bisection(vtkPolyData* mesh) {
+        for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) points_.push_back(pointOf(mesh, i));
+        auto ids = vtkSmartPointer<vtkIdList>::New();
+        vtkCellArray* polys = mesh->GetPolys();
+        for (polys->InitTraversal(); polys->GetNextCell(ids);)
+            if (ids->GetNumberOfIds() == 3) triangles_.push_back({ids->GetId(0), ids->GetId(1), ids->GetId(2)});
+    }
+
+    // Splits the triangles that cross the faces of `box` (their bounds meet it, a corner lies
+    // outside it) until none of them has a side longer than `longest`. False when that would take
+    // more than kMostTriangles triangles.
+    bool refineIn(const double box[6], double longest) {
+        auto needed = [&](size_t t) { return meets(t, box) && !within(t, box) && lengthSquared(longestSide(t)) > longest * longest; };
+        std::vector<size_t> queue;
+        for (size_t t = 0; t < triangles_.size(); ++t)
+            if (needed(t)) queue.push_back(t);
+        if (queue.empty()) return true;
+        linkSides();
+        std::vector<size_t> changed;
+        while (!queue.empty()) {
+            const size_t t = queue.back();
+            queue.pop_back();
+            if (!needed(t)) continue;
+            changed.clear();
+            splitAcrossLongestSide(t, changed);
+            if (triangles_.size() > kMostTriangles) return false;
+            for (const size_t c : changed)
+                if (needed(c)) queue.push_back(c);
+        }
+        return true;
+    }
+
+    bool anySplit() const { return splits_ > 0; }
+
+    // The triangles, their points of the type `pointType` (VTK_FLOAT, VTK_DOUBLE).
+    Mesh mesh(int pointType) const {
+        auto points = vtkSmartPointer<vtkPoints>::New();
+        points->SetDataType(pointType);
+        for (const Point& p : points_) points->InsertNextPoint(p.data());
+        auto polys = vtkSmartPointer<vtkCellArray>::New();
+        for (const auto& t : triangles_) polys->InsertNextCell(3, t.data());
+        auto out = vtkSmartPointer<vtkPolyData>::New();
+        out->SetPoints(points);
+        out->SetPolys(polys);
+        return out;
+    }
+
+private:
+    using Side = std::array<vtkIdType, 2>;  // lower point first
+
+    static std::uint64_t keyOf(const Side& s) { return (std::uint64_t(s[0]) << 32) | std::uint64_t(s[1]); }
+    static Side sideOf(vtkIdType a, vtkIdType b) { return {std::min(a, b), std::max(a, b)}; }
+    static bool degenerate(const std::array<vtkIdType, 3>& t) { return t[0] == t[1] || t[1] == t[2] || t[2] == t[0]; }
+
+    double lengthSquared(const Side& s) const {
+        const Point d = {points_[size_t(s[1])][0] - points_[size_t(s[0])][0], points_[size_t(s[1])][1] - points_[size_t(s[0])][1],
+                         points_[size_t(s[1])][2] - points_[size_t(s[0])][2]};
+        return d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    }
+
+    // The longest side; of equal ones the one of the lowest points, so that every triangle on a
+    // side ranks it alike.
+    Side longestSide(size_t t) const {
+        const auto& v = triangles_[t];
+        Side best = sideOf(v[0], v[1]);
+        for (int k = 1; k < 3; ++k) {
+            const Side s = sideOf(v[size_t(k)], v[size_t((k + 1) % 3)]);
+            const double ls = lengthSquared(s), lb = lengthSquared(best);
+            if (ls > lb || (ls == lb && keyOf(s) < keyOf(best))) best = s;
+        }
+        return best;
+    }
+
+    bool meets(size_t t, const double box[6]) const {
+        const auto& v = triangles_[t];
+        for (int axis = 0; axis < 3; ++axis) {
+            const double a = points_[size_t(v[0])][size_t(axis)], b = points_[size_t(v[1])][size_t(axis)], c = points_[size_t(v[2])][size_t(axis)];
+            if (std::max({a, b, c}) < box[2 * axis] || std::min({a, b, c}) > box[2 * axis + 1]) return false;
+        }
+        return true;
+    }
+
+    bool within(size_t t, const double box[6]) const {
+        for (const vtkIdType v : triangles_[t])
+            for (int axis = 0; axis < 3; ++axis)
+                if (points_[size_t(v)][size_t(axis)] < box[2 * axis] || points_[size_t(v)][size_t(axis)] > box[2 * axis + 1]) return false;
+        return true;
+    }
+
+    void linkSides() {
+        onSide_.reserve(triangles_.size() * 2);
+        for (size_t t = 0; t < triangles_.size(); ++t)
+            if (!degenerate(triangles_[t]))
+                for (int k = 0; k < 3; ++k) onSide_[keyOf(sideOf(triangles_[t][size_t(k)], triangles_[t][size_t((k + 1) % 3)]))].push_back(t);
+    }
+
+    // Splits the triangle across its longest side, the triangles beside it whose longest side is
+    // longer first (the path of longer sides ends: each step is to a longer side).
+    void splitAcrossLongestSide(size_t t, std::vector<size_t>& changed) {
+        std::vector<size_t> path{t};
+        while (!path.empty()) {
+            const size_t u = path.back();
+            const Side side = longestSide(u);
+            long longer = -1;
+            for (const size_t n : onSide_[keyOf(side)])
+                if (n != u && longestSide(n) != side) longer = long(n);
+            if (longer >= 0) {
+                path.push_back(size_t(longer));
+                continue;
+            }
+            splitSide(side, changed);
+            path.pop_back();
+        }
+    }
+
+    // Splits `side` at its middle in every triangle on it: (p, q, c) becomes (p, m, c) and
+    // (m, q, c), wound as it was.
+    void splitSide(const Side& side, std::vector<size_t>& changed) {
+        const Point& a = points_[size_t(side[0])];
+        const Point& b = points_[size_t(side[1])];
+        const vtkIdType m = vtkIdType(points_.size());
+        ++splits_;
+        points_.push_back({(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2});
+        const std::vector<size_t> on = std::move(onSide_[keyOf(side)]);
+        onSide_.erase(keyOf(side));
+        for (const size_t t : on) {
+            auto& v = triangles_[t];
+            int k = 0;
+            while (sideOf(v[size_t(k)], v[size_t((k + 1) % 3)]) != side) ++k;
+            const vtkIdType p = v[size_t(k)], q = v[size_t((k + 1) % 3)], c = v[size_t((k + 2) % 3)];
+            const size_t n = triangles_.size();
+            v = {p, m, c};
+            triangles_.push_back({m, q, c});
+            onSide_[keyOf(sideOf(p, m))].push_back(t);
+            onSide_[keyOf(sideOf(m, q))].push_back(n);
+            auto& middle = onSide_[keyOf(sideOf(m, c))];
+            middle.push_back(t);
+            middle.push_back(n);
+            for (size_t& owner : onSide_[keyOf(sideOf(q, c))])
+                if (owner == t) owner = n;
+            changed.push_back(t);
+            changed.push_back(n);
+        }
+    }
+
+    std::vector<Point> points_;
+    std::vector<std::array<vtkIdType, 3>> triangles_;
+    std::unordered_map<std::uint64_t, std::vector<size_t>> onSide_;
+    size_t splits_ = 0;
+};
+
+// `mesh` as triangles, those crossing the faces of `box` split until no side of theirs is longer than
+// kLongestSideInBox; the mesh itself when none is longer. Null when the split would make too many
+// triangles.
+Mesh withSmallTrianglesIn(vtkPolyData* mesh, const double box[6]) {
+    Mesh input = mesh;
+    if (mesh->GetNumberOfStrips() > 0 || mesh->GetPolys()->IsHomogeneous() != 3) input = triangles(mesh);
+    Bisection bisection(input);
+    if (!bisection.refineIn(box, kLongestSideInBox)) return nullptr;
+    if (!bisection.anySplit()) return input;
+    return bisection.mesh(input->GetPoints() ? input->GetPoints()->GetDataType() : VTK_FLOAT);
 }
 
 // ---- Which side of a surface is the jaw ----------------------------------------------------------
@@ -280,6 +492,82 @@ Mesh closedTooth(vtkPolyData* tooth) {
     outward->AutoOrientNormalsOn();
     outward->Update();
     return deepCopy(outward->GetOutput());
+}
+
+// How far past the model's end a socket may reach (mm): a hair, so that a socket ending there never
+// lies in the plane of the model's own border.
+constexpr double kPastTheModel = 0.01;
+
+// Where the model ends along the jaw's axis (z): the farthest point of its own border, going down
+// and going up, among the border edges that end the surface along the axis (top edges: the surface
+// runs up to them within 45 degrees of the axis, as a scan cut above the gum does). A border the
+// surface runs up to across the axis (a side edge: a scan ending beside the teeth, a flat plate)
+// ends nothing along the axis: the jaw goes on under it. NaN where no border ends the model.
+struct ModelEnds {
+    double down = std::numeric_limits<double>::quiet_NaN();
+    double up = std::numeric_limits<double>::quiet_NaN();
+};
+
+ModelEnds endsOf(vtkPolyData* model) {
+    struct Use {
+        int count = 0;
+        vtkIdType p = 0, q = 0, next = 0;  // the edge as its polygon runs it, and the point after it
+    };
+    std::unordered_map<std::uint64_t, Use> uses;
+    auto ids = vtkSmartPointer<vtkIdList>::New();
+    vtkCellArray* polys = model->GetPolys();
+    for (polys->InitTraversal(); polys->GetNextCell(ids);) {
+        const vtkIdType n = ids->GetNumberOfIds();
+        if (n < 3) continue;
+        for (vtkIdType k = 0; k < n; ++k) {
+            const vtkIdType p = ids->GetId(k), q = ids->GetId((k + 1) % n);
+            Use& use = uses[(std::uint64_t(std::min(p, q)) << 32) | std::uint64_t(std::max(p, q))];
+            if (++use.count == 1) use = {1, p, q, ids->GetId((k + 2) % n)};
+        }
+    }
+    const double steep = std::cos(vtkMath::RadiansFromDegrees(45.0));
+    ModelEnds ends;
+    for (const auto& [key, use] : uses) {
+        if (use.count != 1) continue;
+        const Point p = pointOf(model, use.p), q = pointOf(model, use.q), c = pointOf(model, use.next);
+        // Out of the surface across the edge, in its polygon's plane.
+        Point along = {q[0] - p[0], q[1] - p[1], q[2] - p[2]}, out = {p[0] - c[0], p[1] - c[1], p[2] - c[2]};
+        const double length = std::sqrt(along[0] * along[0] + along[1] * along[1] + along[2] * along[2]);
+        if (!(length > 0.0)) continue;
+        for (double& v : along) v /= length;
+        const double a = out[0] * along[0] + out[1] * along[1] + out[2] * along[2];
+        for (int i = 0; i < 3; ++i) out[size_t(i)] -= a * along[size_t(i)];
+        const double o = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
+        if (!(o > 0.0)) continue;
+        const double rise = out[2] / o;
+        const double top = std::max(p[2], q[2]), bottom = std::min(p[2], q[2]);
+        if (rise > steep && !(ends.up >= top)) ends.up = top;
+        if (rise < -steep && !(ends.down <= bottom)) ends.down = bottom;
+    }
+    return ends;
+}
+
+// The part of the tooth a socket can take: the closed tooth without what lies farther from the teeth
+// than the model's end on the jaw's side (up for the maxilla, down for the mandible), the cut closed
+// by a flat face. The jaw goes on beyond a scan cut above the gum, but the model ends there: a root
+// standing past it leaves a socket that ends where the model ends, not a cone beyond it. Empty when
+// nothing of the tooth lies within the model's reach.
+Mesh socketShape(vtkPolyData* toothMesh, const ModelEnds& ends, bool maxillary) {
+    const Mesh closed = closedTooth(toothMesh);
+    const double end = maxillary ? ends.up + kPastTheModel : ends.down - kPastTheModel;
+    double b[6];
+    closed->GetBounds(b);
+    if (closed->GetNumberOfPolys() == 0 || std::isnan(end) || (maxillary ? b[5] <= end : b[4] >= end)) return closed;
+    auto plane = vtkSmartPointer<vtkPlane>::New();
+    plane->SetOrigin(0.0, 0.0, end);
+    plane->SetNormal(0.0, 0.0, maxillary ? -1.0 : 1.0);  // towards the part kept
+    auto planes = vtkSmartPointer<vtkPlaneCollection>::New();
+    planes->AddItem(plane);
+    auto cut = vtkSmartPointer<vtkClipClosedSurface>::New();
+    cut->SetInputData(closed);
+    cut->SetClippingPlanes(planes);
+    cut->Update();
+    return closedTooth(cut->GetOutput());
 }
 
 // ---- The two surfaces cut along each other ------------------------------------------------------
@@ -722,23 +1010,23 @@ void triangulate(const std::vector<int>& cycle, const std::function<Flat(int)>& 
 struct Subtraction {
     Mesh mesh;
     bool failed = false;
+    std::string why;  // of the failure
 };
 
 Subtraction failed(const char* why) {
     platform::logError(std::string("extraction: ") + why);
-    return {empty(), true};
+    return {empty(), true, why};
 }
 
 // The surface minus the tooth's volume: the surface's part outside the tooth and the tooth's part
 // on the jaw's side of the surface (the socket), both cut along the curves where the two cross and
 // joined there point for point, so that the cut adds no hole and leaves nothing above the surface.
-// `box`: the box the surface was cut from (its sides are no border of the scan). Fails (logged)
-// when the two cannot be cut along each other (a surface that crosses itself where the tooth
-// crosses it).
-Subtraction subtractTooth(vtkPolyData* surface, vtkPolyData* toothMesh, bool maxillary, const double box[6]) {
+// `closed`: the tooth as socketShape makes it. `box`: the box the surface was cut from (its sides
+// are no border of the scan). Fails (logged) when the two cannot be cut along each other (a surface
+// that crosses itself where the tooth crosses it).
+Subtraction subtractTooth(vtkPolyData* surface, vtkPolyData* closed, bool maxillary, const double box[6]) {
     const double occlusal[3] = {0.0, 0.0, maxillary ? -1.0 : 1.0};
-    const Mesh closed = closedTooth(toothMesh);
-    if (closed->GetNumberOfPolys() == 0) return {empty(), false};
+    if (closed->GetNumberOfPolys() == 0) return {triangles(surface), false, {}};
     // The surface's points at one place made one (its triangles' neighbours are found by them).
     auto merge = vtkSmartPointer<vtkCleanPolyData>::New();
     merge->SetInputData(surface);
@@ -746,10 +1034,10 @@ Subtraction subtractTooth(vtkPolyData* surface, vtkPolyData* toothMesh, bool max
     merge->SetTolerance(0.0);
     merge->Update();
     const Mesh input = triangles(merge->GetOutput());
-    if (input->GetNumberOfPolys() == 0) return {empty(), false};
+    if (input->GetNumberOfPolys() == 0) return {empty(), false, {}};
     const OrientedSurface oriented = orientedSurface(input, occlusal);
     vtkDataArray* scanNormals = oriented.mesh->GetCellData()->GetNormals();
-    if (!scanNormals) return {empty(), false};
+    if (!scanNormals) return {empty(), false, {}};
 
     // The scan, and under its own border (not the box's sides) a skirt going away from the teeth:
     // where the tooth stands across the scan's border, the skirt cuts the socket off there, so that
@@ -996,7 +1284,7 @@ Subtraction subtractTooth(vtkPolyData* surface, vtkPolyData* toothMesh, bool max
             if (keep[f] >= 0) continue;
             if (!field) {
                 field = vtkSmartPointer<vtkImplicitPolyDataDistance>::New();
-                field->SetInput(scanSide ? closed.GetPointer() : oriented.mesh.GetPointer());
+                field->SetInput(scanSide ? closed : oriented.mesh.GetPointer());
             }
             double farthest = 0.0;
             for (const int id : split.faces[f].cycle) {
@@ -1055,7 +1343,7 @@ Subtraction subtractTooth(vtkPolyData* surface, vtkPolyData* toothMesh, bool max
     std::vector<std::array<int, 3>> kept;
     for (size_t f = 0; f < scanFaces.faces.size(); ++f)
         if (keepScan[f] == 1) triangulate(scanFaces.faces[f].cycle, frameOf(scan, scanFaces.faces[f].triangle), kept);
-    if (kept.empty()) return {empty(), false};
+    if (kept.empty()) return {empty(), false, {}};
     for (size_t f = 0; f < toothFaces.faces.size(); ++f) {
         if (keepTooth[f] != 1) continue;
         const size_t first = kept.size();
@@ -1126,7 +1414,7 @@ Subtraction subtractTooth(vtkPolyData* surface, vtkPolyData* toothMesh, bool max
     auto result = vtkSmartPointer<vtkPolyData>::New();
     result->SetPoints(points);
     result->SetPolys(cells);
-    return {result, false};
+    return {result, false, {}};
 }
 
 // `a` and `b` in one mesh, their points at the same place made one (where the two were cut apart);
@@ -1164,6 +1452,56 @@ Mesh joined(vtkPolyData* a, vtkPolyData* b) {
     return mesh;
 }
 
+// The model's part inside the box and the part outside it, cut along the box's faces, sharing the
+// points on them; each with only the points it uses.
+struct BoxParts {
+    Mesh inside, outside;
+};
+
+BoxParts insideBox(vtkPolyData* mesh, const double bounds[6]) {
+    auto box = vtkSmartPointer<vtkBox>::New();
+    box->SetBounds(bounds);
+    auto clip = vtkSmartPointer<vtkClipPolyData>::New();
+    clip->SetInputData(mesh);
+    clip->SetClipFunction(box);
+    clip->InsideOutOn();
+    clip->GenerateClippedOutputOn();
+    clip->Update();
+    auto unused = vtkSmartPointer<vtkCleanPolyData>::New();
+    unused->SetInputConnection(clip->GetOutputPort());
+    unused->PointMergingOff();
+    unused->Update();
+    return {triangles(unused->GetOutput()), triangles(clip->GetClippedOutput())};
+}
+
+// Whether the surface has a border edge with an end deeper inside the box than the longest side of
+// a triangle there: the cut along the box's faces leaves its border on them or, near the box's
+// edges, within one triangle of them; any other border is the surface's own.
+bool openWithin(vtkPolyData* mesh, const double box[6]) {
+    double inner[6];
+    for (int axis = 0; axis < 3; ++axis) {
+        inner[2 * axis] = box[2 * axis] + kLongestSideInBox;
+        inner[2 * axis + 1] = box[2 * axis + 1] - kLongestSideInBox;
+    }
+    std::unordered_map<std::uint64_t, int> uses;
+    auto ids = vtkSmartPointer<vtkIdList>::New();
+    vtkCellArray* polys = mesh->GetPolys();
+    for (polys->InitTraversal(); polys->GetNextCell(ids);)
+        for (vtkIdType k = 0; k < ids->GetNumberOfIds(); ++k) {
+            const vtkIdType a = ids->GetId(k), c = ids->GetId((k + 1) % ids->GetNumberOfIds());
+            ++uses[(std::uint64_t(std::min(a, c)) << 32) | std::uint64_t(std::max(a, c))];
+        }
+    for (const auto& [edge, count] : uses) {
+        if (count != 1) continue;
+        for (const vtkIdType end : {vtkIdType(edge >> 32), vtkIdType(edge & 0xffffffffu)}) {
+            double p[3];
+            mesh->GetPoint(end, p);
+            if (p[0] > inner[0] && p[0] < inner[1] && p[1] > inner[2] && p[1] < inner[3] && p[2] > inner[4] && p[2] < inner[5]) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 vtkSmartPointer<vtkPolyData> ExtractionMeshes::clipAroundTooth(vtkPolyData* model, vtkPolyData* tooth) {
@@ -1172,22 +1510,29 @@ vtkSmartPointer<vtkPolyData> ExtractionMeshes::clipAroundTooth(vtkPolyData* mode
     grownBounds(tooth, b);
     model->GetBounds(m);
     if (!boundsMeet(m, b)) return empty();
-    // The model's surface inside the box, cut exactly along the box's faces.
-    auto box = vtkSmartPointer<vtkBox>::New();
-    box->SetBounds(b);
-    auto clip = vtkSmartPointer<vtkClipPolyData>::New();
-    clip->SetInputData(cellsNear(model, b));
-    clip->SetClipFunction(box);
-    clip->InsideOutOn();
-    clip->Update();
-    vtkSmartPointer<vtkPolyData> piece = triangles(clip->GetOutput());
+    // The model's triangles whose bounds meet the box, split where they are large, cut exactly along
+    // the box's faces.
+    const Mesh near = withSmallTrianglesIn(trianglesMeeting(model, b), b);
+    if (!near) {
+        platform::logError("extraction preview: " + std::string(kTooManyTriangles));
+        return empty();
+    }
+    Mesh piece = insideBox(near, b).inside;
     if (isEmpty(piece)) return empty();
     auto decimate = vtkSmartPointer<vtkDecimatePro>::New();
     decimate->SetInputData(piece);
     decimate->SetTargetReduction(0.4);
     decimate->PreserveTopologyOn();
     decimate->Update();
-    return deepCopy(decimate->GetOutput());
+    Mesh clip = deepCopy(decimate->GetOutput());
+    // Where the model ends, for the cut.
+    const ModelEnds ends = endsOf(model);
+    auto kept = vtkSmartPointer<vtkDoubleArray>::New();
+    kept->SetName(kModelEnds);
+    kept->SetNumberOfComponents(2);
+    kept->InsertNextTuple2(ends.down, ends.up);
+    clip->GetFieldData()->AddArray(kept);
+    return clip;
 }
 
 vtkSmartPointer<vtkPolyData> ExtractionMeshes::cutTooth(vtkPolyData* clip, vtkPolyData* tooth, bool maxillary) {
@@ -1196,40 +1541,43 @@ vtkSmartPointer<vtkPolyData> ExtractionMeshes::cutTooth(vtkPolyData* clip, vtkPo
     if (surface->GetNumberOfPolys() == 0) return empty();
     double b[6];
     grownBounds(tooth, b);
-    return subtractTooth(surface, tooth, maxillary, b).mesh;
+    // Where the model the clip was cut from ends (a clip made otherwise: nowhere).
+    ModelEnds ends;
+    if (vtkDataArray* kept = clip->GetFieldData()->GetArray(kModelEnds); kept && kept->GetNumberOfComponents() == 2 && kept->GetNumberOfTuples() == 1) {
+        ends.down = kept->GetComponent(0, 0);
+        ends.up = kept->GetComponent(0, 1);
+    }
+    return subtractTooth(surface, socketShape(tooth, ends, maxillary), maxillary, b).mesh;
 }
 
-vtkSmartPointer<vtkPolyData> ExtractionMeshes::modelWithoutTooth(vtkPolyData* model, vtkPolyData* tooth, bool maxillary) {
-    if (isEmpty(model) || isEmpty(tooth)) return empty();
+vtkSmartPointer<vtkPolyData> ExtractionMeshes::modelWithoutTooth(vtkPolyData* model, vtkPolyData* tooth, bool maxillary, std::string* refusal) {
+    auto refuse = [refusal](const std::string& why) {
+        platform::logError("extraction refused: " + why);
+        if (refusal) *refusal = why;
+        return empty();
+    };
+    if (isEmpty(model)) return refuse("there is no working model");
+    if (isEmpty(tooth)) return refuse("the tooth has no shape");
     double b[6];
     grownBounds(tooth, b);
-    // The model cut along the faces of the tooth's grown box: the part outside stays as it is, the
-    // part inside loses the tooth as the preview shows it, and the two are joined again along the
-    // box's faces, where they share their points.
-    auto box = vtkSmartPointer<vtkBox>::New();
-    box->SetBounds(b);
-    auto clip = vtkSmartPointer<vtkClipPolyData>::New();
-    clip->SetInputData(model);
-    clip->SetClipFunction(box);
-    clip->InsideOutOn();
-    clip->GenerateClippedOutputOn();
-    clip->Update();
-    // The two parts share the model's points: the part inside keeps only its own.
-    auto unused = vtkSmartPointer<vtkCleanPolyData>::New();
-    unused->SetInputConnection(clip->GetOutputPort());
-    unused->PointMergingOff();
-    unused->Update();
-    Mesh inside = triangles(unused->GetOutput());
-    Mesh outside = triangles(clip->GetClippedOutput());
+    // The model cut along the faces of the tooth's grown box (its large triangles there split
+    // first): the part outside stays as it is, the part inside loses the tooth as the preview shows
+    // it, and the two are joined again along the box's faces, where they share their points.
+    const Mesh small = withSmallTrianglesIn(model, b);
+    if (!small) return refuse(kTooManyTriangles);
+    const BoxParts parts = insideBox(small, b);
     Mesh cut = empty();
-    if (inside->GetNumberOfPolys() > 0) {
-        const Subtraction subtraction = subtractTooth(inside, tooth, maxillary, b);
+    if (parts.inside->GetNumberOfPolys() > 0) {
+        const Subtraction subtraction = subtractTooth(parts.inside, socketShape(tooth, endsOf(model), maxillary), maxillary, b);
         // A cut that failed leaves the model as it is: nothing is extracted.
-        if (subtraction.failed) return empty();
+        if (subtraction.failed) return refuse(subtraction.why);
         cut = subtraction.mesh;
+        // A model closed around the tooth stays closed.
+        if (!openWithin(parts.inside, b) && openWithin(cut, b)) return refuse("the working model would be left open around the tooth");
     }
-    Mesh result = joined(outside, cut);
-    return result->GetNumberOfPolys() > 0 ? result : empty();
+    Mesh result = joined(parts.outside, cut);
+    if (result->GetNumberOfPolys() == 0) return refuse("nothing of the working model would remain");
+    return result;
 }
 
 }  // namespace mx::teeth

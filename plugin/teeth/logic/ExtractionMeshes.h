@@ -12,13 +12,19 @@
 // a triangle of the other is a point of both cuts, so that the two meet point for point whatever
 // part of the tooth stands outside the scan or inside a neighbour: the cut adds no hole to an open
 // scan, leaves a closed one closed, and nothing of the result lies inside the tooth or above the
-// old surface. Where the tooth stands across the scan's own border, the socket ends under it.
+// old surface. Where the tooth stands across the scan's own border, the socket ends under it; where
+// its root stands past the scan's border along the jaw's axis (a scan cut above the gum) or through a
+// closed model's base, the socket ends where the model ends: nothing of the result lies beyond it. The model's triangles
+// that the tooth's box meets are split first where they are large (a flat base of two triangles),
+// so that the cut sees every surface the tooth crosses.
 //
 // Every mesh is in world coordinates. The inputs are only read; every result is a new mesh, an
 // empty one (no points) when there is nothing, never null. Safe on any thread as long as no other
 // thread uses the same inputs at the same time.
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
+
+#include <string>
 
 namespace mx::teeth {
 
@@ -28,8 +34,9 @@ public:
     static constexpr double kClipMargin = 1.0;
 
     // The working model's surface inside the tooth's bounds grown by kClipMargin, cut along the
-    // box's faces and decimated by 0.4 with its topology kept. Empty when the box does not meet the
-    // model or either mesh is empty.
+    // box's faces and decimated by 0.4 with its topology kept; it carries where the working model ends
+    // (field data), so that its cut ends the socket there as the extraction does. Empty when the box does
+    // not meet the model or either mesh is empty.
     static vtkSmartPointer<vtkPolyData> clipAroundTooth(vtkPolyData* model, vtkPolyData* tooth);
     // The clip without the tooth's volume: the clip's surface outside the tooth and the tooth's
     // surface on the jaw's side of the clip's surface (the socket), each cut along the other
@@ -39,10 +46,13 @@ public:
     // logged).
     static vtkSmartPointer<vtkPolyData> cutTooth(vtkPolyData* clip, vtkPolyData* tooth, bool maxillary);
     // The working model minus the tooth's volume: the model inside the tooth's bounds grown by
-    // kClipMargin cut as cutTooth cuts (not decimated), everything outside that box as it was,
-    // the two joined along the box's faces. Empty when either mesh is empty, nothing remains or
-    // the cut fails (the working model is then kept as it is).
-    static vtkSmartPointer<vtkPolyData> modelWithoutTooth(vtkPolyData* model, vtkPolyData* tooth, bool maxillary);
+    // kClipMargin cut as cutTooth cuts (not decimated), everything outside that box as it was (the
+    // large triangles the box meets split, the surface where it was), the two joined along the
+    // box's faces. Empty, with the reason in `refusal` (a sentence for the user), when either mesh
+    // is empty, nothing would remain, the cut fails or would leave a model closed around the tooth
+    // open: the working model is then kept as it is.
+    static vtkSmartPointer<vtkPolyData> modelWithoutTooth(vtkPolyData* model, vtkPolyData* tooth, bool maxillary,
+                                                          std::string* refusal = nullptr);
 
     static bool isEmpty(vtkPolyData* mesh) { return !mesh || mesh->GetNumberOfPoints() == 0; }
 };

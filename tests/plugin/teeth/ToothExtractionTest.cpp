@@ -448,8 +448,8 @@ TEST_F(ToothExtraction, ExtractionWithEmptyWaxUpSlotKeepsTheOriginalThere) {
     EXPECT_TRUE(extractors().empty());
 }
 
-// A result without points changes nothing: the working model inside the tooth. The guide the
-// user agreed to lose with the working model comes back.
+// A result without points changes nothing: the working model inside the tooth. The extraction is
+// refused with its reason; the guide the user agreed to lose with the working model comes back.
 TEST_F(ToothExtraction, EmptyResultKeepsTheWorkingModel) {
     vtkActor* tooth = add("168", 0);
     double b[6];
@@ -463,9 +463,11 @@ TEST_F(ToothExtraction, EmptyResultKeepsTheWorkingModel) {
     vtkActor* original = models().importedActorAtIndex(view, mx::MXImportedActorStudyModel);
     mx::teeth::Selection(view).selectToothActor(tooth, false);
     agreeToTheGuidesDeletion();
+    mxtest::expectAlert().message(QStringLiteral("Extraction"));
     EXPECT_FALSE(extraction().extractCurrentTooth());
     finish();
     mxtest::responder().verify();
+    EXPECT_TRUE(mxtest::responder().shown().back().request.alert.informativeText.contains(QStringLiteral("nothing of the working model would remain")));
     EXPECT_EQ(models().importedActorAtIndex(view, mx::MXImportedActorStudyModel), original);
     EXPECT_EQ(models().importedActorAtIndex(view, mx::MXImportedActorWaxUp), nullptr);
     EXPECT_EQ(mx::teeth::actorsOf(view)->toothActors.size(), 1);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <numeric>
 #include <set>
@@ -194,12 +195,14 @@ inline vtkIdType edgesRunTwiceTheSameWay(vtkPolyData* surface) {
 // - within the tooth's footprint no vertex lies on the occlusal side of the old surface by more
 //   than `tolerance`;
 // - on the tooth's axis the first surface met from the occlusal side is the tooth's own surface
-//   (the socket's floor), on the jaw's side of the old surface;
+//   (the socket's floor), on the jaw's side of the old surface; where the scan ends at the height
+//   `socketEnd` (its open border a cut across the jaw's axis), the floor may be the socket's flat
+//   end there, and no vertex lies beyond that height;
 // - every vertex of `before` outside the tooth's bounds grown by `margin` is a vertex of `after`;
 // - the open rim outside that box is the same, and the number of its loops too (no new hole);
 // - `after` is wound one way throughout, as `before` is.
 inline void expectToothExtracted(vtkPolyData* before, vtkPolyData* after, vtkPolyData* tooth, bool maxillary, double margin,
-                                 double tolerance = 0.01) {
+                                 double tolerance = 0.01, double socketEnd = std::numeric_limits<double>::quiet_NaN()) {
     ASSERT_GT(after->GetNumberOfPolys(), 0);
     ToothVolume volume(tooth);
     OcclusalHeight old(before, maxillary);
@@ -233,7 +236,14 @@ inline void expectToothExtracted(vtkPolyData* before, vtkPolyData* after, vtkPol
     OcclusalHeight now(after, maxillary);
     ASSERT_TRUE(now.at(cx, cy, &newHeight)) << "nothing under the tooth's axis";
     const double floor[3] = {cx, cy, newHeight};
-    EXPECT_NEAR(volume.signedDistance(floor), 0.0, 0.05) << "the first surface on the axis is not the socket's";
+    if (std::isnan(socketEnd) || std::fabs(newHeight - socketEnd) > 0.05) {
+        EXPECT_NEAR(volume.signedDistance(floor), 0.0, 0.05) << "the first surface on the axis is not the socket's";
+    }
+    if (!std::isnan(socketEnd)) {
+        double b[6];
+        after->GetBounds(b);
+        EXPECT_LT(maxillary ? b[5] - socketEnd : socketEnd - b[4], 0.05) << "vertices beyond the scan's end";
+    }
     EXPECT_LT(now.above(newHeight, oldHeight), -0.5) << "no socket on the tooth's axis";
 
     // Outside the grown box the model is as it was.

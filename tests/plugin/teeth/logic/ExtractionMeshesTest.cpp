@@ -11,12 +11,14 @@
 #include <vtkCellLocator.h>
 #include <vtkIdList.h>
 #include <vtkMath.h>
+#include <vtkOBBTree.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 #include <vtkSphereSource.h>
 #include <vtkTransform.h>
 #include <vtkTransformPolyDataFilter.h>
+#include <vtkTriangle.h>
 
 #include <algorithm>
 #include <array>
@@ -293,11 +295,18 @@ vtkSmartPointer<vtkPolyData> placed(const QString& number, double x, double z, d
     return out;
 }
 
+// How a ridge scan goes on from its border away from the teeth (down for the mandible, up for the
+// maxilla) to its base: not at all (an open scan); by walls of narrow strips to a base fanned from
+// its centre (Fine); by walls and a flat base of as few large triangles as close it (Coarse: the base
+// is two triangles); by walls of rows of narrow strips that end open at the base's height (Cut: a
+// scan whose open border is a horizontal cut through a closed solid, not a height field).
+enum class Sides { Open, Fine, Coarse, Cut };
+
 // Three library crowns in a row on a gum ridge along x, the middle one over x = 0, as a scanner sees
 // them from the occlusal side: the ridge (mxtest::scanGum, mirrored for the maxilla) with the
 // crowns' cervical margins 0.5 mm under its crest, sampled on a grid of `step` mm over the crowns
-// and 3 mm beyond, 16 mm wide (y -8..8). Open, or closed by side walls and a flat base 14 mm below
-// the crest. Wound out of the jaw.
+// and 3 mm beyond, 2 x `halfWidth` mm wide (y -halfWidth..halfWidth), with its sides `depth` mm
+// under the crest. Wound out of the jaw.
 struct Ridge {
     bool maxillary;
     const char* left;    // the crowns' numbers, from -x to +x
@@ -305,13 +314,52 @@ struct Ridge {
     const char* right;
     double gap;          // between the middle crown and each neighbour (mm; negative: they overlap)
     double step;
-    bool closed;
+    Sides sides;
+    double depth = 25.0;
+    double halfWidth = 8.0;
+
+    bool closed() const { return sides == Sides::Fine || sides == Sides::Coarse; }
 };
 
 // The height of the crowns' margins, and of the base of a closed scan (mm, the mandible's: the
 // maxilla's are their mirror images).
 double marginHeight() { return mxtest::scanGum(0.0) - 0.5; }
-double baseHeight() { return mxtest::scanGum(0.0) - 25.0; }
+double baseHeight(const Ridge& r) { return mxtest::scanGum(0.0) - r.depth; }
+
+using Flat = std::array<double, 2>;
+
+// Triangles covering a simple polygon (in order, either way round) by cutting off ears with an
+// area, none with another corner of the polygon on it: corners in a straight row stay corners of
+// the triangles, so that the sides they share with other faces stay whole.
+std::vector<std::array<size_t, 3>> earsOf(const std::vector<Flat>& polygon) {
+    auto turn = [](const Flat& a, const Flat& b, const Flat& c) { return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]); };
+    double area = 0.0;
+    for (size_t i = 0; i < polygon.size(); ++i) area += turn({0, 0}, polygon[i], polygon[(i + 1) % polygon.size()]);
+    std::vector<size_t> left(polygon.size());
+    for (size_t i = 0; i < left.size(); ++i) left[i] = area > 0 ? i : left.size() - 1 - i;
+    std::vector<std::array<size_t, 3>> out;
+    while (left.size() > 3) {
+        const size_t m = left.size();
+        bool cut = false;
+        for (size_t k = 0; k < m && !cut; ++k) {
+            const Flat &a = polygon[left[(k + m - 1) % m]], &b = polygon[left[k]], &c = polygon[left[(k + 1) % m]];
+            if (turn(a, b, c) <= 1e-12) continue;
+            bool clear = true;
+            for (size_t j = 0; j < m && clear; ++j) {
+                if (j == k || j == (k + 1) % m || j == (k + m - 1) % m) continue;
+                const Flat& q = polygon[left[j]];
+                if (turn(a, b, q) >= -1e-12 && turn(b, c, q) >= -1e-12 && turn(c, a, q) >= -1e-12) clear = false;
+            }
+            if (!clear) continue;
+            out.push_back({left[(k + m - 1) % m], left[k], left[(k + 1) % m]});
+            left.erase(left.begin() + long(k));
+            cut = true;
+        }
+        if (!cut) return {};
+    }
+    out.push_back({left[0], left[1], left[2]});
+    return out;
+}
 
 vtkSmartPointer<vtkPolyData> ridgeScan(const Ridge& r) {
     const bool up = !r.maxillary;
@@ -332,12 +380,12 @@ vtkSmartPointer<vtkPolyData> ridgeScan(const Ridge& r) {
     locator->SetDataSet(crowns->GetOutput());
     locator->BuildLocator();
     const double x0 = leftX - leftWidth / 2 - 3.0, x1 = rightX + rightWidth / 2 + 3.0;
-    const int nx = int(std::ceil((x1 - x0) / r.step)) + 1, ny = int(std::lround(16.0 / r.step)) + 1;
+    const int nx = int(std::ceil((x1 - x0) / r.step)) + 1, ny = int(std::lround(2 * r.halfWidth / r.step)) + 1;
     auto points = vtkSmartPointer<vtkPoints>::New();
     points->SetDataTypeToDouble();
     for (int j = 0; j < ny; ++j)
         for (int i = 0; i < nx; ++i) {
-            const double x = x0 + i * r.step, y = -8.0 + j * r.step;
+            const double x = x0 + i * r.step, y = -r.halfWidth + j * r.step;
             // The crowns' surface first met from the occlusal side, or the gum.
             double height = mxtest::scanGum(y);
             double from[3] = {x, y, up ? 100.0 : -100.0}, to[3] = {x, y, up ? -100.0 : 100.0}, hit[3], pcoords[3], t = 0;
@@ -353,30 +401,74 @@ vtkSmartPointer<vtkPolyData> ridgeScan(const Ridge& r) {
             polys->InsertNextCell(3, t1);
             polys->InsertNextCell(3, t2);
         }
-    if (r.closed) {
-        // The border, counter-clockwise seen from above, each point joined to one under it on the
-        // base; the base a fan around its centre.
-        std::vector<vtkIdType> border;
-        for (int i = 0; i + 1 < nx; ++i) border.push_back(i);
-        for (int j = 0; j + 1 < ny; ++j) border.push_back(j * nx + nx - 1);
-        for (int i = nx - 1; i > 0; --i) border.push_back((ny - 1) * nx + i);
-        for (int j = ny - 1; j > 0; --j) border.push_back(j * nx);
-        const double base = baseHeight();
-        std::vector<vtkIdType> under;
-        for (const vtkIdType id : border) {
-            double p[3];
-            points->GetPoint(id, p);
-            under.push_back(points->InsertNextPoint(p[0], p[1], base));
+    // The border, counter-clockwise seen from above, from corner to corner.
+    std::vector<vtkIdType> border;
+    for (int i = 0; i + 1 < nx; ++i) border.push_back(i);
+    for (int j = 0; j + 1 < ny; ++j) border.push_back(j * nx + nx - 1);
+    for (int i = nx - 1; i > 0; --i) border.push_back((ny - 1) * nx + i);
+    for (int j = ny - 1; j > 0; --j) border.push_back(j * nx);
+    const double base = baseHeight(r);
+    if (r.sides == Sides::Fine || r.sides == Sides::Cut) {
+        // Each border point joined to one under it on the base (through rows about `step` apart
+        // for a cut scan); a closed scan's base a fan around its centre.
+        const int rows = r.sides == Sides::Cut ? int(std::ceil(r.depth / r.step)) : 1;
+        std::vector<vtkIdType> above = border;
+        for (int row = 1; row <= rows; ++row) {
+            std::vector<vtkIdType> under;
+            for (const vtkIdType id : border) {
+                double p[3];
+                points->GetPoint(id, p);
+                under.push_back(points->InsertNextPoint(p[0], p[1], p[2] + (base - p[2]) * row / rows));
+            }
+            for (size_t k = 0; k < border.size(); ++k) {
+                const size_t n = (k + 1) % border.size();
+                const vtkIdType w1[3] = {above[n], above[k], under[k]}, w2[3] = {above[n], under[k], under[n]};
+                polys->InsertNextCell(3, w1);
+                polys->InsertNextCell(3, w2);
+            }
+            above = under;
         }
-        const vtkIdType centre = points->InsertNextPoint((x0 + x1) / 2, 0.0, base);
-        for (size_t k = 0; k < border.size(); ++k) {
-            const size_t n = (k + 1) % border.size();
-            const vtkIdType w1[3] = {border[n], border[k], under[k]}, w2[3] = {border[n], under[k], under[n]};
-            const vtkIdType f[3] = {centre, under[n], under[k]};
-            polys->InsertNextCell(3, w1);
-            polys->InsertNextCell(3, w2);
-            polys->InsertNextCell(3, f);
+        if (r.sides == Sides::Fine) {
+            const vtkIdType centre = points->InsertNextPoint((x0 + x1) / 2, 0.0, base);
+            for (size_t k = 0; k < border.size(); ++k) {
+                const vtkIdType f[3] = {centre, above[(k + 1) % border.size()], above[k]};
+                polys->InsertNextCell(3, f);
+            }
         }
+    } else if (r.sides == Sides::Coarse) {
+        // Each side a wall from its border down to the base's two corners under its ends, cut into
+        // as few triangles as cover it; the base two triangles.
+        const double y0 = -r.halfWidth, y1 = r.halfWidth;
+        const vtkIdType corner[4] = {points->InsertNextPoint(x0, y0, base), points->InsertNextPoint(x1, y0, base),
+                                     points->InsertNextPoint(x1, y1, base), points->InsertNextPoint(x0, y1, base)};
+        const size_t starts[5] = {0, size_t(nx - 1), size_t(nx - 1 + ny - 1), size_t(2 * (nx - 1) + ny - 1), border.size()};
+        for (int side = 0; side < 4; ++side) {
+            std::vector<vtkIdType> wall;
+            for (size_t k = starts[side]; k <= starts[side + 1]; ++k) wall.push_back(border[k % border.size()]);
+            wall.push_back(corner[(side + 1) % 4]);
+            wall.push_back(corner[side]);
+            // In the wall's plane: along it and up.
+            std::vector<Flat> flat;
+            for (const vtkIdType id : wall) {
+                double p[3];
+                points->GetPoint(id, p);
+                flat.push_back({side % 2 == 0 ? p[0] : p[1], p[2]});
+            }
+            const double out[2] = {side == 1 ? 1.0 : side == 3 ? -1.0 : 0.0, side == 0 ? -1.0 : side == 2 ? 1.0 : 0.0};
+            for (const auto& t : earsOf(flat)) {
+                vtkIdType ids[3] = {wall[t[0]], wall[t[1]], wall[t[2]]};
+                double a[3], b[3], c[3], n[3];
+                points->GetPoint(ids[0], a);
+                points->GetPoint(ids[1], b);
+                points->GetPoint(ids[2], c);
+                vtkTriangle::ComputeNormal(a, b, c, n);
+                if (n[0] * out[0] + n[1] * out[1] < 0) std::swap(ids[1], ids[2]);
+                polys->InsertNextCell(3, ids);
+            }
+        }
+        const vtkIdType f1[3] = {corner[0], corner[2], corner[1]}, f2[3] = {corner[0], corner[3], corner[2]};
+        polys->InsertNextCell(3, f1);
+        polys->InsertNextCell(3, f2);
     }
     // The maxilla's: mirrored back, each triangle turned so that it still faces out.
     if (!up) {
@@ -422,9 +514,9 @@ double enclosedVolume(vtkPolyData* mesh) {
 // maxilla); the tooth's from the surface first met from below to the one first met from above (its
 // sections grow from the root's end and shrink towards the crown's top: each vertical line runs
 // through it once).
-double sharedVolume(vtkPolyData* tooth, vtkPolyData* closedScan, bool maxillary) {
+double sharedVolume(vtkPolyData* tooth, vtkPolyData* closedScan, bool maxillary, double baseHeight) {
     mxtest::OcclusalHeight top(closedScan, maxillary), toothTop(tooth, false), toothBottom(tooth, true);
-    const double base = maxillary ? -baseHeight() : baseHeight();
+    const double base = maxillary ? -baseHeight : baseHeight;
     double b[6];
     tooth->GetBounds(b);
     const double h = 0.05;
@@ -455,21 +547,21 @@ TEST(ExtractionMeshes, LibraryExtractorOverLibraryCrownsOnAGumRidge) {
         double offset;  // of the extractor along the row (mm)
         double scale;   // of the extractor
     } cases[] = {
-        {"maxilla, 11, neighbours 0.3 mm apart", {true, "21", "11", "12", 0.3, 0.25, false}, 0.0, 1.0},
-        {"maxilla, 11 at 0.98 moved 0.4 mm into 12", {true, "21", "11", "12", 0.3, 0.25, false}, 0.4, 0.98},
-        {"maxilla, 25 moved 0.5 mm into 24", {true, "26", "25", "24", 0.3, 0.25, false}, 0.5, 1.0},
-        {"maxilla, 13 at 0.98, neighbours touching", {true, "14", "13", "12", 0.0, 0.25, false}, 0.0, 0.98},
-        {"mandible, 35 at 0.96 moved 0.4 mm, neighbours touching", {false, "36", "35", "34", 0.0, 0.25, false}, 0.4, 0.96},
-        {"mandible, 35 moved 0.3 mm, neighbours touching", {false, "36", "35", "34", 0.0, 0.25, false}, 0.3, 1.0},
-        {"mandible, 41 at 0.96, neighbours overlapping by 0.2 mm", {false, "31", "41", "42", -0.2, 0.25, false}, 0.0, 0.96},
-        {"mandible, 31 moved 0.4 mm, neighbours 0.1 mm apart", {false, "32", "31", "41", 0.1, 0.25, false}, -0.4, 1.0},
-        {"maxilla, 16 at 0.98 moved 0.4 mm, a fine scan", {true, "17", "16", "15", 0.3, 0.1, false}, 0.4, 0.98},
-        {"mandible, 36 moved 0.3 mm, a coarse scan", {false, "37", "36", "35", 0.0, 0.7, false}, -0.3, 1.0},
-        {"maxilla, 11, neighbours 0.3 mm apart, closed", {true, "21", "11", "12", 0.3, 0.25, true}, 0.0, 1.0},
-        {"maxilla, 11 at 0.98 moved 0.4 mm into 12, closed", {true, "21", "11", "12", 0.3, 0.25, true}, 0.4, 0.98},
-        {"maxilla, 25 moved 0.5 mm into 24, closed", {true, "26", "25", "24", 0.3, 0.25, true}, 0.5, 1.0},
-        {"mandible, 35 at 0.96 moved 0.4 mm, neighbours touching, closed", {false, "36", "35", "34", 0.0, 0.25, true}, 0.4, 0.96},
-        {"mandible, 46 at 0.98 moved 0.4 mm, closed", {false, "47", "46", "45", 0.3, 0.25, true}, 0.4, 0.98},
+        {"maxilla, 11, neighbours 0.3 mm apart", {true, "21", "11", "12", 0.3, 0.25, Sides::Open}, 0.0, 1.0},
+        {"maxilla, 11 at 0.98 moved 0.4 mm into 12", {true, "21", "11", "12", 0.3, 0.25, Sides::Open}, 0.4, 0.98},
+        {"maxilla, 25 moved 0.5 mm into 24", {true, "26", "25", "24", 0.3, 0.25, Sides::Open}, 0.5, 1.0},
+        {"maxilla, 13 at 0.98, neighbours touching", {true, "14", "13", "12", 0.0, 0.25, Sides::Open}, 0.0, 0.98},
+        {"mandible, 35 at 0.96 moved 0.4 mm, neighbours touching", {false, "36", "35", "34", 0.0, 0.25, Sides::Open}, 0.4, 0.96},
+        {"mandible, 35 moved 0.3 mm, neighbours touching", {false, "36", "35", "34", 0.0, 0.25, Sides::Open}, 0.3, 1.0},
+        {"mandible, 41 at 0.96, neighbours overlapping by 0.2 mm", {false, "31", "41", "42", -0.2, 0.25, Sides::Open}, 0.0, 0.96},
+        {"mandible, 31 moved 0.4 mm, neighbours 0.1 mm apart", {false, "32", "31", "41", 0.1, 0.25, Sides::Open}, -0.4, 1.0},
+        {"maxilla, 16 at 0.98 moved 0.4 mm, a fine scan", {true, "17", "16", "15", 0.3, 0.1, Sides::Open}, 0.4, 0.98},
+        {"mandible, 36 moved 0.3 mm, a coarse scan", {false, "37", "36", "35", 0.0, 0.7, Sides::Open}, -0.3, 1.0},
+        {"maxilla, 11, neighbours 0.3 mm apart, closed", {true, "21", "11", "12", 0.3, 0.25, Sides::Fine}, 0.0, 1.0},
+        {"maxilla, 11 at 0.98 moved 0.4 mm into 12, closed", {true, "21", "11", "12", 0.3, 0.25, Sides::Fine}, 0.4, 0.98},
+        {"maxilla, 25 moved 0.5 mm into 24, closed", {true, "26", "25", "24", 0.3, 0.25, Sides::Fine}, 0.5, 1.0},
+        {"mandible, 35 at 0.96 moved 0.4 mm, neighbours touching, closed", {false, "36", "35", "34", 0.0, 0.25, Sides::Fine}, 0.4, 0.96},
+        {"mandible, 46 at 0.98 moved 0.4 mm, closed", {false, "47", "46", "45", 0.3, 0.25, Sides::Fine}, 0.4, 0.98},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -480,10 +572,10 @@ TEST(ExtractionMeshes, LibraryExtractorOverLibraryCrownsOnAGumRidge) {
         ASSERT_TRUE(extractor);
         vtkSmartPointer<vtkPolyData> model = ExtractionMeshes::modelWithoutTooth(scan, extractor, r.maxillary);
         mxtest::expectToothExtracted(scan, model, extractor, r.maxillary, ExtractionMeshes::kClipMargin);
-        if (r.closed) {
+        if (r.closed()) {
             EXPECT_EQ(mxtest::openRim(model).edges.size(), 0u) << "the closed scan is open";
             const double lost = enclosedVolume(scan) - enclosedVolume(model);
-            const double share = sharedVolume(extractor, scan, r.maxillary);
+            const double share = sharedVolume(extractor, scan, r.maxillary, baseHeight(r));
             EXPECT_NEAR(lost, share, 0.01 * share);
         }
         // The preview is cut the same way.
@@ -495,6 +587,158 @@ TEST(ExtractionMeshes, LibraryExtractorOverLibraryCrownsOnAGumRidge) {
         // of a millimetre).
         const std::vector<double> apart = mxtest::vertexDistances(preview, model);
         ASSERT_FALSE(apart.empty());
+        EXPECT_LT(*std::max_element(apart.begin(), apart.end()), 0.1);
+    }
+}
+
+// Whether `p` lies inside the solid the closed surface `tree` was built on encloses: most of three
+// rays from it, in directions off every axis, cross the surface an odd number of times.
+bool insideTheSolid(vtkOBBTree* tree, const double p[3]) {
+    const double directions[3][3] = {{0.5773, 0.6011, 0.5529}, {-0.7071, 0.3122, -0.6345}, {0.2311, -0.8893, 0.3945}};
+    int odd = 0;
+    auto hits = vtkSmartPointer<vtkPoints>::New();
+    auto cells = vtkSmartPointer<vtkIdList>::New();
+    for (const auto& d : directions) {
+        const double far[3] = {p[0] + 1000.0 * d[0], p[1] + 1000.0 * d[1], p[2] + 1000.0 * d[2]};
+        tree->IntersectWithLine(p, far, hits, cells);
+        odd += int(cells->GetNumberOfIds() % 2);
+    }
+    return odd >= 2;
+}
+
+// How far the vertices of `after` lie outside the solid a closed surface `before` encloses (mm): the
+// farthest, and how many lie outside by more than `tolerance`.
+struct Outside {
+    double farthest = 0.0;
+    vtkIdType count = 0;
+};
+
+Outside outsideTheSolid(vtkPolyData* before, vtkPolyData* after, double tolerance) {
+    const std::vector<double> apart = mxtest::vertexDistances(after, before);
+    auto tree = vtkSmartPointer<vtkOBBTree>::New();
+    tree->SetDataSet(before);
+    tree->BuildLocator();
+    Outside out;
+    for (vtkIdType i = 0; i < after->GetNumberOfPoints(); ++i) {
+        if (apart[size_t(i)] <= tolerance) continue;
+        double p[3];
+        after->GetPoint(i, p);
+        if (insideTheSolid(tree, p)) continue;
+        ++out.count;
+        out.farthest = std::max(out.farthest, apart[size_t(i)]);
+    }
+    return out;
+}
+
+// A closed model whose flat base is two triangles 8 to 14 mm under the gum, a library extractor of
+// a molar, an incisor or a canine whose root runs through that base; and a closed model whose side
+// walls, a few large triangles each, stand 5 to 6 mm from a molar's axis (across or beside the
+// extractor). Both jaws. The model stays closed, no vertex lies outside the old solid or inside the
+// extractor, it loses the extractor's share of its volume (a root through the base leaves a hole
+// through the model), everything outside the extractor's box stays where it was, and the preview
+// lies on the result.
+TEST(ExtractionMeshes, ExtractorsThroughACoarseBaseOrBesideACoarseWall) {
+    const struct {
+        const char* name;
+        Ridge ridge;
+    } cases[] = {
+        {"mandible, 46 through a base of two triangles 10 mm under the gum", {false, "47", "46", "45", 0.3, 0.25, Sides::Coarse, 10.0}},
+        {"maxilla, 16 through a base of two triangles 8 mm over the gum", {true, "17", "16", "15", 0.3, 0.25, Sides::Coarse, 8.0}},
+        {"maxilla, 11 through a base of two triangles 12 mm over the gum", {true, "21", "11", "12", 0.3, 0.25, Sides::Coarse, 12.0}},
+        {"mandible, 33 through a base of two triangles 14 mm under the gum", {false, "34", "33", "32", 0.3, 0.25, Sides::Coarse, 14.0}},
+        {"maxilla, 13 through a base of two triangles 11 mm over the gum", {true, "14", "13", "12", 0.3, 0.25, Sides::Coarse, 11.0}},
+        {"mandible, 36, coarse walls 5.5 mm from its axis", {false, "37", "36", "35", 0.3, 0.25, Sides::Coarse, 25.0, 5.5}},
+        {"maxilla, 26, coarse walls 5.5 mm from its axis", {true, "25", "26", "27", 0.3, 0.25, Sides::Coarse, 25.0, 5.5}},
+        {"mandible, 46, coarse walls 6 mm from its axis", {false, "47", "46", "45", 0.3, 0.25, Sides::Coarse, 25.0, 6.0}},
+        {"maxilla, 16, coarse walls 4.5 mm from its axis, across the extractor", {true, "17", "16", "15", 0.3, 0.25, Sides::Coarse, 25.0, 4.5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ridge& r = c.ridge;
+        vtkSmartPointer<vtkPolyData> scan = ridgeScan(r);
+        ASSERT_EQ(mxtest::openRim(scan).edges.size(), 0u);
+        ASSERT_EQ(mxtest::edgesRunTwiceTheSameWay(scan), 0);
+        vtkSmartPointer<vtkPolyData> extractor =
+            placed(QString::fromLatin1(r.middle) + QLatin1Char('8'), 0.0, r.maxillary ? -marginHeight() : marginHeight());
+        ASSERT_TRUE(extractor);
+        std::string refusal;
+        vtkSmartPointer<vtkPolyData> model = ExtractionMeshes::modelWithoutTooth(scan, extractor, r.maxillary, &refusal);
+        ASSERT_GT(model->GetNumberOfPolys(), 0) << refusal;
+        EXPECT_EQ(mxtest::openRim(model).edges.size(), 0u) << "the closed model is open";
+        EXPECT_EQ(mxtest::edgesRunTwiceTheSameWay(model), 0);
+        const Outside outside = outsideTheSolid(scan, model, 0.05);
+        EXPECT_EQ(outside.count, 0) << "vertices outside the old solid, the farthest " << outside.farthest << " mm";
+        mxtest::ToothVolume volume(extractor);
+        double deepest = 0.0;
+        for (vtkIdType i = 0; i < model->GetNumberOfPoints(); ++i) {
+            double p[3];
+            model->GetPoint(i, p);
+            deepest = std::min(deepest, volume.signedDistance(p));
+        }
+        EXPECT_GT(deepest, -0.01) << "a vertex inside the extractor";
+        const double lost = enclosedVolume(scan) - enclosedVolume(model);
+        const double share = sharedVolume(extractor, scan, r.maxillary, baseHeight(r));
+        EXPECT_NEAR(lost, share, 0.01 * share);
+        // Outside the box the model is where it was: every vertex there lies on the old surface.
+        double box[6];
+        extractor->GetBounds(box);
+        for (int i = 0; i < 6; ++i) box[i] += i % 2 ? ExtractionMeshes::kClipMargin : -ExtractionMeshes::kClipMargin;
+        auto away = vtkSmartPointer<vtkPoints>::New();
+        for (vtkIdType i = 0; i < model->GetNumberOfPoints(); ++i)
+            if (!mxtest::insideBox(model->GetPoint(i), box)) away->InsertNextPoint(model->GetPoint(i));
+        auto awayMesh = vtkSmartPointer<vtkPolyData>::New();
+        awayMesh->SetPoints(away);
+        const std::vector<double> moved = mxtest::vertexDistances(awayMesh, scan);
+        ASSERT_FALSE(moved.empty());
+        EXPECT_LT(*std::max_element(moved.begin(), moved.end()), 1e-5);
+        // The preview is cut the same way.
+        vtkSmartPointer<vtkPolyData> preview = ExtractionMeshes::cutTooth(ExtractionMeshes::clipAroundTooth(scan, extractor), extractor, r.maxillary);
+        ASSERT_GT(preview->GetNumberOfPolys(), 0);
+        const std::vector<double> apart = mxtest::vertexDistances(preview, model);
+        EXPECT_LT(*std::max_element(apart.begin(), apart.end()), 0.1);
+        EXPECT_EQ(outsideTheSolid(scan, preview, 0.05).count, 0);
+    }
+}
+
+// A scan whose open border is a horizontal cut through a closed solid, as an intra-oral scan cut
+// above the gum (the maxilla's) or under it (the mandible's): the extractor's root stands past the
+// cut. The crown goes, the socket ends where the scan ends (nothing beyond its open border), no
+// hole opens, nothing lies inside the extractor or over the old surface; the preview alike.
+TEST(ExtractionMeshes, ExtractorsThroughAScanCutAboveTheGum) {
+    const struct {
+        const char* name;
+        Ridge ridge;
+    } cases[] = {
+        {"maxilla, 16, cut 6 mm over the gum", {true, "17", "16", "15", 0.3, 0.25, Sides::Cut, 6.0}},
+        {"maxilla, 11, cut 8 mm over the gum", {true, "21", "11", "12", 0.3, 0.25, Sides::Cut, 8.0}},
+        {"maxilla, 23, cut 7 mm over the gum, a narrow ridge", {true, "22", "23", "24", 0.3, 0.25, Sides::Cut, 7.0, 6.0}},
+        {"mandible, 46, cut 6 mm under the gum", {false, "47", "46", "45", 0.3, 0.25, Sides::Cut, 6.0}},
+        {"mandible, 33, cut 8 mm under the gum", {false, "34", "33", "32", 0.3, 0.25, Sides::Cut, 8.0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ridge& r = c.ridge;
+        vtkSmartPointer<vtkPolyData> scan = ridgeScan(r);
+        ASSERT_EQ(mxtest::openRim(scan).loops, 1);
+        vtkSmartPointer<vtkPolyData> extractor =
+            placed(QString::fromLatin1(r.middle) + QLatin1Char('8'), 0.0, r.maxillary ? -marginHeight() : marginHeight());
+        ASSERT_TRUE(extractor);
+        const double cut = r.maxillary ? -baseHeight(r) : baseHeight(r);
+        double t[6];
+        extractor->GetBounds(t);
+        ASSERT_GT(r.maxillary ? t[5] - cut : cut - t[4], 1.0) << "the root does not stand past the cut";
+        std::string refusal;
+        vtkSmartPointer<vtkPolyData> model = ExtractionMeshes::modelWithoutTooth(scan, extractor, r.maxillary, &refusal);
+        ASSERT_GT(model->GetNumberOfPolys(), 0) << refusal;
+        mxtest::expectToothExtracted(scan, model, extractor, r.maxillary, ExtractionMeshes::kClipMargin, 0.01, cut);
+        vtkSmartPointer<vtkPolyData> preview = ExtractionMeshes::cutTooth(ExtractionMeshes::clipAroundTooth(scan, extractor), extractor, r.maxillary);
+        ASSERT_GT(preview->GetNumberOfPolys(), 0);
+        for (vtkPolyData* mesh : {model.GetPointer(), preview.GetPointer()}) {
+            double b[6];
+            mesh->GetBounds(b);
+            EXPECT_LT(r.maxillary ? b[5] - cut : cut - b[4], 0.05) << "beyond the scan's open border";
+        }
+        const std::vector<double> apart = mxtest::vertexDistances(preview, model);
         EXPECT_LT(*std::max_element(apart.begin(), apart.end()), 0.1);
     }
 }
