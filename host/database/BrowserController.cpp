@@ -344,8 +344,10 @@ void BrowserController::finishImport(quint64 generation, DatabaseImporter::Prepa
     if (rebuild && report.ok() && !QFile::remove(databaseFolder() + QLatin1Char('/') + rebuildMarkerFileName()))
         platform::logError(QStringLiteral("Database : cannot remove the record of the finished rebuild"));
     unfinishedImports_ = std::max(0, unfinishedImports_.load() - 1);
-    emit importDidFinish(report);
+    // The lists show the new images first; the import's report (a failure above all) is the last
+    // word of the import, not hidden behind the lists' refresh.
     if (report.added > 0) emit databaseDidChange();
+    emit importDidFinish(report);
     startNextImport();
 }
 
