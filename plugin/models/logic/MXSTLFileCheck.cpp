@@ -76,13 +76,16 @@ MXSTLFileCheck checkBinary(const uchar* data, qint64 size, std::uint32_t count, 
 // The first character of a number (a keyword begins with a letter).
 bool isNumberStart(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
 
-// Text in UTF-16: a byte-order mark, or "solid" with a zero byte beside each letter. Empty when
-// the file is not UTF-16, else its byte order.
+// An ASCII STL file written in UTF-16: "solid" with a zero byte beside each letter, after a
+// byte-order mark or none. Empty when the file is not one, else its byte order.
 QString utf16Order(const uchar* data, qint64 size) {
-    if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE) return QStringLiteral("little-endian");
-    if (size >= 2 && data[0] == 0xFE && data[1] == 0xFF) return QStringLiteral("big-endian");
-    if (size >= 10 && std::memcmp(data, "s\0o\0l\0i\0d\0", 10) == 0) return QStringLiteral("little-endian");
-    if (size >= 10 && std::memcmp(data, "\0s\0o\0l\0i\0d", 10) == 0) return QStringLiteral("big-endian");
+    const bool littleMark = size >= 2 && data[0] == 0xFF && data[1] == 0xFE;
+    const bool bigMark = size >= 2 && data[0] == 0xFE && data[1] == 0xFF;
+    const uchar* text = littleMark || bigMark ? data + 2 : data;
+    const qint64 left = littleMark || bigMark ? size - 2 : size;
+    if (left < 10) return {};
+    if (!bigMark && std::memcmp(text, "s\0o\0l\0i\0d\0", 10) == 0) return QStringLiteral("little-endian");
+    if (!littleMark && std::memcmp(text, "\0s\0o\0l\0i\0d", 10) == 0) return QStringLiteral("big-endian");
     return {};
 }
 

@@ -9,8 +9,8 @@
 // - ASCII (begins with "solid" and the four bytes of a binary count are text): every "vertex" has
 //   three finite decimal numbers and no fourth (hexadecimal numbers such as "0x1p3" are refused),
 //   three vertices a facet, at most MXImportedModelMaxTriangles facets;
-// - text in UTF-16 (a byte-order mark, or "solid" with zero bytes between its letters) is refused as
-//   such (WrongEncoding), not read as binary triangles;
+// - an ASCII file in UTF-16 ("solid" with zero bytes between its letters, after a byte-order mark
+//   or none) is refused as such (WrongEncoding), not read as binary triangles;
 // - a file of either kind without a triangle is told apart from an unreadable one.
 // A binary file whose size is exactly that of its count is binary even when its header begins with
 // "solid".

@@ -134,6 +134,8 @@ TEST(STLImport, FileTable) {
         {"ascii in UTF-16 big-endian with a byte-order mark", utf16(true, true), kUtf16, 0},
         {"ascii in UTF-16 little-endian without a mark", utf16(false, false), kUtf16, 0},
         {"ascii in UTF-16 big-endian without a mark", utf16(true, false), kUtf16, 0},
+        {"binary whose header begins with a UTF-16 mark, with bytes after the last triangle",
+         mxtest::binarySTL(mxtest::squareTriangles(), QByteArray("\xFF\xFE binary", 9)) + QByteArray(20, '\x7f'), {}, 3},
         {"binary with NaN normals", nanNormal, {}, 3},
         {"binary with bytes after the last triangle", trailing, {}, 3},
         {"binary with a triangle's worth of bytes and more after the last one", trailingTriangles, {}, 3},
