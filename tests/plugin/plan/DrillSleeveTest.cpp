@@ -602,6 +602,12 @@ TEST_F(DrillSleeveTest, AChangeOfKindBringsTheSleeveWithinItsNewLimits) {
     EXPECT_EQ(ordinary.length(), 4.5);  // 0.75 x 6
     EXPECT_EQ(ordinary.distanceFromCollar(), 0.0);
 
+    // Before its implant has a length, a pin's set length can only be 0.
+    MXDrillSleeve unplaced(0.0f);
+    ASSERT_EQ(unplaced.length(), 16.0);
+    unplaced.setIsAnchorPinSleeve(true);
+    EXPECT_EQ(unplaced.length(), 0.0);
+
     // Every value of each now lies within the limits a read of the plan applies.
     for (MXDrillSleeve* sleeve : {&screw, &pin, &ordinary}) {
         const QByteArray data = KeyedArchiver::archivedData(platform::recordVariant(sleeve->copy()));
