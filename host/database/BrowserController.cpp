@@ -314,10 +314,14 @@ void BrowserController::finishImport(quint64 generation, DatabaseImporter::Prepa
     }
     importRunning_ = false;
     DatabaseImportReport report = std::move(prepared.report);
+    // An import that met folders or files it could not read has failed (report.error), yet the
+    // images it could read are indexed.
+    bool indexed = false;
     if (index_ && index_->isOpen()) {
         const DatabaseAddResult added =
             index_->addInstances(prepared.instances, platform::Dispatch::currentDateTime(), prepared.fileDates);
         if (added.ok) {
+            indexed = true;
             report.added = added.added;
             report.alreadyIndexed = added.alreadyIndexed;
         } else {
@@ -326,19 +330,24 @@ void BrowserController::finishImport(quint64 generation, DatabaseImporter::Prepa
     } else {
         report.error = QStringLiteral("the database index is not open");
     }
+    const QString counts = QStringLiteral("%1 images added, %2 already in the database, %3 files skipped")
+                               .arg(report.added)
+                               .arg(report.alreadyIndexed)
+                               .arg(report.skipped.size());
     if (report.ok())
-        platform::log(QStringLiteral("Database : %1: %2 images added, %3 already in the database, %4 files skipped")
-                          .arg(rebuild ? QStringLiteral("index rebuilt") : QStringLiteral("import finished"))
-                          .arg(report.added)
-                          .arg(report.alreadyIndexed)
-                          .arg(report.skipped.size()));
+        platform::log(QStringLiteral("Database : %1: %2").arg(rebuild ? QStringLiteral("index rebuilt") : QStringLiteral("import finished"), counts));
+    else if (indexed)
+        platform::logError(QStringLiteral("Database : %1 failed: %2; %3")
+                               .arg(rebuild ? QStringLiteral("index rebuild") : QStringLiteral("import"), report.error, counts));
     else
         platform::logError(QStringLiteral("Database : nothing indexed: %1").arg(report.error));
     if (rebuild && report.ok() && !QFile::remove(databaseFolder() + QLatin1Char('/') + rebuildMarkerFileName()))
         platform::logError(QStringLiteral("Database : cannot remove the record of the finished rebuild"));
     unfinishedImports_ = std::max(0, unfinishedImports_.load() - 1);
-    emit importDidFinish(report);
+    // The lists show the new images first; the import's report (a failure above all) is the last
+    // word of the import, not hidden behind the lists' refresh.
     if (report.added > 0) emit databaseDidChange();
+    emit importDidFinish(report);
     startNextImport();
 }
 

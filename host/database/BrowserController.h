@@ -20,8 +20,9 @@
 //      log line; the others are copied (unless the database already holds the image);
 //   3. on the main thread, the images are added to the index in one transaction (an image whose
 //      SOP Instance UID is already indexed is not added again), the studies that received new
-//      images get the current time as their date added, and importDidFinish and
-//      databaseDidChange are emitted.
+//      images get the current time as their date added, and databaseDidChange (when images were
+//      added), then importDidFinish are emitted. A folder or file that could not be read fails
+//      the import (DatabaseImportReport::error) while what could be read is indexed.
 // Imports run one after another in the order they were asked for.
 //
 // A damaged index file (not an SQLite file, damaged pages, or its tables gone) is reported with an

@@ -1,7 +1,6 @@
 #include "host/database/DatabaseImporter.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
@@ -13,6 +12,7 @@
 #include <dcmtk/dcmdata/dcitem.h>
 
 #include "host/dicom/DicomImageFile.h"
+#include "platform/FolderFiles.h"
 #include "platform/QtLog.h"
 
 namespace {
@@ -119,30 +119,52 @@ bool copyFile(const QString& source, const QString& destination, const QString& 
     return true;
 }
 
+// Why an import that met unreadable folders or files failed: the first, with its path, and how
+// many more.
+QString unreadableText(const std::vector<DatabaseSkippedFile>& unreadable) {
+    const DatabaseSkippedFile& first = unreadable.front();
+    QString text = QStringLiteral("%1 (%2)").arg(first.reason, first.path);
+    if (unreadable.size() > 1) text += QStringLiteral(", and %1 more folders or files could not be read").arg(unreadable.size() - 1);
+    return text;
+}
+
 }  // namespace
 
-QStringList DatabaseImporter::collectFiles(const QStringList& paths, QStringList* missing) {
-    QStringList files;
+DatabaseImporter::Collected DatabaseImporter::collectFiles(const QStringList& paths) {
+    Collected out;
     for (const QString& path : paths) {
         const QFileInfo info(path);
         if (info.isFile()) {
-            files << info.absoluteFilePath();
+            out.files << info.absoluteFilePath();
         } else if (info.isDir()) {
-            QStringList found;
-            QDirIterator it(info.absoluteFilePath(), QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-            while (it.hasNext()) found << it.next();
-            found.sort();
-            files << found;
-        } else if (missing) {
-            *missing << path;
+            const platform::FolderFiles listing = platform::listFolderFiles(info.absoluteFilePath());
+            out.files << listing.files;
+            for (const platform::PathProblem& p : listing.unreadable) out.unreadable.push_back({p.path, platform::unreadableFolderText(p.reason)});
+            for (const platform::PathProblem& p : listing.notRegular) out.notRegular.push_back({p.path, p.reason});
+        } else if (info.exists()) {
+            out.notRegular.push_back({info.absoluteFilePath(), QStringLiteral("not a regular file (%1)").arg(platform::notRegularKind(path))});
+        } else {
+            out.missing.push_back({path, QStringLiteral("does not exist")});
         }
     }
-    return files;
+    return out;
 }
 
-bool DatabaseImporter::readInstance(const QString& path, DatabaseInstance& instance, QString& reason) {
+bool DatabaseImporter::readInstance(const QString& path, DatabaseInstance& instance, QString& reason, bool* unreadable) {
+    if (unreadable) *unreadable = false;
+    // A file that cannot be opened or read for want of memory is not known to be no image.
+    if (const QString why = platform::checkReadable(path); !why.isEmpty()) {
+        reason = QStringLiteral("the file could not be opened: %1").arg(why);
+        if (unreadable) *unreadable = true;
+        return false;
+    }
     DcmFileFormat file;
     const OFCondition status = file.loadFile(QFile::encodeName(path).constData());
+    if (status == EC_MemoryExhausted) {
+        reason = QStringLiteral("the file could not be read: not enough memory");
+        if (unreadable) *unreadable = true;
+        return false;
+    }
     if (status.bad()) {
         reason = QStringLiteral("not a DICOM file (%1)").arg(QString::fromLatin1(status.text()));
         return false;
@@ -190,11 +212,19 @@ DatabaseImporter::Prepared DatabaseImporter::run(const Job& job, const std::atom
     Prepared out;
     out.report.requested = job.paths;
     out.report.copyFiles = job.copyFiles;
-    QStringList missing;
-    const QStringList files = collectFiles(job.paths, &missing);
-    for (const QString& m : missing) {
-        platform::logError(QStringLiteral("Database : %1 does not exist; nothing imported from it").arg(m));
-        out.report.skipped.push_back({m, QStringLiteral("does not exist")});
+    const Collected collected = collectFiles(job.paths);
+    const QStringList& files = collected.files;
+    for (const DatabaseSkippedFile& m : collected.missing) {
+        platform::logError(QStringLiteral("Database : %1 does not exist; nothing imported from it").arg(m.path));
+        out.report.skipped.push_back(m);
+    }
+    for (const DatabaseSkippedFile& entry : collected.notRegular) {
+        platform::log(QStringLiteral("Database : %1 skipped: %2").arg(entry.path, entry.reason));
+        out.report.skipped.push_back(entry);
+    }
+    for (const DatabaseSkippedFile& folder : collected.unreadable) {
+        platform::logError(QStringLiteral("Database : %1: %2").arg(folder.path, folder.reason));
+        out.report.unreadable.push_back(folder);
     }
     out.report.filesFound = int(files.size());
     for (const QString& path : files) {
@@ -205,9 +235,15 @@ DatabaseImporter::Prepared DatabaseImporter::run(const Job& job, const std::atom
         if (const auto& step = fileStep()) step(path);
         DatabaseInstance instance;
         QString reason;
-        if (!readInstance(path, instance, reason)) {
-            platform::log(QStringLiteral("Database : %1 skipped: %2").arg(path, reason));
-            out.report.skipped.push_back({path, reason});
+        bool unreadable = false;
+        if (!readInstance(path, instance, reason, &unreadable)) {
+            if (unreadable) {
+                platform::logError(QStringLiteral("Database : %1: %2").arg(path, reason));
+                out.report.unreadable.push_back({path, reason});
+            } else {
+                platform::log(QStringLiteral("Database : %1 skipped: %2").arg(path, reason));
+                out.report.skipped.push_back({path, reason});
+            }
             continue;
         }
         if (job.copyFiles && !job.knownInstances.contains(instance.sopInstanceUID)) {
@@ -240,5 +276,6 @@ DatabaseImporter::Prepared DatabaseImporter::run(const Job& job, const std::atom
         if (job.dateAddedFromFiles) out.fileDates.push_back(QFileInfo(instance.path).lastModified());
         out.instances.push_back(std::move(instance));
     }
+    if (!out.report.unreadable.empty()) out.report.error = unreadableText(out.report.unreadable);
     return out;
 }

@@ -29,7 +29,12 @@ struct DatabaseImportReport {
     int alreadyIndexed = 0;  // images the index already held (SOP Instance UID)
     int copied = 0;          // files copied into the database folder
     std::vector<DatabaseSkippedFile> skipped;  // files that are not DICOM images, or could not be copied
-    QString error;           // the index could not take the batch (nothing was indexed)
+    // Folders and files that could not be read (no permission, out of memory): what they hold is
+    // not in the database, so the import failed, whatever the others gave.
+    std::vector<DatabaseSkippedFile> unreadable;
+    // Why the import failed: the first of `unreadable` (and how many more), or the index could not
+    // take the batch (nothing was indexed), or the work stopped.
+    QString error;
     bool ok() const { return error.isEmpty(); }
 };
 
@@ -49,13 +54,23 @@ public:
         DatabaseImportReport report;
     };
 
-    // The regular files under `paths` (folders are walked recursively; hidden entries are left
-    // out), sorted within each folder; paths that do not exist are listed in `missing`.
-    static QStringList collectFiles(const QStringList& paths, QStringList* missing = nullptr);
+    struct Collected {
+        QStringList files;  // regular files, sorted within each path given
+        std::vector<DatabaseSkippedFile> missing;     // paths given that do not exist
+        std::vector<DatabaseSkippedFile> unreadable;  // "the folder could not be read: <reason>"
+        std::vector<DatabaseSkippedFile> notRegular;  // devices, pipes, links to them: skipped
+    };
+    // The regular files under `paths` (folders are walked recursively by
+    // platform::listFolderFiles: hidden entries and links to folders are left out), with the paths
+    // that do not exist, the folders (given or below) that could not be read, and the entries that
+    // are no regular file.
+    static Collected collectFiles(const QStringList& paths);
 
     // Reads the attributes the index keeps. False, with the reason, for a file that is not a
-    // DICOM file or lacks the study, series or SOP instance identifiers.
-    static bool readInstance(const QString& path, DatabaseInstance& instance, QString& reason);
+    // DICOM file or lacks the study, series or SOP instance identifiers; false with `unreadable`
+    // set for a file that could not be read at all ("the file could not be opened: <reason>", or
+    // out of memory): its content is unknown, which fails the import.
+    static bool readInstance(const QString& path, DatabaseInstance& instance, QString& reason, bool* unreadable = nullptr);
 
     // Where a copy of the instance is kept inside `imagesFolder`: one folder per study, the file
     // named by the image's unique file name.
@@ -63,6 +78,8 @@ public:
 
     // Runs a job: reads every file, copies those to keep (unless already there), and answers the
     // instances to index with their final paths. Stops early (with what it has) once `cancelled`.
+    // A folder or file that could not be read fails the import (report.error, report.unreadable);
+    // the images that could be read are indexed all the same.
     static Prepared run(const Job& job, const std::atomic<bool>* cancelled = nullptr);
 
     // Called by run before each file is read, on the importing thread (tests make an import fail

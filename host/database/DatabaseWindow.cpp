@@ -136,7 +136,14 @@ void DatabaseWindow::openSelectedSeries() {
 
 void DatabaseWindow::importFinished(const DatabaseImportReport& report) {
     if (!report.ok()) {
-        statusBar()->showMessage(tr("Import failed: %1").arg(report.error));
+        // What could be read is in the database all the same: say how much.
+        if (report.added > 0 || report.alreadyIndexed > 0)
+            statusBar()->showMessage(tr("Import failed: %1 (%2 images added, %3 already in the database)")
+                                         .arg(report.error)
+                                         .arg(report.added)
+                                         .arg(report.alreadyIndexed));
+        else
+            statusBar()->showMessage(tr("Import failed: %1").arg(report.error));
         return;
     }
     statusBar()->showMessage(tr("Import finished: %1 images added, %2 already in the database, %3 files skipped")

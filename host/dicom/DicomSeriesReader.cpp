@@ -9,7 +9,6 @@
 #include <dcmtk/dcmjpls/djdecode.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include <mutex>
 
 #include "host/imaging/N3Geometry.h"
+#include "platform/FolderFiles.h"
 #include "platform/PhysicalMemory.h"
 #include "platform/QtLog.h"
 
@@ -115,8 +115,18 @@ bool loadFile(DcmFileFormat& file, const QString& path, QString& reason) {
 // attributes. False with a reason otherwise.
 bool readHeader(const QString& path, ImageHeader& header, QString& reason) {
     const QFileInfo info(path);
-    if (!info.exists() || !info.isFile()) {
+    if (!info.exists()) {
         reason = QStringLiteral("no such file");
+        return false;
+    }
+    if (!info.isFile()) {
+        // A device (a link to /dev/zero), a pipe or a folder is no image file, whatever it reads.
+        const QString kind = platform::notRegularKind(path);
+        reason = QStringLiteral("not a regular file (%1)").arg(kind.isEmpty() ? QStringLiteral("not a file") : kind);
+        return false;
+    }
+    if (const QString why = platform::checkReadable(path); !why.isEmpty()) {
+        reason = QStringLiteral("the file could not be opened: %1").arg(why);
         return false;
     }
     DcmFileFormat file;
@@ -155,9 +165,14 @@ bool readHeader(const QString& path, ImageHeader& header, QString& reason) {
         reason = QStringLiteral("unsupported pixel format (%1 bits allocated)").arg(bitsAllocated);
         return false;
     }
-    if (dataset->findAndGetUint16(DCM_BitsStored, bitsStored).bad() || bitsStored == 0 ||
-        bitsStored > bitsAllocated)
+    if (dataset->findAndGetUint16(DCM_BitsStored, bitsStored).bad()) {
         bitsStored = bitsAllocated;
+    } else if (bitsStored == 0 || bitsStored > bitsAllocated) {
+        // More bits stored than allocated (or none): the pixel format is damaged, and no reading
+        // of the values would be the one the scanner meant.
+        reason = QStringLiteral("damaged image (%1 bits stored in %2 bits allocated)").arg(bitsStored).arg(bitsAllocated);
+        return false;
+    }
     if (dataset->findAndGetUint16(DCM_HighBit, highBit).bad() || highBit >= bitsAllocated ||
         highBit + 1 < bitsStored)
         highBit = Uint16(bitsStored - 1);
@@ -462,7 +477,13 @@ DicomSeries DicomSeriesReader::readFiles(const QStringList& paths) {
                 continue;
             }
             const double gap = h.location - runs.back().back().location;
-            if (gap <= kSamePosition || (gap >= kMinSpacing && gap <= kMaxSpacing)) {
+            if (gap <= kSamePosition) {
+                // Two images at one place are no two slices (a series of them would have slice
+                // intervals of 0): the first in order (instance number, then path) is the slice.
+                skips.add(h.inputIndex, h.path,
+                          QStringLiteral("lies at the position of %1 (two images at one position are not two slices)")
+                              .arg(runs.back().back().path));
+            } else if (gap >= kMinSpacing && gap <= kMaxSpacing) {
                 runs.back().push_back(std::move(h));
             } else if (gap < kMinSpacing) {
                 skips.add(h.inputIndex, h.path,
@@ -568,12 +589,24 @@ DicomSeries DicomSeriesReader::readFiles(const QStringList& paths) {
 DicomSeries DicomSeriesReader::readFolder(const QString& folder) {
     const QFileInfo info(folder);
     if (!info.isDir()) {
-        platform::logError(QStringLiteral("DICOM series: no such folder %1").arg(folder));
-        return DicomSeries{};
+        const QString reason = info.exists() ? QStringLiteral("not a folder") : QStringLiteral("no such folder");
+        platform::logError(QStringLiteral("DICOM series: %1 %2").arg(reason, folder));
+        DicomSeries none;
+        none.skipped.push_back({info.absoluteFilePath(), reason});
+        return none;
     }
-    QStringList paths;
-    QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) paths.append(it.next());
-    paths.sort();
-    return readFiles(paths);
+    const platform::FolderFiles listing = platform::listFolderFiles(folder);
+    DicomSeries series = readFiles(listing.files);
+    // Folders that could not be read and entries that are no files are told with the files.
+    std::vector<DicomSkippedFile> unread;
+    for (const platform::PathProblem& p : listing.unreadable) {
+        unread.push_back({p.path, platform::unreadableFolderText(p.reason)});
+        platform::logError(QStringLiteral("DICOM series: %1: %2").arg(p.path, unread.back().reason));
+    }
+    for (const platform::PathProblem& p : listing.notRegular) {
+        unread.push_back({p.path, p.reason});
+        platform::logError(QStringLiteral("DICOM series: skipped %1: %2").arg(p.path, p.reason));
+    }
+    series.skipped.insert(series.skipped.begin(), unread.begin(), unread.end());
+    return series;
 }

@@ -5,7 +5,7 @@
 //   Uncompressed and compressed transfer syntaxes load alike: JPEG (baseline, extended, lossless),
 //   JPEG-LS and RLE are decoded.
 // - The slices are sorted by their position along the slice normal (row x column), ascending,
-//   whatever the instance numbers say; ties keep instance-number order, then path order.
+//   whatever the instance numbers say.
 // - Every slice gets origin, orientation, pixel spacings, pixel ratio, slice thickness (the
 //   file's; the slice interval when the file has none), slice location (origin . normal) and
 //   slice interval (distance along the normal to the next slice; the last slice repeats the one
@@ -13,7 +13,11 @@
 // - All slices share one pixel block (slice k at k * width * height), the series' volume data.
 // - Files that cannot be part of the series are skipped and reported, never fatal: unreadable or
 //   damaged files, files without an image, images the reader does not handle (colour,
-//   multi-frame, more than 16 bits), images without position, orientation or spacing, images of
+//   multi-frame, more than 16 bits), images whose bits stored are none or more than the bits
+//   allocated, paths that are no regular file (a device, a pipe: "not a regular file (a character
+//   device)"), images at the position of an image kept before them (two images at one position
+//   are no two slices; the first by instance number, then path, is kept), images without
+//   position, orientation or spacing, images of
 //   another series (the series with most files wins), images whose size, orientation or pixel
 //   spacing differs from the series' (the largest group wins), duplicates of an image already
 //   read, and images whose pixel data cannot be decoded or is shorter than the image (checked
@@ -57,7 +61,10 @@ class DicomSeriesReader {
 public:
     // Loads the series from these files.
     static DicomSeries readFiles(const QStringList& paths);
-    // Loads the series from every file in the folder and its subfolders (hidden files excepted).
+    // Loads the series from every file in the folder and its subfolders (hidden files excepted;
+    // platform::listFolderFiles). A folder that is missing or could not be read ("the folder
+    // could not be read: <reason>") and an entry that is no regular file are listed in `skipped`
+    // before the files, with their reasons, so that an empty series always says why.
     static DicomSeries readFolder(const QString& folder);
 
     // Registers DCMTK's JPEG, JPEG-LS and RLE decoders once per process (the readers call it).

@@ -18,8 +18,10 @@ void MyPoint::encode(platform::KeyedArchiver& archiver) const {
 
 void MyPoint::decode(const platform::KeyedUnarchiver& unarchiver) {
     const platform::Point2D p = unarchiver.decodePoint2DForKey(QStringLiteral("point"));
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
-        unarchiver.fail(QStringLiteral("a region point is not a pair of finite numbers"));
+    if (!(std::fabs(p.x) <= kMaxCoordinate) || !(std::fabs(p.y) <= kMaxCoordinate)) {
+        unarchiver.fail(std::isfinite(p.x) && std::isfinite(p.y)
+                            ? QStringLiteral("a region point lies beyond %1 pixels").arg(kMaxCoordinate, 0, 'f', 0)
+                            : QStringLiteral("a region point is not a pair of finite numbers"));
         return;
     }
     position_ = p.toPointF();

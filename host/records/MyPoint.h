@@ -34,8 +34,12 @@ public:
     // A new point at the same place.
     MyPointPtr copy() const { return std::make_shared<MyPoint>(position_); }
 
+    // The farthest a region's coordinate (pixels) can lie from its image's origin either way: far
+    // beyond any image the host shows (at most 65535 pixels a side).
+    static constexpr double kMaxCoordinate = 1e6;
+
     // Keyed archiving: the position under "point". A position that is not a pair of finite
-    // numbers fails the archive.
+    // numbers within kMaxCoordinate fails the point (and the region that holds it).
     static QString archiveName() { return QStringLiteral("MyPoint"); }
     QString archiveClassName() const override { return archiveName(); }
     void encode(platform::KeyedArchiver& archiver) const override;

@@ -314,9 +314,9 @@ void ROI::decode(const platform::KeyedUnarchiver& unarchiver) {
 
     const double spacingX = unarchiver.decodeDoubleForKey(keys::spacingX);
     const double spacingY = unarchiver.decodeDoubleForKey(keys::spacingY);
-    const auto spacing = [](double s) { return s >= 0.0 && s <= kMaxPixelSpacing; };
+    const auto spacing = [](double s) { return s == 0.0 || (s >= kMinPixelSpacing && s <= kMaxPixelSpacing); };
     if (!spacing(spacingX) || !spacing(spacingY) || unread({keys::spacingX, keys::spacingY}))
-        return fail(QStringLiteral("its pixel spacing is not 0 to %1 mm").arg(kMaxPixelSpacing));
+        return fail(QStringLiteral("its pixel spacing is neither 0 (not known) nor %1 to %2 mm").arg(kMinPixelSpacing).arg(kMaxPixelSpacing));
 
     const platform::Point2D origin = unarchiver.decodePoint2DForKey(keys::origin);
     const platform::Point2D rectOrigin = unarchiver.decodePoint2DForKey(keys::rectOrigin);
@@ -325,9 +325,19 @@ void ROI::decode(const platform::KeyedUnarchiver& unarchiver) {
     if (!finitePoint(origin) || !finitePoint(rectOrigin) || !finitePoint(rectSize) || !std::isfinite(ovalAngle) ||
         unread({keys::origin, keys::rectOrigin, keys::rectSize, keys::ovalAngle}))
         return fail(QStringLiteral("its coordinates are not finite numbers"));
+    const auto within = [](const platform::Point2D& p, double limit) { return std::fabs(p.x) <= limit && std::fabs(p.y) <= limit; };
+    if (!within(origin, kMaxOrigin)) return fail(QStringLiteral("its image origin lies beyond %1 mm").arg(kMaxOrigin, 0, 'f', 0));
+    if (!within(rectOrigin, MyPoint::kMaxCoordinate) || !within(rectSize, MyPoint::kMaxCoordinate))
+        return fail(QStringLiteral("its rectangle lies beyond %1 pixels").arg(MyPoint::kMaxCoordinate, 0, 'f', 0));
+    if (!(std::fabs(ovalAngle) < 360.0)) return fail(QStringLiteral("its oval angle %1 is not within one turn").arg(ovalAngle));
 
     const float thickness = unarchiver.decodeFloatForKey(keys::thickness);
     if (!std::isfinite(thickness) || unread({keys::thickness})) return fail(QStringLiteral("its line thickness is not a finite number"));
+    if (!(thickness >= 0.0f && thickness <= kMaxThickness))
+        return fail(QStringLiteral("its line thickness %1 is not 0 to %2").arg(double(thickness)).arg(double(kMaxThickness)));
+    const qint64 mode = unarchiver.decodeInt64ForKey(keys::mode);
+    if (unread({keys::mode}) || (mode != ROIModeRest && mode != ROIModeSelected && mode != ROIModeSelectedForEditing))
+        return fail(QStringLiteral("its mode %1 is no region mode").arg(mode));
     const float opacity = unarchiver.decodeFloatForKey(keys::opacity);
     if (!(opacity >= 0.0f && opacity <= 1.0f) || unread({keys::opacity})) return fail(QStringLiteral("its opacity is not 0 to 1"));
 
@@ -349,7 +359,7 @@ void ROI::decode(const platform::KeyedUnarchiver& unarchiver) {
     imageOrigin_ = origin.toPointF();
     name_ = unarchiver.decodeStringForKey(keys::name);
     comments_ = unarchiver.decodeStringForKey(keys::comments);
-    mode_ = long(unarchiver.decodeInt64ForKey(keys::mode));
+    mode_ = long(mode);
     points_ = std::move(points);
     rect_ = RegionRect{rectOrigin.toPointF(), QSizeF(rectSize.x, rectSize.y)};
     ovalAngle_ = ovalAngle;

@@ -183,14 +183,24 @@ public:
     QString archiveClassName() const override { return archiveName(); }
     void encode(platform::KeyedArchiver& archiver) const override;
     // A region holding a value no region can have fails (it is left out where it stands, the
-    // reason told to what holds it): a missing or negative type, a pixel spacing outside 0 to
-    // kMaxPixelSpacing, a coordinate or oval angle that is not a finite number, a line thickness
-    // that is not one, an opacity outside 0 to 1, a colour component outside 0 to 65535, a point
-    // entry that is not a point record, or any of these numbers stored beyond its type's range.
+    // reason told to what holds it): a missing or negative type, a pixel spacing that is neither 0
+    // nor within kMinPixelSpacing to kMaxPixelSpacing, a coordinate (rectangle origin and size,
+    // point) beyond MyPoint::kMaxCoordinate pixels or an image origin beyond kMaxOrigin mm, an oval
+    // angle not within one turn either way, a line thickness outside 0 to kMaxThickness, a mode
+    // that is none of ROIMode's, an opacity outside 0 to 1, a colour component outside 0 to 65535,
+    // a point entry that is not a point record, a value that is not a finite number, or any of
+    // these numbers stored beyond its type's range.
     void decode(const platform::KeyedUnarchiver& unarchiver) override;
     // The coarsest pixel spacing (mm) of an image a region can be drawn on: the coarsest the DICOM
     // input accepts. 0 is a spacing not known.
     static constexpr double kMaxPixelSpacing = 100.0;
+    // The finest (mm): a tenth of the finest the DICOM input accepts, as a transverse section
+    // computed at twice its pane's pixel density may be finer than its series.
+    static constexpr double kMinPixelSpacing = 0.0001;
+    // The farthest an image's origin (mm) lies from the scanner's either way.
+    static constexpr double kMaxOrigin = 1e6;
+    // The widest line (points) a region is drawn with; the implant outline's limit too.
+    static constexpr float kMaxThickness = 100.0f;
 
 private:
     ROI(const ROI&) = default;  // shallow; copy() makes the points deep

@@ -41,9 +41,12 @@ struct Movement {
     ArticulatorValue value;
 };
 const Movement kMovements[] = {
-    {"Opening (mm)", "openingSlider", "openingTextField", 0.0, 40.0, ArticulatorValue::Opening},
-    {"Protrusion (mm)", "protrusionSlider", "protrusionTextField", 0.0, 10.0, ArticulatorValue::Protrusion},
-    {"Laterotrusion (mm)", "laterotrusionSlider", "laterotrusionTextField", -10.0, 10.0, ArticulatorValue::Laterotrusion},
+    {"Opening (mm)", "openingSlider", "openingTextField", MXArticulatorLimits::opening.minimum, MXArticulatorLimits::opening.maximum,
+     ArticulatorValue::Opening},
+    {"Protrusion (mm)", "protrusionSlider", "protrusionTextField", MXArticulatorLimits::protrusion.minimum,
+     MXArticulatorLimits::protrusion.maximum, ArticulatorValue::Protrusion},
+    {"Laterotrusion (mm)", "laterotrusionSlider", "laterotrusionTextField", MXArticulatorLimits::laterotrusion.minimum,
+     MXArticulatorLimits::laterotrusion.maximum, ArticulatorValue::Laterotrusion},
 };
 
 // The settings: field and stepper, the stepper's range and increment.
@@ -55,14 +58,20 @@ struct Setting {
     ArticulatorValue value;
 };
 const Setting kSettings[] = {
-    {"Intercondylar distance (mm)", "intercondylarDistanceTextField", "intercondylarDistanceStepper", 10.0, 300.0, 1.0,
+    {"Intercondylar distance (mm)", "intercondylarDistanceTextField", "intercondylarDistanceStepper",
+     MXArticulatorLimits::interCondylarDistance.minimum, MXArticulatorLimits::interCondylarDistance.maximum, 1.0,
      ArticulatorValue::IntercondylarDistance},
-    {"Bonwill side distance (mm)", "bonwillSideDistanceTextField", "bonwillSideDistanceStepper", 10.0, 300.0, 1.0,
+    {"Bonwill side distance (mm)", "bonwillSideDistanceTextField", "bonwillSideDistanceStepper",
+     MXArticulatorLimits::bonwillSideDistance.minimum, MXArticulatorLimits::bonwillSideDistance.maximum, 1.0,
      ArticulatorValue::BonwillSideDistance},
-    {"Condylar angle (°)", "condylarAngleTextField", "condylarAngleStepper", -90.0, 90.0, 1.0, ArticulatorValue::CondylarAngle},
-    {"Balkwill angle (°)", "balkwillAngleTextField", "balkwillAngleStepper", -90.0, 90.0, 1.0, ArticulatorValue::BalkwillAngle},
-    {"Side shift (mm)", "sideShiftTextField", "sideShiftStepper", 0.0, 20.0, 0.5, ArticulatorValue::SideShift},
-    {"Sagittal angle (°)", "sagittalAngleTextField", "sagittalAngleStepper", -90.0, 90.0, 1.0, ArticulatorValue::SagittalAngle},
+    {"Condylar angle (°)", "condylarAngleTextField", "condylarAngleStepper", MXArticulatorLimits::angle.minimum,
+     MXArticulatorLimits::angle.maximum, 1.0, ArticulatorValue::CondylarAngle},
+    {"Balkwill angle (°)", "balkwillAngleTextField", "balkwillAngleStepper", MXArticulatorLimits::angle.minimum,
+     MXArticulatorLimits::angle.maximum, 1.0, ArticulatorValue::BalkwillAngle},
+    {"Side shift (mm)", "sideShiftTextField", "sideShiftStepper", MXArticulatorLimits::sideShift.minimum,
+     MXArticulatorLimits::sideShift.maximum, 0.5, ArticulatorValue::SideShift},
+    {"Sagittal angle (°)", "sagittalAngleTextField", "sagittalAngleStepper", MXArticulatorLimits::angle.minimum,
+     MXArticulatorLimits::angle.maximum, 1.0, ArticulatorValue::SagittalAngle},
 };
 
 int sliderSteps(double millimetres) { return int(std::lround(millimetres * MXArticulatorWindowController::kSliderStepsPerUnit)); }

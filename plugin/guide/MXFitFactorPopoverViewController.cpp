@@ -18,8 +18,9 @@
 namespace mx {
 
 namespace {
-// The slider covers fits from 0 to 30 percent.
-constexpr int kMaxPercent = 30;
+// The slider covers fits from 0 percent to the largest fit a sleeve takes (30 percent).
+constexpr int kMaxPercent = int((MXDrillSleeveLimits::fitFactor.maximum - 1.0) * 100.0 + 0.5);
+static_assert(kMaxPercent == 30);
 }  // namespace
 
 MXFitFactorPopoverViewController::MXFitFactorPopoverViewController(MXDrillSleevePtr drillSleeve, SRView* view,

@@ -125,6 +125,9 @@ vtkSmartPointer<vtkPolyData> Import::readSTLFile(const QString& path) {
         case MXSTLFileCheck::Result::NotFinite:
             alertOpenSTL("This file can't be opened. The file is not valid (a vertex coordinate is not a number).");
             break;
+        case MXSTLFileCheck::Result::WrongEncoding:
+            alertOpenSTL("This file can't be opened. The file is not valid (it is UTF-16 text; an STL file is ASCII text or binary).");
+            break;
         case MXSTLFileCheck::Result::TooManyTriangles:
             alertOpenSTL("This file can't be opened. The file is not valid (more than 20 million triangles).");
             break;

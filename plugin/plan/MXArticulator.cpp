@@ -1,6 +1,8 @@
 #include "plugin/plan/MXArticulator.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <numbers>
 
 #include "plugin/plan/MXPlanValues.h"
@@ -307,9 +309,25 @@ bool MXArticulator::setArticulatorPropertiesWithArray(const QVariantList& proper
     m.biteLaterotrusion_ = at(8);
     m.updateLaterotrusionAngle();
     m.updateDynRotationCenter();
-    if (!m.isInDomain()) return false;
+    if (!m.isInDomain() || !m.isWithinTheWindowsLimits()) return false;
     *this = m;
     return true;
+}
+
+bool MXArticulator::isWithinTheWindowsLimits() const {
+    using L = MXArticulatorLimits;
+    const std::pair<double, MXNumberRange> values[] = {
+        {biteOpening_, L::opening},
+        {biteProtrusion_, L::protrusion},
+        {biteLaterotrusion_, L::laterotrusion},
+        {interCondylarDistance_, L::interCondylarDistance},
+        {bonwillSideDistance_, L::bonwillSideDistance},
+        {condylarAngle_, L::angle},
+        {balkwillAngle_, L::angle},
+        {angleZ_, L::angle},
+        {sideShift_, L::sideShift},
+    };
+    return std::all_of(std::begin(values), std::end(values), [](const auto& v) { return MXNumberField::isWithin(v.first, v.second); });
 }
 
 }  // namespace mx

@@ -19,6 +19,9 @@
 //   - three occlusal points on one line (no occlusal plane).
 // So no derived value is ever NaN.
 //
+// A stored list (setArticulatorPropertiesWithArray) is refused as well when a setting or movement
+// lies outside MXArticulatorLimits, what the articulator window takes.
+//
 // Stored form (getArticulatorProperties / setArticulatorPropertiesWithArray), a list of exactly 19
 // numbers:
 //
@@ -36,8 +39,23 @@
 #include <QVariantList>
 
 #include "platform/BoxedValues.h"
+#include "plugin/core/MXNumberField.h"
 
 namespace mx {
+
+// What the articulator window accepts for each value it edits (its sliders, steppers and typed
+// fields take these ranges), and so what a stored articulator can hold: a stored list with a value
+// outside them is refused as a whole, as one the articulator has no geometry for. Millimetres and
+// degrees, both limits included.
+struct MXArticulatorLimits {
+    static constexpr MXNumberRange opening{0.0, 40.0};
+    static constexpr MXNumberRange protrusion{0.0, 10.0};
+    static constexpr MXNumberRange laterotrusion{-10.0, 10.0};
+    static constexpr MXNumberRange interCondylarDistance{10.0, 300.0};
+    static constexpr MXNumberRange bonwillSideDistance{10.0, 300.0};
+    static constexpr MXNumberRange angle{-90.0, 90.0};  // condylar, Balkwill and sagittal angles
+    static constexpr MXNumberRange sideShift{0.0, 20.0};
+};
 
 class MXArticulator {
 public:
@@ -119,6 +137,8 @@ private:
     void updateDynRotationCenter();
     // Whether the settings, points and movements have a real geometry.
     bool isInDomain() const;
+    // Every setting and movement within MXArticulatorLimits (what the articulator window takes).
+    bool isWithinTheWindowsLimits() const;
     // Applies `change` to a copy; takes the copy when it is in the domain.
     template <class Change>
     bool tryChange(Change change);

@@ -1,5 +1,6 @@
 #include "plugin/plan/MXDrillSleeve.h"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
@@ -28,11 +29,10 @@ const QString length = QStringLiteral("length");
 constexpr double kDefaultDistanceFromCollar = 1.0;
 constexpr double kDefaultThickness = 3.0;
 constexpr double kDefaultDrillLength = 17.0;
-// What a stored sleeve can be (mm): radii and wall thicknesses up to 10 mm, lengths up to 100 mm,
-// a fit factor up to 10; every size positive (the distance from the collar may be 0).
-constexpr double kMaxStoredSize = 10.0;
-constexpr double kMaxStoredLength = 100.0;
-constexpr double kMaxStoredFitFactor = 10.0;
+using Limits = MXDrillSleeveLimits;
+static_assert(kDefaultThickness >= Limits::thickness.minimum && kDefaultThickness <= Limits::thickness.maximum);
+static_assert(kDefaultDrillLength >= Limits::storedDrillLength.minimum && kDefaultDrillLength <= Limits::storedDrillLength.maximum);
+static_assert(MXDefaultDrillSleeveInnerFitFactor >= Limits::fitFactor.minimum && MXDefaultDrillSleeveInnerFitFactor <= Limits::fitFactor.maximum);
 
 platform::UserDefaults& store() { return platform::UserDefaults::standard(); }
 
@@ -80,21 +80,27 @@ MXDrillSleevePtr MXDrillSleeve::copy() const {
 
 // ---- limits ----
 
-float MXDrillSleeve::maxInnerRadius() const { return 4.0f; }
+// The sleeve's limits, from the one table of MXDrillSleeveLimits.
 
-float MXDrillSleeve::_minInnerRadius() const { return isBoneScrewSleeve_ ? 0.04f : MXDrillSleeveMinInnerRadius; }
+float MXDrillSleeve::maxInnerRadius() const { return float(Limits::innerRadius.maximum); }
 
-float MXDrillSleeve::minDrillLength() const { return static_cast<float>(implantLength_ + 1.0 + 4.0); }
+float MXDrillSleeve::_minInnerRadius() const {
+    return float(isBoneScrewSleeve_ ? Limits::boneScrewInnerRadius.minimum : Limits::innerRadius.minimum);
+}
 
-float MXDrillSleeve::maxDrillLength() const { return 30.0f; }
+float MXDrillSleeve::minDrillLength() const { return static_cast<float>(implantLength_ + Limits::kDrillLengthBeyondImplant); }
 
-float MXDrillSleeve::minDistanceFromCollar() const { return (isBoneScrewSleeve_ || isAnchorPinSleeve_) ? 0.0f : 1.0f; }
+float MXDrillSleeve::maxDrillLength() const { return float(Limits::kMaxDrillLength); }
 
-float MXDrillSleeve::maxDistanceFromCollar() const { return static_cast<float>(drillLength_ - implantLength_ - 4.0); }
+float MXDrillSleeve::minDistanceFromCollar() const {
+    return (isBoneScrewSleeve_ || isAnchorPinSleeve_) ? 0.0f : float(Limits::kMinDistanceFromCollar);
+}
 
-float MXDrillSleeve::minThickness() const { return 2.0f; }
+float MXDrillSleeve::maxDistanceFromCollar() const { return static_cast<float>(drillLength_ - implantLength_ - Limits::kShortestSleeve); }
 
-float MXDrillSleeve::maxThickness() const { return 4.0f; }
+float MXDrillSleeve::minThickness() const { return float(Limits::thickness.minimum); }
+
+float MXDrillSleeve::maxThickness() const { return float(Limits::thickness.maximum); }
 
 // ---- setters ----
 
@@ -166,7 +172,7 @@ void MXDrillSleeve::setFitFactor(float fitFactor) {
 void MXDrillSleeve::setLength(double length) {
     if (!std::isfinite(length)) return;
     if (!isBoneScrewSleeve_ && !isAnchorPinSleeve_) return;
-    const double upper = 0.75 * implantLength_;
+    const double upper = Limits::kSetLengthShare * implantLength_;
     length_ = length < upper ? length : upper;
 }
 
@@ -175,19 +181,33 @@ void MXDrillSleeve::setLength(double length) {
 // a flag set again to what the sleeve already is keeps the user's distance.
 void MXDrillSleeve::setIsBoneScrewSleeve(bool isBoneScrewSleeve) {
     const bool wasAtCollar = isBoneScrewSleeve_ || isAnchorPinSleeve_;
+    const bool wasBoneScrew = isBoneScrewSleeve_;
     isBoneScrewSleeve_ = isBoneScrewSleeve;
-    kindChanged(wasAtCollar);
+    kindChanged(wasAtCollar, wasBoneScrew);
 }
 
 void MXDrillSleeve::setIsAnchorPinSleeve(bool isAnchorPinSleeve) {
     const bool wasAtCollar = isBoneScrewSleeve_ || isAnchorPinSleeve_;
     isAnchorPinSleeve_ = isAnchorPinSleeve;
-    kindChanged(wasAtCollar);
+    kindChanged(wasAtCollar, isBoneScrewSleeve_);
 }
 
-void MXDrillSleeve::kindChanged(bool wasAtCollar) {
+// A sleeve whose kind changed takes its new kind's limits: a bone screw's bore that becomes an
+// ordinary sleeve's, a pin's drill length (its implant's length) that becomes an ordinary
+// drill length, an ordinary sleeve's derived length that becomes a pin's set length. Left as they
+// were, they would lie outside the limits the next read of the plan applies.
+void MXDrillSleeve::kindChanged(bool wasAtCollar, bool wasBoneScrew) {
     const bool atCollar = isBoneScrewSleeve_ || isAnchorPinSleeve_;
+    if (atCollar == wasAtCollar && isBoneScrewSleeve_ == wasBoneScrew) return;
     if (atCollar != wasAtCollar) distanceFromCollar_ = atCollar ? 0.0 : kDefaultDistanceFromCollar;
+    innerRadius_ = std::clamp(innerRadius_, double(_minInnerRadius()), std::max(double(_minInnerRadius()), double(maxInnerRadius())));
+    if (atCollar) {
+        length_ = std::clamp(length_, 0.0, std::max(0.0, Limits::kSetLengthShare * implantLength_));
+    } else {
+        drillLength_ = std::min(std::max(drillLength_, double(minDrillLength())), double(maxDrillLength()));
+        distanceFromCollar_ = std::max(std::min(distanceFromCollar_, double(maxDistanceFromCollar())), double(minDistanceFromCollar()));
+    }
+    configure();
 }
 
 void MXDrillSleeve::setCollarPoint(const double collarPoint[3]) {
@@ -251,21 +271,26 @@ void MXDrillSleeve::decode(const platform::KeyedUnarchiver& unarchiver) {
     if (fitFactor_ == 0.0f) fitFactor_ = preferredFitFactor();
     if (thickness_ == 0.0) thickness_ = kDefaultThickness;
     if (drillLength_ == 0.0) drillLength_ = kDefaultDrillLength;
-    // A size no sleeve can have comes from a damaged file: it takes the value of a new sleeve.
+    // A value outside the sleeve's limits comes from a damaged or foreign file: it takes the value
+    // of a new sleeve, brought within the limits.
     repairedValues_.clear();
     const bool atCollar = isBoneScrewSleeve_ || isAnchorPinSleeve_;
-    // Sizes above `low` (or from `low` on, for the distance and the length) up to `high`.
-    auto check = [this](auto& value, double low, bool lowIncluded, double high, const char* what, double repaired) {
-        if ((value > low || (lowIncluded && value == low)) && value <= high) return;
+    auto check = [this](auto& value, MXNumberRange range, const char* what, double repaired) {
+        if (MXNumberField::isWithin(double(value), range)) return;
+        repaired = std::clamp(repaired, range.minimum, range.maximum);
         value = static_cast<std::remove_reference_t<decltype(value)>>(repaired);
         repairedValues_ << planvalues::replaced(QLatin1String(what), repaired);
     };
-    check(innerRadius_, 0.0, false, kMaxStoredSize, "the inner radius", preferredInnerRadius());
-    check(fitFactor_, 0.0, false, kMaxStoredFitFactor, "the fit factor", double(preferredFitFactor()));
-    check(thickness_, 0.0, false, kMaxStoredSize, "the thickness", kDefaultThickness);
-    check(drillLength_, 0.0, false, kMaxStoredLength, "the drill length", kDefaultDrillLength);
-    check(distanceFromCollar_, 0.0, true, kMaxStoredLength, "the distance from the collar", atCollar ? 0.0 : kDefaultDistanceFromCollar);
-    check(length_, -kMaxStoredLength, true, kMaxStoredLength, "the length", 0.0);
+    check(innerRadius_, isBoneScrewSleeve_ ? Limits::boneScrewInnerRadius : Limits::innerRadius, "the inner radius", preferredInnerRadius());
+    check(fitFactor_, Limits::fitFactor, "the fit factor", double(preferredFitFactor()));
+    check(thickness_, Limits::thickness, "the thickness", kDefaultThickness);
+    check(drillLength_, atCollar ? Limits::atCollarDrillLength : Limits::storedDrillLength, "the drill length", kDefaultDrillLength);
+    // Archives written before the distance existed hold 0 for it, taken as it is.
+    if (distanceFromCollar_ != 0.0)
+        check(distanceFromCollar_, Limits::storedDistanceFromCollar(atCollar), "the distance from the collar",
+              atCollar ? 0.0 : kDefaultDistanceFromCollar);
+    // An ordinary sleeve's length is derived from the others (configure).
+    if (atCollar) check(length_, Limits::storedSetLength, "the length", 0.0);
 
     for (int i = 0; i < 3; ++i) {
         collarPoint_[i] = 0.0;

@@ -27,6 +27,7 @@
 #include <memory>
 
 #include "platform/KeyedArchive.h"
+#include "plugin/core/MXNumberField.h"
 
 namespace mx {
 
@@ -35,6 +36,40 @@ inline constexpr float MXDefaultDrillSleeveInnerFitFactor = 1.05f;
 // Smallest inner radius (mm) of a sleeve that is not a bone-screw sleeve; also the inner radius of
 // new sleeves while no preference is stored.
 inline constexpr float MXDrillSleeveMinInnerRadius = 0.75f;
+
+// The limits of a sleeve's values, both included (mm; the fit factor has no unit): what the
+// setters keep and the guide window's sleeve tab offers (its bound labels and typed ranges read
+// them through the sleeve's limit getters), and so what a stored sleeve can hold: decoding replaces
+// a value outside them. Limits that follow the implant (its length L):
+//     drill length of an ordinary sleeve   L + kDrillLengthBeyondImplant .. kMaxDrillLength
+//     distance from the collar             kMinDistanceFromCollar (0 for a screw or pin) .. drill length - L - kShortestSleeve
+//     set length of a screw or pin         0 .. kSetLengthShare x L
+// A stored sleeve does not carry its implant's length: decoding checks these for any implant up to
+// kLongestImplant (the longest a section record holds), and the record then gives the sleeve its
+// implant length, which applies them (setImplantLength). The fit factor's range covers both of its
+// editors: the fit popover (0 to 30 % over the nominal bore) and the preferences (-20 to 20 %).
+struct MXDrillSleeveLimits {
+    static constexpr MXNumberRange innerRadius{double(MXDrillSleeveMinInnerRadius), 4.0};
+    static constexpr MXNumberRange boneScrewInnerRadius{0.04, 4.0};
+    static constexpr MXNumberRange thickness{2.0, 4.0};
+    static constexpr MXNumberRange fitFactor{0.8, 1.3};
+    static constexpr double kMaxDrillLength = 30.0;
+    static constexpr double kDrillLengthBeyondImplant = 5.0;
+    static constexpr double kMinDistanceFromCollar = 1.0;
+    static constexpr double kShortestSleeve = 4.0;
+    static constexpr double kSetLengthShare = 0.75;
+    static constexpr double kLongestImplant = 20.0;
+    // The drill length of a screw's or pin's sleeve is its implant's length (the 3D view sets it,
+    // no window edits it); what a stored one can be.
+    static constexpr MXNumberRange atCollarDrillLength{0.0, 100.0};
+
+    // Either kind of sleeve, at any implant up to kLongestImplant.
+    static constexpr MXNumberRange storedDrillLength{kDrillLengthBeyondImplant, kMaxDrillLength};
+    static constexpr MXNumberRange storedDistanceFromCollar(bool atCollar) {
+        return {atCollar ? 0.0 : kMinDistanceFromCollar, kMaxDrillLength - kShortestSleeve};
+    }
+    static constexpr MXNumberRange storedSetLength{0.0, kSetLengthShare * kLongestImplant};
+};
 
 class MXDrillSleeve;
 using MXDrillSleevePtr = std::shared_ptr<MXDrillSleeve>;
@@ -110,7 +145,10 @@ public:
     void setLength(double length);
     // Store the kind flag; when the sleeve thereby becomes a bone screw or anchor pin (either flag
     // set) its distance from the collar becomes 0, when it becomes an ordinary sleeve 1; a flag
-    // that leaves the kind as it was keeps the distance. No recomputation.
+    // that leaves the kind as it was keeps the distance. A sleeve whose kind changes takes the
+    // limits of its new kind (an ordinary sleeve's inner radius and drill length, a screw's or
+    // pin's set length), without writing a preference, and is recomputed; a flag that leaves the
+    // kind as it was changes nothing else.
     void setIsBoneScrewSleeve(bool isBoneScrewSleeve);
     void setIsAnchorPinSleeve(bool isAnchorPinSleeve);
     void setDrillLengthLocked(bool locked) { drillLengthLocked_ = locked; }
@@ -146,15 +184,17 @@ public:
     // Writes "innerRadius", "distanceFromCollar", "drillLength", "thickness", "drillLengthLockedKey",
     // "isBoneScrewSleeve", "isAnchorPinSleeve", "fitFactor" and "length", in this order. The
     // implant length, collar point, axis and outer radius are not written.
-    // Decoding reads the nine values without limits, sets the implant length and outer radius to
-    // 0, repairs an inner radius, fit factor, thickness or drill length of 0 (preferences or the
-    // defaults above; thickness 3, drill length 17), zeroes the collar point and axis and
-    // recomputes. The owning record then sets the implant length.
-    // A value no sleeve can have (from a damaged file) takes the value of a new sleeve and is noted
-    // in repairedValues(): an inner radius or thickness not above 0 or above 10 mm, a fit factor
-    // not above 0 or above 10, a drill length not above 0 or above 100 mm, a distance from the
-    // collar below 0 or above 100 mm (0 for a bone-screw or anchor-pin sleeve, else 1), a length
-    // beyond 100 mm either way (0); NaN is never taken.
+    // Decoding reads the nine values, sets the implant length and outer radius to 0, repairs an
+    // inner radius, fit factor, thickness or drill length of 0 (preferences or the defaults above;
+    // thickness 3, drill length 17), zeroes the collar point and axis and recomputes. The owning
+    // record then sets the implant length.
+    // A value outside MXDrillSleeveLimits (from a damaged or foreign file; the stored kind flags
+    // choose the limits) takes the value of a new sleeve, within the limits, and is noted in
+    // repairedValues(): the inner radius (the preferred one), the thickness (3), the fit factor
+    // (the preferred one), the drill length (17), the distance from the collar (0 for a bone-screw
+    // or anchor-pin sleeve, else 1; a stored 0 is an archive older than the distance, taken as it
+    // is), a screw's or pin's set length (0; an ordinary sleeve's length is derived); NaN is never
+    // taken.
     static QString archiveName() { return QStringLiteral("MXDrillSleeve"); }
     QString archiveClassName() const override { return archiveName(); }
     void encode(platform::KeyedArchiver& archiver) const override;
@@ -165,7 +205,7 @@ public:
 
 private:
     // Sets the distance of a sleeve whose kind (at the collar or ordinary) has just changed.
-    void kindChanged(bool wasAtCollar);
+    void kindChanged(bool wasAtCollar, bool wasBoneScrew);
     MXDrillSleeve(const MXDrillSleeve&) = default;  // field-by-field; copy() uses it
 
     // 0.04 for a bone-screw sleeve, else 0.75.

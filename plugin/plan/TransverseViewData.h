@@ -53,9 +53,9 @@ struct TransverseViewDataRanges {
     // Degrees, either way: the tilts the implant edits allow.
     static constexpr float kMaxMDAngle = 60.0f;
     static constexpr float kMaxBLAngle = 89.9f;
-    // The outline's line thickness (points, above 0; wider than a transverse image beyond), opacity
-    // and colour components.
-    static constexpr float kMaxOutlineThickness = 100.0f;
+    // The outline's line thickness (points, above 0; a region's widest line), opacity and colour
+    // components.
+    static constexpr float kMaxOutlineThickness = ROI::kMaxThickness;
     static constexpr float kMaxColorComponent = 65535.0f;
     // Abutments (mm, degrees): the implant panel's multi-unit angles, rotation and pop-ups; a TCMU
     // diameter is the multi-unit diameter or 1 mm more.
@@ -71,6 +71,8 @@ struct TransverseViewDataRanges {
     // the plan can lie.
     static constexpr double kMaxAxisCoordinate = planvalues::kMaxCoordinate;
 };
+// The sleeve's limits that follow the implant hold for every implant a record can have.
+static_assert(double(TransverseViewDataRanges::kMaxImplantLength) * 10.0 == MXDrillSleeveLimits::kLongestImplant);
 
 class TransverseViewData;
 using TransverseViewDataPtr = std::shared_ptr<TransverseViewData>;

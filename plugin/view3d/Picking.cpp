@@ -7,6 +7,8 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <new>
+#include <string>
 #include <vector>
 
 #include <vtkActor.h>
@@ -32,6 +34,7 @@
 #include "host/surface/SRView.h"
 #include "platform/BoxedValues.h"
 #include "platform/Dispatch.h"
+#include "platform/Exceptions.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/view3d/MXSRPickTargets.h"
@@ -132,6 +135,12 @@ vtkSmartPointer<vtkPolyData> meshOf(const std::vector<vtkSmartPointer<vtkDataArr
     return mesh;
 }
 
+// A preparation whose worker's part threw: told in the log; the entry keeps waiting for a build
+// that never ends, so the pick builds its own locator.
+void notPrepared(const std::string& error) {
+    platform::logError(QStringLiteral("3D view : the point locator was not prepared: %1").arg(QString::fromStdString(error)));
+}
+
 // The main thread's part of a prepared locator once a worker has made room for the copy: the
 // mesh's arrays copied into `blanks`, if the entry still waits for this build and its mesh is
 // still there, unchanged since it was prepared; then the locator is built on a worker. Otherwise
@@ -160,7 +169,14 @@ void copyAndBuild(const std::shared_ptr<LocatorBuild>& build, const std::vector<
     if (!copy) return giveUp();
     platform::Dispatch::globalAsync(
         [build, copy] {
-            build->locator = newLocator(copy);
+            // Ends here when it throws: the build is not done, and the pick builds its own.
+            vtkSmartPointer<vtkCellLocator> locator;
+            const std::string error = platform::runCatching([&] {
+                if (const auto& step = Picking::preparationStep()) step();
+                locator = newLocator(copy);
+            });
+            if (!error.empty()) return notPrepared(error);
+            build->locator = locator;
             build->done.store(true, std::memory_order_release);
         },
         platform::QueuePriority::Low);
@@ -212,17 +228,28 @@ void Picking::prepareLocator(vtkPolyData* mesh) {
     platform::Dispatch::globalAsync(
         [build = entry.build, blanks = std::move(blanks)] {
             std::vector<vtkSmartPointer<vtkDataArray>> arrays;
-            for (const Blank& blank : blanks) {
-                if (blank.array) {
-                    blank.array->SetNumberOfTuples(blank.tuples);
-                    const size_t bytes = size_t(blank.array->GetNumberOfValues()) * size_t(blank.array->GetDataTypeSize());
-                    if (bytes > 0) std::memset(blank.array->GetVoidPointer(0), 0, bytes);
+            // Ends here when it throws (the memory is not there): the pick builds its own locator.
+            const std::string error = platform::runCatching([&] {
+                if (const auto& step = preparationStep()) step();
+                for (const Blank& blank : blanks) {
+                    if (blank.array) {
+                        blank.array->SetNumberOfTuples(blank.tuples);
+                        if (blank.array->GetNumberOfTuples() != blank.tuples) throw std::bad_alloc();
+                        const size_t bytes = size_t(blank.array->GetNumberOfValues()) * size_t(blank.array->GetDataTypeSize());
+                        if (bytes > 0) std::memset(blank.array->GetVoidPointer(0), 0, bytes);
+                    }
+                    arrays.push_back(blank.array);
                 }
-                arrays.push_back(blank.array);
-            }
+            });
+            if (!error.empty()) return notPrepared(error);
             platform::Dispatch::mainAsync([build, arrays = std::move(arrays)] { copyAndBuild(build, arrays); });
         },
         platform::QueuePriority::Low);
+}
+
+std::function<void()>& Picking::preparationStep() {
+    static std::function<void()> step;
+    return step;
 }
 
 bool Picking::hasReadyLocator(vtkPolyData* mesh) {

@@ -5,6 +5,7 @@
 // the view, Picking(view).throw3DPointOnSurface(x, y); it holds no state of its own.
 //
 // Units: millimetres in the view's patient space. Main thread only.
+#include <functional>
 #include <vtkSmartPointer.h>
 
 #include "plugin/view3d/MXSRViewActors.h"
@@ -39,7 +40,13 @@ public:
     // change or be freed meanwhile: a changed mesh gets a new locator at its next pick, and a pick
     // that comes before the worker is done builds its own. Nothing for a mesh without cells or
     // one whose locator is kept or on its way.
+    // A worker's part that throws (memory that is not there) ends that preparation where it is
+    // built, logged ("3D view : the point locator was not prepared: <why>"); the pick then builds
+    // its own.
     static void prepareLocator(vtkPolyData* mesh);
+    // Called at the start of each worker's part of a preparation (tests make it throw). Null:
+    // nothing is called.
+    static std::function<void()>& preparationStep();
     // Whether a pick on `mesh` in its present state would find its locator ready.
     static bool hasReadyLocator(vtkPolyData* mesh);
 

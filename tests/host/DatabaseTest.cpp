@@ -16,6 +16,7 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 
+#include <cerrno>
 #include <new>
 #include <optional>
 
@@ -27,6 +28,7 @@
 #include "host/database/DatabaseWindow.h"
 #include "host/plugins/HostInfo.h"
 #include "platform/Dispatch.h"
+#include "platform/FolderFiles.h"
 #include "platform/Hooks.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
@@ -195,6 +197,75 @@ TEST(Database, ImportingAgainAddsNothingAndNewSeriesJoinTheirStudy) {
     ASSERT_EQ(studies.size(), 1u);
     EXPECT_EQ(studies[0].series.size(), 3u);
     EXPECT_EQ(studies[0].dateAdded, QDateTime(QDate(2026, 2, 3), QTime(9, 2, 0)));
+}
+
+// A folder, a sub-folder or a file that cannot be read (no permission, out of memory) fails the
+// import with the reason, and what could be read is indexed all the same; the window's status bar
+// says so. The failures are injected (platform::accessFault): the tests may run as the superuser,
+// whom a folder's mode 000 does not stop (FolderFilesTest reads a folder of mode 000 as a user it
+// stops). A link to /dev/zero is no image file: skipped with what it is, the import done.
+TEST(DatabaseWindow, AnImportOfWhatCannotBeReadFailsAndSaysWhy) {
+    BrowserController* browser = BrowserController::currentBrowser();
+    DatabaseWindow* window = browser->window();
+    window->show();
+    struct Reset {
+        ~Reset() { platform::accessFault() = nullptr; }
+    } reset;
+    struct Case {
+        const char* name;
+        QString failing;  // relative to the source folder ("" the folder itself)
+        int error;
+        int added;
+        QString reason;   // the report's error, the path of `failing` after it
+    };
+    const Case cases[] = {
+        {"the folder", QString(), EACCES, 0, QStringLiteral("the folder could not be read: Permission denied")},
+        {"the folder, out of memory", QString(), ENOMEM, 0, QStringLiteral("the folder could not be read: Cannot allocate memory")},
+        {"a sub-folder", QStringLiteral("/sub"), EACCES, 2, QStringLiteral("the folder could not be read: Permission denied")},
+        {"a file", QStringLiteral("/sub/1-9.dcm"), EACCES, 3, QStringLiteral("the file could not be opened: Permission denied")},
+    };
+    int study = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A study of its own each time: two images in the folder, two in its sub-folder.
+        const QString uid = QStringLiteral("1.2.826.0.1.3680043.9.7001.30.%1").arg(++study);
+        const QString source = homePath(QStringLiteral("unreadable-%1").arg(study));
+        writeStudy(source, uid, {{uid + QStringLiteral(".1"), "Top", 2, 2}});
+        writeStudy(source + QStringLiteral("/sub"), uid, {{uid + QStringLiteral(".2"), "Sub", 1, 2}});
+        const QString failing = source + c.failing;
+        platform::accessFault() = [failing, error = c.error](const QString& path) { return path == failing ? error : 0; };
+        platform::LogCapture log;
+        const DatabaseImportReport report = importAndWait(browser, {source});
+        mxtest::clock().drain();
+        EXPECT_FALSE(report.ok());
+        EXPECT_EQ(report.error, QStringLiteral("%1 (%2)").arg(c.reason, failing));
+        ASSERT_EQ(report.unreadable.size(), 1u);
+        EXPECT_EQ(report.unreadable[0].path, failing);
+        EXPECT_EQ(report.added, c.added);
+        const QString status = window->statusBar()->currentMessage();
+        if (c.added == 0)
+            EXPECT_EQ(status, QStringLiteral("Import failed: %1").arg(report.error));
+        else
+            EXPECT_EQ(status, QStringLiteral("Import failed: %1 (%2 images added, 0 already in the database)").arg(report.error).arg(c.added));
+        EXPECT_FALSE(log.contains("import finished"));
+        EXPECT_TRUE(log.contains(report.error.toStdString()));
+    }
+    platform::accessFault() = nullptr;
+
+    // A link to /dev/zero among the images: skipped as what it is; the import is done.
+    const QString uid = QStringLiteral("1.2.826.0.1.3680043.9.7001.31");
+    const QString source = homePath(QStringLiteral("with-device"));
+    writeStudy(source, uid, {{uid + QStringLiteral(".1"), "Top", 2, 2}});
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), source + QStringLiteral("/zero.dcm")));
+    const DatabaseImportReport report = importAndWait(browser, {source});
+    EXPECT_TRUE(report.ok()) << report.error.toStdString();
+    EXPECT_EQ(report.added, 2);
+    bool told = false;
+    for (const DatabaseSkippedFile& skipped : report.skipped)
+        if (skipped.path == source + QStringLiteral("/zero.dcm"))
+            told = skipped.reason == QStringLiteral("not a regular file (a link to a character device)");
+    EXPECT_TRUE(told);
+    window->close();
 }
 
 TEST(Database, StudiesAddedSinceAMoment) {

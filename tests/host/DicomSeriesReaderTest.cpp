@@ -6,12 +6,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <cmath>
 #include <vector>
 
 #include "HostFixtures.h"
 #include "host/dicom/DicomSeriesReader.h"
 #include "host/imaging/N3Geometry.h"
+#include "platform/FolderFiles.h"
 #include "platform/Log.h"
 #include "tests/support/TestMath.h"
 
@@ -350,4 +352,56 @@ TEST(DicomSeriesReader, MajorityWinsAndNothingLoadableIsReported) {
     const DicomSeries noFolder = DicomSeriesReader::readFolder(dir.filePath(QStringLiteral("nowhere")));
     EXPECT_TRUE(noFolder.isEmpty());
     EXPECT_TRUE(log.contains("no such folder"));
+}
+
+// What readFolder cannot read is told with the files it skips: a folder or sub-folder that cannot
+// be opened (injected: the tests may run as the superuser), a link to /dev/zero, a missing folder;
+// a series of nothing always says why.
+TEST(DicomSeriesReader, AFolderThatCannotBeReadAndWhatIsNoFileAreToldWithTheirReasons) {
+    QTemporaryDir dir;
+    const QString root = QFileInfo(dir.path()).absoluteFilePath();
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("sub")));
+    writeSeries(root, {0, 2}, ctSpec());
+    SliceSpec deeper = ctSpec();
+    deeper.sopUID = QStringLiteral("1.2.826.0.1.3680043.9.7001.1.1.60");
+    deeper.origin[2] = 14.0;
+    ASSERT_TRUE(hostfx::writeSlice(root + QStringLiteral("/sub/IM9.dcm"), deeper));
+    const QString zero = root + QStringLiteral("/zero.dcm");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+
+    const DicomSeries all = DicomSeriesReader::readFolder(root);
+    EXPECT_EQ(all.pixList->size(), 3u);
+    ASSERT_EQ(all.skipped.size(), 1u);
+    EXPECT_EQ(all.skipped[0].path, zero);
+    EXPECT_EQ(all.skipped[0].reason, QStringLiteral("not a regular file (a link to a character device)"));
+    // Named as a file, the link is no image file either.
+    const DicomSeries named = DicomSeriesReader::readFiles({zero});
+    ASSERT_EQ(named.skipped.size(), 1u);
+    EXPECT_EQ(named.skipped[0].reason, QStringLiteral("not a regular file (a character device)"));
+
+    struct Reset {
+        ~Reset() { platform::accessFault() = nullptr; }
+    } reset;
+    for (const QString& failing : {root + QStringLiteral("/sub"), root}) {
+        SCOPED_TRACE(failing.toStdString());
+        platform::accessFault() = [failing](const QString& path) { return path == failing ? EACCES : 0; };
+        platform::LogCapture log;
+        const DicomSeries series = DicomSeriesReader::readFolder(root);
+        EXPECT_EQ(series.pixList->size(), failing == root ? 0u : 2u);
+        ASSERT_FALSE(series.skipped.empty());
+        EXPECT_EQ(series.skipped[0].path, failing);
+        EXPECT_EQ(series.skipped[0].reason, QStringLiteral("the folder could not be read: Permission denied"));
+        EXPECT_TRUE(log.contains("could not be read: Permission denied"));
+    }
+    // A file that cannot be opened says so, not that it is damaged.
+    const QString locked = root + QStringLiteral("/IM0001.dcm");
+    platform::accessFault() = [locked](const QString& path) { return path == locked ? EACCES : 0; };
+    const DicomSeries withLocked = DicomSeriesReader::readFolder(root);
+    EXPECT_EQ(withLocked.pixList->size(), 2u);
+    expectSkipped(withLocked, locked, QStringLiteral("the file could not be opened: Permission denied"));
+    platform::accessFault() = nullptr;
+    const DicomSeries nowhere = DicomSeriesReader::readFolder(root + QStringLiteral("/nowhere"));
+    EXPECT_TRUE(nowhere.isEmpty());
+    ASSERT_EQ(nowhere.skipped.size(), 1u);
+    EXPECT_EQ(nowhere.skipped[0].reason, QStringLiteral("no such folder"));
 }

@@ -447,6 +447,35 @@ TEST(Region, DamagedArchivesAreRefusedWithoutHarm) {
         {"a point not finite", withFields(pointEntry(nanPoint))},
         {"unknown record class", QByteArray(good).replace("\"ROI\"", "\"NoSuchRegion\"")},
     };
+    // Finite values no region can have: the limit's neighbour just past it, and far beyond.
+    auto field = [&](const char* key, const char* type, const QJsonValue& value) {
+        return withFields([=](QJsonObject& f) { f[key] = QJsonObject{{type, value}}; });
+    };
+    auto pair = [](const char* x, const char* y) { return QJsonArray{x, y}; };
+    const Case beyond[] = {
+        {"spacing 1e-300", field("pixelSpacingX", "double", "1e-300")},
+        {"spacing just below 0.0001 mm", field("pixelSpacingY", "double", "0.0000999")},
+        {"thickness of a float's limit", field("thickness", "float", "3.4e38")},
+        {"thickness just past 100", field("thickness", "float", "100.01")},
+        {"thickness negative", field("thickness", "float", "-0.5")},
+        {"rect size of a float's limit", field("rectSize", "point", pair("3.4e38", "1"))},
+        {"rect size just past a million pixels", field("rectSize", "point", pair("1", "-1000000.5"))},
+        {"rect origin just past a million pixels", field("rectOrigin", "point", pair("1000000.5", "1"))},
+        {"image origin beyond a million mm", field("imageOrigin", "point", pair("0", "-1e7"))},
+        {"oval angle of a float's limit", field("ovalAngle", "double", "3.4e38")},
+        {"oval angle of a whole turn", field("ovalAngle", "double", "360")},
+        {"oval angle of a whole turn back", field("ovalAngle", "double", "-360")},
+        {"mode 100000", field("ROImode", "int64", "100000")},
+        {"mode 1", field("ROImode", "int64", "1")},
+        {"mode -1", field("ROImode", "int64", "-1")},
+        {"a point beyond a million pixels", withFields(pointEntry(QJsonObject{{"record", "MyPoint"}, {"fields", QJsonObject{{"point", QJsonObject{{"point", pair("0", "1000000.5")}}}}}}))},
+    };
+    for (const Case& c : beyond) {
+        platform::LogCapture capture;
+        QString error;
+        EXPECT_FALSE(platform::KeyedUnarchiver::unarchiveObject(c.data, &error).isValid()) << c.what;
+        EXPECT_FALSE(error.isEmpty()) << c.what;
+    }
     for (const Case& c : refused) {
         platform::LogCapture capture;
         QString error;
@@ -462,6 +491,17 @@ TEST(Region, DamagedArchivesAreRefusedWithoutHarm) {
         {"opacity 0", withFields([](QJsonObject& f) { f["opacity"] = QJsonObject{{"float", "0"}}; })},
         {"opacity 1", withFields([](QJsonObject& f) { f["opacity"] = QJsonObject{{"float", "1"}}; })},
         {"colour 65535", withFields([](QJsonObject& f) { f["colorBlue"] = QJsonObject{{"int32", "65535"}}; })},
+        {"spacing 0.0001 mm", field("pixelSpacingX", "double", "0.0001")},
+        {"thickness 100", field("thickness", "float", "100")},
+        {"thickness 0", field("thickness", "float", "0")},
+        {"rect size of a million pixels", field("rectSize", "point", pair("1000000", "-1000000"))},
+        {"rect origin of a million pixels", field("rectOrigin", "point", pair("-1000000", "1"))},
+        {"image origin of a million mm", field("imageOrigin", "point", pair("1000000", "0"))},
+        {"oval angle just within a turn", field("ovalAngle", "double", "359.99")},
+        {"oval angle just within a turn back", field("ovalAngle", "double", "-359.99")},
+        {"mode 0", field("ROImode", "int64", "0")},
+        {"mode 3", field("ROImode", "int64", "3")},
+        {"a point of a million pixels", withFields(pointEntry(QJsonObject{{"record", "MyPoint"}, {"fields", QJsonObject{{"point", QJsonObject{{"point", pair("-1000000", "0")}}}}}}))},
     };
     for (const Case& c : kept) EXPECT_NE(platform::recordCast<ROI>(platform::KeyedUnarchiver::unarchiveObject(c.data)), nullptr) << c.what;
 
@@ -509,7 +549,7 @@ TEST(Region, ARegionWithABadValueIsLeftOutOfItsListAlone) {
         ASSERT_TRUE(roi) << k;
         expectSameRegion(*roi, *regions[size_t(k)], "region " + std::to_string(k));
     }
-    EXPECT_EQ(unarchiver->failures("root"), QStringList{"its pixel spacing is not 0 to 100 mm"});
+    EXPECT_EQ(unarchiver->failures("root"), QStringList{"its pixel spacing is neither 0 (not known) nor 0.0001 to 100 mm"});
     EXPECT_GE(capture.errorCount(), 1u);
 }
 

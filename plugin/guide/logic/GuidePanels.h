@@ -64,7 +64,7 @@ struct SleevePanelValues {
 class SleevePanelRules {
 public:
     // The smallest inner diameter label (twice the smallest inner radius of a sleeve).
-    static constexpr double kMinInnerDiameter = 2.0 * double(MXDrillSleeveMinInnerRadius);
+    static constexpr double kMinInnerDiameter = 2.0 * MXDrillSleeveLimits::innerRadius.minimum;
 
     // None without a sleeve; a sleeve flagged bone screw is a bone screw whatever its other flag.
     static SleeveKind kindOf(const MXDrillSleeve* sleeve);

@@ -45,10 +45,17 @@ struct BooleanGrid {
         double maxSpacing[3];
         const uint64_t size =
             toolkit.dataSizeAndBounds(bounds, maxSpacing, vtkSmartPointer<vtkPolyData>(), spacing, MXModelBoolean::kMinResolution);
-        data = size > 0 ? static_cast<float*>(std::malloc(size)) : nullptr;
+        data = size > 0 ? static_cast<float*>(MXModelBoolean::gridAllocation()(size_t(size))) : nullptr;
         if (!data) {
-            if (toolkit.context().alert) toolkit.context().alert("Not Enough Memory", "The Model Size is out of range.");
-            platform::logError(QStringLiteral("Unable to build data volume"));
+            // Too large for the budget at the coarsest spacing, or the memory is not there.
+            const std::string message =
+                size == 0 ? std::string("The Model Size is out of range.")
+                          : QString::fromLatin1(MXModelBoolean::kNotEnoughMemoryForGrid)
+                                .arg(QStringLiteral("%1 MB").arg(double(size) / 1e6, 0, 'f', 0))
+                                .toStdString();
+            if (toolkit.context().alert) toolkit.context().alert("Not Enough Memory", message);
+            platform::logError(size == 0 ? QStringLiteral("Unable to build data volume")
+                                         : QStringLiteral("Unable to build data volume: %1 bytes could not be allocated").arg(size));
             fail(failure, MXBooleanFailure::NotEnoughMemory);
         }
     }
@@ -86,7 +93,9 @@ vtkSmartPointer<vtkPolyData> finish(BooleanGrid& grid, double cap, MXBooleanFail
     vtkSmartPointer<vtkPolyData> surface =
         grid.toolkit.polydataFromVolumeData(grid.data, grid.bounds, grid.spacing, float(VoxelCode::IsoValue), true);
     if (!surface) {
-        // Its working copies could not be allocated.
+        // Its working copies could not be allocated: told, as the grid's.
+        if (grid.toolkit.context().alert) grid.toolkit.context().alert("Not Enough Memory", MXModelBoolean::kNotEnoughMemoryForSurface);
+        platform::logError(QStringLiteral("Unable to build the boolean's surface: not enough memory"));
         fail(failure, MXBooleanFailure::NotEnoughMemory);
         return nullptr;
     }
@@ -105,6 +114,11 @@ vtkSmartPointer<vtkPolyData> finish(BooleanGrid& grid, double cap, MXBooleanFail
 }
 
 }  // namespace
+
+std::function<void*(size_t bytes)>& MXModelBoolean::gridAllocation() {
+    static std::function<void*(size_t)> allocate = [](size_t bytes) { return std::malloc(bytes); };
+    return allocate;
+}
 
 MXVolumeContext& MXModelBoolean::defaultContext() {
     static MXVolumeContext context;

@@ -15,6 +15,8 @@
 // "Not Enough Memory" when the grid cannot be built.
 #include <vtkSmartPointer.h>
 
+#include <functional>
+
 class vtkPolyData;
 
 namespace mx {
@@ -36,15 +38,27 @@ public:
     // A connected part of a result is kept when it has at least this fraction of the triangles
     // of the largest part.
     static constexpr double kKeptRegionFraction = 0.01;
+    // What the alert says when the memory runs out ("%1": the grid's size, as "1.5 GB").
+    static constexpr const char* kNotEnoughMemoryForGrid =
+        "The boolean operation ran out of memory: its working volume of %1 could not be allocated. Close other "
+        "windows or programs and try again.";
+    static constexpr const char* kNotEnoughMemoryForSurface =
+        "The boolean operation ran out of memory while it made the surface of its result. Close other windows or "
+        "programs and try again.";
 
     // The context the 3D view's booleans start from: the machine's voxel budget and physical
     // memory (tests set a small budget here). The view adds its alert.
     static MXVolumeContext& defaultContext();
+    // Allocates a boolean's working grid (std::malloc; null when the memory is not there). Tests
+    // put a failing one here to run a boolean out of memory.
+    static std::function<void*(size_t bytes)>& gridAllocation();
 
     // The boolean of mesh A and mesh B (world coordinates): exactly one of union, difference and
     // intersection is true (anything else is a programming error: asserted, null in release
     // builds); reverse turns the difference into B - A. Null when a mesh is missing or the grid
-    // cannot be built (then after the context's alert "Not Enough Memory"). An empty combination
+    // cannot be built (then after the context's alert "Not Enough Memory": "The Model Size is out
+    // of range." for models too large for the voxel budget at the coarsest spacing, else what the
+    // memory could not hold, kNotEnoughMemoryForGrid or kNotEnoughMemoryForSurface). An empty combination
     // gives a mesh without polygons.
     static vtkSmartPointer<vtkPolyData> booleanBetweenPolyData(vtkPolyData* a, vtkPolyData* b, bool booleanUnion,
                                                                bool booleanDifference, bool booleanIntersection,

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -72,6 +73,22 @@ MXSTLFileCheck checkBinary(const uchar* data, qint64 size, std::uint32_t count, 
     return check;
 }
 
+// The first character of a number (a keyword begins with a letter).
+bool isNumberStart(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
+
+// An ASCII STL file written in UTF-16: "solid" with a zero byte beside each letter, after a
+// byte-order mark or none. Empty when the file is not one, else its byte order.
+QString utf16Order(const uchar* data, qint64 size) {
+    const bool littleMark = size >= 2 && data[0] == 0xFF && data[1] == 0xFE;
+    const bool bigMark = size >= 2 && data[0] == 0xFE && data[1] == 0xFF;
+    const uchar* text = littleMark || bigMark ? data + 2 : data;
+    const qint64 left = littleMark || bigMark ? size - 2 : size;
+    if (left < 10) return {};
+    if (!bigMark && std::memcmp(text, "s\0o\0l\0i\0d\0", 10) == 0) return QStringLiteral("little-endian");
+    if (!littleMark && std::memcmp(text, "\0s\0o\0l\0i\0d", 10) == 0) return QStringLiteral("big-endian");
+    return {};
+}
+
 MXSTLFileCheck checkAscii(const uchar* data, qint64 size, std::int64_t maximumTriangles) {
     MXSTLFileCheck check;
     check.kind = MXSTLFileCheck::Kind::Ascii;
@@ -106,6 +123,11 @@ MXSTLFileCheck checkAscii(const uchar* data, qint64 size, std::int64_t maximumTr
                 }
                 std::memcpy(buffer, number, size_t(n));
                 buffer[n] = '\0';
+                // Decimal numbers only: strtod would also take hexadecimal ("0x1p3").
+                if (std::strpbrk(buffer, "xX")) {
+                    check.reason = QStringLiteral("vertex %1 has a number that is not decimal").arg(vertices);
+                    return check;
+                }
                 char* parsedEnd = nullptr;
                 const double value = std::strtod(buffer, &parsedEnd);
                 if (parsedEnd != buffer + n) {
@@ -117,6 +139,17 @@ MXSTLFileCheck checkAscii(const uchar* data, qint64 size, std::int64_t maximumTr
                     check.reason = QStringLiteral("vertex %1 has a coordinate that is not a finite number").arg(vertices);
                     return check;
                 }
+            }
+            // Three numbers, then the next keyword: a fourth number makes the vertex malformed.
+            const char* next = p;
+            while (next < end && isSpace(*next)) ++next;
+            const char* nextEnd = next;
+            while (nextEnd < end && !isSpace(*nextEnd)) ++nextEnd;
+            if (next < end && isNumberStart(*next)) {
+                check.reason = QStringLiteral("vertex %1 has more than three numbers (\"%2\")")
+                                   .arg(vertices)
+                                   .arg(QString::fromLatin1(next, int(std::min<qint64>(nextEnd - next, 20))));
+                return check;
             }
             ++vertices;
         }
@@ -170,6 +203,16 @@ MXSTLFileCheck MXSTLFileCheck::checkFile(const QString& path, std::int64_t maxim
         std::memcpy(&count, data + 80, 4);
         // Exactly the size of its count: binary, whatever its header says.
         if (84 + 50 * qint64(count) == size) return checkBinary(data, size, count, maximumTriangles);
+    }
+    // Text of another encoding is neither an ASCII STL file nor binary triangles.
+    if (const QString order = utf16Order(data, size); !order.isEmpty()) {
+        check.result = Result::WrongEncoding;
+        check.reason = QStringLiteral("UTF-16 text (%1)").arg(order);
+        return check;
+    }
+    if (size >= 84) {
+        std::uint32_t count = 0;
+        std::memcpy(&count, data + 80, 4);
         if (!(startsWithSolid(data, size) && looksLikeText(data + 80, 4))) return checkBinary(data, size, count, maximumTriangles);
     }
     if (startsWithSolid(data, size)) return checkAscii(data, size, maximumTriangles);

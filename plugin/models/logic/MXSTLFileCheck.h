@@ -7,7 +7,10 @@
 //   allowed (the reader must not see them); every vertex coordinate is finite (a facet normal is
 //   not a coordinate: the reader computes its own);
 // - ASCII (begins with "solid" and the four bytes of a binary count are text): every "vertex" has
-//   three finite numbers, three vertices a facet, at most MXImportedModelMaxTriangles facets;
+//   three finite decimal numbers and no fourth (hexadecimal numbers such as "0x1p3" are refused),
+//   three vertices a facet, at most MXImportedModelMaxTriangles facets;
+// - an ASCII file in UTF-16 ("solid" with zero bytes between its letters, after a byte-order mark
+//   or none) is refused as such (WrongEncoding), not read as binary triangles;
 // - a file of either kind without a triangle is told apart from an unreadable one.
 // A binary file whose size is exactly that of its count is binary even when its header begins with
 // "solid".
@@ -32,6 +35,7 @@ struct MXSTLFileCheck {
         Truncated,         // binary: shorter than its triangle count says
         NotFinite,         // a vertex coordinate that is not a finite number
         TooManyTriangles,  // more than MXImportedModelMaxTriangles
+        WrongEncoding,     // text in UTF-16, which no STL reader reads
     };
     Result result = Result::Invalid;
     Kind kind = Kind::Binary;

@@ -212,7 +212,9 @@ TEST_F(PlanValuesRestore, EveryValueOutsideItsRangeIsRefusedWithOneAlertNamingTh
          "its values are no jaw's"},
         {"articulator point", {QStringLiteral("MXArticulatorKey"), QStringLiteral("array"), 13}, doubleText, nullptr, nullptr, "the articulator",
          "its values are no jaw's"},
-        {"articulator movement", {QStringLiteral("MXArticulatorKey"), QStringLiteral("array"), 7}, doubleText, "1000", "1000.001", "the articulator",
+        {"articulator movement", {QStringLiteral("MXArticulatorKey"), QStringLiteral("array"), 7}, doubleText, "10", "10.001", "the articulator",
+         "its values are no jaw's"},
+        {"articulator angle", {QStringLiteral("MXArticulatorKey"), QStringLiteral("array"), 2}, doubleText, "-90", "-90.001", "the articulator",
          "its values are no jaw's"},
     };
     SRView* view = filter->getSRView();
@@ -354,6 +356,54 @@ TEST_F(PlanValuesRestore, SleeveSizesNoSleeveCanHaveAreReplacedAfterOneAlert) {
     EXPECT_TRUE(std::isfinite(record->drillSleeve()->outerRadius()));
     const QStringList kept = QDir(QFileInfo(file).path()).entryList({QFileInfo(file).fileName() + QStringLiteral(".damaged-*")});
     EXPECT_EQ(kept.size(), 1);
+}
+
+// Finite sleeve sizes beyond what the sleeve tab and the setters allow (a bore of 1e-300 or
+// 0.0001 mm, a wall of 1e-300 mm, just past the widest bore and the thickest wall): replaced when
+// the plan is read, named in the one alert, never restored as stored.
+TEST_F(PlanValuesRestore, SleeveSizesBeyondTheEditorsLimitsAreReplacedAfterOneAlert) {
+    struct Case {
+        const char* innerRadius;
+        const char* thickness;
+        QString told;
+        double radius, wall;
+    };
+    const Case cases[] = {
+        {"1e-300", "1e-300", QStringLiteral("the inner radius (now 0.75), the thickness (now 3)"), 0.75, 3.0},
+        {"0.0001", "4.001", QStringLiteral("the inner radius (now 0.75), the thickness (now 3)"), 0.75, 3.0},
+        {"4.001", "1.999", QStringLiteral("the inner radius (now 0.75), the thickness (now 3)"), 0.75, 3.0},
+        {"4", "2", QString(), 4.0, 2.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.innerRadius);
+        writePlan();
+        const QString file = stateFile(QStringLiteral("DENTAL-OBJECTS"));
+        for (const QString& kept : QDir(QFileInfo(file).path()).entryList({QFileInfo(file).fileName() + QStringLiteral(".damaged-*")}))
+            QFile::remove(QDir(QFileInfo(file).path()).filePath(kept));
+        QJsonValue damaged = readJson(file);
+        const QVariantList sleeve{QStringLiteral("MXTransverseViewDataDicKey"), QStringLiteral("dict"), QStringLiteral("0.250000"),
+                                  QStringLiteral("fields"),     QStringLiteral("drillSleeve"),      QStringLiteral("fields")};
+        damaged = replacedAt(damaged, objectsPath(sleeve + QVariantList{QStringLiteral("innerRadius")}), doubleText(c.innerRadius));
+        damaged = replacedAt(damaged, objectsPath(sleeve + QVariantList{QStringLiteral("thickness")}), doubleText(c.thickness));
+        ASSERT_TRUE(writeJson(file, damaged.toObject()));
+        if (!c.told.isEmpty())
+            mxtest::expectAlert()
+                .message(QStringLiteral("Maxillon"))
+                .informative(QStringLiteral("Values in the stored plan lie outside what they can be and were replaced or left out. Please check: "
+                                            "the sleeve of section 0.25: %1. A copy of the damaged plan file is kept beside it.")
+                                 .arg(c.told))
+                .buttons({QStringLiteral("OK")});
+        start();
+        EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+        const mx::TransverseViewDataPtr record = filter->implantRecords().transverseViewDataDic.value(QStringLiteral("0.250000"));
+        ASSERT_NE(record, nullptr);
+        ASSERT_NE(record->drillSleeve(), nullptr);
+        EXPECT_EQ(record->drillSleeve()->innerRadius(), c.radius);
+        EXPECT_EQ(record->drillSleeve()->thickness(), c.wall);
+        const QStringList kept = QDir(QFileInfo(file).path()).entryList({QFileInfo(file).fileName() + QStringLiteral(".damaged-*")});
+        EXPECT_EQ(kept.size(), c.told.isEmpty() ? 0 : 1);
+        stop();
+    }
 }
 
 // ---- Section records -----------------------------------------------------------------------------

@@ -41,6 +41,19 @@ const QString kNotANumber = QStringLiteral("This file can't be opened. The file 
 const QString kTooMany = QStringLiteral("This file can't be opened. The file is not valid (more than 20 million triangles).");
 const QString kNoArea = QStringLiteral("This file can't be opened. The file is not valid (the surface has no area).");
 const QString kNotRegular = QStringLiteral("This file can't be opened. It is not a regular file.");
+const QString kUtf16 = QStringLiteral("This file can't be opened. The file is not valid (it is UTF-16 text; an STL file is ASCII text or binary).");
+
+// The ASCII file of the square in UTF-16, with or without a byte-order mark.
+QByteArray utf16(bool bigEndian, bool mark) {
+    const QByteArray ascii = mxtest::asciiSTL(mxtest::squareTriangles());
+    QByteArray bytes;
+    if (mark) bytes += bigEndian ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
+    for (char c : ascii) {
+        const char pair[2] = {bigEndian ? '\0' : c, bigEndian ? c : '\0'};
+        bytes.append(pair, 2);
+    }
+    return bytes;
+}
 
 // A binary file of three triangles whose header declares `count` triangles.
 QByteArray declaring(std::uint32_t count) {
@@ -67,6 +80,19 @@ TEST(STLImport, FileTable) {
     truncated.chop(20);
     QByteArray asciiNaN = mxtest::asciiSTL(mxtest::squareTriangles());
     asciiNaN.replace(" vertex 10 10 0", " vertex 10 nan 0");
+    // A fourth number after a vertex's three (at the first vertex and at the last), a hexadecimal
+    // coordinate, and a decimal exponent, which stays a number.
+    const QByteArray ascii = mxtest::asciiSTL(mxtest::squareTriangles());
+    ASSERT_TRUE(ascii.contains(" vertex 0 0 0\n"));
+    QByteArray fourthFirst = ascii;
+    fourthFirst.replace(" vertex 0 0 0\n", " vertex 0 0 0 9\n");
+    QByteArray fourthLast = ascii;
+    const int lastVertex = int(fourthLast.lastIndexOf(" endloop"));
+    fourthLast.insert(lastVertex - 1, " -0.5");
+    QByteArray hexadecimal = ascii;
+    hexadecimal.replace(" vertex 0 0 0\n", " vertex 0x1p3 0 0\n");
+    QByteArray exponent = ascii;
+    exponent.replace(" vertex 0 0 0\n", " vertex 0e3 0E-2 +0.0\n");
     // The facet normals of the second triangle not numbers: the reader computes its own.
     QByteArray nanNormal = mxtest::binarySTL(mxtest::squareTriangles());
     for (int k = 0; k < 3; ++k) std::memcpy(nanNormal.data() + 84 + 50 + 4 * k, &nan, 4);
@@ -100,6 +126,16 @@ TEST(STLImport, FileTable) {
         {"truncated binary", truncated, kTruncated, 0},
         {"binary with NaN", mxtest::binarySTL(withNaN), kNotANumber, 0},
         {"ascii with NaN", asciiNaN, kNotANumber, 0},
+        {"ascii with a fourth number at the first vertex", fourthFirst, kNotValid, 0},
+        {"ascii with a fourth number at the last vertex", fourthLast, kNotValid, 0},
+        {"ascii with a hexadecimal coordinate", hexadecimal, kNotValid, 0},
+        {"ascii with exponents and signs", exponent, {}, 3},
+        {"ascii in UTF-16 little-endian with a byte-order mark", utf16(false, true), kUtf16, 0},
+        {"ascii in UTF-16 big-endian with a byte-order mark", utf16(true, true), kUtf16, 0},
+        {"ascii in UTF-16 little-endian without a mark", utf16(false, false), kUtf16, 0},
+        {"ascii in UTF-16 big-endian without a mark", utf16(true, false), kUtf16, 0},
+        {"binary whose header begins with a UTF-16 mark, with bytes after the last triangle",
+         mxtest::binarySTL(mxtest::squareTriangles(), QByteArray("\xFF\xFE binary", 9)) + QByteArray(20, '\x7f'), {}, 3},
         {"binary with NaN normals", nanNormal, {}, 3},
         {"binary with bytes after the last triangle", trailing, {}, 3},
         {"binary with a triangle's worth of bytes and more after the last one", trailingTriangles, {}, 3},

@@ -123,6 +123,45 @@ TEST(Articulator, ValuesNoJawCanHaveAreRefused) {
     }
 }
 
+// A stored list takes only what the articulator window takes (MXArticulatorLimits): each setting
+// and movement at its limit is read, just past it the list is refused whole.
+TEST(Articulator, AStoredListTakesOnlyWhatTheWindowTakes) {
+    using L = mx::MXArticulatorLimits;
+    ASSERT_EQ(L::opening.maximum, 40.0);
+    ASSERT_EQ(L::angle.maximum, 90.0);
+    const struct {
+        int index;
+        const char* name;
+        mx::MXNumberRange range;
+    } rows[] = {
+        {0, "intercondylar distance", L::interCondylarDistance}, {1, "Bonwill side distance", L::bonwillSideDistance},
+        {2, "condylar angle", L::angle},         {3, "Balkwill angle", L::angle},
+        {4, "side shift", L::sideShift},         {5, "sagittal angle", L::angle},
+        {6, "opening", L::opening},              {7, "protrusion", L::protrusion},
+        {8, "laterotrusion", L::laterotrusion},
+    };
+    for (const auto& row : rows) {
+        for (const bool upper : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (upper ? " maximum" : " minimum"));
+            const double limit = upper ? row.range.maximum : row.range.minimum;
+            const double past = upper ? limit + 0.01 : limit - 0.01;
+            QVariantList list = storedList();
+            // A triangle that has a geometry at either limit of either distance.
+            if (row.index == 0) list[1] = upper ? 300.0 : 100.0;
+            if (row.index == 1) list[0] = upper ? 110.0 : 10.0;
+            list[row.index] = limit;
+            MXArticulator at;
+            EXPECT_TRUE(at.setArticulatorPropertiesWithArray(list));
+            EXPECT_EQ(at.getArticulatorProperties().at(row.index).toDouble(), limit);
+            list[row.index] = past;
+            MXArticulator beyond;
+            const QVariantList before = beyond.getArticulatorProperties();
+            EXPECT_FALSE(beyond.setArticulatorPropertiesWithArray(list));
+            EXPECT_EQ(beyond.getArticulatorProperties(), before);
+        }
+    }
+}
+
 // The antagonist's turn about z takes the side of the laterotrusion, however small it is: it turns
 // the line from the condyles' middle to the Bonwill point the way the moved points turn it, and
 // the two jaws turn opposite ways for one laterotrusion.

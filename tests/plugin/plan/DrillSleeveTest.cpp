@@ -305,20 +305,24 @@ TEST_F(DrillSleeveTest, CopyHasEveryFieldAndLeavesThePreferencesUntouched) {
 }
 
 TEST_F(DrillSleeveTest, CopyOfADecodedSleeveKeepsValuesOutsideTheSetterLimits) {
-    // An archive may hold sizes that the setters would limit; a copy (an undo snapshot) must not
-    // change the plan.
+    // A read sleeve holds its implant length only once its record gives it; until then a screw's
+    // set length lies beyond what setLength would keep. A copy (an undo snapshot) must not change
+    // the plan.
     const MXDrillSleevePtr decoded = decodeSleeve([](KeyedArchiver& a) {
+        a.encodeBool(true, "isBoneScrewSleeve");
         a.encodeDouble(0.5, "innerRadius");
-        a.encodeDouble(0.2, "distanceFromCollar");
         a.encodeDouble(40.0, "drillLength");
-        a.encodeDouble(5.0, "thickness");
+        a.encodeDouble(7.0, "length");
+        a.encodeDouble(2.5, "thickness");
         a.encodeFloat(1.05f, "fitFactor");
     });
     ASSERT_TRUE(decoded);
+    ASSERT_TRUE(decoded->repairedValues().isEmpty());
     const MXDrillSleevePtr copy = decoded->copy();
     expectSameSleeve(*copy, *decoded);
     EXPECT_EQ(copy->innerRadius(), 0.5);
     EXPECT_EQ(copy->drillLength(), 40.0);
+    EXPECT_EQ(copy->length(), 7.0);
     EXPECT_TRUE(store().persistentValues().isEmpty());
 }
 
@@ -425,29 +429,63 @@ TEST_F(DrillSleeveTest, DecodingReadsValuesOfTheWrongTypeAsMissing) {
     EXPECT_EQ(sleeve->distanceFromCollar(), 1.5);
 }
 
-// A stored size no sleeve can have (NaN, infinite, absurd, just past the limit) takes the size of
-// a new sleeve and is noted; a size at the limit is read as ever, for either kind of sleeve.
-TEST_F(DrillSleeveTest, DecodingReplacesSizesNoSleeveCanHaveAndNotesThem) {
+// A stored value outside the limits the sleeve's setters and the sleeve tab keep (NaN, infinite,
+// absurd, just past a limit) takes the value of a new sleeve and is noted; a value at a limit is
+// read as ever, for either kind of sleeve. The limits are the table's.
+TEST_F(DrillSleeveTest, DecodingReplacesValuesOutsideTheSleeveLimitsAndNotesThem) {
+    using L = mx::MXDrillSleeveLimits;
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    ASSERT_EQ(L::innerRadius.minimum, 0.75);
+    ASSERT_EQ(L::innerRadius.maximum, 4.0);
+    ASSERT_EQ(L::boneScrewInnerRadius.minimum, 0.04);
+    ASSERT_EQ(L::thickness.minimum, 2.0);
+    ASSERT_EQ(L::thickness.maximum, 4.0);
     struct Row {
         const char* key;
         double stored;
         double ordinary, boneScrew;  // what the read sleeve holds
-        bool noted;
+        bool ordinaryNoted, boneScrewNoted;
     };
     const Row rows[] = {
-        {"innerRadius", nan, 0.75, 0.75, true},         {"innerRadius", inf, 0.75, 0.75, true},
-        {"innerRadius", 1e9, 0.75, 0.75, true},         {"innerRadius", 10.0, 10.0, 10.0, false},
-        {"innerRadius", 10.000001, 0.75, 0.75, true},   {"innerRadius", -0.5, 0.75, 0.75, true},
-        {"innerRadius", 1e-6, 1e-6, 1e-6, false},       {"thickness", nan, 3.0, 3.0, true},
-        {"thickness", 10.0, 10.0, 10.0, false},         {"thickness", 10.5, 3.0, 3.0, true},
-        {"thickness", -inf, 3.0, 3.0, true},            {"drillLength", 100.0, 100.0, 100.0, false},
-        {"drillLength", 100.5, 17.0, 17.0, true},       {"drillLength", -1.0, 17.0, 17.0, true},
-        {"drillLength", nan, 17.0, 17.0, true},         {"distanceFromCollar", nan, 1.0, 0.0, true},
-        {"distanceFromCollar", 100.0, 100.0, 100.0, false}, {"distanceFromCollar", 100.5, 1.0, 0.0, true},
-        {"distanceFromCollar", -0.5, 1.0, 0.0, true},   {"distanceFromCollar", 0.0, 0.0, 0.0, false},
-        {"fitFactor", nan, 1.05f, 1.05f, true},         {"fitFactor", 10.0, 10.0, 10.0, false},
-        {"fitFactor", 10.5, 1.05f, 1.05f, true},        {"fitFactor", -1.0, 1.05f, 1.05f, true},
+        {"innerRadius", nan, 0.75, 0.75, true, true},
+        {"innerRadius", inf, 0.75, 0.75, true, true},
+        {"innerRadius", 1e-300, 0.75, 0.75, true, true},
+        {"innerRadius", 0.0001, 0.75, 0.75, true, true},
+        {"innerRadius", -0.5, 0.75, 0.75, true, true},
+        {"innerRadius", 0.039, 0.75, 0.75, true, true},
+        {"innerRadius", 0.04, 0.75, 0.04, true, false},
+        {"innerRadius", 0.749, 0.75, 0.749, true, false},
+        {"innerRadius", 0.75, 0.75, 0.75, false, false},
+        {"innerRadius", 4.0, 4.0, 4.0, false, false},
+        {"innerRadius", 4.001, 0.75, 0.75, true, true},
+        {"thickness", nan, 3.0, 3.0, true, true},
+        {"thickness", 1e-300, 3.0, 3.0, true, true},
+        {"thickness", 1.999, 3.0, 3.0, true, true},
+        {"thickness", 2.0, 2.0, 2.0, false, false},
+        {"thickness", 4.0, 4.0, 4.0, false, false},
+        {"thickness", 4.001, 3.0, 3.0, true, true},
+        {"thickness", -inf, 3.0, 3.0, true, true},
+        {"drillLength", nan, 17.0, 17.0, true, true},
+        {"drillLength", -1.0, 17.0, 17.0, true, true},
+        {"drillLength", 4.999, 17.0, 4.999, true, false},
+        {"drillLength", 5.0, 5.0, 5.0, false, false},
+        {"drillLength", 30.0, 30.0, 30.0, false, false},
+        {"drillLength", 30.001, 17.0, 30.001, true, false},
+        {"drillLength", 100.0, 17.0, 100.0, true, false},
+        {"drillLength", 100.5, 17.0, 17.0, true, true},
+        {"distanceFromCollar", nan, 1.0, 0.0, true, true},
+        {"distanceFromCollar", -0.001, 1.0, 0.0, true, true},
+        {"distanceFromCollar", 0.0, 0.0, 0.0, false, false},  // an archive older than the distance
+        {"distanceFromCollar", 0.999, 1.0, 0.999, true, false},
+        {"distanceFromCollar", 1.0, 1.0, 1.0, false, false},
+        {"distanceFromCollar", 26.0, 26.0, 26.0, false, false},
+        {"distanceFromCollar", 26.001, 1.0, 0.0, true, true},
+        {"fitFactor", nan, 1.05f, 1.05f, true, true},
+        {"fitFactor", 0.79, 1.05f, 1.05f, true, true},
+        {"fitFactor", 0.8, 0.8f, 0.8f, false, false},
+        {"fitFactor", 1.3, 1.3f, 1.3f, false, false},
+        {"fitFactor", 1.31, 1.05f, 1.05f, true, true},
+        {"fitFactor", -1.0, 1.05f, 1.05f, true, true},
     };
     for (const bool boneScrew : {false, true}) {
         for (const Row& row : rows) {
@@ -463,38 +501,132 @@ TEST_F(DrillSleeveTest, DecodingReplacesSizesNoSleeveCanHaveAndNotesThem) {
             ASSERT_TRUE(sleeve);
             const double expected = boneScrew ? row.boneScrew : row.ordinary;
             const QLatin1String key(row.key);
-            const double read = key == QLatin1String("innerRadius")   ? sleeve->innerRadius()
-                                : key == QLatin1String("thickness")   ? sleeve->thickness()
-                                : key == QLatin1String("drillLength") ? sleeve->drillLength()
-                                : key == QLatin1String("fitFactor")   ? double(sleeve->fitFactor())
-                                                                      : sleeve->distanceFromCollar();
-            EXPECT_EQ(read, expected);
-            EXPECT_EQ(sleeve->repairedValues().size(), row.noted ? 1 : 0) << sleeve->repairedValues().join("; ").toStdString();
+            if (key == QLatin1String("fitFactor")) {
+                EXPECT_EQ(sleeve->fitFactor(), float(expected));
+            } else {
+                const double read = key == QLatin1String("innerRadius")   ? sleeve->innerRadius()
+                                    : key == QLatin1String("thickness")   ? sleeve->thickness()
+                                    : key == QLatin1String("drillLength") ? sleeve->drillLength()
+                                                                          : sleeve->distanceFromCollar();
+                EXPECT_EQ(read, expected);
+            }
+            const bool noted = boneScrew ? row.boneScrewNoted : row.ordinaryNoted;
+            EXPECT_EQ(sleeve->repairedValues().size(), noted ? 1 : 0) << sleeve->repairedValues().join("; ").toStdString();
             EXPECT_TRUE(std::isfinite(sleeve->outerRadius()));
             EXPECT_TRUE(std::isfinite(sleeve->length()));
             EXPECT_TRUE(sleeve->copy()->repairedValues().isEmpty());
         }
     }
-    // The set length of a bone-screw sleeve.
-    for (const double stored : {nan, 100.5, -100.5, 1e30}) {
-        const MXDrillSleevePtr sleeve = decodeSleeve([&](KeyedArchiver& a) {
-            a.encodeBool(true, "isBoneScrewSleeve");
-            a.encodeDouble(stored, "length");
-        });
-        ASSERT_TRUE(sleeve);
-        EXPECT_EQ(sleeve->length(), 0.0) << stored;
-        EXPECT_EQ(sleeve->repairedValues(), QStringList{QStringLiteral("the length (now 0)")}) << stored;
-    }
-    for (const double stored : {100.0, -100.0, 6.5}) {
-        const MXDrillSleevePtr sleeve = decodeSleeve([&](KeyedArchiver& a) {
-            a.encodeBool(true, "isBoneScrewSleeve");
-            a.encodeDouble(stored, "length");
-        });
-        ASSERT_TRUE(sleeve);
-        EXPECT_EQ(sleeve->length(), stored);
-        EXPECT_TRUE(sleeve->repairedValues().isEmpty()) << stored;
-    }
     EXPECT_TRUE(store().persistentValues().isEmpty());
+}
+
+// The note names the value and what it became; the replacement lies within the limits even when
+// the preference a new sleeve would take does not.
+TEST_F(DrillSleeveTest, DecodingNamesTheValueReplacedAndKeepsTheReplacementWithinTheLimits) {
+    const MXDrillSleevePtr tiny = decodeSleeve([](KeyedArchiver& a) {
+        a.encodeDouble(1e-300, "innerRadius");
+        a.encodeDouble(1e-300, "thickness");
+    });
+    ASSERT_TRUE(tiny);
+    EXPECT_EQ(tiny->repairedValues(), (QStringList{QStringLiteral("the inner radius (now 0.75)"), QStringLiteral("the thickness (now 3)")}));
+    EXPECT_DOUBLE_EQ(tiny->outerRadius(), 0.75 * double(1.05f) + 3.0);
+
+    store().setFloat(20.0f, kDiameterKey);  // a preferred bore wider than any sleeve's
+    const MXDrillSleevePtr wide = decodeSleeve([](KeyedArchiver& a) { a.encodeDouble(0.0001, "innerRadius"); });
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(wide->innerRadius(), 4.0);
+    EXPECT_EQ(wide->repairedValues(), QStringList{QStringLiteral("the inner radius (now 4)")});
+    store().removeObjectForKey(kDiameterKey);
+}
+
+// The set length of a bone-screw or anchor-pin sleeve: 0 up to 0.75 x the longest implant; an
+// ordinary sleeve's length is derived and never noted.
+TEST_F(DrillSleeveTest, DecodingLimitsTheSetLengthOfAScrewOrPin) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const char* flag : {"isBoneScrewSleeve", "isAnchorPinSleeve"}) {
+        SCOPED_TRACE(flag);
+        for (const double stored : {nan, 15.001, -0.001, -100.0, 1e30}) {
+            const MXDrillSleevePtr sleeve = decodeSleeve([&](KeyedArchiver& a) {
+                a.encodeBool(true, QLatin1String(flag));
+                a.encodeDouble(stored, "length");
+            });
+            ASSERT_TRUE(sleeve);
+            EXPECT_EQ(sleeve->length(), 0.0) << stored;
+            EXPECT_EQ(sleeve->repairedValues(), QStringList{QStringLiteral("the length (now 0)")}) << stored;
+        }
+        for (const double stored : {15.0, 0.0, 6.5}) {
+            const MXDrillSleevePtr sleeve = decodeSleeve([&](KeyedArchiver& a) {
+                a.encodeBool(true, QLatin1String(flag));
+                a.encodeDouble(stored, "length");
+            });
+            ASSERT_TRUE(sleeve);
+            EXPECT_EQ(sleeve->length(), stored);
+            EXPECT_TRUE(sleeve->repairedValues().isEmpty()) << stored;
+        }
+    }
+    const MXDrillSleevePtr ordinary = decodeSleeve([](KeyedArchiver& a) {
+        a.encodeDouble(1.0, "distanceFromCollar");
+        a.encodeDouble(1e30, "length");
+    });
+    ASSERT_TRUE(ordinary);
+    EXPECT_EQ(ordinary->length(), 16.0);  // 17 - 0 - 1
+    EXPECT_TRUE(ordinary->repairedValues().isEmpty());
+    EXPECT_TRUE(store().persistentValues().isEmpty());
+}
+
+// A sleeve whose kind changes takes its new kind's limits, so that the plan it is saved in reads
+// back without a repair; the flags set again as they are change nothing.
+TEST_F(DrillSleeveTest, AChangeOfKindBringsTheSleeveWithinItsNewLimits) {
+    // A bone screw's bore (half the screw's width) becomes an ordinary sleeve's.
+    MXDrillSleeve screw(10.0f);
+    screw.setIsBoneScrewSleeve(true);
+    screw.setInnerRadius(0.45);
+    screw.setIsBoneScrewSleeve(false);
+    EXPECT_EQ(screw.innerRadius(), 0.75);
+    EXPECT_EQ(screw.distanceFromCollar(), 1.0);
+    EXPECT_DOUBLE_EQ(screw.outerRadius(), 0.75 * double(1.05f) + 3.0);
+
+    // A pin's drill length (its implant's length) becomes an ordinary drill length.
+    MXDrillSleeve pin(12.0f);
+    pin.setIsAnchorPinSleeve(true);
+    pin.setDrillLength(12.0);
+    pin.setIsAnchorPinSleeve(false);
+    EXPECT_EQ(pin.drillLength(), 17.0);  // implant + 5
+    EXPECT_EQ(pin.length(), 4.0);        // 17 - 12 - 1
+
+    // An ordinary sleeve's derived length becomes at most a pin's set length.
+    MXDrillSleeve ordinary(6.0f);
+    ordinary.setDrillLength(30.0);
+    ASSERT_EQ(ordinary.length(), 23.0);
+    ordinary.setIsAnchorPinSleeve(true);
+    EXPECT_EQ(ordinary.length(), 4.5);  // 0.75 x 6
+    EXPECT_EQ(ordinary.distanceFromCollar(), 0.0);
+
+    // Before its implant has a length, a pin's set length can only be 0.
+    MXDrillSleeve unplaced(0.0f);
+    ASSERT_EQ(unplaced.length(), 16.0);
+    unplaced.setIsAnchorPinSleeve(true);
+    EXPECT_EQ(unplaced.length(), 0.0);
+
+    // Every value of each now lies within the limits a read of the plan applies.
+    for (MXDrillSleeve* sleeve : {&screw, &pin, &ordinary}) {
+        const QByteArray data = KeyedArchiver::archivedData(platform::recordVariant(sleeve->copy()));
+        const auto back = platform::recordCast<MXDrillSleeve>(KeyedUnarchiver::unarchiveObject(data));
+        ASSERT_TRUE(back);
+        EXPECT_TRUE(back->repairedValues().isEmpty()) << back->repairedValues().join("; ").toStdString();
+    }
+
+    // The same kind set again keeps a screw's small bore and a pin's set length.
+    MXDrillSleeve again(10.0f);
+    again.setIsBoneScrewSleeve(true);
+    again.setInnerRadius(0.45);
+    again.setLength(3.0);
+    again.setIsBoneScrewSleeve(true);
+    again.setIsAnchorPinSleeve(false);
+    EXPECT_EQ(again.innerRadius(), 0.45);
+    EXPECT_EQ(again.length(), 3.0);
+    store().removeObjectForKey(kDiameterKey);
+    store().removeObjectForKey(kFitKey);
 }
 
 // The sleeve's segment along its axis, per kind, with and without extra length: the collar on the

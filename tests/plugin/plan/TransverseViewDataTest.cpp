@@ -703,8 +703,8 @@ void setRegionField(QJsonObject& region, const char* key, const QJsonValue& valu
 
 }  // namespace
 
-// A region holding a value no region can have (a spacing, an opacity, a colour, a number beyond its
-// type) is left out of the section alone and noted with its reason; the other regions and the
+// A region holding a value no region can have (a spacing, an opacity, a colour, a line thickness,
+// a rectangle, an oval angle or a mode no region has, a number beyond its type) is left out of the section alone and noted with its reason; the other regions and the
 // implant stay. The implant's axis line or label so damaged is left out and noted too (the implant
 // draws it again from its axis points).
 TEST_F(TransverseViewDataTest, ARegionWithABadValueIsLeftOutAloneAndNoted) {
@@ -714,8 +714,13 @@ TEST_F(TransverseViewDataTest, ARegionWithABadValueIsLeftOutAloneAndNoted) {
         const char* reason;
     };
     const Row rows[] = {
-        {"pixelSpacingY", QJsonObject{{"double", "-0.5"}}, "its pixel spacing is not 0 to 100 mm"},
-        {"pixelSpacingX", QJsonObject{{"double", "1e300"}}, "its pixel spacing is not 0 to 100 mm"},
+        {"pixelSpacingY", QJsonObject{{"double", "-0.5"}}, "its pixel spacing is neither 0 (not known) nor 0.0001 to 100 mm"},
+        {"pixelSpacingX", QJsonObject{{"double", "1e300"}}, "its pixel spacing is neither 0 (not known) nor 0.0001 to 100 mm"},
+        {"pixelSpacingX", QJsonObject{{"double", "1e-300"}}, "its pixel spacing is neither 0 (not known) nor 0.0001 to 100 mm"},
+        {"thickness", QJsonObject{{"float", "3.4e38"}}, "its line thickness 3.4e+38 is not 0 to 100"},
+        {"rectSize", QJsonObject{{"point", QJsonArray{"3.4e38", "1"}}}, "its rectangle lies beyond 1000000 pixels"},
+        {"ovalAngle", QJsonObject{{"double", "3.4e38"}}, "its oval angle 3.4e+38 is not within one turn"},
+        {"ROImode", QJsonObject{{"int64", "100000"}}, "its mode 100000 is no region mode"},
         {"rectOrigin", QJsonObject{{"point", QJsonArray{"inf", "1"}}}, "its coordinates are not finite numbers"},
         {"opacity", QJsonObject{{"float", "-1e9"}}, "its opacity is not 0 to 1"},
         {"colorGreen", QJsonObject{{"int32", "-2147483648"}}, "its colour is not 0 to 65535"},

@@ -3,6 +3,7 @@
 // present state (or not at all), never from the copy the worker started from.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <vector>
 
 #include <vtkPlaneSource.h>
@@ -11,6 +12,7 @@
 #include <vtkSmartPointer.h>
 #include <vtkTriangleFilter.h>
 
+#include "platform/Log.h"
 #include "plugin/view3d/Picking.h"
 #include "tests/support/TestSupport.h"
 
@@ -137,3 +139,32 @@ TEST(PickingLocator, APickBeforeTheWorkerIsDoneAndAMeshThatGoesAreAnsweredFromTh
 }
 
 }  // namespace
+
+// A worker's part of a preparation that runs out of memory (the copy's room, then the locator
+// itself) ends where it is built, told once in the log and never as a worker's uncaught exception;
+// the mesh is not ready, and picks on it are answered from the mesh itself.
+TEST(PickingLocator, APreparationThatRunsOutOfMemoryEndsWhereItIsBuiltAndPicksStillAnswer) {
+    const double atZero[3] = {2, 3, 0}, away[3] = {2, 3, 10};
+    struct Reset {
+        ~Reset() { Picking::preparationStep() = nullptr; }
+    } reset;
+    for (int failing = 0; failing < 2; ++failing) {
+        SCOPED_TRACE(failing == 0 ? "the copy's room" : "the locator");
+        int step = 0;
+        Picking::preparationStep() = [&step, failing] {
+            if (step++ == failing) throw std::bad_alloc();
+        };
+        platform::LogCapture log;
+        auto mesh = flatMesh();
+        Picking::prepareLocator(mesh);
+        settle();
+        EXPECT_EQ(step, failing + 1);
+        EXPECT_FALSE(Picking::hasReadyLocator(mesh));
+        EXPECT_TRUE(log.contains("3D view : the point locator was not prepared: not enough memory"));
+        EXPECT_FALSE(log.contains("Uncaught exception"));
+        EXPECT_EQ(log.errorCount(), 1u);
+        EXPECT_TRUE(Picking::mx_pointOnPolyData(atZero, mesh));
+        EXPECT_FALSE(Picking::mx_pointOnPolyData(away, mesh));
+    }
+}
+

@@ -300,12 +300,22 @@ TEST(ArticulatorModel, RefusedListsChangeNothing) {
         EXPECT_EQ(m.getTranslationVector(), pose) << c.name;
         EXPECT_TRUE(allFinite(m)) << c.name;
     }
-    // The limits themselves are taken.
+    // The limits of the geometry themselves are taken by the setters; a stored list takes only what
+    // the articulator window takes (MXArticulatorLimits), far within them.
     const double height = std::sqrt(100.0 * 100.0 - 55.0 * 55.0);
-    for (const QVariantList& list : {with(6, 2.0 * height), with(6, -2.0 * height), with(8, 200.0), with(8, -200.0), with(0, 150.0)}) {
+    using Setter = bool (MXArticulator::*)(double);
+    const std::pair<Setter, double> limits[] = {{&MXArticulator::setBiteOpening, 2.0 * height},
+                                                {&MXArticulator::setBiteOpening, -2.0 * height},
+                                                {&MXArticulator::setBiteLaterotrusion, 200.0},
+                                                {&MXArticulator::setBiteLaterotrusion, -200.0},
+                                                {&MXArticulator::setInterCondylarDistance, 150.0}};
+    for (const auto& [set, value] : limits) {
         MXArticulator m;
-        EXPECT_TRUE(m.setArticulatorPropertiesWithArray(list));
+        ASSERT_TRUE(m.setArticulatorPropertiesWithArray(storedList()));
+        EXPECT_TRUE((m.*set)(value)) << value;
         EXPECT_TRUE(allFinite(m));
+        MXArticulator stored;
+        EXPECT_EQ(stored.setArticulatorPropertiesWithArray(m.getArticulatorProperties()), value == 150.0) << value;
     }
 }
 

@@ -3,6 +3,10 @@
 // difference, the missing-mesh and not-enough-memory paths, and the crop to a box.
 #include <gtest/gtest.h>
 
+#include <QString>
+
+#include <cstdlib>
+
 #include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
@@ -157,6 +161,36 @@ TEST(ModelBoolean, MissingMeshAndNotEnoughMemory) {
     EXPECT_EQ(failure, MXBooleanFailure::NotEnoughMemory);
     ASSERT_EQ(small.alerts.size(), 2u);
     for (const std::string& alert : small.alerts) EXPECT_EQ(alert, "Not Enough Memory / The Model Size is out of range.");
+}
+
+// Models that fit the budget while the memory for their grid is not there: the alert says that the
+// memory ran out and how much the grid needed, not that the models are too large; the failure is
+// the same, and the next boolean runs.
+TEST(ModelBoolean, ABooleanThatRunsOutOfMemorySaysSo) {
+    struct Reset {
+        ~Reset() { MXModelBoolean::gridAllocation() = [](size_t bytes) { return std::malloc(bytes); }; }
+    } reset;
+    size_t asked = 0;
+    MXModelBoolean::gridAllocation() = [&asked](size_t bytes) -> void* {
+        asked = bytes;
+        return nullptr;
+    };
+    Context ctx(kSphereBudget);
+    MXBooleanFailure failure = MXBooleanFailure::None;
+    EXPECT_EQ(MXModelBoolean::booleanBetweenPolyData(sphere(0, 5), sphere(4, 5), true, false, false, false, ctx.context, &failure), nullptr);
+    EXPECT_EQ(failure, MXBooleanFailure::NotEnoughMemory);
+    EXPECT_EQ(MXModelBoolean::differenceWaxUpModelStudyModel(sphere(0, 5), sphere(4, 5), false, false, ctx.context, &failure), nullptr);
+    EXPECT_EQ(failure, MXBooleanFailure::NotEnoughMemory);
+    ASSERT_GT(asked, 0u);
+    const std::string megabytes = QString::number(double(asked) / 1e6, 'f', 0).toStdString();
+    ASSERT_EQ(ctx.alerts.size(), 2u);
+    for (const std::string& alert : ctx.alerts)
+        EXPECT_EQ(alert, "Not Enough Memory / The boolean operation ran out of memory: its working volume of " + megabytes +
+                             " MB could not be allocated. Close other windows or programs and try again.");
+    MXModelBoolean::gridAllocation() = [](size_t bytes) { return std::malloc(bytes); };
+    EXPECT_NE(MXModelBoolean::booleanBetweenPolyData(sphere(0, 5), sphere(4, 5), true, false, false, false, ctx.context, &failure), nullptr);
+    EXPECT_EQ(failure, MXBooleanFailure::None);
+    EXPECT_EQ(ctx.alerts.size(), 2u);
 }
 
 TEST(ModelBoolean, WaxUpDifferenceKeepsEveryAddedPiece) {
