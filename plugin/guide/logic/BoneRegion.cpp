@@ -14,10 +14,14 @@ namespace mx::guide {
 
 namespace {
 
+// Areas of the surroundings this close (relative) are the same.
+constexpr double kSameArea = 1e-3;
+
 struct Region {
     double bounds[6] = {1e300, -1e300, 1e300, -1e300, 1e300, -1e300};
     double areaNearNodes = 0.0;
-    double nearestVertex2 = std::numeric_limits<double>::infinity();  // squared
+    double nearestVertex2 = std::numeric_limits<double>::infinity();  // squared, to any node
+    double nearestToFirst2 = std::numeric_limits<double>::infinity();  // squared, to the first node
     bool loose() const {
         for (int a = 0; a < 3; ++a)
             if (bounds[2 * a + 1] - bounds[2 * a] >= BoneRegion::kLoosePieceSize) return false;
@@ -140,7 +144,9 @@ vtkSmartPointer<vtkPolyData> BoneRegion::under(vtkPolyData* surface, const std::
         }
         for (const Node& node : nodes) {
             const double d[3] = {p[0] - node[0], p[1] - node[1], p[2] - node[2]};
-            region.nearestVertex2 = std::min(region.nearestVertex2, d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            const double d2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+            region.nearestVertex2 = std::min(region.nearestVertex2, d2);
+            if (&node == &nodes.front()) region.nearestToFirst2 = std::min(region.nearestToFirst2, d2);
         }
     }
     // How much of the nodes' surroundings each region holds: its triangles (a polygon as its fan)
@@ -173,10 +179,18 @@ vtkSmartPointer<vtkPolyData> BoneRegion::under(vtkPolyData* surface, const std::
                 chosen = int(r);
                 continue;
             }
+            // As much of the surroundings (within the rounding of the sums): the region at the
+            // first node; none: the region nearest to a node.
             const Region& best = regions[size_t(chosen)];
-            const bool better = regions[r].areaNearNodes != best.areaNearNodes
-                                    ? regions[r].areaNearNodes > best.areaNearNodes
-                                    : regions[r].nearestVertex2 < best.nearestVertex2;
+            const double a = regions[r].areaNearNodes, b = best.areaNearNodes;
+            bool better;
+            if (std::fabs(a - b) > kSameArea * std::max(a, b)) {
+                better = a > b;
+            } else if (a > 0) {
+                better = regions[r].nearestToFirst2 < best.nearestToFirst2;
+            } else {
+                better = regions[r].nearestVertex2 < best.nearestVertex2;
+            }
             if (better) chosen = int(r);
         }
         if (chosen >= 0) break;

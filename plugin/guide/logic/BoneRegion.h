@@ -24,11 +24,12 @@ public:
 
     // Of the surface's connected regions (polygons joined through shared point ids; world
     // coordinates, as the nodes), the one with the largest area within kNodeSurroundings of the
-    // nodes (summed over the nodes), loose pieces left out; when no region comes that near to a node, the one with the vertex
-    // nearest to a node; a loose piece only when the surface holds nothing else. With `loosePieces`,
-    // the loose pieces within kLoosePieceSize of the chosen region's bounds are kept with it (the
-    // noise and splinters on and beside the bone, which a guide must not hold inside). A new mesh of the polygons kept and
-    // their points only; null without a node or a polygon.
+    // nodes (summed over the nodes), loose pieces left out; of two holding as much, the one at the
+    // first node; when no region comes that near to a node, the one with the vertex nearest to a
+    // node; a loose piece only when the surface holds nothing else. With `loosePieces`, the loose
+    // pieces within kLoosePieceSize of the chosen region's bounds are kept with it (the noise and
+    // splinters on and beside the bone, which a guide must not hold inside). A new mesh of the
+    // polygons kept and their points only; null without a node or a polygon.
     static vtkSmartPointer<vtkPolyData> under(vtkPolyData* surface, const std::vector<Node>& nodes, bool loosePieces);
     // The guide's nodes in their order.
     static std::vector<Node> nodesOf(const MXDrillGuide& guide);

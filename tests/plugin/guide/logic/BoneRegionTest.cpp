@@ -85,6 +85,13 @@ TEST(BoneRegion, TheRegionWithTheMostSurfaceAroundTheNodesNeverALoosePiece) {
     // (nearer than the jaw's corners to a node above it).
     nodes = {{2.0, 5.0, 25.0}};
     expectBounds(BoneRegion::under(surface, nodes, false), {0, 40, 0, 10, 0, 10});
+    // Two regions holding as much of the surroundings (a node on each): the one at the first node.
+    const vtkSmartPointer<vtkPolyData> twins = joined({box(0, 20, 0, 10, 0, 10), box(50, 70, 0, 10, 0, 10)});
+    for (const double first : {10.0, 60.0}) {
+        SCOPED_TRACE(first);
+        const vtkSmartPointer<vtkPolyData> chosen = BoneRegion::under(twins, {{first, 5, 10}, {70 - first, 5, 10}}, false);
+        expectBounds(chosen, {first - 10, first + 10, 0, 10, 0, 10});
+    }
     // Nothing but loose pieces: the one nearest to the node.
     expectBounds(BoneRegion::under(joined({splinter(foot, 0.6), box(43, 45, 4, 6, 4, 6)}), {{44, 5, 7}}, false),
                  {43, 45, 4, 6, 4, 6});
