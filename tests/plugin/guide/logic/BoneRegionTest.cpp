@@ -7,6 +7,7 @@
 #include <vtkCellArray.h>
 #include <vtkCleanPolyData.h>
 #include <vtkCubeSource.h>
+#include <vtkPlaneSource.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
@@ -115,6 +116,49 @@ TEST(BoneRegion, ALoosePieceIsSmallerThanTheLimitAlongEveryAxis) {
         chosen->GetBounds(b);
         EXPECT_EQ(b[0], loose ? 30.0 : 0.0);
     }
+}
+
+// A flat sheet of small triangles in the plane x = 0, over y0..y1 and z0..z1.
+vtkSmartPointer<vtkPolyData> sheet(double y0, double y1, double z0, double z1) {
+    auto plane = vtkSmartPointer<vtkPlaneSource>::New();
+    plane->SetOrigin(0, y0, z0);
+    plane->SetPoint1(0, y1, z0);
+    plane->SetPoint2(0, y0, z1);
+    plane->SetResolution(40, 40);
+    auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
+    triangles->SetInputConnection(plane->GetOutputPort());
+    triangles->Update();
+    return triangles->GetOutput();
+}
+
+// The surroundings are a ball about the node, whichever way a region lies from it: of two sheets
+// meeting at the node, the one reaching 1 mm past it holds more of the ball than the one that ends
+// there, whichever comes first; the first sheet alone with the node ahead of it holds it all.
+TEST(BoneRegion, TheSurroundingsAreABallAboutTheNode) {
+    for (const bool wideFirst : {true, false}) {
+        SCOPED_TRACE(wideFirst);
+        const vtkSmartPointer<vtkPolyData> wide = sheet(-1, 8, 0, 8), narrow = sheet(0, 8, -8, 0);
+        const vtkSmartPointer<vtkPolyData> surface = wideFirst ? joined({wide, narrow}) : joined({narrow, wide});
+        const vtkSmartPointer<vtkPolyData> chosen = BoneRegion::under(surface, {{0, 0, 0}}, false);
+        expectBounds(chosen, {0, 0, -1, 8, 0, 8});
+    }
+}
+
+// Triangles joined through one corner only are one region, whichever corner of theirs it is.
+TEST(BoneRegion, TrianglesSharingOneCornerAreOneRegion) {
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    for (const auto& p : {std::array<double, 3>{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {20, 0, 0}, {20, -10, 0}})
+        points->InsertNextPoint(p.data());
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    // Point 1 is the second corner of both.
+    for (const auto& f : {std::array<vtkIdType, 3>{0, 1, 2}, {3, 1, 4}}) polys->InsertNextCell(3, f.data());
+    auto bowtie = vtkSmartPointer<vtkPolyData>::New();
+    bowtie->SetPoints(points);
+    bowtie->SetPolys(polys);
+    const vtkSmartPointer<vtkPolyData> chosen = BoneRegion::under(bowtie, {{1, 1, 0}}, false);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->GetNumberOfPolys(), 2);
+    expectBounds(chosen, {0, 20, -10, 10, 0, 0});
 }
 
 }  // namespace boneregion_test
