@@ -128,7 +128,8 @@ TEST(GuideParts, LimitsOfReachAndOfAStrayNode) {
     for (const auto& c : ends) {
         SCOPED_TRACE(testing::Message() << "d " << c.d << (c.reached ? " reached" : ""));
         std::vector<GuidePiece> pieces = {band({-1, 0, 1}, {21, 0, 1})};
-        if (c.reached) pieces.push_back(band({20 + c.d - 1, 0, 1}, {20 + c.d + 1, 0, 1}));
+        // The piece reaching it comes first.
+        if (c.reached) pieces.insert(pieces.begin(), band({20 + c.d - 1, 0, 1}, {20 + c.d + 1, 0, 1}));
         const GuideParts::Finding f = GuideParts::find(pieces, {{0, 0, 0}, {10, 0, 0}, {20, 0, 0}, {20 + c.d, 0, 0}});
         ASSERT_EQ(f.strays.size(), c.stray ? 1u : 0u);
         if (c.stray) {
