@@ -35,8 +35,10 @@
 #include "plugin/guide/SRViewMXGlassBall.h"
 #include "plugin/guide/SleeveTubeShape.h"
 #include "plugin/guide/GuideUndo.h"
+#include "plugin/guide/logic/BoneRegion.h"
 #include "plugin/guide/logic/GuideChanges.h"
 #include "plugin/guide/logic/GuideInfo.h"
+#include "plugin/guide/logic/GuideParts.h"
 #include "plugin/guide/logic/NodeSolids.h"
 #include "plugin/guide/logic/PatientSurface.h"
 #include "plugin/guide/logic/PreviewArch.h"
@@ -94,17 +96,16 @@ bool askCoarserResolution(double needed, double set) {
                                     QStringLiteral("Yes"), platform::AlertSecondButton);
 }
 
-// The bone iso-surface's region connected to the guide's first node, in world coordinates (a copy).
+// The bone iso-surface's region the guide's nodes rest on, in world coordinates (a copy).
 vtkSmartPointer<vtkPolyData> boneSurface(SRView* view, const MXDrillGuide& guide) {
     vtkActor* iso = view->iso(0);
     if (!iso || guide.nodeCount() == 0 || !iso->GetMapper()) return nullptr;
-    const N3Vector& first = guide.guideCurvedPath().nodes().front();
-    const double seed[3] = {first.x, first.y, first.z};
     double matrix[16];
     vtkMatrix4x4* m = iso->GetMatrix();
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) matrix[4 * i + j] = m->GetElement(i, j);
-    return Undercuts::connectedIsoSurface(vtkPolyData::SafeDownCast(iso->GetMapper()->GetInput()), matrix, seed);
+    return Undercuts::connectedIsoSurface(vtkPolyData::SafeDownCast(iso->GetMapper()->GetInput()), matrix,
+                                          BoneRegion::nodesOf(guide));
 }
 
 // At each marker the sphere drawn for it (the balls' radius widened by the sleeve fit factor, the
@@ -233,10 +234,8 @@ void alertBuildFailure(const BuildControl::Failure& failure, const MXDrillGuide&
                           .arg(QString::fromStdString(failure.reason));
             break;
         case BuildFailure::SeveralParts:
-            message = L(QStringLiteral("The Drill Guide falls into %1 separate parts and cannot be used as one guide. Join "
-                                       "them: increase the thickness or the width of the guide, add guide nodes where the "
-                                       "parts do not meet, or fit the drill sleeves onto the arch."))
-                          .arg(failure.parts);
+            // Where the parts lie along the nodes, the nodes standing off, and what changes that.
+            message = GuideParts::message(GuideParts::find(failure.pieces, BoneRegion::nodesOf(guide)));
             break;
         case BuildFailure::ResolutionChanged:
             message = L(QStringLiteral("The Drill Guide needs a resolution of %1 mm for its size within the memory "

@@ -15,6 +15,7 @@
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuidePreview.h"
 #include "plugin/guide/MXGuideViewState.h"
+#include "plugin/guide/logic/BoneRegion.h"
 #include "plugin/guide/logic/GuideChanges.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXModelServices.h"
@@ -106,14 +107,8 @@ SurfaceSource SurfaceVolumeHost::sourceFor(SRView* view) {
     }
     source.type = drillGuideLimitsRow(guide ? guide->type() : MXDrillGuideTypeUndefined).type;
     if (drillGuideRestsOn(source.type, MXDrillGuideSupport::Bone)) {
-        // The bone surface, reduced later to its part around the first guide node.
-        if (guide->nodeCount() > 0) {
-            const N3Vector& first = guide->guideCurvedPath().nodes().front();
-            source.hasSeed = true;
-            source.seed[0] = first.x;
-            source.seed[1] = first.y;
-            source.seed[2] = first.z;
-        }
+        // The bone surface, reduced later to its region the guide nodes rest on.
+        source.nodes = BoneRegion::nodesOf(*guide);
         takeMesh(view->iso(0), source);
         return source;
     }

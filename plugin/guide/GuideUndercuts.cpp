@@ -27,6 +27,7 @@
 #include "plugin/guide/GuidePreview.h"
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/guide/GuideUndo.h"
+#include "plugin/guide/logic/BoneRegion.h"
 #include "plugin/guide/logic/GuideChanges.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
@@ -232,13 +233,12 @@ UndercutRequest UndercutsView::request() const {
         } else if (!iso) {
             platform::log(QStringLiteral("*** iso[0] is nil!! "));
         } else if (auto* mapper = iso->GetMapper()) {
-            const N3Vector& first = guide->guideCurvedPath().nodes().front();
-            const double seed[3] = {first.x, first.y, first.z};
             double matrix[16];
             vtkMatrix4x4* m = iso->GetMatrix();
             for (int i = 0; i < 4; ++i)
                 for (int j = 0; j < 4; ++j) matrix[4 * i + j] = m->GetElement(i, j);
-            r.mesh = Undercuts::connectedIsoSurface(vtkPolyData::SafeDownCast(mapper->GetInput()), matrix, seed);
+            r.mesh = Undercuts::connectedIsoSurface(vtkPolyData::SafeDownCast(mapper->GetInput()), matrix,
+                                                    BoneRegion::nodesOf(*guide));
         }
         if (!r.mesh) platform::log(QStringLiteral("*** _isoWithoutUndercutsForPreview connectedIso0 is NULL"));
         // High quality with the guide built: only the surface within the built guide's box.

@@ -62,7 +62,9 @@ bool BuildControl::request() {
                 // The large parts only: the main thread gets what it shows.
                 if (result.mesh && !context.cancelled()) {
                     result.mesh = BuildPipeline::keepLargeRegions(result.mesh);
-                    result.parts = BuildPipeline::countParts(result.mesh);
+                    result.pieces = BuildPipeline::pieces(result.mesh);
+                    result.parts = int(result.pieces.size());
+                    if (result.parts <= 1) result.pieces.clear();
                 }
             } else if (!job) {
                 result.reason = "nothing to build";
@@ -156,6 +158,7 @@ void BuildControl::finish(const std::shared_ptr<Run>& run) {
     failure.reason = result.reason;
     failure.neededSpacing = result.neededSpacing;
     failure.parts = result.parts;
+    failure.pieces = std::move(result.pieces);
     failure.insideVertices = result.insideVertices;
     failure.deepestInside = result.deepestInside;
     for (int a = 0; a < 3; ++a) failure.deepestAt[a] = result.deepestAt[a];

@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
@@ -58,6 +59,7 @@ public:
         BuildFailure failure = BuildFailure::None;
         double neededSpacing = 0.0;
         int parts = 0;  // the pieces of the mesh (set on the worker)
+        std::vector<GuidePiece> pieces = {};  // where they lie, when more than one (set on the worker)
         // A guide sitting in the scan: the scan vertices inside it, the deepest one's depth and
         // where it lies.
         long long insideVertices = 0;
@@ -65,12 +67,13 @@ public:
         double deepestAt[3] = {0, 0, 0};
     };
     // A build that ended without a guide on screen: what failed, the log's reason, and the
-    // spacing, the pieces or the scan vertices inside the guide it is about.
+    // spacing, the pieces (and where they lie) or the scan vertices inside the guide it is about.
     struct Failure {
         BuildFailure kind = BuildFailure::None;
         std::string reason;
         double neededSpacing = 0.0;
         int parts = 0;
+        std::vector<GuidePiece> pieces = {};  // several parts: where each lies
         long long insideVertices = 0;
         double deepestInside = 0.0;
         double deepestAt[3] = {0, 0, 0};

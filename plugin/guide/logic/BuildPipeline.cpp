@@ -330,27 +330,79 @@ double BuildPipeline::enclosedVolume(vtkPolyData* mesh) {
     return volume;
 }
 
-int BuildPipeline::countParts(vtkPolyData* mesh) {
-    if (!mesh || mesh->GetNumberOfCells() == 0) return 0;
+namespace {
+
+// The regions of the mesh that are pieces (countParts), by the mesh's regions (regionsByCoordinates).
+std::vector<vtkIdType> pieceRegions(vtkPolyData* mesh, std::vector<vtkIdType>& region) {
+    if (!mesh || mesh->GetNumberOfCells() == 0) return {};
     // Read as the exported STL is read: by coordinates.
-    std::vector<vtkIdType> region;
     const vtkIdType regions = regionsByCoordinates(mesh, region);
-    if (regions == 0) return 0;
+    if (regions == 0) return {};
     const std::vector<RegionVolume> regionsOf = regionVolumes(mesh, region, regions);
     // A region that encloses no volume (a flat patch, a sheet folded onto itself) is no piece: its
     // volume vanishes within the rounding of the sums, judged on the region's own size.
-    std::vector<double> volume;
-    for (const RegionVolume& r : regionsOf)
-        if (std::fabs(r.volume) > 1e-9 * r.size * r.size * r.size) volume.push_back(r.volume);
-    if (volume.empty()) return 0;
-    size_t largest = 0;
-    for (size_t r = 1; r < volume.size(); ++r)
-        if (std::fabs(volume[r]) > std::fabs(volume[largest])) largest = r;
+    std::vector<vtkIdType> closed;
+    for (size_t r = 0; r < regionsOf.size(); ++r)
+        if (std::fabs(regionsOf[r].volume) > 1e-9 * regionsOf[r].size * regionsOf[r].size * regionsOf[r].size)
+            closed.push_back(vtkIdType(r));
+    if (closed.empty()) return {};
+    vtkIdType largest = closed.front();
+    for (const vtkIdType r : closed)
+        if (std::fabs(regionsOf[size_t(r)].volume) > std::fabs(regionsOf[size_t(largest)].volume)) largest = r;
     // A cavity's walls turn the other way than the largest region's: no piece of their own.
-    int parts = 0;
-    for (double v : volume)
-        if (v * volume[largest] > 0) ++parts;
-    return parts;
+    std::vector<vtkIdType> out;
+    for (const vtkIdType r : closed)
+        if (regionsOf[size_t(r)].volume * regionsOf[size_t(largest)].volume > 0) out.push_back(r);
+    return out;
+}
+
+}  // namespace
+
+int BuildPipeline::countParts(vtkPolyData* mesh) {
+    std::vector<vtkIdType> region;
+    return int(pieceRegions(mesh, region).size());
+}
+
+std::vector<GuidePiece> BuildPipeline::pieces(vtkPolyData* mesh, size_t samples) {
+    std::vector<vtkIdType> region;
+    const std::vector<vtkIdType> kept = pieceRegions(mesh, region);
+    if (kept.empty()) return {};
+    std::vector<int> index(region.empty() ? 0 : size_t(*std::max_element(region.begin(), region.end()) + 1), -1);
+    for (size_t k = 0; k < kept.size(); ++k) index[size_t(kept[k])] = int(k);
+    // Each piece's points (a point of several cells once), then an even sample of them.
+    std::vector<std::vector<vtkIdType>> pointsOf(kept.size());
+    std::vector<char> seen(static_cast<size_t>(mesh->GetNumberOfPoints()), 0);
+    vtkNew<vtkIdList> ids;
+    for (vtkIdType c = 0; c < vtkIdType(region.size()); ++c) {
+        if (region[size_t(c)] < 0 || index[size_t(region[size_t(c)])] < 0) continue;
+        mesh->GetCellPoints(c, ids);
+        for (vtkIdType k = 0; k < ids->GetNumberOfIds(); ++k)
+            if (!seen[size_t(ids->GetId(k))]) {
+                seen[size_t(ids->GetId(k))] = 1;
+                pointsOf[size_t(index[size_t(region[size_t(c)])])].push_back(ids->GetId(k));
+            }
+    }
+    std::vector<GuidePiece> out(kept.size());
+    for (size_t k = 0; k < kept.size(); ++k) {
+        GuidePiece& piece = out[k];
+        for (int a = 0; a < 3; ++a) piece.bounds[2 * a] = 1e300, piece.bounds[2 * a + 1] = -1e300;
+        const std::vector<vtkIdType>& all = pointsOf[k];
+        for (const vtkIdType id : all) {
+            double p[3];
+            mesh->GetPoint(id, p);
+            for (int a = 0; a < 3; ++a) {
+                piece.bounds[2 * a] = std::min(piece.bounds[2 * a], p[a]);
+                piece.bounds[2 * a + 1] = std::max(piece.bounds[2 * a + 1], p[a]);
+            }
+        }
+        const size_t step = std::max<size_t>(1, (all.size() + std::max<size_t>(samples, 1) - 1) / std::max<size_t>(samples, 1));
+        for (size_t i = 0; i < all.size(); i += step) {
+            std::array<double, 3> p;
+            mesh->GetPoint(all[i], p.data());
+            piece.points.push_back(p);
+        }
+    }
+    return out;
 }
 
 bool BuildPipeline::plannedSpacing(const BuildSnapshot& snapshot, const double unionBounds[6],

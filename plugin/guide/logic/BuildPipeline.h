@@ -11,6 +11,7 @@
 // it to the main queue). The context's guide cancel flag is polled between stages, once per sleeve
 // and, inside the toolkit, once per plane. Every grid goes through the pipeline's memory hooks and
 // is released exactly once on every path. Widget-free.
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -122,6 +123,13 @@ struct BuildResult {
     double deepestAt[3] = {0, 0, 0};
 };
 
+// A piece of a built guide (countParts): its bounds and its points, every one or, for a large piece,
+// an even sample of them (where the piece lies, to tell the nodes it lies along).
+struct GuidePiece {
+    double bounds[6] = {0, 0, 0, 0, 0, 0};
+    std::vector<std::array<double, 3>> points;
+};
+
 // How grids are allocated and released (tests count them). Defaults: allocateZeroedGrid (calloc,
 // huge pages advised) and free.
 struct GridMemory {
@@ -161,6 +169,9 @@ public:
     // that are the walls of a cavity inside another (their faces turn the other way: their enclosed
     // volume has the other sign than that of the largest region).
     static int countParts(vtkPolyData* mesh);
+    // The pieces countParts counts, in the order of their first cell, each with at most
+    // `samples` of its points.
+    static std::vector<GuidePiece> pieces(vtkPolyData* mesh, size_t samples = 20000);
     // The volume a closed mesh encloses (divergence theorem over its polygons): positive when its
     // faces turn outwards, negative when they turn inwards; 0 for none.
     static double enclosedVolume(vtkPolyData* mesh);

@@ -3,7 +3,6 @@
 #include <vtkCleanPolyData.h>
 #include <vtkMatrix4x4.h>
 #include <vtkPoints.h>
-#include <vtkPolyDataConnectivityFilter.h>
 #include <vtkTransform.h>
 #include <vtkTransformPolyDataFilter.h>
 
@@ -13,6 +12,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "plugin/core/MXGeometry.h"
+#include "plugin/guide/logic/BoneRegion.h"
 #include "plugin/models/logic/MXMeshUtilities.h"
 #include "plugin/plan/MXDrillGuide.h"
 
@@ -54,17 +54,6 @@ vtkSmartPointer<vtkPolyData> scaledAndTurned(vtkPolyData* mesh, double scaleZ, d
     turn->RotateX(angleX);
     turn->Translate(c[0], c[1], c[2]);
     return MXMeshUtilities::transformed(scaled, turn);
-}
-
-// The connected region of the mesh closest to the seed.
-vtkSmartPointer<vtkPolyData> regionClosestTo(vtkPolyData* mesh, const double seed[3]) {
-    auto connectivity = vtkSmartPointer<vtkPolyDataConnectivityFilter>::New();
-    connectivity->SetInputData(mesh);
-    connectivity->SetExtractionModeToClosestPointRegion();
-    connectivity->SetClosestPoint(seed[0], seed[1], seed[2]);
-    connectivity->Update();
-    vtkSmartPointer<vtkPolyData> out = connectivity->GetOutput();
-    return out;
 }
 
 // The region without the points of the other regions: the connectivity filter passes every point
@@ -225,13 +214,13 @@ bool SurfaceVolume::previewAfterRequested() const { return previewAfter_; }
 vtkSmartPointer<vtkPolyData> SurfaceVolume::guideSurface(const SurfaceSource& source) {
     vtkSmartPointer<vtkPolyData> mesh;
     if (drillGuideLimitsRow(source.type).support == MXDrillGuideSupport::Bone) {
-        // The bone surface: the first iso-surface, its region closest to the first guide node.
-        if (!source.hasSeed) {
+        // The bone surface: the first iso-surface, its region the guide nodes rest on.
+        if (source.nodes.empty()) {
             platform::logError("drillGuide.guideCurvedPath.nodes.count == 0 ");
         } else if (!hasPoints(source.mesh)) {
             platform::logError("iso[0] is nil!! ");
         } else {
-            mesh = withoutUnusedPoints(regionClosestTo(worldMesh(source.mesh, source.matrix), source.seed));
+            mesh = BoneRegion::under(worldMesh(source.mesh, source.matrix), source.nodes, false);
         }
     } else if (hasPoints(source.mesh)) {
         // The guide model, grown in height by the top thickness and tilted by the X angle (the

@@ -9,10 +9,12 @@
 // the machine weakly, so a closed view drops it); the worker runs computeVolume on its own copies.
 // The volume is stored and released on the main thread only; the flags are atomics (a build worker
 // may ask for a preview).
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
@@ -27,8 +29,7 @@ struct SurfaceSource {
     long type = 1;                      // the guide's type (an undefined guide's volume is the first type's)
     vtkSmartPointer<vtkPolyData> mesh;  // shallow copy of the surface's mesh; null: no surface
     double matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};  // the actor's matrix (row-major)
-    bool hasSeed = false;               // bone-supported: the first guide node
-    double seed[3] = {0, 0, 0};
+    std::vector<std::array<double, 3>> nodes;  // bone-supported: the guide nodes, in their order
     float topThickness = 0, angleX = 0;
     bool maxillary = true;
     double spacing[3] = {0.5, 0.5, 0.5};
@@ -65,8 +66,8 @@ public:
     bool previewAfterRequested() const;
 
     enum class Outcome { Made, NoSurface, TooBig, Failed };
-    // The surface the volume is made of, in world coordinates: the bone's region around the first
-    // guide node, or the guide model grown by the top thickness and turned by the X angle (its
+    // The surface the volume is made of, in world coordinates: the bone's region the guide nodes
+    // rest on (BoneRegion::under, without the loose pieces), or the guide model grown by the top thickness and turned by the X angle (its
     // largest region). Null when there is none.
     static vtkSmartPointer<vtkPolyData> guideSurface(const SurfaceSource& source);
     // The worker's body.

@@ -3,7 +3,6 @@
 #include <vtkCellArray.h>
 #include <vtkMatrix4x4.h>
 #include <vtkPoints.h>
-#include <vtkPolyDataConnectivityFilter.h>
 #include <vtkTransformPolyDataFilter.h>
 
 #include <chrono>
@@ -14,6 +13,7 @@
 
 #include "platform/Log.h"
 #include "plugin/core/MXGeometry.h"
+#include "plugin/guide/logic/BoneRegion.h"
 #include "plugin/guide/logic/PatientSurface.h"
 #include "plugin/models/logic/MXMeshUtilities.h"
 #include "plugin/plan/MXDrillGuide.h"
@@ -334,26 +334,16 @@ vtkSmartPointer<vtkPolyData> Undercuts::computeModel(const UndercutRequest& requ
 }
 
 vtkSmartPointer<vtkPolyData> Undercuts::connectedIsoSurface(vtkPolyData* iso, const double matrix[16],
-                                                            const double firstNode[3]) {
+                                                            const std::vector<std::array<double, 3>>& nodes) {
     if (!iso || iso->GetNumberOfPoints() == 0) {
         platform::logError("iso[0] is nil!! ");
         return nullptr;
     }
-    auto copy = vtkSmartPointer<vtkPolyData>::New();
-    copy->DeepCopy(iso);
     auto m = vtkSmartPointer<vtkMatrix4x4>::New();
     m->DeepCopy(matrix);
     auto transform = vtkSmartPointer<vtkTransform>::New();
     transform->SetMatrix(m);
-    vtkSmartPointer<vtkPolyData> world = MXMeshUtilities::transformed(copy, transform);
-    auto connectivity = vtkSmartPointer<vtkPolyDataConnectivityFilter>::New();
-    connectivity->SetInputData(world);
-    connectivity->SetExtractionModeToClosestPointRegion();
-    connectivity->SetClosestPoint(firstNode[0], firstNode[1], firstNode[2]);
-    connectivity->ColorRegionsOn();
-    connectivity->Update();
-    vtkSmartPointer<vtkPolyData> out = connectivity->GetOutput();
-    return out;
+    return BoneRegion::under(MXMeshUtilities::transformed(iso, transform), nodes, true);
 }
 
 }  // namespace mx::guide

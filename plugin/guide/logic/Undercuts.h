@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
@@ -161,11 +162,11 @@ public:
     static vtkSmartPointer<vtkPolyData> computeModel(const UndercutRequest& request, MXVolumeContext& context,
                                                      const Hooks& hooks, Outcome* outcome);
 
-    // The bone surface the bone-supported model starts from: the iso-surface's mesh with the actor's
-    // matrix (row-major) applied, its connected region closest to the first guide node. Null without
-    // a mesh.
+    // The bone surface the bone-supported model and build start from: the iso-surface's mesh with the
+    // actor's matrix (row-major) applied, its region the guide nodes rest on with the loose pieces
+    // within it (BoneRegion::under). Null without a mesh or a node.
     static vtkSmartPointer<vtkPolyData> connectedIsoSurface(vtkPolyData* iso, const double matrix[16],
-                                                            const double firstNode[3]);
+                                                            const std::vector<std::array<double, 3>>& nodes);
 
 private:
     AngleChange setAngle(double* stored, double degrees, const std::function<bool()>& confirmDeletion);

@@ -334,7 +334,17 @@ TEST_F(GuideBuildView, AFailedBuildBringsThePreviewBackAndSaysWhy) {
          [twoBlocks](guide::BuildSnapshot& s, MXVolumeContext&) {
              s.makeArch = [twoBlocks](MXVolumeContext&) { return twoBlocks; };
          },
-         "The Drill Guide falls into 2 separate parts"},
+         "The Drill Guide falls into 2 separate parts",
+         [](const QString& told) {
+             // Where they lie along the nodes (#2, between them, lies along neither), and nodes where
+             // they do not meet: never the width, which shapes nothing.
+             EXPECT_TRUE(told.contains(QStringLiteral("part 1 along guide node #1; part 2 along guide node #3.")))
+                 << told.toStdString();
+             EXPECT_TRUE(told.contains(QStringLiteral("add guide nodes on the surface the guide rests on between guide "
+                                                      "nodes #1 and #3")))
+                 << told.toStdString();
+             EXPECT_FALSE(told.contains(QStringLiteral("width"), Qt::CaseInsensitive)) << told.toStdString();
+         }},
         {"an arch wholly inside the scan",
          [](guide::BuildSnapshot& s, MXVolumeContext&) {
              s.makeArch = [](MXVolumeContext&) { return block(-10, 10, -4, 4, 2, 6); };

@@ -380,21 +380,25 @@ TEST_F(GuidePreviewRun, TheVolumeIsMadeFromTheSurfaceTheGuideRestsOn) {
     addBox();
     EXPECT_EQ(guide::SurfaceVolumeHost::sourceFor(view).mesh->GetNumberOfPoints(),
               meshOf(MXModelServices::shared()->importedActorAtIndex(view, MXImportedActorStudyModel))->GetNumberOfPoints());
-    // Bone-supported: the bone surface, its first node as the seed, at 0.6 mm.
+    // Bone-supported: the bone surface, the guide's nodes in their order, at 0.6 mm.
     g->setType(MXDrillGuideTypeBoneSupported);
     {
         const guide::SurfaceSource source = guide::SurfaceVolumeHost::sourceFor(view);
         EXPECT_EQ(source.type, 2);
         ASSERT_NE(source.mesh, nullptr);
         EXPECT_EQ(source.mesh->GetNumberOfPoints(), meshOf(view->iso(0))->GetNumberOfPoints());
-        EXPECT_FALSE(source.hasSeed);
+        EXPECT_TRUE(source.nodes.empty());
         for (double s : source.spacing) EXPECT_DOUBLE_EQ(s, 0.6);
     }
-    const double first[3] = {3.0, -4.0, 5.0};
+    const double first[3] = {3.0, -4.0, 5.0}, second[3] = {13.0, -2.0, 5.0};
     g->insertDrillGuideNodeAtPosition(first);
+    g->insertDrillGuideNodeAtPosition(second);
     const guide::SurfaceSource seeded = guide::SurfaceVolumeHost::sourceFor(view);
-    ASSERT_TRUE(seeded.hasSeed);
-    for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(seeded.seed[k], first[k]);
+    ASSERT_EQ(seeded.nodes.size(), 2u);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_DOUBLE_EQ(seeded.nodes[0][size_t(k)], first[k]);
+        EXPECT_DOUBLE_EQ(seeded.nodes[1][size_t(k)], second[k]);
+    }
 }
 
 // The palatal region joins the preview only while the guide rests on the palatal mucosa: a U of

@@ -1,10 +1,15 @@
 // A bone-supported guide on the bone surface of a noisy CT: the jaw phantom with Gaussian noise, its
 // iso-surface at the bone preset's level as the 3D view extracts it (the grid at half resolution,
-// decimated and smoothed: a rough surface), with thin spikes on the crowns such as a CT's streaks
-// leave on its bone surface; three nodes over the front teeth and two implants. The guide must build,
-// with no vertex of the bone surface inside it, the spikes' tips included.
+// decimated and smoothed: a rough surface, with the loose blobs the noise leaves), with thin loose
+// spikes on the crowns such as a CT's streaks leave on its bone surface; three nodes over the front
+// teeth and two implants. The surfaces are taken from the whole iso-surface as the 3D view takes
+// them (the surface volume's and the build's). The guide must build in one piece along the nodes,
+// with no vertex of the iso-surface inside it, the spikes' tips included, on either jaw. A node
+// clicked far off the ridge makes a guide of several pieces: the refusal names that node and where
+// the pieces lie, and the guide builds once the node is deleted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -23,7 +28,9 @@
 #include <vtkSmartPointer.h>
 
 #include "host/imaging/IsoSurface.h"
+#include "plugin/guide/logic/BoneRegion.h"
 #include "plugin/guide/logic/BuildPipeline.h"
+#include "plugin/guide/logic/GuideParts.h"
 #include "plugin/guide/logic/NodeSolids.h"
 #include "plugin/guide/logic/PatientSurface.h"
 #include "plugin/guide/logic/PreviewArch.h"
@@ -48,13 +55,12 @@ struct NoisyJaw {
     vtkSmartPointer<vtkPolyData> iso;  // patient space
 };
 
-// The phantom with noise of 60 HU (the lateral incisors missing) and its iso-surface as the bone
-// preset of the 3D view extracts it: level 450, half resolution, 20 % decimated, 10 smoothing
-// iterations.
-std::optional<NoisyJaw> noisyJaw(mx::phantom::Jaw jaw) {
+// The phantom with noise (the lateral incisors missing) and its iso-surface as the bone preset of
+// the 3D view extracts it: level 450, half resolution, 20 % decimated, 10 smoothing iterations.
+std::optional<NoisyJaw> noisyJaw(mx::phantom::Jaw jaw, double noise) {
     mx::phantom::Parameters p;
     p.jaw = jaw;
-    p.noiseSigma = 60.0;
+    p.noiseSigma = noise;
     p.seed = 3;
     p.columns = 200;
     p.rows = 200;
@@ -117,115 +123,236 @@ vtkSmartPointer<vtkPolyData> withSpikes(vtkPolyData* surface, const std::vector<
     return mesh;
 }
 
-TEST(BoneSupportedGuideOnANoisyCT, BuildsWithNoBoneSurfaceVertexInside) {
-    const std::optional<NoisyJaw> jaw = noisyJaw(mx::phantom::Jaw::Mandible);
-    ASSERT_TRUE(jaw);
-    const mx::phantom::Geometry& g = jaw->geometry;
-    const bool maxillary = g.jaw == mx::phantom::Jaw::Maxilla;
-    const double up = g.toothDirection;
-
-    auto guide = std::make_shared<mx::MXDrillGuide>();
-    guide->setType(mx::MXDrillGuideTypeBoneSupported);
-    // Three nodes over the front teeth, picked on the surface from the crowns' side.
-    vtkNew<vtkCellLocator> locator;
-    locator->SetDataSet(jaw->iso);
-    locator->BuildLocator();
-    const double s0 = g.tooth(maxillary ? 13 : 43)->arcPosition, s1 = g.tooth(maxillary ? 23 : 33)->arcPosition;
-    const double above = g.occlusalZ() + 10 * up, below = g.occlusalZ() - 20 * up;
-    std::vector<std::array<double, 3>> feet;
-    for (int i = 0; i < 3; ++i) {
-        const mx::phantom::Point3 p = g.archPoint(s0 + (s1 - s0) * i / 2.0, 0, g.occlusalZ());
-        double node[3];
-        ASSERT_TRUE(firstHit(locator, p.x, p.y, above, below, node));
-        guide->insertDrillGuideNodeAtPosition(node);
-        // Spikes on the crowns around the node.
-        for (const double dx : {-1.2, 0.4, 1.5})
-            for (const double dy : {-0.9, 0.7}) {
-                std::array<double, 3> foot;
-                if (firstHit(locator, p.x + dx, p.y + dy, above, below, foot.data())) feet.push_back(foot);
-            }
+// The guide on a noisy jaw as the 3D view builds it: the nodes picked on the iso-surface from the
+// crowns' side, loose spikes on the crowns around them, and two implants in the lateral incisors' gaps.
+class NoisyBoneGuide {
+public:
+    NoisyBoneGuide(mx::phantom::Jaw jaw, double noise) : jaw_(noisyJaw(jaw, noise)) {
+        if (!jaw_) return;
+        const mx::phantom::Geometry& g = jaw_->geometry;
+        maxillary = g.jaw == mx::phantom::Jaw::Maxilla;
+        up = g.toothDirection;
+        locator_->SetDataSet(jaw_->iso);
+        locator_->BuildLocator();
+        guide->setType(mx::MXDrillGuideTypeBoneSupported);
+        const double s0 = g.tooth(maxillary ? 13 : 43)->arcPosition, s1 = g.tooth(maxillary ? 23 : 33)->arcPosition;
+        std::vector<std::array<double, 3>> feet;
+        for (int i = 0; i < 3; ++i) {
+            const mx::phantom::Point3 p = g.archPoint(s0 + (s1 - s0) * i / 2.0, 0, g.occlusalZ());
+            double node[3];
+            if (!pick(p.x, p.y, node)) return;
+            guide->insertDrillGuideNodeAtPosition(node);
+            // Spikes on the crowns around the node.
+            for (const double dx : {-1.2, 0.4, 1.5})
+                for (const double dy : {-0.9, 0.7}) {
+                    std::array<double, 3> foot;
+                    if (pick(p.x + dx, p.y + dy, foot.data())) feet.push_back(foot);
+                }
+        }
+        if (feet.size() < 12) return;
+        // Spikes of 0.3 mm (as deep as the guide's clearance band) and of 0.6 mm, loose on the whole
+        // iso-surface: the view's bone surface.
+        const std::vector<std::array<double, 3>> shortFeet(feet.begin(), feet.begin() + feet.size() / 2);
+        const std::vector<std::array<double, 3>> longFeet(feet.begin() + feet.size() / 2, feet.end());
+        iso = withSpikes(jaw_->iso, shortFeet, up, 0.3, tips);
+        iso = withSpikes(iso, longFeet, up, 0.6, tips);
+        for (const int tooth : maxillary ? std::vector<int>{12, 22} : std::vector<int>{32, 42}) {
+            const mx::phantom::Tooth* t = g.tooth(tooth);
+            auto sleeve = std::make_shared<mx::MXDrillSleeve>(10.0f);
+            const double collar[3] = {t->crest.x, t->crest.y, t->crest.z}, tangent[3] = {0, 0, -up};
+            sleeve->setCollarPoint(collar);
+            sleeve->setTangent(tangent);
+            sleeve->setDistanceFromCollar(1.0);
+            sleeves.push_back(sleeve);
+        }
     }
-    ASSERT_GE(feet.size(), 12u);
-    // Two implants, in the gaps of the lateral incisors, along the tooth direction.
+    bool ready() const { return iso != nullptr && guide->nodeCount() == 3; }
+    const mx::phantom::Geometry& geometry() const { return jaw_->geometry; }
+
+    // Where a vertical line at (x, y) first meets the iso-surface coming from the crowns' side.
+    bool pick(double x, double y, double hit[3]) {
+        const mx::phantom::Geometry& g = jaw_->geometry;
+        return firstHit(locator_, x, y, g.occlusalZ() + 10 * up, g.occlusalZ() - 20 * up, hit);
+    }
+
+    // The build as the 3D view makes it for a bone-supported guide at the guide's resolution, on the
+    // surfaces the view takes from its iso-surface for the guide's nodes: the surface volume's, and
+    // the build's patient surface and scan.
+    BuildResult build() {
+        MXVolumeContext ctx;
+        ctx.physicalMemory = [] { return uint64_t(8) << 30; };
+        ctx.drillGuideType = 2;
+        ctx.reverseUndercutVolumeDataScan = maxillary;
+        mx::guide::SurfaceSource source;
+        source.type = 2;
+        source.mesh = iso;
+        source.nodes = mx::guide::BoneRegion::nodesOf(*guide);
+        source.maxillary = maxillary;
+        guide->getLRSpacing(source.spacing);
+        mx::guide::ArchInput input;
+        input.surface = mx::guide::SurfaceVolume::computeVolume(source, ctx, nullptr);
+        if (!input.surface) return BuildResult{nullptr, BuildFailure::NoPatientSurface, "no surface volume"};
+        guide->getLRSpacing(input.spacing);
+        input.clipBoxes = mx::guide::NodeSolids::clipBoxes(guide.get(), maxillary);
+        input.thickness = guide->thickness();
+        input.extraReach = mx::guide::PreviewArch::kBuildExtraReach;
+        input.maxillary = maxillary;
+        const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        const vtkSmartPointer<vtkPolyData> bone = mx::guide::Undercuts::connectedIsoSurface(iso, identity, source.nodes);
+        if (!bone) return BuildResult{nullptr, BuildFailure::NoPatientSurface, "no bone surface"};
+        BuildSnapshot snap;
+        snap.type = 2;
+        snap.thickness = guide->thickness();
+        snap.resolution = guide->resolution;
+        snap.makeArch = [input](MXVolumeContext& c) { return mx::guide::PreviewArch::build(input, c); };
+        snap.archSurface = [source] { return mx::guide::SurfaceVolume::guideSurface(source); };
+        const bool maxilla = maxillary;
+        snap.patientSurface = [bone, maxilla](const double bounds[6], MXVolumeContext&) {
+            return mx::guide::PatientSurface::safeClipModel(bone, bounds, maxilla);
+        };
+        snap.scan = bone;
+        snap.extendBoundaries = [](vtkPolyData* mesh, bool reverse, std::optional<double> level) {
+            return mx::guide::PatientSurface::polydataWithBoundaryWallFromPolydata(mesh, reverse, level);
+        };
+        snap.sleeveShape = mxtest::unitCylinder();
+        for (const auto& sleeve : sleeves) snap.sleeves.push_back({sleeve, false});
+        snap.undercutRemoval = true;
+        snap.reverseUndercutScan = maxillary;
+        BuildPipeline pipeline(ctx);
+        BuildResult r = pipeline.run(snap);
+        // What the build's control keeps of it and shows.
+        if (r.mesh) r.mesh = BuildPipeline::keepLargeRegions(r.mesh);
+        return r;
+    }
+
+    // The vertices of the whole iso-surface (spikes and loose blobs included) inside the guide.
+    vtkIdType isoVerticesInside(vtkPolyData* built) const {
+        double b[6];
+        built->GetBounds(b);
+        auto near = vtkSmartPointer<vtkPoints>::New();
+        for (vtkIdType i = 0; i < iso->GetNumberOfPoints(); ++i) {
+            const double* p = iso->GetPoint(i);
+            if (p[0] > b[0] && p[0] < b[1] && p[1] > b[2] && p[1] < b[3] && p[2] > b[4] && p[2] < b[5])
+                near->InsertNextPoint(p);
+        }
+        auto probe = vtkSmartPointer<vtkPolyData>::New();
+        probe->SetPoints(near);
+        vtkNew<vtkSelectEnclosedPoints> enclosed;
+        enclosed->SetInputData(probe);
+        enclosed->SetSurfaceData(built);
+        enclosed->SetTolerance(1e-7);
+        enclosed->Update();
+        vtkIdType inside = 0;
+        for (vtkIdType i = 0; i < near->GetNumberOfPoints(); ++i) inside += enclosed->IsInside(i);
+        return inside;
+    }
+
+    bool maxillary = false;
+    double up = 1.0;
+    std::shared_ptr<mx::MXDrillGuide> guide = std::make_shared<mx::MXDrillGuide>();
     std::vector<mx::MXDrillSleevePtr> sleeves;
-    for (const int tooth : maxillary ? std::vector<int>{12, 22} : std::vector<int>{32, 42}) {
-        const mx::phantom::Tooth* t = g.tooth(tooth);
-        auto sleeve = std::make_shared<mx::MXDrillSleeve>(10.0f);
-        const double collar[3] = {t->crest.x, t->crest.y, t->crest.z}, tangent[3] = {0, 0, -up};
-        sleeve->setCollarPoint(collar);
-        sleeve->setTangent(tangent);
-        sleeve->setDistanceFromCollar(1.0);
-        sleeves.push_back(sleeve);
-    }
-    const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    const N3Vector& first = guide->guideCurvedPath().nodes().front();
-    const double seed[3] = {first.x, first.y, first.z};
-    const vtkSmartPointer<vtkPolyData> region = mx::guide::Undercuts::connectedIsoSurface(jaw->iso, identity, seed);
-    ASSERT_TRUE(region);
+    vtkSmartPointer<vtkPolyData> iso;  // the whole iso-surface with the spikes
     std::vector<vtkIdType> tips;
-    // Spikes of 0.3 mm (as deep as the guide's clearance band) and of 0.6 mm.
-    const std::vector<std::array<double, 3>> shortFeet(feet.begin(), feet.begin() + feet.size() / 2);
-    const std::vector<std::array<double, 3>> longFeet(feet.begin() + feet.size() / 2, feet.end());
-    vtkSmartPointer<vtkPolyData> bone = withSpikes(region, shortFeet, up, 0.3, tips);
-    bone = withSpikes(bone, longFeet, up, 0.6, tips);
 
-    // The build as the 3D view makes it for a bone-supported guide at the type's resolution.
-    MXVolumeContext ctx;
-    ctx.physicalMemory = [] { return uint64_t(8) << 30; };
-    ctx.drillGuideType = 2;
-    ctx.reverseUndercutVolumeDataScan = maxillary;
-    mx::guide::SurfaceSource source;
-    source.type = 2;
-    source.mesh = bone;
-    source.hasSeed = true;
-    for (int a = 0; a < 3; ++a) source.seed[a] = seed[a];
-    source.maxillary = maxillary;
-    guide->getLRSpacing(source.spacing);
-    mx::guide::ArchInput input;
-    input.surface = mx::guide::SurfaceVolume::computeVolume(source, ctx, nullptr);
-    ASSERT_TRUE(input.surface);
-    guide->getLRSpacing(input.spacing);
-    input.clipBoxes = mx::guide::NodeSolids::clipBoxes(guide.get(), maxillary);
-    input.thickness = guide->thickness();
-    input.maxillary = maxillary;
-    BuildSnapshot snap;
-    snap.type = 2;
-    snap.thickness = guide->thickness();
-    snap.resolution = guide->resolution;
-    snap.makeArch = [input](MXVolumeContext& c) { return mx::guide::PreviewArch::build(input, c); };
-    snap.patientSurface = [bone, maxillary](const double bounds[6], MXVolumeContext&) {
-        return mx::guide::PatientSurface::safeClipModel(bone, bounds, maxillary);
-    };
-    snap.scan = bone;
-    snap.extendBoundaries = [](vtkPolyData* mesh, bool reverse, std::optional<double> level) {
-        return mx::guide::PatientSurface::polydataWithBoundaryWallFromPolydata(mesh, reverse, level);
-    };
-    snap.sleeveShape = mxtest::unitCylinder();
-    for (const auto& sleeve : sleeves) snap.sleeves.push_back({sleeve, false});
-    snap.undercutRemoval = true;
-    snap.reverseUndercutScan = maxillary;
-    BuildPipeline pipeline(ctx);
-    const BuildResult r = pipeline.run(snap);
-    ASSERT_EQ(r.failure, BuildFailure::None) << r.reason;
-    ASSERT_TRUE(r.mesh);
+private:
+    std::optional<NoisyJaw> jaw_;
+    vtkNew<vtkCellLocator> locator_;
+};
 
-    vtkNew<vtkSelectEnclosedPoints> enclosed;
-    enclosed->SetInputData(bone);
-    enclosed->SetSurfaceData(r.mesh);
-    enclosed->SetTolerance(1e-7);
-    enclosed->Update();
-    vtkIdType inside = 0;
-    for (vtkIdType i = 0; i < bone->GetNumberOfPoints(); ++i) inside += enclosed->IsInside(i);
-    EXPECT_EQ(inside, 0);
-    // The spikes stand where the guide lies: their tips are under it, not beside it.
-    double b[6];
-    r.mesh->GetBounds(b);
-    int covered = 0;
-    for (const vtkIdType tip : tips) {
-        const double* p = bone->GetPoint(tip);
-        covered += p[0] > b[0] && p[0] < b[1] && p[1] > b[2] && p[1] < b[3] && p[2] > b[4] && p[2] < b[5];
+// Either jaw, at the noise of a typical CT and at twice that: the loose spikes and blobs nearer to
+// a node than any bone never stand for the bone.
+TEST(BoneSupportedGuideOnANoisyCT, BuildsOnePieceAlongTheNodesWithNoBoneVertexInside) {
+    // At the type's default resolution and at the coarsest the window allows.
+    const struct {
+        mx::phantom::Jaw jaw;
+        double noise;
+        double resolution;
+    } cases[] = {{mx::phantom::Jaw::Mandible, 60.0, mx::MXBSDrillGuideDefaultResolution},
+                 {mx::phantom::Jaw::Maxilla, 60.0, mx::MXBSDrillGuideMinResolution},
+                 {mx::phantom::Jaw::Maxilla, 120.0, mx::MXBSDrillGuideMinResolution}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(mx::phantom::jawName(c.jaw)) + ", noise " + std::to_string(int(c.noise)));
+        NoisyBoneGuide jaw(c.jaw, c.noise);
+        ASSERT_TRUE(jaw.ready());
+        jaw.guide->resolution = c.resolution;
+        const BuildResult r = jaw.build();
+        ASSERT_EQ(r.failure, BuildFailure::None) << r.reason;
+        ASSERT_TRUE(r.mesh);
+        EXPECT_EQ(BuildPipeline::countParts(r.mesh), 1);
+        EXPECT_EQ(jaw.isoVerticesInside(r.mesh), 0);
+        // Along the nodes from the first to the last (a splinter's guide is a few mm wide).
+        double b[6];
+        r.mesh->GetBounds(b);
+        for (const N3Vector& node : jaw.guide->guideCurvedPath().nodes()) {
+            EXPECT_GT(node.x, b[0] + 1.0);
+            EXPECT_LT(node.x, b[1] - 1.0);
+            EXPECT_GT(node.y, b[2]);
+            EXPECT_LT(node.y, b[3]);
+        }
+        // The spikes stand where the guide lies: their tips are under it, not beside it.
+        int covered = 0;
+        for (const vtkIdType tip : jaw.tips) {
+            const double* p = jaw.iso->GetPoint(tip);
+            covered += p[0] > b[0] && p[0] < b[1] && p[1] > b[2] && p[1] < b[3] && p[2] > b[4] && p[2] < b[5];
+        }
+        EXPECT_GE(covered, int(jaw.tips.size()) - 2);
     }
-    EXPECT_GE(covered, int(tips.size()) - 2);
+}
+
+// A node clicked 32 mm beyond the crest, among nodes along the ridge (a click that hit the skull
+// behind the ridge): the guide's band runs from its neighbours to it through empty space, and the
+// guide falls into pieces. The refusal names that node as the guide window numbers it, where the
+// pieces lie and what to change: deleting the node builds the guide in one piece.
+TEST(BoneSupportedGuideOnANoisyCT, AStrayNodeIsNamedInTheRefusalAndDeletingItBuildsOnePiece) {
+    NoisyBoneGuide jaw(mx::phantom::Jaw::Maxilla, 60.0);
+    ASSERT_TRUE(jaw.ready());
+    const mx::phantom::Geometry& g = jaw.geometry();
+    jaw.guide->resolution = mx::MXBSDrillGuideMinResolution;
+    // Two more nodes on the ridge, over the first premolars.
+    for (const int tooth : {14, 24}) {
+        const mx::phantom::Point3 p = g.archPoint(g.tooth(tooth)->arcPosition, 0, g.occlusalZ());
+        double node[3];
+        ASSERT_TRUE(jaw.pick(p.x, p.y, node));
+        jaw.guide->insertDrillGuideNodeAtPosition(node);
+    }
+    const mx::phantom::Point3 over = g.archPoint(g.tooth(11)->arcPosition, 0, g.crestZ - 32.0 * jaw.up);
+    const double strayAt[3] = {over.x, over.y, over.z};
+    // Farther from every node than the nodes are from one another: the guide puts it at an end.
+    const int stray = jaw.guide->insertDrillGuideNodeAtPosition(strayAt) + 1;
+    ASSERT_EQ(jaw.guide->nodeCount(), 6);
+    const int neighbour = stray == 1 ? 2 : 5;
+
+    const BuildResult refused = jaw.build();
+    ASSERT_EQ(refused.failure, BuildFailure::None) << refused.reason;
+    const std::vector<mx::guide::GuidePiece> pieces = BuildPipeline::pieces(refused.mesh);
+    ASSERT_GE(pieces.size(), 2u);
+    const mx::guide::GuideParts::Finding finding =
+        mx::guide::GuideParts::find(pieces, mx::guide::BoneRegion::nodesOf(*jaw.guide));
+    ASSERT_EQ(finding.strays.size(), 1u);
+    EXPECT_EQ(finding.strays[0].node, stray);
+    EXPECT_GT(finding.strays[0].distance, 32.0);
+    // Every other node lies along a piece.
+    std::vector<int> along;
+    for (const auto& piece : finding.pieces) along.insert(along.end(), piece.nodes.begin(), piece.nodes.end());
+    for (int node = 1; node <= 6; ++node)
+        EXPECT_EQ(std::count(along.begin(), along.end(), node), node == stray ? 0 : 1) << "node #" << node;
+    const QString told = mx::guide::GuideParts::message(finding);
+    SCOPED_TRACE(told.toStdString());
+    EXPECT_TRUE(told.startsWith(QStringLiteral("The Drill Guide falls into %1 separate parts").arg(pieces.size())));
+    EXPECT_TRUE(told.contains(QStringLiteral("part 1 along guide nodes #%1").arg(stray == 1 ? 2 : 1)));
+    EXPECT_TRUE(told.contains(QStringLiteral("Guide node #%1 stands").arg(stray)));
+    EXPECT_TRUE(told.contains(QStringLiteral("from its neighbour #%1,").arg(neighbour)));
+    EXPECT_TRUE(told.contains(QStringLiteral("Please delete guide node #%1 ").arg(stray)));
+    // Neither the width (which shapes nothing) nor the thickness (a thicker guide may run up the
+    // bone to the stray node in one piece: no guide to seat either).
+    EXPECT_FALSE(told.contains(QStringLiteral("width"), Qt::CaseInsensitive));
+    EXPECT_FALSE(told.contains(QStringLiteral("thick"), Qt::CaseInsensitive));
+
+    jaw.guide->removeDrillGuideNodeAtIndex(stray - 1);
+    const BuildResult r = jaw.build();
+    ASSERT_EQ(r.failure, BuildFailure::None) << r.reason;
+    EXPECT_EQ(BuildPipeline::countParts(r.mesh), 1);
+    EXPECT_EQ(jaw.isoVerticesInside(r.mesh), 0);
 }
 
 }  // namespace boneguide_test

@@ -309,7 +309,7 @@ TEST_F(SurfaceVolumeMachine, UndefinedGuideComputesLikeToothSupported) {
 
 TEST_F(SurfaceVolumeMachine, BoneSupportedWithoutNodeHasNoSurface) {
     source.type = 2;
-    source.hasSeed = false;
+    source.nodes.clear();
     machine->compute();
     EXPECT_EQ(machine->computingType(), 2);
     queues.runOnce();
@@ -525,30 +525,26 @@ TEST(SurfaceVolumeBody, GuideModelIsItsLargestRegion) {
     expectVolumeBounds(volume, expected, "largest region");
 }
 
-TEST(SurfaceVolumeBody, BoneSurfaceIsTheRegionClosestToTheFirstNode) {
+TEST(SurfaceVolumeBody, BoneSurfaceIsTheRegionAtTheNodes) {
     MXVolumeContext context = smallMachine();
     auto append = vtkSmartPointer<vtkAppendPolyData>::New();
     append->AddInputData(box(0, 20, 0, 20, 0, 10));  // the larger region
-    append->AddInputData(box(40, 44, 0, 4, 0, 4));
+    append->AddInputData(box(40, 46, 0, 4, 0, 4));
     append->Update();
     SurfaceSource source;
     source.type = 2;
     source.mesh = append->GetOutput();
-    source.hasSeed = true;
-    source.seed[0] = 45;
-    source.seed[1] = 2;
-    source.seed[2] = 2;
+    source.nodes = {{47, 2, 2}};
     source.spacing[0] = source.spacing[1] = source.spacing[2] = 0.6;
     source.topThickness = 10.0f;  // not used for the bone surface
     SurfaceVolume::Outcome outcome{};
     std::shared_ptr<MXVolumeData> volume = SurfaceVolume::computeVolume(source, context, &outcome);
     EXPECT_EQ(outcome, SurfaceVolume::Outcome::Made);
-    const double expected[6] = {40, 44, 0, 4, 0, 4};
-    expectVolumeBounds(volume, expected, "closest region");
+    const double expected[6] = {40, 46, 0, 4, 0, 4};
+    expectVolumeBounds(volume, expected, "the region at the node");
     EXPECT_EQ(volume->drillGuideType(), 2);
 
     platform::LogCapture log;
-    source.hasSeed = true;
     source.mesh = nullptr;
     EXPECT_EQ(SurfaceVolume::computeVolume(source, context, &outcome), nullptr);
     EXPECT_EQ(outcome, SurfaceVolume::Outcome::NoSurface);

@@ -536,8 +536,7 @@ TEST(UndercutFreeModel, ConnectedIsoSurfaceKeepsTheRegionAtTheFirstNode) {
     // Row-major matrix: a shift of 100 along y.
     const double matrix[16] = {1, 0, 0, 0, 0, 1, 0, 100, 0, 0, 1, 0, 0, 0, 0, 1};
     for (double nodeX : {0.0, 40.0}) {
-        const double node[3] = {nodeX, 100, 10};
-        auto region = Undercuts::connectedIsoSurface(two->GetOutput(), matrix, node);
+        auto region = Undercuts::connectedIsoSurface(two->GetOutput(), matrix, {{nodeX, 100, 10}});
         ASSERT_TRUE(region);
         auto clean = vtkSmartPointer<vtkCleanPolyData>::New();
         clean->SetInputData(region);
@@ -547,7 +546,8 @@ TEST(UndercutFreeModel, ConnectedIsoSurfaceKeepsTheRegionAtTheFirstNode) {
         EXPECT_NEAR((b[0] + b[1]) / 2, nodeX, 0.5);
         EXPECT_NEAR((b[2] + b[3]) / 2, 100.0, 0.5);
     }
-    EXPECT_FALSE(Undercuts::connectedIsoSurface(nullptr, matrix, matrix));
+    EXPECT_FALSE(Undercuts::connectedIsoSurface(nullptr, matrix, {{0, 100, 10}}));
+    EXPECT_FALSE(Undercuts::connectedIsoSurface(two->GetOutput(), matrix, {})) << "no node";
 }
 
 // Tooth-supported high quality: spacing 0, the finest the (here injected) budget allows, fine path.
