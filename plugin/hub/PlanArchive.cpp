@@ -186,7 +186,7 @@ hub::PlanFileRead hub::PlanArchive::readPlanFile(const QString& path) {
         read.data.clear();
         read.size = size;
         read.status = PlanFileRead::Status::TooLarge;
-        read.reason = QStringLiteral("larger than %1 MB").arg(MXPlanFileMaxBytes / (1024 * 1024));
+        read.reason = QStringLiteral("larger than %1 MiB").arg(MXPlanFileMaxBytes / (1024 * 1024));
         return read;
     };
     if (qint64(info.st_size) > MXPlanFileMaxBytes) {

@@ -77,6 +77,13 @@ protected:
     void expectNoOtherAlert() const {
         EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
     }
+    // What the user is told of a stored file that could not be read (`reason`) and was moved aside as
+    // `aside` at the first change.
+    static QString movedAsideText(bool curve, const QString& reason, const QString& aside) {
+        return QStringLiteral("The stored %1 of this series, which could not be read (%2), was moved aside as %3 so that the plan can be "
+                              "saved there.")
+            .arg(curve ? QStringLiteral("curve file") : QStringLiteral("plan file"), reason, aside);
+    }
     // The text of the last alert shown.
     static QString lastAlert() {
         return mxtest::responder().shown().empty() ? QString() : mxtest::responder().shown().back().request.alert.informativeText;
@@ -250,7 +257,7 @@ TEST_F(DamagedPlan, ADamagedFileThatCanBeNeitherCopiedNorMovedIsNeverWrittenOver
 // A plan file (the objects or the curve) that cannot be opened for a reason other than its content
 // (no permission) is not called damaged: the alert says it cannot be read and why, no copy is
 // claimed or made, and the file stays as it is while the plan does; the plan the user makes then
-// is saved, and the file is renamed, not written over.
+// is saved, and the file is renamed, not written over, and the user told so.
 TEST_F(DamagedPlan, APlanFileThatCannotBeOpenedIsToldWithItsReasonAndNotCopied) {
     const struct {
         const char* item;
@@ -284,7 +291,8 @@ TEST_F(DamagedPlan, APlanFileThatCannotBeOpenedIsToldWithItsReasonAndNotCopied) 
             EXPECT_TRUE(QFileInfo::exists(path));
             EXPECT_TRUE(keptAside(path).isEmpty());
 
-            // The user plans: a new curve, or an implant.
+            // The user plans: a new curve, or an implant. The file is moved aside, and the user told.
+            mxtest::expectAlert().message(QStringLiteral("Maxillon")).informative(movedAsideText(curve, QStringLiteral("Permission denied"), aside));
             if (curve) {
                 for (const N3Vector& node : archNodes(6)) filter->cprController()->curvedPath()->addPatientNode(node);
                 filter->cprController()->CPRViewDidEditCurvedPath(nullptr);
@@ -333,14 +341,145 @@ TEST_F(DamagedPlan, APlanPathThatHoldsNoRegularFileIsNeitherReadNorCopied) {
     }
 }
 
+// Something other than a plan's file at a plan path (a folder, a pipe, a symbolic link to a file of
+// the user's, a dangling one, one to a folder), there at the start or put there during the run: it
+// is never read or written through. At the start the user is told that it cannot be read and why;
+// at the first change it is moved aside as it is (a link renamed, never its target), the user is
+// told what became of it, and the plan is saved in its place. Nothing a link points to is changed
+// or made.
+TEST_F(DamagedPlan, WhatIsNoPlanFileAtAPlanPathIsMovedAsideAtTheFirstChangeAndTold) {
+    const QString user = QDir(mxtest::homeDir()).filePath(QStringLiteral("user"));
+    const QString notes = QDir(user).filePath(QStringLiteral("notes.txt"));
+    const QString photos = QDir(user).filePath(QStringLiteral("photos"));
+    const QString neverMade = QDir(user).filePath(QStringLiteral("made.txt"));
+    const QString link = QStringLiteral("it is a symbolic link, which is neither read nor written through");
+    const QString notRegular = QStringLiteral("not a regular file");
+    enum Kind { Folder, Pipe, LinkToFile, Dangling, LinkToFolder };
+    const struct {
+        const char* what;
+        const char* item;
+        Kind kind;
+        bool duringTheRun;
+    } cases[] = {
+        {"a folder", "DENTAL-OBJECTS", Folder, false},
+        {"a pipe", "DENTAL-OBJECTS", Pipe, false},
+        {"a link to a file of the user's", "DENTAL-OBJECTS", LinkToFile, false},
+        {"a dangling link", "DENTAL-OBJECTS", Dangling, false},
+        {"a link to a folder", "DENTAL-OBJECTS", LinkToFolder, false},
+        {"a link to a file of the user's, made during the run", "DENTAL-OBJECTS", LinkToFile, true},
+        {"a link to a file of the user's", "DENTAL-CP", LinkToFile, false},
+        {"a dangling link", "DENTAL-CP", Dangling, false},
+        {"a link to a folder", "DENTAL-CP", LinkToFolder, false},
+        {"a dangling link, made during the run", "DENTAL-CP", Dangling, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.item) + ": " + c.what);
+        freshSeries();
+        ASSERT_TRUE(QDir(user).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(photos));
+        ASSERT_TRUE(platform::writeFileAtomically(notes, "the user's notes"));
+        ASSERT_TRUE(platform::writeFileAtomically(QDir(photos).filePath(QStringLiteral("1.jpg")), "a photo"));
+        auto nothingPointedToChanged = [&] {
+            EXPECT_EQ(fileBytes(notes), QByteArray("the user's notes"));
+            EXPECT_EQ(fileBytes(QDir(photos).filePath(QStringLiteral("1.jpg"))), QByteArray("a photo"));
+            EXPECT_EQ(QDir(user).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+                      (QStringList{QStringLiteral("notes.txt"), QStringLiteral("photos")}));
+            EXPECT_EQ(QDir(photos).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("1.jpg")});
+        };
+        writePlan();
+        const bool curve = QLatin1String(c.item) == QLatin1String("DENTAL-CP");
+        const QString path = stateFile(QLatin1String(c.item));
+        const QString target = c.kind == LinkToFile ? notes : c.kind == Dangling ? neverMade : photos;
+        const QString reason = c.kind == Folder || c.kind == Pipe ? notRegular : link;
+        auto putThere = [&] {
+            ASSERT_TRUE(QFile::remove(path));
+            if (c.kind == Folder) {
+                ASSERT_TRUE(QDir().mkpath(path));
+                ASSERT_TRUE(platform::writeFileAtomically(QDir(path).filePath(QStringLiteral("inside.txt")), "inside"));
+            } else if (c.kind == Pipe) {
+                ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+            } else {
+                ASSERT_TRUE(QFile::link(target, path));
+            }
+        };
+        // What stands at `at` is what was put there.
+        auto isWhatWasPut = [&](const QString& at) {
+            struct stat info {};
+            if (::lstat(QFile::encodeName(at).constData(), &info) != 0) return false;
+            if (c.kind == Folder) return S_ISDIR(info.st_mode) && fileBytes(QDir(at).filePath(QStringLiteral("inside.txt"))) == "inside";
+            if (c.kind == Pipe) return S_ISFIFO(info.st_mode);
+            return S_ISLNK(info.st_mode) && QFile::symLinkTarget(at) == target;
+        };
+        if (c.duringTheRun) {
+            start();  // on the stored plan
+            ASSERT_FALSE(filter->implantRecords().transverseViewDataDic.isEmpty());
+            expectNoOtherAlert();
+            putThere();
+        } else {
+            putThere();
+            viewer = std::make_unique<ViewerController>(pluginfx::phantom().series);  // no curve in the host's window
+            mxtest::expectAlert()
+                .message(QStringLiteral("Maxillon"))
+                .informative(curve ? QStringLiteral("The stored Panoramic Curve of this series cannot be read: %1. Its plan is kept on disk until "
+                                                    "you make a new one.")
+                                         .arg(reason)
+                                   : QStringLiteral("The stored plan of this series cannot be read: %1. It is kept on disk until you change the "
+                                                    "plan.")
+                                         .arg(reason));
+            if (curve)
+                startWithoutCurve();
+            else
+                start();
+            expectNoOtherAlert();
+            EXPECT_TRUE(filter->implantRecords().transverseViewDataDic.isEmpty());
+            // Unchanged, the plan writes nothing there.
+            filter->planArchive().archivePluginObjects();
+            EXPECT_TRUE(isWhatWasPut(path));
+            EXPECT_TRUE(keptAside(path).isEmpty());
+        }
+        nothingPointedToChanged();
+
+        // The user plans: a new curve, or an implant.
+        const QString aside = copyNameNow(path);
+        mxtest::expectAlert().message(QStringLiteral("Maxillon")).informative(movedAsideText(curve, reason, aside));
+        if (curve) {
+            if (c.duringTheRun) filter->cprController()->curvedPath()->clearPath();
+            for (const N3Vector& node : archNodes(6)) filter->cprController()->curvedPath()->addPatientNode(node);
+            filter->cprController()->CPRViewDidEditCurvedPath(nullptr);
+        } else {
+            filter->implantRecords().transverseViewDataDic.insert(QStringLiteral("0.400000"), implantRecord(0.4f, 0));
+        }
+        stop();
+        expectNoOtherAlert();
+        struct stat saved {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &saved), 0);
+        EXPECT_TRUE(S_ISREG(saved.st_mode));
+        if (curve) {
+            const auto stored = CPRCurvedPath::curvedPathFromFile(path);
+            ASSERT_NE(stored, nullptr);
+            EXPECT_EQ(stored->nodeCount(), 6);
+        } else {
+            EXPECT_TRUE(storedObjects().value(QStringLiteral("MXTransverseViewDataDicKey")).toMap().contains(QStringLiteral("0.400000")));
+        }
+        EXPECT_TRUE(isWhatWasPut(beside(path, aside)));
+        nothingPointedToChanged();
+        if (c.kind == Folder) ASSERT_TRUE(QDir(beside(path, aside)).removeRecursively());
+    }
+}
+
 // ---- One copy per damaged content; files far larger than a plan --------------------------------------
 
 // The same damaged file opened again (a day later) keeps its one copy; a file damaged otherwise gets
-// a copy of its own.
+// a copy of its own, also when it has the size of an earlier copy.
 TEST_F(DamagedPlan, EachDamagedContentIsCopiedOnce) {
     storeDamagedPlan(kGarbage);
     const QByteArray other = kGarbage + QByteArray("other damage");
-    for (const QByteArray& damaged : {kGarbage, kGarbage, other, kGarbage}) {
+    // Damaged otherwise to the size of an earlier copy: its own copy all the same.
+    QByteArray sameSize = kGarbage;
+    sameSize[3] = 'N';
+    ASSERT_EQ(sameSize.size(), kGarbage.size());
+    ASSERT_NE(sameSize, kGarbage);
+    for (const QByteArray& damaged : {kGarbage, kGarbage, other, kGarbage, sameSize, sameSize}) {
         ASSERT_TRUE(platform::writeFileAtomically(objectsFile(), damaged));
         mxtest::expectAlert().message(QStringLiteral("Maxillon")).informative(kPlanCopied);
         start();
@@ -349,13 +488,15 @@ TEST_F(DamagedPlan, EachDamagedContentIsCopiedOnce) {
         mxtest::clock().advance(24 * 3600.0);
     }
     const QStringList copies = keptAside(objectsFile());
-    ASSERT_EQ(copies.size(), 2);
+    ASSERT_EQ(copies.size(), 3);
     EXPECT_EQ(fileBytes(beside(objectsFile(), copies[0])), kGarbage);
     EXPECT_EQ(fileBytes(beside(objectsFile(), copies[1])), other);
+    EXPECT_EQ(fileBytes(beside(objectsFile(), copies[2])), sameSize);
 }
 
-// A plan file larger than the largest plan file read is refused without being read, and moved aside
-// as it was; one of exactly that size is read (and, holding no plan, copied). The curve file alike.
+// A plan file larger than the largest plan file read is refused without being read, moved aside as
+// it was, and told as too large with its size and the limit; one of exactly that size is read (and,
+// holding no plan, copied as damaged). The curve file alike.
 TEST_F(DamagedPlan, APlanFileFarLargerThanAnyPlanIsRefusedUnreadAndMovedAside) {
     const qint64 limit = mx::hub::MXPlanFileMaxBytes;
     const struct {
@@ -376,13 +517,15 @@ TEST_F(DamagedPlan, APlanFileFarLargerThanAnyPlanIsRefusedUnreadAndMovedAside) {
         const bool curve = QLatin1String(c.item) == QLatin1String("DENTAL-CP");
         const QString aside = copyNameNow(path);
         if (tooLarge) {
+            // Told as too large, with its size and the limit, not as damaged.
+            const QString size = QStringLiteral("33554433 bytes, more than the 32 MiB (33554432 bytes) a plan file may hold");
             mxtest::expectAlert()
                 .message(QStringLiteral("Maxillon"))
-                .informative(QStringLiteral("%1 The damaged %2 could not be copied: larger than 32 MB. It was moved aside as %3.")
-                                 .arg(curve ? QStringLiteral("The stored Panoramic Curve of this series could not be read. Its plan is kept on "
-                                                             "disk until you make a new one.")
-                                            : QStringLiteral("The stored plan of this series could not be read."),
-                                      curve ? QStringLiteral("curve file") : QStringLiteral("plan file"), aside));
+                .informative(curve ? QStringLiteral("The stored Panoramic Curve file of this series is too large to be read: %1. Its plan is kept "
+                                                    "on disk until you make a new one. It was moved aside as %2.")
+                                         .arg(size, aside)
+                                   : QStringLiteral("The stored plan file of this series is too large to be read: %1. It was moved aside as %2.")
+                                         .arg(size, aside));
         } else {
             mxtest::expectAlert().message(QStringLiteral("Maxillon")).informative(kPlanCopied);
         }
