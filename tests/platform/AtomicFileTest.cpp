@@ -9,6 +9,9 @@
 
 #include <functional>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include "TestSupport.h"
 #include "platform/AtomicFile.h"
 
@@ -19,6 +22,12 @@ QString in(const QString& folder, const QString& name) { return QDir(folder).fil
 QByteArray bytesIn(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+}
+
+// Whether anything was made in `folder` since `fd` began watching it (inotify).
+bool somethingMadeIn(int fd) {
+    alignas(inotify_event) char buffer[4096];
+    return ::read(fd, buffer, sizeof buffer) > 0;
 }
 
 QStringList entriesOf(const QString& folder) {
@@ -57,6 +66,11 @@ TEST(AtomicFile, NothingIsWrittenThroughALink) {
              return platform::writeFileAtomically(path, "the plan", error, [](const std::function<bool()>& replace) { return replace(); });
          }},
     };
+    // Not even a temporary file is made where a link points.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(user).constData(), IN_CREATE | IN_MOVED_TO), 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(in(user, QStringLiteral("photos"))).constData(), IN_CREATE | IN_MOVED_TO), 0);
     for (const auto& link : links) {
         for (const auto& w : writes) {
             SCOPED_TRACE(std::string(link.what) + ", " + w.how);
@@ -77,8 +91,10 @@ TEST(AtomicFile, NothingIsWrittenThroughALink) {
             EXPECT_EQ(bytesIn(photo), QByteArray("a photo"));
             EXPECT_EQ(entriesOf(user), (QStringList{QStringLiteral("notes.txt"), QStringLiteral("photos")}));
             EXPECT_EQ(entriesOf(in(user, QStringLiteral("photos"))), QStringList{QStringLiteral("1.jpg")});
+            EXPECT_FALSE(somethingMadeIn(watch));
         }
     }
+    ::close(watch);
     // A regular file, a folder and a missing path are no links; a regular file is written.
     const QString plan = in(plans, QStringLiteral("DENTAL-OBJECTS-2"));
     EXPECT_FALSE(platform::isSymbolicLink(plan));

@@ -562,42 +562,137 @@ TEST_F(DamagedPlan, A3DViewOfARunHoldingNoPlanStartsWithoutIt) {
     EXPECT_EQ(keptAside(objectsFile()).size(), 1);
 }
 
-// A plan file damaged after the run read it: a 3D window opened again says so, shows the 3D side the
-// run holds (the ruler point), and the close writes the plan with it and with the 2D side; the
-// damaged file is copied.
+// A plan file damaged after the run read it (cut short, or grown larger than any plan): a 3D window
+// opened again says so, shows the 3D side the run holds (the ruler point), and the close writes the
+// plan with it and with the 2D side; the damaged file is copied, the one too large moved aside.
 TEST_F(DamagedPlan, The3DSideTheRunHoldsOutlivesDamageToItsFile) {
-    writePlan();
-    start();
-    addRulerPoint();
-    stop();
-    ASSERT_EQ(storedObjects().value(QStringLiteral("MXAllMeasurementsKey")).toList().size(), 1);
+    for (const bool tooLarge : {false, true}) {
+        SCOPED_TRACE(tooLarge ? "grown too large" : "cut short");
+        freshSeries();
+        writePlan();
+        start();
+        addRulerPoint();
+        stop();
+        ASSERT_EQ(storedObjects().value(QStringLiteral("MXAllMeasurementsKey")).toList().size(), 1);
 
-    start();
-    ASSERT_EQ(mx::SRViewMXRuler(filter->getSRView()).getRuler0()->pointCount(), 1);
-    pluginfx::close3DWindow(filter);
-    ASSERT_EQ(filter->getSRView(), nullptr);
-    // The saves the close started end before the file is damaged (a busy machine ends them late).
-    ASSERT_TRUE(mxtest::clock().waitForWorkers());
-    const QByteArray whole = fileBytes(objectsFile());
-    const QByteArray half = whole.left(whole.size() / 2);
-    ASSERT_TRUE(platform::writeFileAtomically(objectsFile(), half));
+        start();
+        ASSERT_EQ(mx::SRViewMXRuler(filter->getSRView()).getRuler0()->pointCount(), 1);
+        pluginfx::close3DWindow(filter);
+        ASSERT_EQ(filter->getSRView(), nullptr);
+        // The saves the close started end before the file is damaged (a busy machine ends them late).
+        ASSERT_TRUE(mxtest::clock().waitForWorkers());
+        const QByteArray whole = fileBytes(objectsFile());
+        const QByteArray half = whole.left(whole.size() / 2);
+        if (tooLarge) {
+            QFile file(objectsFile());
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.resize(mx::hub::MXPlanFileMaxBytes + 1));  // sparse: no room taken on the disk
+        } else {
+            ASSERT_TRUE(platform::writeFileAtomically(objectsFile(), half));
+        }
 
-    mxtest::expectAlert()
-        .message(QStringLiteral("Maxillon"))
-        .informative(QStringLiteral("The 3D side of the stored plan of this series (models, teeth, guide, measurements) could not be read. "
-                                    "The 3D side this workspace holds is shown and saved in its place. A copy of the damaged plan file "
-                                    "is kept beside it."));
-    filter->view3DWindow().openSRViewer();
-    ASSERT_NE(filter->getSRView(), nullptr);
-    expectNoOtherAlert();
-    EXPECT_EQ(mx::SRViewMXRuler(filter->getSRView()).getRuler0()->pointCount(), 1);
-    stop();
-    const QVariantMap objects = storedObjects();
-    EXPECT_EQ(objects.value(QStringLiteral("MXAllMeasurementsKey")).toList().size(), 1);
-    EXPECT_TRUE(objects.value(QStringLiteral("MXTransverseViewDataDicKey")).toMap().contains(QStringLiteral("0.250000")));
-    const QStringList copies = keptAside(objectsFile());
-    ASSERT_EQ(copies.size(), 1);
-    EXPECT_EQ(fileBytes(beside(objectsFile(), copies[0])), half);
+        const QString held = QStringLiteral("The 3D side this workspace holds is shown and saved in its place.");
+        mxtest::expectAlert()
+            .message(QStringLiteral("Maxillon"))
+            .informative(tooLarge ? QStringLiteral("The 3D side of the stored plan of this series (models, teeth, guide, measurements) could not "
+                                                   "be read: its file is too large, 33554433 bytes, more than the 32 MiB (33554432 bytes) a "
+                                                   "plan file may hold. %1 It was moved aside as %2.")
+                                        .arg(held, copyNameNow(objectsFile()))
+                                  : QStringLiteral("The 3D side of the stored plan of this series (models, teeth, guide, measurements) could not "
+                                                   "be read. %1 A copy of the damaged plan file is kept beside it.")
+                                        .arg(held));
+        filter->view3DWindow().openSRViewer();
+        ASSERT_NE(filter->getSRView(), nullptr);
+        expectNoOtherAlert();
+        EXPECT_EQ(mx::SRViewMXRuler(filter->getSRView()).getRuler0()->pointCount(), 1);
+        stop();
+        const QVariantMap objects = storedObjects();
+        EXPECT_EQ(objects.value(QStringLiteral("MXAllMeasurementsKey")).toList().size(), 1);
+        EXPECT_TRUE(objects.value(QStringLiteral("MXTransverseViewDataDicKey")).toMap().contains(QStringLiteral("0.250000")));
+        const QStringList copies = keptAside(objectsFile());
+        ASSERT_EQ(copies.size(), 1);
+        if (tooLarge) {
+            EXPECT_EQ(QFileInfo(beside(objectsFile(), copies[0])).size(), mx::hub::MXPlanFileMaxBytes + 1);
+        } else {
+            EXPECT_EQ(fileBytes(beside(objectsFile(), copies[0])), half);
+        }
+    }
+}
+
+// A stored file that could not be set aside at the start (a damaged plan, or one too large, in a
+// folder that was read-only then) or could not be opened (no permission): once it can be, the
+// first change sets it aside, the user is told what became of it, and the plan is saved there.
+TEST_F(DamagedPlan, AFileSetAsideOnlyAtTheFirstChangeIsToldThen) {
+    const QString folder = QFileInfo(objectsFile()).path();
+    auto setMode = [](const QString& path, mode_t mode) { return ::chmod(QFile::encodeName(path).constData(), mode) == 0; };
+    enum Case { DamagedInReadOnlyFolder, TooLargeInReadOnlyFolder, NoPermission };
+    const struct {
+        const char* what;
+        Case c;
+    } cases[] = {
+        {"a damaged plan file in a read-only folder", DamagedInReadOnlyFolder},
+        {"a plan file too large in a read-only folder", TooLargeInReadOnlyFolder},
+        {"a plan file without permission", NoPermission},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshSeries();
+        QByteArray stored;
+        QString toldAtTheStart, toldAtTheChange;
+        if (c.c == NoPermission) {
+            writePlan();
+            stored = fileBytes(objectsFile());
+            ASSERT_TRUE(setMode(objectsFile(), 0));
+            toldAtTheStart = QStringLiteral("The stored plan of this series cannot be read: Permission denied. It is kept on disk until you "
+                                            "change the plan.");
+            toldAtTheChange = QStringLiteral("The stored plan file of this series, which could not be read (Permission denied), is kept as a "
+                                             "copy, %1, so that the plan can be saved there.")
+                                  .arg(copyNameNow(objectsFile()));
+        } else if (c.c == DamagedInReadOnlyFolder) {
+            storeDamagedPlan(kGarbage);
+            stored = kGarbage;
+            ASSERT_TRUE(setMode(folder, 0555));
+            toldAtTheStart = QStringLiteral("The stored plan of this series could not be read. The damaged plan file could not be copied: "
+                                            "Permission denied. It stays as it is, and no plan is saved over it.");
+            toldAtTheChange = QStringLiteral("A copy of the damaged plan file is kept beside it. The plan can be saved in its place now.");
+        } else {
+            storeCurve(archNodes(5));
+            {
+                QFile file(objectsFile());
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                ASSERT_TRUE(file.resize(mx::hub::MXPlanFileMaxBytes + 1));
+            }
+            ASSERT_TRUE(setMode(folder, 0555));
+            toldAtTheStart = QStringLiteral("The stored plan file of this series is too large to be read: 33554433 bytes, more than the 32 MiB "
+                                            "(33554432 bytes) a plan file may hold. It could not be moved aside (Permission denied): it "
+                                            "stays as it is, and no plan is saved over it.");
+            toldAtTheChange = QStringLiteral("The stored plan file of this series, which could not be read (larger than 32 MiB), was moved "
+                                             "aside as %1 so that the plan can be saved there.")
+                                  .arg(copyNameNow(objectsFile()));
+        }
+        mxtest::expectAlert().message(QStringLiteral("Maxillon")).informative(toldAtTheStart);
+        {
+            const mxtest::FileAccessChecks asAUser;
+            start();
+        }
+        expectNoOtherAlert();
+        EXPECT_TRUE(keptAside(objectsFile()).isEmpty());
+        // It can be set aside now.
+        ASSERT_TRUE(setMode(folder, 0755));
+        if (c.c == NoPermission) ASSERT_TRUE(setMode(objectsFile(), 0644));
+        filter->implantRecords().transverseViewDataDic.insert(QStringLiteral("0.400000"), implantRecord(0.4f, 0));
+        mxtest::expectAlert().message(QStringLiteral("Maxillon")).informative(toldAtTheChange);
+        stop();
+        expectNoOtherAlert();
+        EXPECT_TRUE(storedObjects().value(QStringLiteral("MXTransverseViewDataDicKey")).toMap().contains(QStringLiteral("0.400000")));
+        const QStringList kept = keptAside(objectsFile());
+        ASSERT_EQ(kept.size(), 1);
+        if (c.c == TooLargeInReadOnlyFolder) {
+            EXPECT_EQ(QFileInfo(beside(objectsFile(), kept[0])).size(), mx::hub::MXPlanFileMaxBytes + 1);
+        } else {
+            EXPECT_EQ(fileBytes(beside(objectsFile(), kept[0])), stored);
+        }
+    }
 }
 
 }  // namespace damagedplan_test
