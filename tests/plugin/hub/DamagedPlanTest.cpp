@@ -494,6 +494,23 @@ TEST_F(DamagedPlan, EachDamagedContentIsCopiedOnce) {
     EXPECT_EQ(fileBytes(beside(objectsFile(), copies[2])), sameSize);
 }
 
+// A link beside the plan named like a copy (a link set aside earlier) is no copy, even to a file of
+// the same bytes: a damaged plan gets a copy of its own, and nothing is read through the link.
+TEST_F(DamagedPlan, ALinkNamedLikeACopyIsNoCopy) {
+    storeDamagedPlan(kGarbage);
+    const QString usersFile = QDir(mxtest::homeDir()).filePath(QStringLiteral("users-file"));
+    ASSERT_TRUE(platform::writeFileAtomically(usersFile, kGarbage));
+    const QString linkAside = beside(objectsFile(), QFileInfo(objectsFile()).fileName() + QStringLiteral(".damaged-20200101000000"));
+    ASSERT_TRUE(QFile::link(usersFile, linkAside));
+    mxtest::expectAlert().message(QStringLiteral("Maxillon")).informative(kPlanCopied);
+    start();
+    expectNoOtherAlert();
+    const QString copy = beside(objectsFile(), copyNameNow(objectsFile()));
+    EXPECT_FALSE(QFileInfo(copy).isSymLink());
+    EXPECT_EQ(fileBytes(copy), kGarbage);
+    EXPECT_EQ(QFile::symLinkTarget(linkAside), usersFile);
+}
+
 // A plan file larger than the largest plan file read is refused without being read, moved aside as
 // it was, and told as too large with its size and the limit; one of exactly that size is read (and,
 // holding no plan, copied as damaged). The curve file alike.
