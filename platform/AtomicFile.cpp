@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -19,7 +20,21 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, QString* e
     return writeFileAtomically(path, data, error, FileReplacementGate());
 }
 
+bool isSymbolicLink(const QString& path) {
+    struct stat info {};
+    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+QString symbolicLinkRefusal() { return QStringLiteral("it is a symbolic link, which is neither read nor written through"); }
+
 bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error, const FileReplacementGate& gate) {
+    // QSaveFile writes to the target of a link at `path` (and makes a dangling link's target): a
+    // link is refused before the file is opened, and once more after (it resolves the link when it
+    // opens), so that nothing is written through one put there meanwhile.
+    if (isSymbolicLink(path)) {
+        if (error) *error = symbolicLinkRefusal();
+        return false;
+    }
     QSaveFile file(path);
     auto fail = [&](const QString& why) {
         file.cancelWriting();
@@ -27,6 +42,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, QString* e
         return false;
     };
     if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
+    if (isSymbolicLink(path)) return fail(symbolicLinkRefusal());
     // A write cut short (a full disk, a file size limit) is no error of the device: the system's
     // words say why.
     errno = 0;

@@ -12,6 +12,10 @@ namespace platform {
 // `path`. On any failure (folder missing, disk full, size limit) the temporary file is removed,
 // the old file stays as it was, false is returned and `error` (when given) says why. Nothing is
 // logged here: callers report in their own words.
+//
+// A symbolic link at `path` (to a file, to a folder, or dangling) is not the file: nothing is written
+// through it (its target is neither written nor made), false is returned and `error` is
+// symbolicLinkRefusal(). Links among the folders above `path` are followed as usual.
 bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error = nullptr);
 
 // The same, with the final replacement handed to `gate` once the data is on the disk: the gate
@@ -21,6 +25,12 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, QString* e
 // write leaves the file as it was and removes the temporary one.
 using FileReplacementGate = std::function<bool(const std::function<bool()>& replace)>;
 bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error, const FileReplacementGate& gate);
+
+// Whether `path` itself is a symbolic link (to anything, or dangling); its target is not looked at.
+bool isSymbolicLink(const QString& path);
+// Why a path that is a symbolic link is neither read nor written: "it is a symbolic link, which is
+// neither read nor written through".
+QString symbolicLinkRefusal();
 
 // For writers that take a file name (VTK's writers, the PDF and image writers): `write` gets one
 // temporary path per entry of `paths` (all in one folder), "<file name>.partial" in a folder made

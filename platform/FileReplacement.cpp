@@ -51,7 +51,7 @@ std::size_t longestName(const std::string& folder) {
 
 // Flushes a written file to the disk.
 bool syncFile(const std::string& path, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         error = systemError();
         return false;
@@ -271,7 +271,7 @@ FileReplacement::FileReplacement(std::vector<std::string> paths) : paths_(std::m
         return;
     }
     folder_ = pattern;
-    lock_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    lock_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (lock_ >= 0) ::flock(lock_, LOCK_EX | LOCK_NB);
     // The mark that makes the folder the program's own, before anything else is written in it.
     if (!writeMarker(folder_, error_)) {
@@ -348,20 +348,26 @@ void FileReplacement::removeFolder() {
     // A writer may leave files of its own there (or a file not yet moved): all go, the marker last
     // and only once every other file went, so that a folder a kill or a file that cannot be removed
     // leaves behind is still known as the program's (a later clean-up completes the removal).
+    // The folder as it was made (its open descriptor), never a link put under its name since.
     bool emptied = false;
-    if (DIR* dir = ::opendir(folder_.c_str())) {
+    const int folderFd = lock_ >= 0 ? lock_ : ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int listFd = folderFd >= 0 ? ::dup(folderFd) : -1;
+    if (DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr) {
         emptied = true;
         while (const dirent* entry = ::readdir(dir)) {
             const std::string name = entry->d_name;
             if (name == "." || name == ".." || name == MarkerName) continue;
-            if (::unlink((folder_ + "/" + name).c_str()) == 0)
+            if (::unlinkat(folderFd, name.c_str(), 0) == 0)
                 writeSteps::reached("temporary file removed");
             else
                 emptied = false;
         }
         ::closedir(dir);
+    } else if (listFd >= 0) {
+        ::close(listFd);
     }
-    if (emptied && ::unlink((folder_ + "/" + MarkerName).c_str()) == 0) writeSteps::reached("temporary folder unmarked");
+    if (emptied && ::unlinkat(folderFd, MarkerName, 0) == 0) writeSteps::reached("temporary folder unmarked");
+    if (folderFd >= 0 && folderFd != lock_) ::close(folderFd);
     ::rmdir(folder_.c_str());
     folder_.clear();
     if (lock_ >= 0) ::close(lock_);

@@ -402,8 +402,12 @@ bool UserDefaults::writeLocked() const {
     };
     if (!QDir().mkpath(QFileInfo(filePath_).absolutePath())) return fail(QStringLiteral("cannot create the folder"));
     if (!keepDamagedFileLocked()) return fail(QStringLiteral("the damaged file could not be kept aside"));
+    // A preferences file kept as a link (to a configuration the user keeps elsewhere) is written where
+    // the link points, as it always was; the plan and model files refuse links (writeFileAtomically).
+    QString target = filePath_;
+    for (int depth = 0; depth < 40 && isSymbolicLink(target); ++depth) target = QFileInfo(target).symLinkTarget();
     QString why;
-    if (!writeFileAtomically(filePath_, data, &why)) return fail(why);
+    if (!writeFileAtomically(target, data, &why)) return fail(why);
     dirty_ = false;
     return true;
 }

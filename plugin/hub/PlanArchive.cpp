@@ -163,13 +163,16 @@ std::optional<QByteArray> hub::PlanArchive::dataForPathName(const QString& pathN
 
 hub::PlanFileRead hub::PlanArchive::readPlanFile(const QString& path) {
     PlanFileRead read;
-    // Opened without blocking (a pipe in place of the file would wait for a writer), then checked
-    // to be a regular file of a plan's size before anything of it is read.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // Opened without blocking (a pipe in place of the file would wait for a writer) and without
+    // following a link (a link is not the plan's file, whatever it points to), then checked to be a
+    // regular file of a plan's size before anything of it is read.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT) return read;
+        const int why = errno;
+        if (why == ENOENT) return read;
         read.status = PlanFileRead::Status::CannotOpen;
-        read.reason = QString::fromLocal8Bit(std::strerror(errno));
+        read.reason = why == ELOOP && platform::isSymbolicLink(path) ? platform::symbolicLinkRefusal()
+                                                                     : QString::fromLocal8Bit(std::strerror(why));
         return read;
     }
     struct stat info {};
@@ -179,15 +182,16 @@ hub::PlanFileRead hub::PlanArchive::readPlanFile(const QString& path) {
         read.reason = QStringLiteral("not a regular file");
         return read;
     }
-    auto tooLarge = [&read] {
+    auto tooLarge = [&read](qint64 size) {
         read.data.clear();
+        read.size = size;
         read.status = PlanFileRead::Status::TooLarge;
-        read.reason = QStringLiteral("larger than %1 MB").arg(MXPlanFileMaxBytes / (1024 * 1024));
+        read.reason = QStringLiteral("larger than %1 MiB").arg(MXPlanFileMaxBytes / (1024 * 1024));
         return read;
     };
     if (qint64(info.st_size) > MXPlanFileMaxBytes) {
         ::close(fd);
-        return tooLarge();
+        return tooLarge(qint64(info.st_size));
     }
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
@@ -203,7 +207,7 @@ hub::PlanFileRead hub::PlanArchive::readPlanFile(const QString& path) {
         read.reason = file.errorString();
         return read;
     }
-    if (read.data.size() > MXPlanFileMaxBytes) return tooLarge();  // it grew while it was read
+    if (read.data.size() > MXPlanFileMaxBytes) return tooLarge(read.data.size());  // it grew while it was read
     read.status = PlanFileRead::Status::Read;
     return read;
 }
@@ -430,7 +434,8 @@ hub::DamagedFileAside hub::PlanArchive::setDamagedFileAside(const QString& path)
     if (read.status == PlanFileRead::Status::Read) {
         // One copy per damaged content, however often the file is opened: an earlier copy of the
         // same bytes is the copy.
-        for (const QString& name : folder.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden)) {
+        // Links among them are no copies (nothing is read through one).
+        for (const QString& name : folder.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
             const QString earlier = folder.filePath(name);
             if (QFileInfo(earlier).size() != read.data.size()) continue;
             QFile file(earlier);
@@ -465,7 +470,9 @@ hub::DamagedFileAside hub::PlanArchive::setDamagedFileAside(const QString& path)
         return aside;
     }
     const QString renameError = QString::fromLocal8Bit(std::strerror(errno));
-    filesToSetAside_.insert(path);
+    aside.renameError = renameError;
+    const bool damagedContent = read.status == PlanFileRead::Status::Read;
+    filesToSetAside_.insert(path, {damagedContent, damagedContent ? QString() : read.reason});
     logError(QStringLiteral("damaged file %1 could be neither copied (%2) nor moved aside (%3) : it is not written over")
                  .arg(info.fileName(), aside.reason, renameError));
     return aside;
@@ -485,12 +492,43 @@ QString hub::PlanArchive::damagedFileAsideText(const DamagedFileAside& aside, co
 }
 
 bool hub::PlanArchive::mayWriteOver(const QString& path) {
+    // A link put at the path since the file was read is not the plan's file either: it is set
+    // aside as a file that cannot be opened, never written through.
+    if (!filesToSetAside_.contains(path) && platform::isSymbolicLink(path))
+        filesToSetAside_.insert(path, {false, platform::symbolicLinkRefusal()});
     if (!filesToSetAside_.contains(path)) return true;
+    const FileToSetAside pending = filesToSetAside_.value(path);
     // The file is set aside now (room may have been made since), or the save is refused.
     const DamagedFileAside aside = setDamagedFileAside(path);
-    if (!filesToSetAside_.contains(path)) return true;
+    if (!filesToSetAside_.contains(path)) {
+        tellSetAside(path, pending.damaged, pending.reason, aside);
+        return true;
+    }
     reportPlanNotSaved(path, stringWithFormat(L(QStringLiteral("the stored file there could not be kept aside: %@")), {aside.reason}));
     return false;
+}
+
+void hub::PlanArchive::tellSetAside(const QString& path, bool damaged, const QString& reason, const DamagedFileAside& aside) {
+    if (aside.kept == DamagedFileAside::Kept::NotKept) return;  // gone meanwhile: nothing was set aside
+    bool curve = false;
+    for (qint64 position = 0; position <= 2; ++position)
+        curve = curve || QFileInfo(path).fileName().startsWith(pathNameForCPForCPP(position) + QLatin1Char('-'));
+    const QString what = curve ? L(QStringLiteral("curve file")) : L(QStringLiteral("plan file"));
+    const QString keptAs = QFileInfo(aside.keptAs).fileName();
+    QString text;
+    if (damaged)
+        text = damagedFileAsideText(aside, what) + QLatin1Char(' ') + L(QStringLiteral("The plan can be saved in its place now."));
+    else if (aside.kept == DamagedFileAside::Kept::MovedAside)
+        text = stringWithFormat(L(QStringLiteral("The stored %@ of this series, which could not be read (%@), was moved aside as %@ so that "
+                                                 "the plan can be saved there.")),
+                                {what, reason, keptAs});
+    else
+        text = stringWithFormat(L(QStringLiteral("The stored %@ of this series, which could not be read (%@), is kept as a copy, %@, so that "
+                                                 "the plan can be saved there.")),
+                                {what, reason, keptAs});
+    log(QStringLiteral("%1 set aside as %2 before a save").arg(QFileInfo(path).fileName(), keptAs));
+    // Told on the main thread after the save (a save may run inside a worker's request).
+    platform::Dispatch::mainAsync([text] { hub::maxillonAlert(text); });
 }
 
 std::vector<std::pair<QString, QVariant>> hub::PlanArchive::pluginObjectsEntries() {
@@ -784,16 +822,29 @@ void hub::PlanArchive::planFileUnreadable(const QString& path, const PlanFileRea
     // A file that cannot be opened is not damaged: nothing of it is copied, it stays as it is until
     // a save would replace it, which first renames it (mayWriteOver).
     const bool damaged = read.status != PlanFileRead::Status::CannotOpen;
+    const bool tooLarge = read.status == PlanFileRead::Status::TooLarge;
     const DamagedFileAside aside = damaged ? setDamagedFileAside(path) : DamagedFileAside{};
-    if (!damaged) filesToSetAside_.insert(path);
+    if (!damaged) filesToSetAside_.insert(path, {false, read.reason});
     if (toldUnreadableFiles_.contains(path)) return;
     toldUnreadableFiles_.insert(path);
     const QString what = which == UnreadablePlanFile::Curve ? L(QStringLiteral("curve file")) : L(QStringLiteral("plan file"));
     const QString held = L(QStringLiteral("The 3D side this workspace holds is shown and saved in its place."));
+    // A file larger than any plan is not called damaged: its size and the limit are told.
+    const QString size = stringWithFormat(L(QStringLiteral("%@ bytes, more than the %@ MiB (%@ bytes) a plan file may hold")),
+                                          {QString::number(read.size), QString::number(MXPlanFileMaxBytes / (1024 * 1024)),
+                                           QString::number(MXPlanFileMaxBytes)});
+    const QString tooLargeAside =
+        aside.kept == DamagedFileAside::Kept::MovedAside
+            ? stringWithFormat(L(QStringLiteral("It was moved aside as %@.")), {QFileInfo(aside.keptAs).fileName()})
+            : stringWithFormat(L(QStringLiteral("It could not be moved aside (%@): it stays as it is, and no plan is saved over it.")),
+                               {aside.renameError.isEmpty() ? aside.reason : aside.renameError});
     QString message;
     switch (which) {
     case UnreadablePlanFile::Plan:
-        if (!damaged)
+        if (tooLarge)
+            message = stringWithFormat(L(QStringLiteral("The stored plan file of this series is too large to be read: %@.")), {size}) +
+                      QLatin1Char(' ') + tooLargeAside;
+        else if (!damaged)
             message = stringWithFormat(L(QStringLiteral("The stored plan of this series cannot be read: %@. It is kept on disk until you change "
                                                         "the plan.")),
                                        {read.reason});
@@ -806,7 +857,11 @@ void hub::PlanArchive::planFileUnreadable(const QString& path, const PlanFileRea
     case UnreadablePlanFile::ThreeDSide:
     case UnreadablePlanFile::ThreeDSideHeld: {
         const bool isHeld = which == UnreadablePlanFile::ThreeDSideHeld;
-        if (!damaged)
+        if (tooLarge)
+            message = stringWithFormat(L(QStringLiteral("The 3D side of the stored plan of this series (models, teeth, guide, measurements) "
+                                                        "could not be read: its file is too large, %@.")),
+                                       {size});
+        else if (!damaged)
             message = stringWithFormat(L(QStringLiteral("The 3D side of the stored plan of this series (models, teeth, guide, measurements) "
                                                         "cannot be read: %@.")),
                                        {read.reason});
@@ -814,11 +869,16 @@ void hub::PlanArchive::planFileUnreadable(const QString& path, const PlanFileRea
             message = L(QStringLiteral("The 3D side of the stored plan of this series (models, teeth, guide, measurements) could not be "
                                        "read."));
         if (isHeld) message += QLatin1Char(' ') + held;
-        if (damaged) message += QLatin1Char(' ') + damagedFileAsideText(aside, what);
+        if (damaged) message += QLatin1Char(' ') + (tooLarge ? tooLargeAside : damagedFileAsideText(aside, what));
         break;
     }
     case UnreadablePlanFile::Curve:
-        if (!damaged)
+        if (tooLarge)
+            message = stringWithFormat(L(QStringLiteral("The stored Panoramic Curve file of this series is too large to be read: %@. Its plan is "
+                                                        "kept on disk until you make a new one.")),
+                                       {size}) +
+                      QLatin1Char(' ') + tooLargeAside;
+        else if (!damaged)
             message = stringWithFormat(L(QStringLiteral("The stored Panoramic Curve of this series cannot be read: %@. Its plan is kept on disk "
                                                         "until you make a new one.")),
                                        {read.reason});

@@ -7,6 +7,7 @@
 // while no restored 3D view exists. Owned by the principal class, which forwards to it where the host or other subsystems call.
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QStringList>
@@ -43,12 +44,13 @@ struct PlanFileRead {
         Missing,     // no file of that name (nothing stored)
         Read,        // `data` holds the whole file
         CannotOpen,  // not to be opened or read for a reason other than its content (no permission,
-                     // not a regular file): `reason` in the system's words
-        TooLarge,    // larger than MXPlanFileMaxBytes: nothing of it was read
+                     // not a regular file, a symbolic link): `reason` in the system's words
+        TooLarge,    // larger than MXPlanFileMaxBytes (`size` bytes): nothing of it was read
     };
     Status status = Status::Missing;
     QByteArray data;
     QString reason;
+    qint64 size = 0;
 };
 
 // What became of a damaged plan file set aside (PlanArchive::setDamagedFileAside).
@@ -62,6 +64,7 @@ struct DamagedFileAside {
     Kept kept = Kept::NotKept;
     QString keptAs;
     QString reason;
+    QString renameError;  // NotKept: why the file could not be renamed
     bool isCopy() const { return kept == Kept::Copied || kept == Kept::CopyExisted; }
 };
 
@@ -86,7 +89,8 @@ public:
     // The contents of a plan file (readPlanFile; nothing when it was not read).
     std::optional<QByteArray> dataForPathName(const QString& pathName);
     // Reads a plan file: regular files of at most MXPlanFileMaxBytes, checked before anything is
-    // read (never blocks on a pipe).
+    // read (never blocks on a pipe). A symbolic link at `path` is not read through (CannotOpen, with
+    // platform::symbolicLinkRefusal()).
     static PlanFileRead readPlanFile(const QString& path);
     // Reads and writes the arch-position file "DENTAL-CPT" (nullopt when absent or unreadable).
     std::optional<qint64> storedCurvedPathPosition();
@@ -186,9 +190,13 @@ public:
 
 private:
     QByteArray planFingerprint();
-    // Whether a save may write over `path`: a file to set aside first (filesToSetAside_) is set
-    // aside now, and when it still cannot be, the save is refused and told.
+    // Whether a save may write over `path`: a file to set aside first (filesToSetAside_, or a
+    // symbolic link standing there now) is set aside now and the user told what became of it; when
+    // it still cannot be, the save is refused and told.
     bool mayWriteOver(const QString& path);
+    // Tells the user (on the main thread, after the save) what became of a stored file set aside
+    // before a save: a `damaged` one, or one that could not be read (`reason`).
+    static void tellSetAside(const QString& path, bool damaged, const QString& reason, const DamagedFileAside& aside);
     // Gives a new 3D view its side of the plan: from the objects file, or the side the run holds
     // when the file cannot give it.
     void restoreSRViewSide(SRView* view);
@@ -204,8 +212,13 @@ private:
     bool planSaveFailed_ = false;
     QSet<QString> toldUnreadableFiles_;
     // Stored files a save must not write over before they are set aside: damaged files that could
-    // be neither copied nor renamed, and files that could not be opened.
-    QSet<QString> filesToSetAside_;
+    // be neither copied nor renamed, and files that could not be opened (with why, for what the
+    // user is told once they are set aside).
+    struct FileToSetAside {
+        bool damaged = false;  // its content is damaged (else it could not be read: `reason`)
+        QString reason;
+    };
+    QHash<QString, FileToSetAside> filesToSetAside_;
     // The 3D side of the plan of the current arch position as last stored or last shown in a 3D
     // view: written in place of the live 3D objects whenever no restored 3D view exists (before
     // the 3D window's first restore, and after it closed), so that no save drops it.

@@ -19,6 +19,7 @@
 #include "host/surface/SRView.h"
 #include "host/widgets/WaitRendering.h"
 #include "platform/Alerts.h"
+#include "platform/AtomicFile.h"
 #include "platform/Dispatch.h"
 #include "platform/FileReplacement.h"
 #include "platform/QtLog.h"
@@ -291,12 +292,26 @@ void Files::restoreImportedActors() {
         int slot;
         QString file;
         QString keptAs;
+        bool link = false;    // the file is a symbolic link (else damaged)
+        bool inFolder = true;  // it lies in the model folder
     };
     std::vector<NotRestored> damagedModels;
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
     for (int slot = MXImportedActorStudyModel; slot <= MXImportedActorBite; ++slot) {
         const QString key = MXModelSlots::keyForIndexOfImportedActor(slot);
         const QString path = dictionary->value(key).toString();
         if (path.isEmpty()) continue;
+        if (platform::isSymbolicLink(path)) {
+            // A link (to a file, to a folder, or dangling) is not a model file: never read, nor
+            // written through by a later save. One in the model folder is set aside (the link
+            // itself is renamed), and the plan forgets it; the user is told.
+            const bool inFolder = !canonicalFolder.isEmpty() && QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath() == canonicalFolder;
+            platform::logError(QStringLiteral("Restore %1 : %2 is a symbolic link - not read").arg(key, path));
+            const QString aside = inFolder ? MXModelFiles::keepAside(path, platform::Dispatch::currentDateTime()) : QString();
+            damagedModels.push_back({slot, QFileInfo(path).fileName(), aside.isEmpty() ? QString() : QFileInfo(aside).fileName(), true, inFolder});
+            dictionary->remove(key);
+            continue;
+        }
         if (!QFileInfo::exists(path)) {
             // That model is lost; the others come back all the same.
             platform::logError(QStringLiteral("Restore %1 : file does not exist - deleting key").arg(key));
@@ -341,13 +356,15 @@ void Files::restoreImportedActors() {
         platform::AlertSpec spec;
         spec.messageText = MXLocalization::localizedString(QStringLiteral("Model Not Restored"));
         const QString kept =
-            model.keptAs.isEmpty()
-                ? MXLocalization::localizedString(QStringLiteral("The file stays in the MAXILLON folder."))
-                : MXLocalization::localizedString(QStringLiteral("The file was kept as %1 in the MAXILLON folder.")).arg(model.keptAs);
-        spec.informativeText =
-            MXLocalization::localizedString(QStringLiteral("The %1 could not be restored: its model file %2 is damaged."))
-                .arg(MXModelSlots::modelName(model.slot), model.file) +
-            QLatin1Char(' ') + kept;
+            !model.keptAs.isEmpty()
+                ? MXLocalization::localizedString(QStringLiteral("The file was kept as %1 in the MAXILLON folder.")).arg(model.keptAs)
+            : model.inFolder ? MXLocalization::localizedString(QStringLiteral("The file stays in the MAXILLON folder."))
+                             : MXLocalization::localizedString(QStringLiteral("The file stays where it is."));
+        const QString why = model.link ? MXLocalization::localizedString(QStringLiteral("The %1 could not be restored: its model file %2 is a "
+                                                                                         "symbolic link, which is neither read nor written "
+                                                                                         "through."))
+                                       : MXLocalization::localizedString(QStringLiteral("The %1 could not be restored: its model file %2 is damaged."));
+        spec.informativeText = why.arg(MXModelSlots::modelName(model.slot), model.file) + QLatin1Char(' ') + kept;
         spec.buttons = QStringList{QStringLiteral("OK")};
         platform::Alert::runModal(spec);
     }

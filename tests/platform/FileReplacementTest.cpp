@@ -125,6 +125,44 @@ TEST_F(FileReplacementTest, FailuresChangeNothingAndLeaveNothing) {
     EXPECT_EQ(bytesIn(longestPath), QByteArray("long"));
 }
 
+// A link at a final name is not written through: the new file replaces the link itself (a link to a
+// file of the user's, a dangling one) and its target stays as it was (or is not made); a link to a
+// folder there refuses the write, as a folder does.
+TEST_F(FileReplacementTest, AFinalNameThatIsALinkIsReplacedNeverWrittenThrough) {
+    const QString user = QDir(mxtest::homeDir()).filePath(QStringLiteral("user"));
+    ASSERT_TRUE(QDir().mkpath(QDir(user).filePath(QStringLiteral("photos"))));
+    const QString notes = QDir(user).filePath(QStringLiteral("notes.txt"));
+    ASSERT_TRUE(putBytes(notes, "the user's notes"));
+    const struct {
+        const char* what;
+        QString target;
+        bool written;
+    } links[] = {
+        {"a link to a file of the user's", notes, true},
+        {"a dangling link", QDir(user).filePath(QStringLiteral("made.stl")), true},
+        {"a link to a folder", QDir(user).filePath(QStringLiteral("photos")), false},
+    };
+    for (const auto& link : links) {
+        SCOPED_TRACE(link.what);
+        const QString path = in("guide.stl");
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::link(link.target, path));
+        QString error;
+        const bool written = platform::writeFilesThroughTemporaryFolder(
+            {path}, [](const QStringList& temporary, QString*) { return putBytes(temporary[0], "solid new\nendsolid\n"); }, &error);
+        EXPECT_EQ(written, link.written) << error.toStdString();
+        EXPECT_EQ(QFileInfo(path).isSymLink(), !link.written);
+        if (link.written) {
+            EXPECT_EQ(bytesIn(path), QByteArray("solid new\nendsolid\n"));
+        }
+        EXPECT_EQ(entries(), QStringList{QStringLiteral("guide.stl")});
+        EXPECT_EQ(bytesIn(notes), QByteArray("the user's notes"));
+        EXPECT_EQ(QDir(user).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+                  (QStringList{QStringLiteral("notes.txt"), QStringLiteral("photos")}));
+        EXPECT_TRUE(QDir(QDir(user).filePath(QStringLiteral("photos"))).isEmpty());
+    }
+}
+
 TEST_F(FileReplacementTest, AKillWhileWritingLeavesTheOldFile) {
     const QString path = in("guide.stl");
     ASSERT_TRUE(putBytes(path, "solid old\nendsolid\n"));
@@ -512,6 +550,77 @@ TEST_F(StaleTemporaryFolders, AFileThatCannotBeRemovedKeepsTheFoldersMark) {
         stuck.clear();
         EXPECT_EQ(platform::removeStaleTemporaryFolders(folder()), 1);
         EXPECT_TRUE(entriesOf(folder()).isEmpty());
+    }
+}
+
+// Links are never followed by a clean-up: a link named like a temporary folder (to a folder that
+// looks like a stale one), and a marked folder holding a link among its files (to a file of the
+// user's, dangling) or a marker that is a link, keep everything, theirs and their targets'; a stale
+// folder of the program's beside them goes.
+TEST_F(StaleTemporaryFolders, LinksAreNeverFollowedByTheCleanUp) {
+    const QString elsewhere = QDir(mxtest::homeDir()).filePath(QStringLiteral("elsewhere"));
+    const QByteArray mark = "Maxillon temporary folder\nprocess 999999\n";
+    const QString notes = QDir(elsewhere).filePath(QStringLiteral("notes.txt"));
+    const QString neverMade = QDir(elsewhere).filePath(QStringLiteral("made.txt"));
+    const QString lookalike = QDir(elsewhere).filePath(QStringLiteral(".maxillon-abc123"));
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        QString kept;  // the entry of the folder that must stay as it is
+    } cases[] = {
+        {"a link named like a temporary folder, to a folder like a stale one",
+         [&] { ASSERT_TRUE(QFile::link(lookalike, in(".maxillon-Lnk001"))); }, QStringLiteral(".maxillon-Lnk001")},
+        {"a marked folder holding a link to a file of the user's",
+         [&] {
+             ASSERT_TRUE(QDir(folder()).mkpath(QStringLiteral(".maxillon-Usr001")));
+             ASSERT_TRUE(putBytes(in(".maxillon-Usr001/.owner"), mark));
+             ASSERT_TRUE(QFile::link(notes, in(".maxillon-Usr001/notes.partial")));
+         },
+         QStringLiteral(".maxillon-Usr001")},
+        {"a marked folder holding a dangling link",
+         [&] {
+             ASSERT_TRUE(QDir(folder()).mkpath(QStringLiteral(".maxillon-Usr002")));
+             ASSERT_TRUE(putBytes(in(".maxillon-Usr002/.owner"), mark));
+             ASSERT_TRUE(QFile::link(neverMade, in(".maxillon-Usr002/gone.partial")));
+         },
+         QStringLiteral(".maxillon-Usr002")},
+        {"a marker that is a link",
+         [&] {
+             ASSERT_TRUE(QDir(folder()).mkpath(QStringLiteral(".maxillon-Usr003")));
+             ASSERT_TRUE(QFile::link(QDir(lookalike).filePath(QStringLiteral(".owner")), in(".maxillon-Usr003/.owner")));
+             ASSERT_TRUE(putBytes(in(".maxillon-Usr003/guide.stl.partial"), "solid half"));
+         },
+         QStringLiteral(".maxillon-Usr003")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir(folder()).removeRecursively());
+        ASSERT_TRUE(QDir(elsewhere).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(folder()));
+        ASSERT_TRUE(QDir().mkpath(lookalike));
+        ASSERT_TRUE(putBytes(QDir(lookalike).filePath(QStringLiteral(".owner")), mark));
+        ASSERT_TRUE(putBytes(QDir(lookalike).filePath(QStringLiteral("guide.stl.partial")), "the lookalike's"));
+        ASSERT_TRUE(putBytes(notes, "the user's notes"));
+        c.make();
+        const QStringList keptEntries = entriesOf(in(c.kept));
+        killWriterAfter(in("killed.stl"), 10);
+        ASSERT_EQ(temporaryFolders(folder()).size(), 2);
+
+        EXPECT_EQ(platform::removeStaleTemporaryFolders(folder()), 1);
+        EXPECT_EQ(temporaryFolders(folder()), QStringList{c.kept});
+        EXPECT_EQ(entriesOf(in(c.kept)), keptEntries);
+        EXPECT_EQ(entriesOf(lookalike), (QStringList{QStringLiteral(".owner"), QStringLiteral("guide.stl.partial")}));
+        EXPECT_EQ(bytesIn(QDir(lookalike).filePath(QStringLiteral("guide.stl.partial"))), QByteArray("the lookalike's"));
+        EXPECT_EQ(bytesIn(notes), QByteArray("the user's notes"));
+        EXPECT_FALSE(QFileInfo::exists(neverMade));
+        // Nor does the next write in the folder remove anything of it.
+        QString error;
+        ASSERT_TRUE(platform::writeFilesThroughTemporaryFolder(
+            {in("export.stl")}, [](const QStringList& temporary, QString*) { return putBytes(temporary[0], "solid\nendsolid\n"); }, &error))
+            << error.toStdString();
+        EXPECT_EQ(entriesOf(in(c.kept)), keptEntries);
+        EXPECT_EQ(bytesIn(notes), QByteArray("the user's notes"));
+        EXPECT_EQ(entriesOf(lookalike), (QStringList{QStringLiteral(".owner"), QStringLiteral("guide.stl.partial")}));
     }
 }
 

@@ -347,7 +347,8 @@ TEST_F(KeyedArchiveTest, ANumberBeyondItsTypeIsToldToItsRecordAndTheRestReads) {
         // At the edge of the type: as stored.
         {"real", tagged("float", "3.4e38"), false},   {"real", tagged("float", "1e-45"), false},
         {"real", tagged("double", "1e-320"), false},  {"real", tagged("float", "nan"), false},
-        {"whole", tagged("int32", "-2147483648"), false}, {"whole", tagged("int64", "9223372036854775807"), false},
+        {"whole", tagged("int32", "-2147483648"), false}, {"whole", tagged("int32", "2147483647"), false},
+        {"whole", tagged("int64", "9223372036854775807"), false},
         {"point", point("1e308"), false},
     };
     for (const Row& row : rows) {
@@ -372,6 +373,9 @@ TEST_F(KeyedArchiveTest, ANumberBeyondItsTypeIsToldToItsRecordAndTheRestReads) {
         } else {
             EXPECT_TRUE(probe->failedKeys.isEmpty()) << probe->failedKeys.join(' ').toStdString();
             EXPECT_EQ(capture.errorCount(), 0u);
+            if (QLatin1String(row.key) == QLatin1String("whole")) {
+                EXPECT_EQ(probe->whole, row.value.toObject().begin().value().toString().toLongLong());
+            }
         }
         // The record's other values and the rest of the archive read as stored.
         if (QLatin1String(row.key) != QLatin1String("real")) EXPECT_EQ(probe->real, 1.5);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -225,6 +226,22 @@ TEST(UserDefaults, AFailedWriteKeepsTheValueUntilSynchronizeSucceeds) {
     EXPECT_EQ(QDir(mxtest::configDir()).entryList(QDir::Files), QStringList{"defaults-under-test.json"});
     EXPECT_TRUE(defaults.synchronize());
     EXPECT_EQ(UserDefaults(defaultsPath()).integerForKey("MPRImplantIdKey"), 2);
+}
+
+// A preferences file kept as a link (to a configuration the user keeps elsewhere) stays a link: the
+// values are written where it points, as before links were refused for the plan's files.
+TEST(UserDefaults, APreferencesFileKeptAsALinkIsWrittenWhereItPoints) {
+    const QString kept = mxtest::homePath("dotfiles/maxillon-defaults.json");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(kept).path()));
+    ASSERT_TRUE(QFile::link(kept, defaultsPath()));  // dangling until the first write
+    {
+        UserDefaults defaults(defaultsPath());
+        EXPECT_TRUE(defaults.setInteger(3, "MPRImplantIdKey"));
+        EXPECT_TRUE(defaults.setInteger(4, "MPRImplantIdKey"));
+    }
+    EXPECT_EQ(QFile::symLinkTarget(defaultsPath()), kept);
+    EXPECT_EQ(UserDefaults(kept).integerForKey("MPRImplantIdKey"), 4);
+    EXPECT_EQ(UserDefaults(defaultsPath()).integerForKey("MPRImplantIdKey"), 4);
 }
 
 TEST(UserDefaults, ConcurrentWritersAndReadersKeepEveryValue) {

@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -426,11 +427,18 @@ MXModelFileContents MXModelFiles::parse(const QByteArray& text) {
 
 MXModelFileContents MXModelFiles::readFile(const QString& path) {
     MXModelFileContents contents;
-    // Opened without blocking (a pipe in place of the file would wait for a writer), then
-    // checked to be a regular file before anything is read.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // Opened without blocking (a pipe in place of the file would wait for a writer) and without
+    // following a link (not a model file, whatever it points to), then checked to be a regular file
+    // before anything is read.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        contents.reason = QString::fromLocal8Bit(std::strerror(errno));
+        const int why = errno;
+        if (why == ELOOP && platform::isSymbolicLink(path)) {
+            contents.status = MXModelFileContents::Status::Refused;
+            contents.reason = platform::symbolicLinkRefusal();
+            return contents;
+        }
+        contents.reason = QString::fromLocal8Bit(std::strerror(why));
         return contents;
     }
     struct stat info {};
@@ -484,7 +492,9 @@ bool MXModelFiles::isFileInsideFolder(const QString& path, const QString& folder
 
 QString MXModelFiles::keepAside(const QString& path, const QDateTime& date) {
     const QString aside = QStringLiteral("%1.damaged-%2").arg(path, dateStamp(date));
-    if (QFileInfo::exists(aside) || !QFile::rename(path, aside)) {
+    // Renamed as it is (a link itself, never its target; no copy in place of a rename that fails).
+    if (QFileInfo::exists(aside) || platform::isSymbolicLink(aside) ||
+        ::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0) {
         platform::logError(QStringLiteral("cannot keep the damaged model file %1 aside").arg(QFileInfo(path).fileName()));
         return QString();
     }

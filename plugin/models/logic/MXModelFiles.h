@@ -15,7 +15,8 @@
 // finite, every cell must name existing points and the cell offsets must be consistent.
 //
 // Paths: only regular files inside the model folder (symbolic links and ".." resolved) are read
-// or deleted; anything else a plan names is refused.
+// or deleted; anything else a plan names is refused. A model file that is itself a symbolic link
+// is never read or written through (readFile and write refuse it).
 //
 // Any thread, except folder() (main thread: it asks the host's database window).
 #include <QDateTime>
@@ -57,7 +58,7 @@ struct MXModelFileContents {
     enum class Status {
         Ok,          // `mesh` holds the cleaned model
         Unreadable,  // the file cannot be opened or read (missing, no permission)
-        Refused,     // not a regular file, or too large to be a model file
+        Refused,     // not a regular file (a symbolic link included), or too large to be a model file
         Damaged,     // the contents are not a model file as this program writes it
     };
     Status status = Status::Unreadable;

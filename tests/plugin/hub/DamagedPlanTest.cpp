@@ -77,6 +77,13 @@ protected:
     void expectNoOtherAlert() const {
         EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
     }
+    // What the user is told of a stored file that could not be read (`reason`) and was moved aside as
+    // `aside` at the first change.
+    static QString movedAsideText(bool curve, const QString& reason, const QString& aside) {
+        return QStringLiteral("The stored %1 of this series, which could not be read (%2), was moved aside as %3 so that the plan can be "
+                              "saved there.")
+            .arg(curve ? QStringLiteral("curve file") : QStringLiteral("plan file"), reason, aside);
+    }
     // The text of the last alert shown.
     static QString lastAlert() {
         return mxtest::responder().shown().empty() ? QString() : mxtest::responder().shown().back().request.alert.informativeText;
@@ -250,7 +257,7 @@ TEST_F(DamagedPlan, ADamagedFileThatCanBeNeitherCopiedNorMovedIsNeverWrittenOver
 // A plan file (the objects or the curve) that cannot be opened for a reason other than its content
 // (no permission) is not called damaged: the alert says it cannot be read and why, no copy is
 // claimed or made, and the file stays as it is while the plan does; the plan the user makes then
-// is saved, and the file is renamed, not written over.
+// is saved, and the file is renamed, not written over, and the user told so.
 TEST_F(DamagedPlan, APlanFileThatCannotBeOpenedIsToldWithItsReasonAndNotCopied) {
     const struct {
         const char* item;
@@ -284,7 +291,8 @@ TEST_F(DamagedPlan, APlanFileThatCannotBeOpenedIsToldWithItsReasonAndNotCopied) 
             EXPECT_TRUE(QFileInfo::exists(path));
             EXPECT_TRUE(keptAside(path).isEmpty());
 
-            // The user plans: a new curve, or an implant.
+            // The user plans: a new curve, or an implant. The file is moved aside, and the user told.
+            mxtest::expectAlert().message(QStringLiteral("Maxillon")).informative(movedAsideText(curve, QStringLiteral("Permission denied"), aside));
             if (curve) {
                 for (const N3Vector& node : archNodes(6)) filter->cprController()->curvedPath()->addPatientNode(node);
                 filter->cprController()->CPRViewDidEditCurvedPath(nullptr);
@@ -333,14 +341,145 @@ TEST_F(DamagedPlan, APlanPathThatHoldsNoRegularFileIsNeitherReadNorCopied) {
     }
 }
 
+// Something other than a plan's file at a plan path (a folder, a pipe, a symbolic link to a file of
+// the user's, a dangling one, one to a folder), there at the start or put there during the run: it
+// is never read or written through. At the start the user is told that it cannot be read and why;
+// at the first change it is moved aside as it is (a link renamed, never its target), the user is
+// told what became of it, and the plan is saved in its place. Nothing a link points to is changed
+// or made.
+TEST_F(DamagedPlan, WhatIsNoPlanFileAtAPlanPathIsMovedAsideAtTheFirstChangeAndTold) {
+    const QString user = QDir(mxtest::homeDir()).filePath(QStringLiteral("user"));
+    const QString notes = QDir(user).filePath(QStringLiteral("notes.txt"));
+    const QString photos = QDir(user).filePath(QStringLiteral("photos"));
+    const QString neverMade = QDir(user).filePath(QStringLiteral("made.txt"));
+    const QString link = QStringLiteral("it is a symbolic link, which is neither read nor written through");
+    const QString notRegular = QStringLiteral("not a regular file");
+    enum Kind { Folder, Pipe, LinkToFile, Dangling, LinkToFolder };
+    const struct {
+        const char* what;
+        const char* item;
+        Kind kind;
+        bool duringTheRun;
+    } cases[] = {
+        {"a folder", "DENTAL-OBJECTS", Folder, false},
+        {"a pipe", "DENTAL-OBJECTS", Pipe, false},
+        {"a link to a file of the user's", "DENTAL-OBJECTS", LinkToFile, false},
+        {"a dangling link", "DENTAL-OBJECTS", Dangling, false},
+        {"a link to a folder", "DENTAL-OBJECTS", LinkToFolder, false},
+        {"a link to a file of the user's, made during the run", "DENTAL-OBJECTS", LinkToFile, true},
+        {"a link to a file of the user's", "DENTAL-CP", LinkToFile, false},
+        {"a dangling link", "DENTAL-CP", Dangling, false},
+        {"a link to a folder", "DENTAL-CP", LinkToFolder, false},
+        {"a dangling link, made during the run", "DENTAL-CP", Dangling, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.item) + ": " + c.what);
+        freshSeries();
+        ASSERT_TRUE(QDir(user).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(photos));
+        ASSERT_TRUE(platform::writeFileAtomically(notes, "the user's notes"));
+        ASSERT_TRUE(platform::writeFileAtomically(QDir(photos).filePath(QStringLiteral("1.jpg")), "a photo"));
+        auto nothingPointedToChanged = [&] {
+            EXPECT_EQ(fileBytes(notes), QByteArray("the user's notes"));
+            EXPECT_EQ(fileBytes(QDir(photos).filePath(QStringLiteral("1.jpg"))), QByteArray("a photo"));
+            EXPECT_EQ(QDir(user).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+                      (QStringList{QStringLiteral("notes.txt"), QStringLiteral("photos")}));
+            EXPECT_EQ(QDir(photos).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("1.jpg")});
+        };
+        writePlan();
+        const bool curve = QLatin1String(c.item) == QLatin1String("DENTAL-CP");
+        const QString path = stateFile(QLatin1String(c.item));
+        const QString target = c.kind == LinkToFile ? notes : c.kind == Dangling ? neverMade : photos;
+        const QString reason = c.kind == Folder || c.kind == Pipe ? notRegular : link;
+        auto putThere = [&] {
+            ASSERT_TRUE(QFile::remove(path));
+            if (c.kind == Folder) {
+                ASSERT_TRUE(QDir().mkpath(path));
+                ASSERT_TRUE(platform::writeFileAtomically(QDir(path).filePath(QStringLiteral("inside.txt")), "inside"));
+            } else if (c.kind == Pipe) {
+                ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+            } else {
+                ASSERT_TRUE(QFile::link(target, path));
+            }
+        };
+        // What stands at `at` is what was put there.
+        auto isWhatWasPut = [&](const QString& at) {
+            struct stat info {};
+            if (::lstat(QFile::encodeName(at).constData(), &info) != 0) return false;
+            if (c.kind == Folder) return S_ISDIR(info.st_mode) && fileBytes(QDir(at).filePath(QStringLiteral("inside.txt"))) == "inside";
+            if (c.kind == Pipe) return S_ISFIFO(info.st_mode);
+            return S_ISLNK(info.st_mode) && QFile::symLinkTarget(at) == target;
+        };
+        if (c.duringTheRun) {
+            start();  // on the stored plan
+            ASSERT_FALSE(filter->implantRecords().transverseViewDataDic.isEmpty());
+            expectNoOtherAlert();
+            putThere();
+        } else {
+            putThere();
+            viewer = std::make_unique<ViewerController>(pluginfx::phantom().series);  // no curve in the host's window
+            mxtest::expectAlert()
+                .message(QStringLiteral("Maxillon"))
+                .informative(curve ? QStringLiteral("The stored Panoramic Curve of this series cannot be read: %1. Its plan is kept on disk until "
+                                                    "you make a new one.")
+                                         .arg(reason)
+                                   : QStringLiteral("The stored plan of this series cannot be read: %1. It is kept on disk until you change the "
+                                                    "plan.")
+                                         .arg(reason));
+            if (curve)
+                startWithoutCurve();
+            else
+                start();
+            expectNoOtherAlert();
+            EXPECT_TRUE(filter->implantRecords().transverseViewDataDic.isEmpty());
+            // Unchanged, the plan writes nothing there.
+            filter->planArchive().archivePluginObjects();
+            EXPECT_TRUE(isWhatWasPut(path));
+            EXPECT_TRUE(keptAside(path).isEmpty());
+        }
+        nothingPointedToChanged();
+
+        // The user plans: a new curve, or an implant.
+        const QString aside = copyNameNow(path);
+        mxtest::expectAlert().message(QStringLiteral("Maxillon")).informative(movedAsideText(curve, reason, aside));
+        if (curve) {
+            if (c.duringTheRun) filter->cprController()->curvedPath()->clearPath();
+            for (const N3Vector& node : archNodes(6)) filter->cprController()->curvedPath()->addPatientNode(node);
+            filter->cprController()->CPRViewDidEditCurvedPath(nullptr);
+        } else {
+            filter->implantRecords().transverseViewDataDic.insert(QStringLiteral("0.400000"), implantRecord(0.4f, 0));
+        }
+        stop();
+        expectNoOtherAlert();
+        struct stat saved {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &saved), 0);
+        EXPECT_TRUE(S_ISREG(saved.st_mode));
+        if (curve) {
+            const auto stored = CPRCurvedPath::curvedPathFromFile(path);
+            ASSERT_NE(stored, nullptr);
+            EXPECT_EQ(stored->nodeCount(), 6);
+        } else {
+            EXPECT_TRUE(storedObjects().value(QStringLiteral("MXTransverseViewDataDicKey")).toMap().contains(QStringLiteral("0.400000")));
+        }
+        EXPECT_TRUE(isWhatWasPut(beside(path, aside)));
+        nothingPointedToChanged();
+        if (c.kind == Folder) ASSERT_TRUE(QDir(beside(path, aside)).removeRecursively());
+    }
+}
+
 // ---- One copy per damaged content; files far larger than a plan --------------------------------------
 
 // The same damaged file opened again (a day later) keeps its one copy; a file damaged otherwise gets
-// a copy of its own.
+// a copy of its own, also when it has the size of an earlier copy.
 TEST_F(DamagedPlan, EachDamagedContentIsCopiedOnce) {
     storeDamagedPlan(kGarbage);
     const QByteArray other = kGarbage + QByteArray("other damage");
-    for (const QByteArray& damaged : {kGarbage, kGarbage, other, kGarbage}) {
+    // Damaged otherwise to the size of an earlier copy: its own copy all the same.
+    QByteArray sameSize = kGarbage;
+    sameSize[3] = 'N';
+    ASSERT_EQ(sameSize.size(), kGarbage.size());
+    ASSERT_NE(sameSize, kGarbage);
+    for (const QByteArray& damaged : {kGarbage, kGarbage, other, kGarbage, sameSize, sameSize}) {
         ASSERT_TRUE(platform::writeFileAtomically(objectsFile(), damaged));
         mxtest::expectAlert().message(QStringLiteral("Maxillon")).informative(kPlanCopied);
         start();
@@ -349,13 +488,32 @@ TEST_F(DamagedPlan, EachDamagedContentIsCopiedOnce) {
         mxtest::clock().advance(24 * 3600.0);
     }
     const QStringList copies = keptAside(objectsFile());
-    ASSERT_EQ(copies.size(), 2);
+    ASSERT_EQ(copies.size(), 3);
     EXPECT_EQ(fileBytes(beside(objectsFile(), copies[0])), kGarbage);
     EXPECT_EQ(fileBytes(beside(objectsFile(), copies[1])), other);
+    EXPECT_EQ(fileBytes(beside(objectsFile(), copies[2])), sameSize);
 }
 
-// A plan file larger than the largest plan file read is refused without being read, and moved aside
-// as it was; one of exactly that size is read (and, holding no plan, copied). The curve file alike.
+// A link beside the plan named like a copy (a link set aside earlier) is no copy, even to a file of
+// the same bytes: a damaged plan gets a copy of its own, and nothing is read through the link.
+TEST_F(DamagedPlan, ALinkNamedLikeACopyIsNoCopy) {
+    storeDamagedPlan(kGarbage);
+    const QString usersFile = QDir(mxtest::homeDir()).filePath(QStringLiteral("users-file"));
+    ASSERT_TRUE(platform::writeFileAtomically(usersFile, kGarbage));
+    const QString linkAside = beside(objectsFile(), QFileInfo(objectsFile()).fileName() + QStringLiteral(".damaged-20200101000000"));
+    ASSERT_TRUE(QFile::link(usersFile, linkAside));
+    mxtest::expectAlert().message(QStringLiteral("Maxillon")).informative(kPlanCopied);
+    start();
+    expectNoOtherAlert();
+    const QString copy = beside(objectsFile(), copyNameNow(objectsFile()));
+    EXPECT_FALSE(QFileInfo(copy).isSymLink());
+    EXPECT_EQ(fileBytes(copy), kGarbage);
+    EXPECT_EQ(QFile::symLinkTarget(linkAside), usersFile);
+}
+
+// A plan file larger than the largest plan file read is refused without being read, moved aside as
+// it was, and told as too large with its size and the limit; one of exactly that size is read (and,
+// holding no plan, copied as damaged). The curve file alike.
 TEST_F(DamagedPlan, APlanFileFarLargerThanAnyPlanIsRefusedUnreadAndMovedAside) {
     const qint64 limit = mx::hub::MXPlanFileMaxBytes;
     const struct {
@@ -376,13 +534,15 @@ TEST_F(DamagedPlan, APlanFileFarLargerThanAnyPlanIsRefusedUnreadAndMovedAside) {
         const bool curve = QLatin1String(c.item) == QLatin1String("DENTAL-CP");
         const QString aside = copyNameNow(path);
         if (tooLarge) {
+            // Told as too large, with its size and the limit, not as damaged.
+            const QString size = QStringLiteral("33554433 bytes, more than the 32 MiB (33554432 bytes) a plan file may hold");
             mxtest::expectAlert()
                 .message(QStringLiteral("Maxillon"))
-                .informative(QStringLiteral("%1 The damaged %2 could not be copied: larger than 32 MB. It was moved aside as %3.")
-                                 .arg(curve ? QStringLiteral("The stored Panoramic Curve of this series could not be read. Its plan is kept on "
-                                                             "disk until you make a new one.")
-                                            : QStringLiteral("The stored plan of this series could not be read."),
-                                      curve ? QStringLiteral("curve file") : QStringLiteral("plan file"), aside));
+                .informative(curve ? QStringLiteral("The stored Panoramic Curve file of this series is too large to be read: %1. Its plan is kept "
+                                                    "on disk until you make a new one. It was moved aside as %2.")
+                                         .arg(size, aside)
+                                   : QStringLiteral("The stored plan file of this series is too large to be read: %1. It was moved aside as %2.")
+                                         .arg(size, aside));
         } else {
             mxtest::expectAlert().message(QStringLiteral("Maxillon")).informative(kPlanCopied);
         }
@@ -419,42 +579,137 @@ TEST_F(DamagedPlan, A3DViewOfARunHoldingNoPlanStartsWithoutIt) {
     EXPECT_EQ(keptAside(objectsFile()).size(), 1);
 }
 
-// A plan file damaged after the run read it: a 3D window opened again says so, shows the 3D side the
-// run holds (the ruler point), and the close writes the plan with it and with the 2D side; the
-// damaged file is copied.
+// A plan file damaged after the run read it (cut short, or grown larger than any plan): a 3D window
+// opened again says so, shows the 3D side the run holds (the ruler point), and the close writes the
+// plan with it and with the 2D side; the damaged file is copied, the one too large moved aside.
 TEST_F(DamagedPlan, The3DSideTheRunHoldsOutlivesDamageToItsFile) {
-    writePlan();
-    start();
-    addRulerPoint();
-    stop();
-    ASSERT_EQ(storedObjects().value(QStringLiteral("MXAllMeasurementsKey")).toList().size(), 1);
+    for (const bool tooLarge : {false, true}) {
+        SCOPED_TRACE(tooLarge ? "grown too large" : "cut short");
+        freshSeries();
+        writePlan();
+        start();
+        addRulerPoint();
+        stop();
+        ASSERT_EQ(storedObjects().value(QStringLiteral("MXAllMeasurementsKey")).toList().size(), 1);
 
-    start();
-    ASSERT_EQ(mx::SRViewMXRuler(filter->getSRView()).getRuler0()->pointCount(), 1);
-    pluginfx::close3DWindow(filter);
-    ASSERT_EQ(filter->getSRView(), nullptr);
-    // The saves the close started end before the file is damaged (a busy machine ends them late).
-    ASSERT_TRUE(mxtest::clock().waitForWorkers());
-    const QByteArray whole = fileBytes(objectsFile());
-    const QByteArray half = whole.left(whole.size() / 2);
-    ASSERT_TRUE(platform::writeFileAtomically(objectsFile(), half));
+        start();
+        ASSERT_EQ(mx::SRViewMXRuler(filter->getSRView()).getRuler0()->pointCount(), 1);
+        pluginfx::close3DWindow(filter);
+        ASSERT_EQ(filter->getSRView(), nullptr);
+        // The saves the close started end before the file is damaged (a busy machine ends them late).
+        ASSERT_TRUE(mxtest::clock().waitForWorkers());
+        const QByteArray whole = fileBytes(objectsFile());
+        const QByteArray half = whole.left(whole.size() / 2);
+        if (tooLarge) {
+            QFile file(objectsFile());
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.resize(mx::hub::MXPlanFileMaxBytes + 1));  // sparse: no room taken on the disk
+        } else {
+            ASSERT_TRUE(platform::writeFileAtomically(objectsFile(), half));
+        }
 
-    mxtest::expectAlert()
-        .message(QStringLiteral("Maxillon"))
-        .informative(QStringLiteral("The 3D side of the stored plan of this series (models, teeth, guide, measurements) could not be read. "
-                                    "The 3D side this workspace holds is shown and saved in its place. A copy of the damaged plan file "
-                                    "is kept beside it."));
-    filter->view3DWindow().openSRViewer();
-    ASSERT_NE(filter->getSRView(), nullptr);
-    expectNoOtherAlert();
-    EXPECT_EQ(mx::SRViewMXRuler(filter->getSRView()).getRuler0()->pointCount(), 1);
-    stop();
-    const QVariantMap objects = storedObjects();
-    EXPECT_EQ(objects.value(QStringLiteral("MXAllMeasurementsKey")).toList().size(), 1);
-    EXPECT_TRUE(objects.value(QStringLiteral("MXTransverseViewDataDicKey")).toMap().contains(QStringLiteral("0.250000")));
-    const QStringList copies = keptAside(objectsFile());
-    ASSERT_EQ(copies.size(), 1);
-    EXPECT_EQ(fileBytes(beside(objectsFile(), copies[0])), half);
+        const QString held = QStringLiteral("The 3D side this workspace holds is shown and saved in its place.");
+        mxtest::expectAlert()
+            .message(QStringLiteral("Maxillon"))
+            .informative(tooLarge ? QStringLiteral("The 3D side of the stored plan of this series (models, teeth, guide, measurements) could not "
+                                                   "be read: its file is too large, 33554433 bytes, more than the 32 MiB (33554432 bytes) a "
+                                                   "plan file may hold. %1 It was moved aside as %2.")
+                                        .arg(held, copyNameNow(objectsFile()))
+                                  : QStringLiteral("The 3D side of the stored plan of this series (models, teeth, guide, measurements) could not "
+                                                   "be read. %1 A copy of the damaged plan file is kept beside it.")
+                                        .arg(held));
+        filter->view3DWindow().openSRViewer();
+        ASSERT_NE(filter->getSRView(), nullptr);
+        expectNoOtherAlert();
+        EXPECT_EQ(mx::SRViewMXRuler(filter->getSRView()).getRuler0()->pointCount(), 1);
+        stop();
+        const QVariantMap objects = storedObjects();
+        EXPECT_EQ(objects.value(QStringLiteral("MXAllMeasurementsKey")).toList().size(), 1);
+        EXPECT_TRUE(objects.value(QStringLiteral("MXTransverseViewDataDicKey")).toMap().contains(QStringLiteral("0.250000")));
+        const QStringList copies = keptAside(objectsFile());
+        ASSERT_EQ(copies.size(), 1);
+        if (tooLarge) {
+            EXPECT_EQ(QFileInfo(beside(objectsFile(), copies[0])).size(), mx::hub::MXPlanFileMaxBytes + 1);
+        } else {
+            EXPECT_EQ(fileBytes(beside(objectsFile(), copies[0])), half);
+        }
+    }
+}
+
+// A stored file that could not be set aside at the start (a damaged plan, or one too large, in a
+// folder that was read-only then) or could not be opened (no permission): once it can be, the
+// first change sets it aside, the user is told what became of it, and the plan is saved there.
+TEST_F(DamagedPlan, AFileSetAsideOnlyAtTheFirstChangeIsToldThen) {
+    const QString folder = QFileInfo(objectsFile()).path();
+    auto setMode = [](const QString& path, mode_t mode) { return ::chmod(QFile::encodeName(path).constData(), mode) == 0; };
+    enum Case { DamagedInReadOnlyFolder, TooLargeInReadOnlyFolder, NoPermission };
+    const struct {
+        const char* what;
+        Case c;
+    } cases[] = {
+        {"a damaged plan file in a read-only folder", DamagedInReadOnlyFolder},
+        {"a plan file too large in a read-only folder", TooLargeInReadOnlyFolder},
+        {"a plan file without permission", NoPermission},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshSeries();
+        QByteArray stored;
+        QString toldAtTheStart, toldAtTheChange;
+        if (c.c == NoPermission) {
+            writePlan();
+            stored = fileBytes(objectsFile());
+            ASSERT_TRUE(setMode(objectsFile(), 0));
+            toldAtTheStart = QStringLiteral("The stored plan of this series cannot be read: Permission denied. It is kept on disk until you "
+                                            "change the plan.");
+            toldAtTheChange = QStringLiteral("The stored plan file of this series, which could not be read (Permission denied), is kept as a "
+                                             "copy, %1, so that the plan can be saved there.")
+                                  .arg(copyNameNow(objectsFile()));
+        } else if (c.c == DamagedInReadOnlyFolder) {
+            storeDamagedPlan(kGarbage);
+            stored = kGarbage;
+            ASSERT_TRUE(setMode(folder, 0555));
+            toldAtTheStart = QStringLiteral("The stored plan of this series could not be read. The damaged plan file could not be copied: "
+                                            "Permission denied. It stays as it is, and no plan is saved over it.");
+            toldAtTheChange = QStringLiteral("A copy of the damaged plan file is kept beside it. The plan can be saved in its place now.");
+        } else {
+            storeCurve(archNodes(5));
+            {
+                QFile file(objectsFile());
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                ASSERT_TRUE(file.resize(mx::hub::MXPlanFileMaxBytes + 1));
+            }
+            ASSERT_TRUE(setMode(folder, 0555));
+            toldAtTheStart = QStringLiteral("The stored plan file of this series is too large to be read: 33554433 bytes, more than the 32 MiB "
+                                            "(33554432 bytes) a plan file may hold. It could not be moved aside (Permission denied): it "
+                                            "stays as it is, and no plan is saved over it.");
+            toldAtTheChange = QStringLiteral("The stored plan file of this series, which could not be read (larger than 32 MiB), was moved "
+                                             "aside as %1 so that the plan can be saved there.")
+                                  .arg(copyNameNow(objectsFile()));
+        }
+        mxtest::expectAlert().message(QStringLiteral("Maxillon")).informative(toldAtTheStart);
+        {
+            const mxtest::FileAccessChecks asAUser;
+            start();
+        }
+        expectNoOtherAlert();
+        EXPECT_TRUE(keptAside(objectsFile()).isEmpty());
+        // It can be set aside now.
+        ASSERT_TRUE(setMode(folder, 0755));
+        if (c.c == NoPermission) ASSERT_TRUE(setMode(objectsFile(), 0644));
+        filter->implantRecords().transverseViewDataDic.insert(QStringLiteral("0.400000"), implantRecord(0.4f, 0));
+        mxtest::expectAlert().message(QStringLiteral("Maxillon")).informative(toldAtTheChange);
+        stop();
+        expectNoOtherAlert();
+        EXPECT_TRUE(storedObjects().value(QStringLiteral("MXTransverseViewDataDicKey")).toMap().contains(QStringLiteral("0.400000")));
+        const QStringList kept = keptAside(objectsFile());
+        ASSERT_EQ(kept.size(), 1);
+        if (c.c == TooLargeInReadOnlyFolder) {
+            EXPECT_EQ(QFileInfo(beside(objectsFile(), kept[0])).size(), mx::hub::MXPlanFileMaxBytes + 1);
+        } else {
+            EXPECT_EQ(fileBytes(beside(objectsFile(), kept[0])), stored);
+        }
+    }
 }
 
 }  // namespace damagedplan_test

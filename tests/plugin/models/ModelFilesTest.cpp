@@ -264,15 +264,13 @@ TEST_F(ModelFiles, PathsOutsideTheModelFolderAreRefusedAndNeverDeleted) {
     ASSERT_TRUE(QFile::copy(valid, outside));
     const QString fifo = QDir(folder).filePath(QStringLiteral("pipe.mdl"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const QString link = QDir(folder).filePath(QStringLiteral("link.mdl"));
-    ASSERT_TRUE(QFile::link(outside, link));
+    // (A link inside the folder is set aside and told: AModelFileThatIsALinkIsNeitherReadNorWrittenThrough.)
     ASSERT_TRUE(QDir(folder).mkpath(QStringLiteral("sub")));
     const struct {
         const char* name;
         QString path;
     } rows[] = {
         {"a file outside", outside},
-        {"a link inside to a file outside", link},
         {"a path climbing out of the folder", folder + QStringLiteral("/sub/../") + QDir(folder).relativeFilePath(outside)},
         {"a device", QStringLiteral("/dev/null")},
         {"a pipe inside", fifo},
@@ -302,6 +300,104 @@ TEST_F(ModelFiles, PathsOutsideTheModelFolderAreRefusedAndNeverDeleted) {
     EXPECT_TRUE(models::Import(view()).deleteImportedActorAtIndex(mx::MXImportedActorStudyModel, true));
     EXPECT_TRUE(QFile::exists(outside));
     EXPECT_TRUE(modelPath(mx::MXImportedActorStudyModel).isEmpty());
+}
+
+// A model file that is a symbolic link (to another model's file, to a file of the user's, dangling,
+// to a folder) is not a model file: the save at the close does not write through one put there
+// during the run, and the restore reads none. One in the model folder is set aside (the link
+// itself renamed), one outside stays; its key goes, the user hears of it, and the other models
+// come back. Nothing a link points to is changed or made.
+TEST_F(ModelFiles, AModelFileThatIsALinkIsNeitherReadNorWrittenThrough) {
+    startWith3DView();
+    importScan(mx::MXImportedActorWaxUp, QStringLiteral("waxup.stl"), 11.0f);
+    importScan(mx::MXImportedActorBite, QStringLiteral("bite.stl"), 12.0f);
+    const QString folder = modelFolder();
+    const QString waxUpFile = modelPath(mx::MXImportedActorWaxUp);
+    const QString biteFile = modelPath(mx::MXImportedActorBite);
+    const QString user = QDir(mxtest::homeDir()).filePath(QStringLiteral("user"));
+    ASSERT_TRUE(QDir().mkpath(QDir(user).filePath(QStringLiteral("photos"))));
+    const QString notes = QDir(user).filePath(QStringLiteral("notes.txt"));
+    ASSERT_TRUE(mxtest::writeBytes(notes, "the user's notes"));
+    const QString neverMade = QDir(user).filePath(QStringLiteral("made.mdl"));
+    // The bite's file holds the bite (12 mm wide; the wax-up is 11 mm), however often it is saved.
+    auto nothingPointedToChanged = [&] {
+        const vtkSmartPointer<vtkPolyData> biteMesh = MXModelFiles::read(biteFile);
+        ASSERT_NE(biteMesh, nullptr);
+        double bounds[6];
+        biteMesh->GetBounds(bounds);
+        EXPECT_DOUBLE_EQ(bounds[1], 12.0);
+        EXPECT_EQ(pluginfx::fileBytes(notes), QByteArray("the user's notes"));
+        EXPECT_FALSE(QFileInfo::exists(neverMade));
+        EXPECT_TRUE(QDir(QDir(user).filePath(QStringLiteral("photos"))).isEmpty());
+    };
+    // During the run, the wax-up's file becomes a link to the bite's file: the close's save does not
+    // write the wax-up into it.
+    ASSERT_TRUE(QFile::remove(waxUpFile));
+    ASSERT_TRUE(QFile::link(biteFile, waxUpFile));
+    {
+        platform::LogCapture log;
+        stop();
+    }
+    EXPECT_TRUE(QFileInfo(waxUpFile).isSymLink());
+    nothingPointedToChanged();
+
+    mxtest::clock().setCurrentDateTime(QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9)));
+    const QString told = QStringLiteral("The Wax-up Model could not be restored: its model file %1 is a symbolic link, which is neither read nor "
+                                        "written through. %2");
+    mxtest::expectAlert()
+        .message(QStringLiteral("Model Not Restored"))
+        .informative(told.arg(QFileInfo(waxUpFile).fileName(),
+                              QStringLiteral("The file was kept as %1.damaged-20260506070809 in the MAXILLON folder.")
+                                  .arg(QFileInfo(waxUpFile).fileName())));
+    start();
+    ASSERT_NE(view(), nullptr);
+    EXPECT_EQ(SRViewMXModels(view()).importedActorAtIndex(mx::MXImportedActorWaxUp), nullptr);
+    EXPECT_NE(SRViewMXModels(view()).importedActorAtIndex(mx::MXImportedActorBite), nullptr);
+    EXPECT_TRUE(modelPath(mx::MXImportedActorWaxUp).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(waxUpFile) || QFileInfo(waxUpFile).isSymLink());
+    EXPECT_EQ(QFile::symLinkTarget(waxUpFile + QStringLiteral(".damaged-20260506070809")), biteFile);
+    nothingPointedToChanged();
+
+    // Links of other kinds the plan names, in the model folder and outside it.
+    const struct {
+        const char* what;
+        QString link;
+        QString target;
+        bool inFolder;
+    } links[] = {
+        {"a link to a file of the user's", QDir(folder).filePath(QStringLiteral("notes.mdl")), notes, true},
+        {"a dangling link", QDir(folder).filePath(QStringLiteral("dangling.mdl")), neverMade, true},
+        {"a link to a folder", QDir(folder).filePath(QStringLiteral("photos.mdl")), QDir(user).filePath(QStringLiteral("photos")), true},
+        {"a link outside the model folder", QDir(user).filePath(QStringLiteral("outside.mdl")), biteFile, false},
+    };
+    for (const auto& l : links) {
+        SCOPED_TRACE(l.what);
+        ASSERT_TRUE(QFile::link(l.target, l.link));
+        mx::models::RunRecords::of(*filter).modelsDictionary.insert(mx::MXModelSlots::keyForIndexOfImportedActor(mx::MXImportedActorWaxUp), l.link);
+        const QString name = QFileInfo(l.link).fileName();
+        const QString aside = l.link + QStringLiteral(".damaged-20260506070809");
+        pluginfx::close3DWindow(filter);
+        ASSERT_EQ(filter->srController(), nullptr);
+        mxtest::expectAlert()
+            .message(QStringLiteral("Model Not Restored"))
+            .informative(told.arg(name, l.inFolder ? QStringLiteral("The file was kept as %1 in the MAXILLON folder.").arg(QFileInfo(aside).fileName())
+                                                   : QStringLiteral("The file stays where it is.")));
+        filter->view3DWindow().openSRViewer();
+        ASSERT_NE(view(), nullptr);
+        EXPECT_EQ(SRViewMXModels(view()).importedActorAtIndex(mx::MXImportedActorWaxUp), nullptr);
+        EXPECT_NE(SRViewMXModels(view()).importedActorAtIndex(mx::MXImportedActorBite), nullptr);
+        EXPECT_TRUE(modelPath(mx::MXImportedActorWaxUp).isEmpty());
+        const QString left = l.inFolder ? aside : l.link;
+        EXPECT_TRUE(QFileInfo(left).isSymLink());
+        EXPECT_EQ(QFile::symLinkTarget(left), l.target);
+        if (l.inFolder) {
+            EXPECT_FALSE(QFileInfo(l.link).isSymLink());
+        }
+        nothingPointedToChanged();
+    }
+    stop();
+    nothingPointedToChanged();
+    EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
 }
 
 // Replacing a model: the new file is written, then the plan naming it, and only then is the old

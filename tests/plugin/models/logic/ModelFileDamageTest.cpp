@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -26,6 +28,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/Log.h"
 #include "plugin/models/logic/MXModelFiles.h"
 
 namespace {
@@ -438,6 +441,61 @@ TEST_F(ModelFileDamage, WrittenFilesReadBackAndRefusalsSayWhy) {
     const mx::MXModelFileContents changed = MXModelFiles::parse(text);
     EXPECT_EQ(changed.status, mx::MXModelFileContents::Status::Damaged);
     EXPECT_TRUE(changed.reason.contains(QStringLiteral("digest"))) << changed.reason.toStdString();
+}
+
+// A model file that is a symbolic link (to a model file, dangling, to a folder) is not read, not
+// written through and, kept aside, renamed itself: what it points to stays as it was, or unmade.
+TEST_F(ModelFileDamage, ALinkIsNeverReadNorWrittenThroughAndIsKeptAsideItself) {
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    const QString real = dir.filePath(QStringLiteral("real.mdl"));
+    ASSERT_TRUE(MXModelFiles::write(sphere(false), real));
+    const QByteArray stored = [&] {
+        QFile file(real);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    ASSERT_TRUE(dir.mkpath(QStringLiteral("photos")));
+    const QString neverMade = dir.filePath(QStringLiteral("made.mdl"));
+    const QDateTime date(QDate(2026, 5, 6), QTime(7, 8, 9));
+    const struct {
+        const char* what;
+        QString target;
+    } links[] = {
+        {"a link to a model file", real},
+        {"a dangling link", neverMade},
+        {"a link to a folder", dir.filePath(QStringLiteral("photos"))},
+    };
+    for (const auto& l : links) {
+        SCOPED_TRACE(l.what);
+        const QString link = dir.filePath(QStringLiteral("link.mdl"));
+        ASSERT_TRUE(QFile::link(l.target, link));
+        const mx::MXModelFileContents read = MXModelFiles::readFile(link);
+        EXPECT_EQ(read.status, mx::MXModelFileContents::Status::Refused);
+        EXPECT_EQ(read.reason, QStringLiteral("it is a symbolic link, which is neither read nor written through"));
+        {
+            platform::LogCapture log;
+            EXPECT_FALSE(MXModelFiles::write(sphere(true), link));
+        }
+        // Kept aside: the link itself is renamed; a name taken, even by a dangling link, is not
+        // replaced.
+        const QString aside = link + QStringLiteral(".damaged-20260506070809");
+        ASSERT_TRUE(QFile::link(neverMade, aside));
+        {
+            platform::LogCapture log;
+            EXPECT_TRUE(MXModelFiles::keepAside(link, date).isEmpty());
+        }
+        ASSERT_TRUE(QFile::remove(aside));
+        EXPECT_EQ(MXModelFiles::keepAside(link, date), aside);
+        EXPECT_FALSE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(QFile::symLinkTarget(aside), l.target);
+        ASSERT_TRUE(QFile::remove(aside));
+        QFile file(real);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), stored);
+        EXPECT_FALSE(QFileInfo::exists(neverMade));
+        EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("photos"))).isEmpty());
+    }
+    EXPECT_EQ(MXModelFiles::readFile(real).status, mx::MXModelFileContents::Status::Ok);
 }
 
 // The densest file there is: values of one character each (a cloud of points at 0 or 1 around one
