@@ -2,8 +2,8 @@
 // Modal alerts, informational panels, sheets and open/save panels.
 //
 // Alerts answer the button pressed as 1000, 1001, 1002 or 1003 (first to fourth button); the first
-// button is the default one (Return), a button titled "Cancel" answers Escape. An alert may carry an accessory text field whose final text
-// comes back with the answer.
+// button is the default one (Return), a button titled "Cancel" answers Escape. An alert may carry an
+// accessory text field whose final text comes back with the answer.
 //
 // Threads: dialogs are shown on the main thread. Called from any other thread, a dialog hands
 // itself to the main queue and the call returns at once with no answer (AlertNoResponse, or a

@@ -141,9 +141,7 @@ protected:
 };
 
 // The three ways; each acts as a user's process does (the test runs as root) while it lasts.
-std::vector<Failure> failures(ClosingSave* test, std::optional<mxtest::FileAccessChecks>* asAUser,
-                              std::optional<mxtest::FileSizeLimit>* fullDisk) {
-    (void)test;
+std::vector<Failure> failures(std::optional<mxtest::FileAccessChecks>* asAUser, std::optional<mxtest::FileSizeLimit>* fullDisk) {
     auto chmodTo = [](const QString& path, mode_t mode) { ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0); };
     return {
         // Mode 444; a process of root writes such a file all the same (the system answers root that
@@ -153,7 +151,9 @@ std::vector<Failure> failures(ClosingSave* test, std::optional<mxtest::FileAcces
          [](const QString& objects) { return QStringLiteral("Existing file %1 is not writable").arg(objects); },
          [=](const QString& objects) {
              chmodTo(objects, 0444);
-             if (::geteuid() == 0) ASSERT_TRUE(setImmutable(objects, true)) << "the immutable flag cannot be set here";
+             if (::geteuid() == 0) {
+                 EXPECT_TRUE(setImmutable(objects, true)) << "the immutable flag cannot be set here";
+             }
          },
          [=](const QString& objects) {
              if (::geteuid() == 0) setImmutable(objects, false);
@@ -179,7 +179,7 @@ std::vector<Failure> failures(ClosingSave* test, std::optional<mxtest::FileAcces
 // Cancel: the workspace stays open with the changes, the stored plan is untouched; once the cause is
 // gone, the next close saves the changes without asking.
 TEST_F(ClosingSave, CancelKeepsTheWorkspaceOpenWithTheChanges) {
-    for (const Failure& failure : failures(this, &asAUser_, &fullDisk_)) {
+    for (const Failure& failure : failures(&asAUser_, &fullDisk_)) {
         SCOPED_TRACE(failure.name);
         openChangedPlan();
         makeFailure(failure);
@@ -207,7 +207,7 @@ TEST_F(ClosingSave, CancelKeepsTheWorkspaceOpenWithTheChanges) {
 // Try Again after the cause is gone (while the question is up): the plan is saved and the
 // workspace closes; tried while the cause lasts, the question comes again.
 TEST_F(ClosingSave, TryAgainSavesOnceTheCauseIsGoneAndCloses) {
-    for (const Failure& failure : failures(this, &asAUser_, &fullDisk_)) {
+    for (const Failure& failure : failures(&asAUser_, &fullDisk_)) {
         SCOPED_TRACE(failure.name);
         openChangedPlan();
         makeFailure(failure);
@@ -230,7 +230,7 @@ TEST_F(ClosingSave, TryAgainSavesOnceTheCauseIsGoneAndCloses) {
 // Close Without Saving: only this choice closes without the changes, and the next start shows the
 // plan stored before.
 TEST_F(ClosingSave, CloseWithoutSavingLeavesThePlanStoredBefore) {
-    for (const Failure& failure : failures(this, &asAUser_, &fullDisk_)) {
+    for (const Failure& failure : failures(&asAUser_, &fullDisk_)) {
         SCOPED_TRACE(failure.name);
         openChangedPlan();
         makeFailure(failure);
@@ -254,7 +254,7 @@ TEST_F(ClosingSave, CloseWithoutSavingLeavesThePlanStoredBefore) {
 // stays as it was. A cancelled panel asks again.
 TEST_F(ClosingSave, SaveElsewhereWritesThePlanFileChosenAndCloses) {
     const QString elsewhere = mxtest::homeDir() + QStringLiteral("/elsewhere");
-    for (const Failure& failure : failures(this, &asAUser_, &fullDisk_)) {
+    for (const Failure& failure : failures(&asAUser_, &fullDisk_)) {
         SCOPED_TRACE(failure.name);
         QDir(elsewhere).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(elsewhere));
@@ -286,7 +286,7 @@ TEST_F(ClosingSave, SaveElsewhereWritesThePlanFileChosenAndCloses) {
 // Save Elsewhere never writes through a link nor over a folder: refused with the reason, and asked
 // again; the link's target is untouched.
 TEST_F(ClosingSave, SaveElsewhereRefusesALinkAndAFolder) {
-    const Failure failure = failures(this, &asAUser_, &fullDisk_)[1];  // a read-only plan folder
+    const Failure failure = failures(&asAUser_, &fullDisk_)[1];  // a read-only plan folder
     const QString elsewhere = mxtest::homeDir() + QStringLiteral("/elsewhere-refused");
     QDir(elsewhere).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(elsewhere + QStringLiteral("/a folder")));
@@ -312,6 +312,15 @@ TEST_F(ClosingSave, SaveElsewhereRefusesALinkAndAFolder) {
     mxtest::expectAlert()
         .informative(question(elsewhere + QStringLiteral("/a folder"), QStringLiteral("a folder stands there")))
         .buttons(kChoices)
+        .press(QStringLiteral("Save Elsewhere..."));
+    // A folder that cannot be written: the system's reason.
+    const QString readOnly = elsewhere + QStringLiteral("/read-only");
+    ASSERT_TRUE(QDir().mkpath(readOnly));
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0555), 0);
+    mxtest::expectSavePanel().choose(readOnly + QStringLiteral("/plan"));
+    mxtest::expectAlert()
+        .informative(question(readOnly + QStringLiteral("/plan"), QStringLiteral("Permission denied")))
+        .buttons(kChoices)
         .press(QStringLiteral("Cancel"));
     stop();
     expectNoOtherDialog();
@@ -320,13 +329,14 @@ TEST_F(ClosingSave, SaveElsewhereRefusesALinkAndAFolder) {
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_FALSE(QFileInfo::exists(elsewhere + QStringLiteral("/nothing")));
     EXPECT_TRUE(QDir(elsewhere + QStringLiteral("/a folder")).isEmpty());
+    EXPECT_TRUE(QDir(readOnly).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
     undoFailure();
 }
 
 // The menu's "Quit Maxillon" and the application's quit ask as the close does: cancelled, the
 // workspace stays open with the changes.
 TEST_F(ClosingSave, QuittingThePlugInOrTheApplicationAsksToo) {
-    const Failure failure = failures(this, &asAUser_, &fullDisk_)[0];  // a read-only plan file
+    const Failure failure = failures(&asAUser_, &fullDisk_)[0];  // a read-only plan file
     const struct {
         const char* name;
         std::function<void(mx::MaxillonPluginFilter*)> quit;
