@@ -4,6 +4,7 @@
 #include <QTextStream>
 
 #include "apps/HostApplication.h"
+#include "platform/QtLog.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -27,7 +28,12 @@ int main(int argc, char** argv) {
         // screenshot mode that finishes runs unattended: a window that stayed open (its question
         // got the default answer, which keeps it) fails the run, as the log says, rather than
         // leaving it waiting for nobody.
-        QApplication::exit(closeWindowsToQuit() ? code : (code != 0 ? code : 1));
+        if (closeWindowsToQuit()) {
+            QApplication::exit(code);
+            return;
+        }
+        platform::logError(QStringLiteral("Unattended run: it ends with a window still open (exit code 1)"));
+        QApplication::exit(code != 0 ? code : 1);
     });
     if (!host.start()) return 1;
     return app.exec();
