@@ -229,6 +229,18 @@ ViewerController* HostApplication::openSeries(qint64 seriesId) {
     return viewers_.back().get();
 }
 
+bool closeWindowsToQuit() {
+    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(NSApplicationWillTerminateNotification),
+                                                       static_cast<const void*>(QCoreApplication::instance()));
+    QApplication::closeAllWindows();
+    QStringList open;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->isWindow() && qobject_cast<QMainWindow*>(widget)) open << widget->windowTitle();
+    if (open.isEmpty()) return true;
+    platform::logError(QStringLiteral("The application does not quit: %1 stayed open").arg(open.join(QStringLiteral(", "))));
+    return false;
+}
+
 std::vector<std::array<double, 3>> readCurvePoints(const QString& file, int count, QString* error) {
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly)) {

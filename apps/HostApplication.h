@@ -44,6 +44,12 @@ std::vector<std::array<double, 3>> readCurvePoints(const QString& file, int coun
 bool parseHostOptions(const QStringList& arguments, HostOptions* options, QString* error);
 QString hostUsage();
 
+// Quits as the user does: the plug-ins are told (NSApplicationWillTerminateNotification) and the
+// windows are asked to close, so that plug-ins end their runs and save. A window that stays open
+// (its owner kept it, e.g. a planning workspace whose plan could not be saved) stops the quit: it
+// is named in the log and false is answered. True when every window closed.
+bool closeWindowsToQuit();
+
 class HostApplication : public QObject {
     Q_OBJECT
 public:

@@ -4,8 +4,7 @@
 #include <QTextStream>
 
 #include "apps/HostApplication.h"
-#include "host/plugins/HostNotifications.h"
-#include "platform/NotificationCenter.h"
+#include "platform/QtLog.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -25,11 +24,16 @@ int main(int argc, char** argv) {
     }
     HostApplication host(options);
     QObject::connect(&host, &HostApplication::finished, &app, [](int code) {
-        // Windows close as when the user quits, so that plug-ins end their runs and save.
-        platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(NSApplicationWillTerminateNotification),
-                                                           static_cast<const void*>(QCoreApplication::instance()));
-        QApplication::closeAllWindows();
-        QApplication::exit(code);
+        // Windows close as when the user quits, so that plug-ins end their runs and save. The
+        // screenshot mode that finishes runs unattended: a window that stayed open (its question
+        // got the default answer, which keeps it) fails the run, as the log says, rather than
+        // leaving it waiting for nobody.
+        if (closeWindowsToQuit()) {
+            QApplication::exit(code);
+            return;
+        }
+        platform::logError(QStringLiteral("Unattended run: it ends with a window still open (exit code 1)"));
+        QApplication::exit(code != 0 ? code : 1);
     });
     if (!host.start()) return 1;
     return app.exec();

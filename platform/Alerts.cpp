@@ -26,9 +26,9 @@ std::atomic<DialogResponder*> gResponder{nullptr};
 
 AlertSpec normalized(AlertSpec spec) {
     if (spec.buttons.isEmpty()) spec.buttons << QStringLiteral("OK");
-    if (spec.buttons.size() > 3) {
-        logError(QStringLiteral("Alert \"%1\": more than three buttons; the extra ones are left out").arg(spec.messageText));
-        spec.buttons = spec.buttons.mid(0, 3);
+    if (spec.buttons.size() > 4) {
+        logError(QStringLiteral("Alert \"%1\": more than four buttons; the extra ones are left out").arg(spec.messageText));
+        spec.buttons = spec.buttons.mid(0, 4);
     }
     if (!spec.hasTextField) spec.fieldText.clear();
     return spec;

@@ -1,9 +1,9 @@
 #pragma once
 // Modal alerts, informational panels, sheets and open/save panels.
 //
-// Alerts answer the button pressed as 1000, 1001 or 1002 (first, second, third button); the first
-// button is the default one (Return). An alert may carry an accessory text field whose final text
-// comes back with the answer.
+// Alerts answer the button pressed as 1000, 1001, 1002 or 1003 (first to fourth button); the first
+// button is the default one (Return), a button titled "Cancel" answers Escape. An alert may carry an
+// accessory text field whose final text comes back with the answer.
 //
 // Threads: dialogs are shown on the main thread. Called from any other thread, a dialog hands
 // itself to the main queue and the call returns at once with no answer (AlertNoResponse, or a
@@ -27,6 +27,7 @@ enum AlertResponse : int {
     AlertFirstButton = 1000,
     AlertSecondButton = 1001,
     AlertThirdButton = 1002,
+    AlertFourthButton = 1003,
 };
 
 enum class AlertStyle { Warning, Informational, Critical };
@@ -34,7 +35,7 @@ enum class AlertStyle { Warning, Informational, Critical };
 struct AlertSpec {
     QString messageText;      // the bold first line
     QString informativeText;  // the explanation below it (shown as plain text)
-    QStringList buttons;      // one to three titles, first = default; empty means one "OK" button
+    QStringList buttons;      // one to four titles, first = default; empty means one "OK" button
     AlertStyle style = AlertStyle::Warning;
     bool hasTextField = false;  // an accessory text field below the texts
     QString fieldText;          // its initial text
@@ -79,7 +80,7 @@ struct DialogRequest {
 };
 
 struct DialogAnswer {
-    int response = AlertFirstButton;  // alerts: 1000, 1001, 1002
+    int response = AlertFirstButton;  // alerts: 1000 to 1003
     QString fieldText;                // alerts with a field: the text "typed"
     bool ok = false;                  // panels: confirmed
     QStringList paths;                // panels: the chosen paths

@@ -403,13 +403,50 @@ bool hub::PlanArchive::writeCurve(const CPRCurvedPath& curve, const QString& pat
 void hub::PlanArchive::reportPlanNotSaved(const QString& path, const QString& error) {
     logError(QStringLiteral("plan not saved to %1 : %2").arg(path, error));
     MaxillonPluginFilter* filter = MaxillonPluginFilter::plugin();
-    if (filter && platform::Dispatch::isMainThread()) filter->planArchive().planSaveFailed_ = true;
+    if (filter && platform::Dispatch::isMainThread()) {
+        PlanArchive& archive = filter->planArchive();
+        archive.planSaveFailed_ = true;
+        // The close asks the user what to do, naming the failure.
+        if (archive.closingSave_) {
+            archive.closingSaveFailures_.append({path, error});
+            return;
+        }
+    }
     // Any thread: the user is told on the main thread, after the save that failed.
     platform::Dispatch::mainAsync([path, error] {
         if (MaxillonPluginFilter* running = MaxillonPluginFilter::plugin()) running->planArchive().planSaveFailed_ = true;
         hub::maxillonAlert(stringWithFormat(L(QStringLiteral("The plan could not be saved to %@ (%@). It is still open in the workspace.")),
                                             {QDir::toNativeSeparators(path), error}));
     });
+}
+
+void hub::PlanArchive::beginClosingSave() {
+    closingSave_ = true;
+    closingSaveFailures_.clear();
+}
+
+QList<hub::PlanArchive::SaveFailure> hub::PlanArchive::endClosingSave() {
+    closingSave_ = false;
+    const QList<SaveFailure> failures = std::exchange(closingSaveFailures_, {});
+    // Saved now: what failed earlier in the run is written over by the plan as it is.
+    if (failures.isEmpty()) planSaveFailed_ = false;
+    return failures;
+}
+
+bool hub::PlanArchive::exportPlanFile(const QString& path, QString* error) {
+    const QFileInfo target(path);
+    if (target.isSymLink()) {
+        *error = L(QStringLiteral("a link stands there, and the plan is not written through links"));
+        return false;
+    }
+    if (target.isDir()) {
+        *error = L(QStringLiteral("a folder stands there"));
+        return false;
+    }
+    const QByteArray data = platform::KeyedArchiver::archivedDataWithOrderedDictionary(pluginObjectsEntries(), error);
+    if (data.isEmpty() || !writeInOrder(path, data, takePlanSnapshotNumber(), error)) return false;
+    log(QStringLiteral("plan saved elsewhere : %1").arg(path));
+    return true;
 }
 
 hub::DamagedFileAside hub::PlanArchive::setDamagedFileAside(const QString& path) {

@@ -124,8 +124,26 @@ public:
     static bool writeCurve(const CPRCurvedPath& curve, const QString& path, quint64 snapshot);
     // Logs that a plan file could not be written and tells the user (on the main thread).
     static void reportPlanNotSaved(const QString& path, const QString& error);
-    // A plan file could not be written during this run.
+    // A plan file could not be written during this run (and no closing save wrote the plan since).
     bool planSaveFailed() const { return planSaveFailed_; }
+
+    // ---- The closing save ----
+    // A plan file that could not be written: where, and why in the system's words.
+    struct SaveFailure {
+        QString path;
+        QString error;
+    };
+    // While a closing save lasts (main thread), plan files that cannot be written are logged and
+    // kept for endClosingSave instead of being told at once: the close tells them with the user's
+    // choices (try again, save elsewhere, close without saving, cancel).
+    void beginClosingSave();
+    // Ends the closing save: the files it could not write (none: the plan on disk is the one in
+    // memory, and the run counts no failed save any more).
+    QList<SaveFailure> endClosingSave();
+    // Writes the objects file of the current arch position, as the close saves it, to `path`, a
+    // file the user chose in place of the plan's own folder. A link or a folder at `path` is
+    // refused (nothing is written through a link); false with `error` saying why.
+    bool exportPlanFile(const QString& path, QString* error);
 
     // ---- Read ----
     // The objects of the arch position (the section records, nerve points and radii, models, the
@@ -210,6 +228,9 @@ private:
     // The session id written into the objects file.
     qint32 sessionId_ = 0;
     bool planSaveFailed_ = false;
+    // A closing save lasts: failures are kept in closingSaveFailures_, not told.
+    bool closingSave_ = false;
+    QList<SaveFailure> closingSaveFailures_;
     QSet<QString> toldUnreadableFiles_;
     // Stored files a save must not write over before they are set aside: damaged files that could
     // be neither copied nor renamed, and files that could not be opened (with why, for what the

@@ -12,11 +12,13 @@
 
 #include "plugin/hub/Alerts.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
+#include "plugin/hub/PlanArchive.h"
 #include "plugin/implant/ImplantEntries.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/hub/MaxillonPluginFilterInternal.h"
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QMainWindow>
 #include <QMenu>
@@ -44,6 +46,7 @@
 #include "platform/QtLog.h"
 #include "platform/UserDefaults.h"
 #include "plugin/core/MXAlert.h"
+#include "plugin/core/MXConstants.h"
 #include "plugin/core/MXCrashFlags.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/hub/MXAboutWindowController.h"
@@ -172,6 +175,8 @@ void hub::Run::configurePlugin() {
     // The window's own set-up: tools, split views, toolbars.
     cprExtensions_ = std::make_unique<CPRControllerMXAdd>(controller, &filter_);
     cprExtensions_->configure();
+    // The window asks its extensions, then the run, which saves the plan before it lets it close.
+    controller->setWindowShouldCloseDelegate([this](CPRController*) { return workspaceShouldClose(); });
     cprExtensions_->splitViews().reorderSplitViews();
     cprExtensions_->toolbar().swapToolbars();
     // Minimum size and title.
@@ -272,6 +277,105 @@ void hub::Run::createRunContainers() {
     filter_.planArchive().srViewGone();
 }
 
+// ---- Close -------------------------------------------------------------------------------------
+
+namespace {
+
+// The panoramic curve of the workspace when it has a node (its plan is saved then).
+CPRCurvedPath* workspaceCurve(MaxillonPluginFilter& filter) {
+    CPRStraightenedView* panoramic = cpr::RunRecords::panoramicView(filter);
+    CPRCurvedPath* curve = panoramic ? panoramic->curvedPath() : nullptr;
+    return curve && curve->nodeCount() > 0 ? curve : nullptr;
+}
+
+}  // namespace
+
+bool hub::Run::workspaceShouldClose() {
+    if (cprExtensions_ && !cprExtensions_->windowShouldClose(nullptr)) return false;
+    if (!MXGlobals::isPluginON || state_.flags.isClosing) return true;
+    return saveBeforeClosing();
+}
+
+qint64 hub::Run::savePlanOfTheWorkspace() {
+    CPRController* controller = state_.host.cprController.data();
+    if (!controller || !workspaceCurve(filter_)) {
+        log(QStringLiteral("window will close : no curvedPath to archive"));
+        return 0;
+    }
+    const qint64 position = state_.section.currentCurvedPathPosition;
+    const double thickness = controller->clippingRangeThickness();
+    controller->setClippingRangeThickness(1.0);
+    controller->setClippingRangeThickness(thickness);
+    filter_.planArchive().archivePluginObjectsForCurvedPathPosition(position);
+    return position;
+}
+
+bool hub::Run::saveBeforeClosing() {
+    closingSave_ = ClosingSave::Saved;
+    if (!workspaceCurve(filter_)) return true;  // nothing to save: the stop stores position 0
+    PlanArchive& archive = filter_.planArchive();
+    QString path, error;
+    // The plan saved as the stop saves it; a failure is kept (not told) for the question below.
+    auto save = [&] {
+        archive.beginClosingSave();
+        savePlanOfTheWorkspace();
+        const QList<PlanArchive::SaveFailure> failures = archive.endClosingSave();
+        if (failures.isEmpty()) return true;
+        path = failures.front().path;
+        error = failures.front().error;
+        return false;
+    };
+    if (save()) return true;
+    for (;;) {
+        platform::AlertSpec spec;
+        spec.messageText = QStringLiteral("Maxillon");
+        spec.informativeText =
+            stringWithFormat(L(QStringLiteral("The plan could not be saved to %@ (%@). It is still open in the workspace.")),
+                             {QDir::toNativeSeparators(path), error}) +
+            QStringLiteral("\n\n") +
+            L(QStringLiteral("Cancel keeps the workspace open with your changes. Try Again saves the plan there once more. Save "
+                             "Elsewhere... writes the plan file to a file you choose and closes the workspace. Close Without Saving "
+                             "closes it and loses the changes not saved: the next start shows the plan saved before."));
+        spec.buttons = QStringList{L(QStringLiteral("Cancel")), L(QStringLiteral("Try Again")), L(QStringLiteral("Save Elsewhere...")),
+                                   L(QStringLiteral("Close Without Saving"))};
+        switch (platform::Alert::runModal(spec).response) {
+        case platform::AlertSecondButton:
+            log(QStringLiteral("closing save : tried again"));
+            if (save()) return true;
+            break;
+        case platform::AlertThirdButton:
+            if (savePlanElsewhere(&path, &error)) {
+                closingSave_ = ClosingSave::SavedElsewhere;
+                return true;
+            }
+            break;
+        case platform::AlertFourthButton:
+            closingSave_ = ClosingSave::ClosedWithoutSaving;
+            return true;
+        default:
+            log(QStringLiteral("closing save : the workspace stays open"));
+            return false;
+        }
+    }
+}
+
+bool hub::Run::savePlanElsewhere(QString* failurePath, QString* failure) {
+    const QString stored = filter_.planArchive().dataPathForPathName(pathNameForPluginObjectsForCPP(state_.section.currentCurvedPathPosition));
+    platform::FilePanelOptions options;
+    options.title = L(QStringLiteral("Save Elsewhere"));
+    options.message = L(QStringLiteral("Choose the file the plan is written to."));
+    options.nameFieldValue = QFileInfo(stored).fileName();
+    options.directory = QDir::homePath();
+    const platform::PanelResult chosen = platform::FilePanel::runSavePanel(options);
+    if (!chosen.ok || chosen.path().isEmpty()) return false;  // back to the question, as it was
+    QString why;
+    if (filter_.planArchive().exportPlanFile(chosen.path(), &why)) return true;
+    logError(QStringLiteral("plan not saved to %1 : %2").arg(chosen.path(), why));
+    *failurePath = chosen.path();
+    *failure = why;
+    return false;
+}
+
 // ---- Stop --------------------------------------------------------------------------------------
 
 void hub::Run::windowWillCloseNotificationObserver(const platform::Notification& notification) {
@@ -314,19 +418,17 @@ void hub::Run::windowWillCloseNotificationObserver(const platform::Notification&
         }
     }
     // The plan of the current arch position, when the panoramic curve has a node (arch position 0
-    // is stored otherwise).
-    qint64 position = state_.section.currentCurvedPathPosition;
-    CPRStraightenedView* panoramic = cpr::RunRecords::panoramicView(filter_);
-    CPRCurvedPath* panoramicCurve = panoramic ? panoramic->curvedPath() : nullptr;
-    if (panoramicCurve && panoramicCurve->nodeCount() > 0) {
-        const double thickness = controller->clippingRangeThickness();
-        controller->setClippingRangeThickness(1.0);
-        controller->setClippingRangeThickness(thickness);
-        filter_.planArchive().archivePluginObjectsForCurvedPathPosition(position);
+    // is stored otherwise); not when the close found that it cannot be written and the user chose
+    // to save it elsewhere or not at all.
+    qint64 position = 0;
+    if (closingSave_ == ClosingSave::Saved) {
+        position = savePlanOfTheWorkspace();
     } else {
-        log(QStringLiteral("window will close : no curvedPath to archive"));
-        position = 0;
+        position = workspaceCurve(filter_) ? state_.section.currentCurvedPathPosition : 0;
+        logError(closingSave_ == ClosingSave::SavedElsewhere ? QStringLiteral("window will close : the plan was saved elsewhere only")
+                                                             : QStringLiteral("window will close : closed without saving the plan"));
     }
+    closingSave_ = ClosingSave::Saved;
     // The 3D window closes.
     if (state_.host.srController) {
         if (QMainWindow* srWindow = state_.host.srController->window()) srWindow->close();

@@ -36,8 +36,14 @@ public:
     void windowWillCloseNotificationObserver(const platform::Notification& notification);
     // Puts back the CT voxels changed by drill and hole volumes.
     void restoreROIVolumesPixels();
-    // Closes the CPR window, which stops the run.
+    // Closes the CPR window, which stops the run (unless the user keeps it open, see
+    // workspaceShouldClose).
     void close();
+    // Asked before the CPR window closes (the user's close, the menu's quit item, the application's
+    // quit): the window's extensions answer first, then the plan is saved. When the save fails, the
+    // user chooses: cancel (the workspace stays open with the plan), try again, save the plan file
+    // elsewhere and close, or close without saving. True when the window may close.
+    bool workspaceShouldClose();
 
     // ---- Slice interval check (before the CPR window opens) ----
     // Offers to rebuild an unevenly spaced series of the run's 2D viewer.
@@ -50,12 +56,28 @@ public:
     CPRControllerMXAdd* cprExtensions() const { return cprExtensions_.get(); }
 
 private:
+    // What the close did with the plan before the stop.
+    enum class ClosingSave {
+        Saved,               // written where it belongs (or nothing to write): the stop saves it as usual
+        SavedElsewhere,      // the plan's own files could not be written: a copy went where the user chose
+        ClosedWithoutSaving  // the plan's own files could not be written and the user closed without saving
+    };
+    // Saves the plan of the current arch position when the panoramic curve has a node, as the stop
+    // does; answers the arch position the stop stores (0 without a node).
+    qint64 savePlanOfTheWorkspace();
+    // The closing save: the plan saved, and after a failure the user's choice, asked again until the
+    // plan is saved, saved elsewhere or closed without saving (true), or the user cancels (false).
+    bool saveBeforeClosing();
+    // "Save Elsewhere...": a save panel chooses the file the plan file is written to; true when it
+    // was written, false when the panel was cancelled or the write failed (`failure` then says why).
+    bool savePlanElsewhere(QString* failurePath, QString* failure);
     void createRunContainers();
     void releaseRunState();
 
     MaxillonPluginFilter& filter_;
     MXRunState& state_;
     std::unique_ptr<CPRControllerMXAdd> cprExtensions_;
+    ClosingSave closingSave_ = ClosingSave::Saved;
 };
 
 }  // namespace mx::hub

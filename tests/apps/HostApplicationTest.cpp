@@ -4,14 +4,18 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QCloseEvent>
+#include <QMainWindow>
 
 #include "HostApplication.h"
 #include "TestSupport.h"
 #include "host/database/BrowserController.h"
+#include "host/plugins/HostNotifications.h"
 #include "host/view2d/DCMView.h"
 #include "host/viewer/ViewerController.h"
 #include "platform/Alerts.h"
 #include "platform/Log.h"
+#include "platform/NotificationCenter.h"
 #include "tools/phantom/Phantom.h"
 
 TEST(HostOptions, ParsesTheCommandLineAndRejectsBadInput) {
@@ -144,4 +148,47 @@ TEST(HostApplication, ScreenshotsModeLogsAlertsAndNeverWaitsForAnAnswer) {
     EXPECT_TRUE(mxtest::responder().shown().empty()) << "a dialog waited for the user";
     EXPECT_TRUE(log.contains("Unattended: alert \"Cannot open the series"));
     EXPECT_EQ(platform::Dialogs::responder(), &mxtest::responder());  // put back when the application goes
+}
+
+// The application's quit tells the plug-ins and asks every window to close; a window that stays
+// open (a workspace whose plan could not be saved and whose user cancelled) stops the quit, named
+// in the log; once it lets itself close, the quit goes through.
+TEST(HostApplication, AWindowThatStaysOpenStopsTheQuit) {
+    class KeptWindow : public QMainWindow {
+    public:
+        bool keep = true;
+        int asked = 0;
+
+    protected:
+        void closeEvent(QCloseEvent* event) override {
+            ++asked;
+            if (keep) event->ignore();
+            else QMainWindow::closeEvent(event);
+        }
+    };
+    KeptWindow workspace;
+    workspace.setWindowTitle(QStringLiteral("Planning workspace"));
+    workspace.show();
+    QMainWindow other;
+    other.setWindowTitle(QStringLiteral("Viewer"));
+    other.show();
+    int terminating = 0;
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        QString::fromLatin1(NSApplicationWillTerminateNotification), nullptr, &workspace,
+        [&](const platform::Notification&) { ++terminating; });
+
+    platform::LogCapture log;
+    EXPECT_FALSE(closeWindowsToQuit());
+    EXPECT_EQ(terminating, 1);
+    EXPECT_EQ(workspace.asked, 1);
+    EXPECT_TRUE(workspace.isVisible());
+    EXPECT_TRUE(log.contains("The application does not quit: ")) << "the quit stopped silently";
+    EXPECT_TRUE(log.contains("Planning workspace"));
+
+    workspace.keep = false;
+    EXPECT_TRUE(closeWindowsToQuit());
+    EXPECT_EQ(terminating, 2);
+    EXPECT_FALSE(workspace.isVisible());
+    EXPECT_FALSE(other.isVisible());
+    platform::NotificationCenter::defaultCenter().removeObserver(token);
 }

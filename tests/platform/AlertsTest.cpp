@@ -276,6 +276,33 @@ TEST(Alerts, RealMessageBoxMapsButtonsFieldAndReturn) {
     EXPECT_EQ(Alert::runModal(threeButtons()).response, 1000);
 }
 
+// Up to four buttons, answered 1000 to 1003 in order; a fifth is left out; Escape presses the button
+// titled "Cancel", wherever it stands.
+TEST(Alerts, RealMessageBoxOfFourButtonsAnswersEachAndEscapeMeansCancel) {
+    platform::Dialogs::setResponder(nullptr);
+    platform::Dispatch::useVirtualClock(false);
+    AlertSpec spec;
+    spec.messageText = "Closing";
+    spec.buttons = QStringList{"Cancel", "Try Again", "Save Elsewhere...", "Close Without Saving", "Fifth"};
+    answerRealBoxLater([](QMessageBox* box) {
+        QStringList titles;
+        for (QAbstractButton* button : box->buttons()) titles << button->text();
+        titles.sort();
+        EXPECT_EQ(titles, (QStringList{"Cancel", "Close Without Saving", "Save Elsewhere...", "Try Again"}));
+        buttonTitled(box, "Close Without Saving")->click();
+    });
+    EXPECT_EQ(Alert::runModal(spec).response, platform::AlertFourthButton);
+    answerRealBoxLater([](QMessageBox* box) { buttonTitled(box, "Save Elsewhere...")->click(); });
+    EXPECT_EQ(Alert::runModal(spec).response, platform::AlertThirdButton);
+
+    spec.buttons = QStringList{"Try Again", "Save Elsewhere...", "Close Without Saving", "Cancel"};
+    answerRealBoxLater([](QMessageBox* box) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(box, &press);
+    });
+    EXPECT_EQ(Alert::runModal(spec).response, platform::AlertFourthButton);
+}
+
 TEST(Alerts, RealSheetCallsItsCompletion) {
     platform::Dialogs::setResponder(nullptr);
     platform::Dispatch::useVirtualClock(false);

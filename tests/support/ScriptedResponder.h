@@ -36,7 +36,7 @@ public:
     DialogExpectation& informative(const QString& informativeText);
     DialogExpectation& buttons(const QStringList& titles);
     // Alert answers.
-    DialogExpectation& press(int response);  // 1000, 1001 or 1002
+    DialogExpectation& press(int response);  // 1000 to 1003
     DialogExpectation& press(const QString& buttonTitle);
     DialogExpectation& type(const QString& fieldText);  // the accessory field's final text
     // Panel answers.

@@ -246,11 +246,14 @@ TEST_F(DamagedPlan, ADamagedFileThatCanBeNeitherCopiedNorMovedIsNeverWrittenOver
     expectNoOtherAlert();
     EXPECT_TRUE(keptAside(objects).isEmpty());
     filter->implantRecords().transverseViewDataDic.insert(QStringLiteral("0.400000"), implantRecord(0.4f, 0));
-    mxtest::expectAlert().message(QStringLiteral("Maxillon"));
+    mxtest::expectAlert().message(QStringLiteral("Maxillon")).press(QStringLiteral("Close Without Saving"));
     stop();
     EXPECT_EQ(fileBytes(objects), kGarbage);
     EXPECT_EQ(lastAlert(), QStringLiteral("The plan could not be saved to %1 (the stored file there could not be kept aside: File name "
-                                          "too long). It is still open in the workspace.")
+                                          "too long). It is still open in the workspace.\n\nCancel keeps the workspace open with your "
+                                          "changes. Try Again saves the plan there once more. Save Elsewhere... writes the plan file to "
+                                          "a file you choose and closes the workspace. Close Without Saving closes it and loses the "
+                                          "changes not saved: the next start shows the plan saved before.")
                                .arg(objects));
 }
 

@@ -242,9 +242,9 @@ TEST_F(PlanKeeping, AFailedSaveIsLoggedAndToldToTheUser) {
     storeCurve(archNodes(5));
     start();
     filter->implantRecords().transverseViewDataDic.insert(QStringLiteral("0.250000"), implantRecord(0.25f, 0));
-    // A folder stands where the objects file goes.
+    // A folder stands where the objects file goes: the close asks, and the user closes without saving.
     ASSERT_TRUE(QDir().mkpath(stateFile(QStringLiteral("DENTAL-OBJECTS"))));
-    mxtest::expectAlert().message(QStringLiteral("Maxillon"));
+    mxtest::expectAlert().message(QStringLiteral("Maxillon")).press(QStringLiteral("Close Without Saving"));
     platform::LogCapture log;
     stop();
     EXPECT_TRUE(log.contains("plan not saved to")) << "no log line";
