@@ -293,6 +293,22 @@ TEST_F(ImplantPanel, EachEditIsStoredInTheRecordShownBackAndTakesItsSnapshots) {
              EXPECT_FALSE(t.c<QComboBox>("widthCombo")->isEnabled());
          },
          1},
+        // Off again: the implant comes back to the width chosen by hand before (the last of the
+        // system's widths, chosen above), not to the width the bone gave it.
+        {"automatic width off",
+         [](ImplantPanel& t) {
+             ASSERT_TRUE(t.c<QCheckBox>("autoWidthCheckBox")->isChecked());
+             t.c<QCheckBox>("autoWidthCheckBox")->click();
+         },
+         [](ImplantPanel& t, const TransverseViewDataPtr& r) {
+             EXPECT_FALSE(r->autoWidth());
+             const auto& widths = t.catalogue().availableWidthsForImplantId(r->implantId());
+             EXPECT_FLOAT_EQ(r->implantWidth(), float(widths.back()));
+             EXPECT_FALSE(t.c<QCheckBox>("autoWidthCheckBox")->isChecked());
+             EXPECT_TRUE(t.c<QComboBox>("widthCombo")->isEnabled());
+             EXPECT_FLOAT_EQ(t.c<QComboBox>("widthCombo")->currentData().toFloat(), float(widths.back()));
+         },
+         1},
         {"system of the same maker",
          [sibling](ImplantPanel& t) {
              auto* systems = t.c<QComboBox>("systemCombo");
