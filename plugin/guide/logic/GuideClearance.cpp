@@ -234,6 +234,21 @@ public:
                 triangles_.push_back(tri);
             }
         }
+        // Each triangle's bounding sphere (about the mean of its corners), a hair larger than it.
+        spheres_.resize(triangles_.size());
+        for (size_t t = 0; t < triangles_.size(); ++t) {
+            const std::array<float, 9>& tri = triangles_[t];
+            std::array<double, 4>& sphere = spheres_[t];
+            for (int a = 0; a < 3; ++a)
+                sphere[size_t(a)] = (double(tri[size_t(a)]) + double(tri[size_t(3 + a)]) + double(tri[size_t(6 + a)])) / 3.0;
+            double r2 = 0.0;
+            for (int c = 0; c < 3; ++c) {
+                double d2 = 0.0;
+                for (int a = 0; a < 3; ++a) d2 += std::pow(double(tri[size_t(3 * c + a)]) - sphere[size_t(a)], 2);
+                r2 = std::max(r2, d2);
+            }
+            sphere[3] = std::sqrt(r2) * (1.0 + 1e-12) + 1e-9;
+        }
         // Bins as offsets into one list of triangle numbers.
         const size_t bins = size_t(n_[0]) * size_t(n_[1]) * size_t(n_[2]);
         start_.assign(bins + 1, 0);
@@ -275,14 +290,34 @@ public:
             if (lo[a] > hi[a]) return radius_;
         }
         double best = radius_ * radius_;
+        // A triangle whose bounding sphere lies farther than the nearest distance found so far (plus
+        // a hair for the rounding of the root) holds no nearer point: it is passed without measuring.
+        double reach = radius_ + 1e-9;
+        // A triangle larger than a bin sits in several of the bins around p: it is measured once.
+        // Each thread stamps the triangles it has measured with the number of its query.
+        thread_local std::vector<uint32_t> measured;
+        thread_local uint32_t query = 0;
+        if (measured.size() < triangles_.size()) measured.resize(triangles_.size(), 0);
+        if (++query == 0) {
+            std::fill(measured.begin(), measured.end(), 0);
+            query = 1;
+        }
         for (int k = lo[2]; k <= hi[2]; ++k)
             for (int j = lo[1]; j <= hi[1]; ++j)
                 for (int i = lo[0]; i <= hi[0]; ++i) {
                     const size_t b = binIndex(i, j, k);
                     for (uint32_t m = start_[b]; m < start_[b + 1]; ++m) {
-                        const std::array<float, 9>& t = triangles_[members_[m]];
+                        const uint32_t number = members_[m];
+                        if (measured[number] == query) continue;
+                        measured[number] = query;
+                        const std::array<double, 4>& sphere = spheres_[number];
+                        const double cx = p[0] - sphere[0], cy = p[1] - sphere[1], cz = p[2] - sphere[2];
+                        const double limit = reach + sphere[3];
+                        if (cx * cx + cy * cy + cz * cz > limit * limit) continue;
+                        const std::array<float, 9>& t = triangles_[number];
                         if (!gone && !at) {
-                            best = std::min(best, squaredDistanceToTriangle(p, t.data()));
+                            const double d2 = squaredDistanceToTriangle(p, t.data());
+                            if (d2 < best) best = d2, reach = std::sqrt(d2) + 1e-9;
                             continue;
                         }
                         double q[3];
@@ -290,7 +325,7 @@ public:
                         const double d2 = (q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]) +
                                           (q[2] - p[2]) * (q[2] - p[2]);
                         if (d2 < best && !(gone && (*gone)(q))) {
-                            best = d2;
+                            best = d2, reach = std::sqrt(d2) + 1e-9;
                             if (at) at[0] = q[0], at[1] = q[1], at[2] = q[2];
                         }
                     }
@@ -317,6 +352,7 @@ private:
     double origin_[3];
     int n_[3];
     std::vector<std::array<float, 9>> triangles_;
+    std::vector<std::array<double, 4>> spheres_;  // centre and radius
     std::vector<uint32_t> start_, members_;
 };
 
