@@ -138,6 +138,8 @@ bool visitWithinReach(const float* data, const GridGeometry& g, double reach, in
         std::vector<float> rows, ring, nearest;
         std::vector<int> last(static_cast<size_t>(nx));
         std::vector<unsigned char> source;
+        // Rows and ring planes without a source hold no distance within reach: they are passed.
+        std::vector<unsigned char> rowHasSource, ringHasSource(size_t(2 * rz + 1));
         for (int64_t band = b0; band < b1; ++band) {
             const int y0 = int(band) * kBandRows, y1 = std::min(ny, y0 + kBandRows);
             const int ya = std::max(0, y0 - ry), yb = std::min(ny, y1 + ry);
@@ -146,6 +148,8 @@ bool visitWithinReach(const float* data, const GridGeometry& g, double reach, in
             ring.assign(size_t(planeSize * (2 * rz + 1)), far);
             nearest.resize(size_t(planeSize));
             source.resize(size_t(nx));
+            rowHasSource.assign(size_t(yb - ya), 0);
+            std::fill(ringHasSource.begin(), ringHasSource.end(), 0);
             auto ringPlane = [&](int z) { return ring.data() + int64_t(z % (2 * rz + 1)) * planeSize; };
             for (int z = 0; z < nz + rz; ++z) {
                 if (stopped.load(std::memory_order_relaxed)) return;
@@ -155,15 +159,20 @@ bool visitWithinReach(const float* data, const GridGeometry& g, double reach, in
                 }
                 if (z < nz) {
                     const float* plane = data + int64_t(z) * sliceSize;
+                    bool any = false;
                     for (int y = ya; y < yb; ++y) {
                         const float* v = plane + int64_t(y) * nx;
                         float* out = rows.data() + int64_t(y - ya) * nx;
                         int seen = -(rx + 1);
+                        bool found = false;
                         for (int x = 0; x < nx; ++x) {
                             source[size_t(x)] = isSource(v[x]) ? 1 : 0;
-                            if (source[size_t(x)]) seen = x;
+                            if (source[size_t(x)]) seen = x, found = true;
                             last[size_t(x)] = x - seen;
                         }
+                        rowHasSource[size_t(y - ya)] = found ? 1 : 0;
+                        any = any || found;
+                        if (!found) continue;  // a row without a source holds nothing within reach
                         seen = nx + rx + 1;
                         for (int x = nx - 1; x >= 0; --x) {
                             if (source[size_t(x)]) seen = x;
@@ -173,9 +182,11 @@ bool visitWithinReach(const float* data, const GridGeometry& g, double reach, in
                     }
                     float* gz = ringPlane(z);
                     std::fill(gz, gz + planeSize, far);
-                    for (int y = y0; y < y1; ++y) {
+                    ringHasSource[size_t(z % (2 * rz + 1))] = any ? 1 : 0;
+                    for (int y = y0; y < y1 && any; ++y) {
                         float* gy = gz + int64_t(y - y0) * nx;
                         for (int j = std::max(-ry, -y); j <= std::min(ry, ny - 1 - y); ++j) {
+                            if (!rowHasSource[size_t(y + j - ya)]) continue;
                             const float* src = rows.data() + int64_t(y + j - ya) * nx;
                             keepNearer(gy, src, dy2[size_t(j + ry)], nx);
                         }
@@ -184,9 +195,13 @@ bool visitWithinReach(const float* data, const GridGeometry& g, double reach, in
                 const int k = z - rz;
                 if (k < 0) continue;
                 std::fill(nearest.begin(), nearest.end(), far);
+                bool near = false;
                 for (int m = std::max(-rz, -k); m <= std::min(rz, nz - 1 - k); ++m) {
+                    if (!ringHasSource[size_t((k + m) % (2 * rz + 1))]) continue;
                     keepNearer(nearest.data(), ringPlane(k + m), dz2[size_t(m + rz)], planeSize);
+                    near = true;
                 }
+                if (!near) continue;  // no source within reach of this plane's band
                 const int64_t first = int64_t(k) * sliceSize + int64_t(y0) * nx;
                 for (int64_t i = 0; i < planeSize; ++i) {
                     // Sources are at 0 and are not visited; most voxels lie beyond the reach, passed
