@@ -14,9 +14,10 @@
 // - BM_FullBuild: the final build of a full-arch guide with 6 sleeves (in 6 gaps of the phantom's
 //   dentition, the other 8 teeth bearing it), at the automatic resolution the machine's real memory
 //   budget allows, end to end (arch from the nodes, union with the sleeves, fine grid, mesh); goals:
-//   at most 30 s and a peak resident size of at most 12 GiB, the result watertight (counters
-//   open_edges, non_manifold_edges, shells, peak_rss_gib = the process's peak so far); each stage's
-//   seconds and processor seconds (stageN_s, stageN_cpu_s, all threads; cpu_s for the build);
+//   at most 10 s on a quiet machine of 8 cores and a peak resident size of at most 3 GiB, the result
+//   watertight (counters open_edges, non_manifold_edges, shells, peak_rss_gib = the process's peak
+//   so far); each stage's seconds and processor seconds (stageN_s, stageN_cpu_s, all threads; cpu_s
+//   for the build);
 // - BM_FullBuildVtkBoolean: the same union and hole difference with vtkBooleanOperationPolyDataFilter
 //   on the same meshes, for comparison: the arch (decimated to 20,000 triangles so that the run ends
 //   in minutes) united with the 6 placed sleeve shapes, then the 6 hole tubes subtracted; the patient
