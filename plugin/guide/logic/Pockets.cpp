@@ -254,7 +254,7 @@ Pockets::Trued Pockets::trueWalls(vtkPolyData* mesh, int rounds) const {
             if (!inBox(p, boxes[s].data())) continue;
             double gradient[3];
             const double d = distance(s, p, gradient);
-            if (!(d < kOffset)) continue;
+            if (!(d < kOffset) || d < -kDeepest) continue;
             for (int i = 0; i < 3; ++i) p[i] += (kOffset - d) * gradient[i];
             moved = true;
         }
@@ -286,16 +286,26 @@ Pockets::Trued Pockets::trueWalls(vtkPolyData* mesh, int rounds) const {
         }
     }
     const auto point = [points](vtkIdType id, double p[3]) { points->GetPoint(id, p); };
-    // The triangle's least distance from any shape it comes near.
+    // Whether the triangle comes nearer to a shape than half the offset, within reach of its wall
+    // (a triangle deeper inside is no facet across the wall: it is counted, not refined).
+    size_t deep = 0;
     const auto tooNear = [&](const std::array<vtkIdType, 3>& t) {
         double p[3][3], tb[6] = {1e300, -1e300, 1e300, -1e300, 1e300, -1e300};
         for (int k = 0; k < 3; ++k) {
             point(t[size_t(k)], p[k]);
             for (int a = 0; a < 3; ++a) tb[2 * a] = std::min(tb[2 * a], p[k][a]), tb[2 * a + 1] = std::max(tb[2 * a + 1], p[k][a]);
         }
-        for (size_t s = 0; s < shapes_.size(); ++s)
-            if (boxesMeet(tb, boxes[s].data()) && leastDistance(s, p[0], p[1], p[2]) < kOffset / 2) return true;
-        return false;
+        bool refine = false;
+        for (size_t s = 0; s < shapes_.size(); ++s) {
+            if (!boxesMeet(tb, boxes[s].data())) continue;
+            const double least = leastDistance(s, p[0], p[1], p[2]);
+            if (least < -kDeepest) {
+                ++deep;
+                return false;
+            }
+            refine = refine || least < kOffset / 2;
+        }
+        return refine;
     };
     const auto edgeTooNear = [&](vtkIdType x, vtkIdType y) {
         double a[3], b[3];
@@ -450,7 +460,7 @@ Pockets::Trued Pockets::trueWalls(vtkPolyData* mesh, int rounds) const {
         for (vtkIdType c : next)
             if (tooNear(triangles[size_t(c)])) candidates.push_back(c);
     }
-    trued.stillInside = candidates.size();
+    trued.stillInside = candidates.size() + deep;
     if (trued.added == 0) return trued;
 
     auto connectivity = vtkSmartPointer<vtkIdTypeArray>::New();

@@ -29,6 +29,10 @@ public:
     // How far outside its shape a pocket's wall is put (mm): its vertices lie there, its facets
     // between half of it and it.
     static constexpr double kOffset = 0.01;
+    // How far inside a wall the mesh is made good (mm): what the interpolation and the facets of a
+    // grid of up to a few tenths of a millimetre can leave there. Deeper guide material is no facet
+    // across the wall: it is left as it is and counted.
+    static constexpr double kDeepest = 0.25;
 
     // A hole: the cylinder of `radius` about the segment from `start` to `end`, ends closed.
     void addCylinder(const double start[3], const double end[3], double radius);
@@ -55,14 +59,14 @@ public:
                          float contourValue) const;
 
     // Makes the closed triangle mesh's walls true to the shapes (see above): vertices inside one
-    // (or nearer than the offset) moved out to the offset, triangles coming nearer than half the
-    // offset refined, in up to `rounds` rounds. New points take the wall's normal (when the mesh has
+    // (or nearer than the offset; not deeper than kDeepest) moved out to the offset, triangles coming
+    // nearer than half the offset (not deeper than kDeepest) refined, in up to `rounds` rounds. New points take the wall's normal (when the mesh has
     // point normals) and the other point data of an end of their edge; a split triangle's parts keep
     // its cell data. Returns the points moved and the points added.
     struct Trued {
         size_t moved = 0;
         size_t added = 0;
-        size_t stillInside = 0;  // triangles still nearer than half the offset after the rounds
+        size_t stillInside = 0;  // triangles still nearer than half the offset after the rounds, or deeper
     };
     Trued trueWalls(vtkPolyData* mesh, int rounds = 8) const;
 

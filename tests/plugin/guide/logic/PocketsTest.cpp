@@ -103,7 +103,8 @@ TEST(Pockets, ACoarseHoleIsTruedToItsBoreAndStaysClosed) {
             EXPECT_EQ(trued.stillInside, 0u);
             EXPECT_GT(trued.moved, 0u);
             const mxtest::HoleBore after = mxtest::measureHole(mesh, start, end, radius);
-            EXPECT_GE(after.diameter, 2 * radius);
+            // Vertices on the offset, facets between half of it and it.
+            EXPECT_GE(after.diameter, 2 * (radius + Pockets::kOffset / 2) - 1e-9);
             EXPECT_LE(after.diameter, 2 * (radius + Pockets::kOffset) + 1e-9);
             EXPECT_EQ(mxtest::boundaryEdgeCount(mesh), 0);
             EXPECT_EQ(mxtest::nonManifoldEdges(mesh), 0);
@@ -114,6 +115,27 @@ TEST(Pockets, ACoarseHoleIsTruedToItsBoreAndStaysClosed) {
             EXPECT_NEAR(b[1], 3.0, 1e-6);
             EXPECT_NEAR(b[5], 1.0, 1e-6);
         }
+}
+
+// Guide material across the bore (a wall deeper inside than any facet reaches) is no facet to make
+// good: it is left where it is and counted, and the mesh stays as it was there.
+TEST(Pockets, MaterialDeepInsideIsCountedNotMoved) {
+    const double radius = 0.7875;
+    const double start[3] = {0, 0, -5}, end[3] = {0, 0, 5};
+    vtkSmartPointer<vtkPolyData> mesh = ring(radius - Pockets::kDeepest - 0.05, 3.0, 16, -1.0, 1.0);
+    Pockets pockets;
+    pockets.addCylinder(start, end, radius);
+    const vtkIdType points = mesh->GetNumberOfPoints();
+    const Pockets::Trued trued = pockets.trueWalls(mesh);
+    EXPECT_EQ(trued.moved, 0u);
+    EXPECT_EQ(trued.added, 0u);
+    EXPECT_GT(trued.stillInside, 0u);
+    EXPECT_EQ(mesh->GetNumberOfPoints(), points);
+    // Just within reach of the wall, it is made good.
+    vtkSmartPointer<vtkPolyData> near = ring(radius - Pockets::kDeepest + 0.05, 3.0, 16, -1.0, 1.0);
+    const Pockets::Trued made = pockets.trueWalls(near);
+    EXPECT_EQ(made.stillInside, 0u);
+    EXPECT_GE(mxtest::measureHole(near, start, end, radius).diameter, 2 * radius);
 }
 
 TEST(Pockets, OnlyASpheresMeshIsABall) {
@@ -129,8 +151,43 @@ TEST(Pockets, OnlyASpheresMeshIsABall) {
     EXPECT_NEAR(centre[1], 2, 1e-6);
     EXPECT_NEAR(centre[2], 3, 1e-6);
     EXPECT_NEAR(radius, 2.625, 1e-6);
-    // A ring is no ball.
+    // A ring is no ball, nor a sphere stretched by a hundredth along one axis.
     EXPECT_FALSE(Pockets::ballOf(ring(1.0, 3.0, 12, -1, 1), centre, radius));
+    vtkNew<vtkPolyData> stretched;
+    stretched->DeepCopy(sphere->GetOutput());
+    for (vtkIdType i = 0; i < stretched->GetNumberOfPoints(); ++i) {
+        double p[3];
+        stretched->GetPoint(i, p);
+        stretched->GetPoints()->SetPoint(i, p[0], p[1], 3 + 1.01 * (p[2] - 3));
+    }
+    EXPECT_FALSE(Pockets::ballOf(stretched, centre, radius));
+}
+
+// A hole's signed distance and its direction: across the axis beside the wall, along it beyond an
+// end, and towards the rim beyond both; a ball's from its centre.
+TEST(Pockets, DistancesAndTheirDirections) {
+    Pockets pockets;
+    const double start[3] = {0, 0, 0}, end[3] = {0, 0, 4}, centre[3] = {10, 0, 0};
+    pockets.addCylinder(start, end, 1.0);
+    pockets.addBall(centre, 2.0);
+    struct Case {
+        size_t shape;
+        double p[3];
+        double distance;
+        double direction[3];
+    };
+    const double r = std::sqrt(0.5);
+    const Case cases[] = {
+        {0, {0.5, 0, 2}, -0.5, {1, 0, 0}},   {0, {0, 3, 2}, 2.0, {0, 1, 0}},    {0, {0, 0.2, 5}, 1.0, {0, 0, 1}},
+        {0, {0.2, 0, -0.5}, 0.5, {0, 0, -1}}, {0, {0, 0.5, 3.8}, -0.2, {0, 0, 1}}, {0, {2, 0, 5}, std::sqrt(2.0), {r, 0, r}},
+        {1, {10, 0, 3}, 1.0, {0, 0, 1}},     {1, {9, 0, 0}, -1.0, {-1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "shape " << c.shape << " at " << c.p[0] << " " << c.p[1] << " " << c.p[2]);
+        double gradient[3];
+        EXPECT_NEAR(pockets.distance(c.shape, c.p, gradient), c.distance, 1e-12);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(gradient[i], c.direction[i], 1e-12);
+    }
 }
 
 }  // namespace pockets_test
