@@ -14,8 +14,10 @@
 // - BM_FullBuild: the final build of a full-arch guide with 6 sleeves (in 6 gaps of the phantom's
 //   dentition, the other 8 teeth bearing it), at the automatic resolution the machine's real memory
 //   budget allows, end to end (arch from the nodes, union with the sleeves, fine grid, mesh); goals:
-//   at most 30 s and a peak resident size of at most 12 GiB, the result watertight (counters
-//   open_edges, non_manifold_edges, shells, peak_rss_gib = the process's peak so far);
+//   at most 10 s on a quiet machine of 8 cores and a peak resident size of at most 3 GiB, the result
+//   watertight (counters open_edges, non_manifold_edges, shells, peak_rss_gib = the process's peak
+//   so far); each stage's seconds and processor seconds (stageN_s, stageN_cpu_s, all threads; cpu_s
+//   for the build);
 // - BM_FullBuildVtkBoolean: the same union and hole difference with vtkBooleanOperationPolyDataFilter
 //   on the same meshes, for comparison: the arch (decimated to 20,000 triangles so that the run ends
 //   in minutes) united with the 6 placed sleeve shapes, then the 6 hole tubes subtracted; the patient
@@ -417,6 +419,13 @@ FullArch& fullArch() {
     return made;
 }
 
+// Processor seconds of the whole process so far (every thread, user and system).
+double processorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
 double peakRssGiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -451,8 +460,11 @@ void BM_FullBuild(benchmark::State& state) {
     // forbidden space (2), the arch's difference (3), clearances, blur and holes (4), meshing (end).
     // The peak resident size of each stage (VmHWM, reset at every step; the reset also lowers the
     // process's own peak, so the overall peak is kept here).
-    std::array<double, 5> at{};
+    // Processor seconds (all threads) of each stage too: on a machine shared with other work the
+    // stages' wall times stretch with the load, their processor time much less.
+    std::array<double, 5> at{}, cpuAt{};
     std::array<double, 6> stagePeak{};
+    double cpuTotal = 0;
     double peak = peakRssGiB();
     const bool perStage = resetResidentHighWater();
     double total = 0;
@@ -462,14 +474,17 @@ void BM_FullBuild(benchmark::State& state) {
         context.reverseUndercutVolumeDataScan = f.scene.maxillary;
         mg::BuildPipeline pipeline(context);
         const auto t0 = std::chrono::steady_clock::now();
+        const double cpu0 = processorSeconds();
         result = pipeline.run(f.snapshot, [&](int step, int) {
             at[size_t(step)] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            cpuAt[size_t(step)] = processorSeconds() - cpu0;
             if (perStage && step > 0) {
                 stagePeak[size_t(step)] = residentHighWaterGiB();
                 resetResidentHighWater();
             }
         });
         total = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        cpuTotal = processorSeconds() - cpu0;
         if (perStage) stagePeak[5] = residentHighWaterGiB();
     }
     if (perStage)
@@ -477,9 +492,13 @@ void BM_FullBuild(benchmark::State& state) {
             state.counters["stage" + std::to_string(step) + "_peak_gib"] = stagePeak[size_t(step)];
             peak = std::max(peak, stagePeak[size_t(step)]);
         }
-    for (int step = 1; step < 5; ++step)
+    for (int step = 1; step < 5; ++step) {
         state.counters["stage" + std::to_string(step) + "_s"] = at[size_t(step)] - at[size_t(step - 1)];
+        state.counters["stage" + std::to_string(step) + "_cpu_s"] = cpuAt[size_t(step)] - cpuAt[size_t(step - 1)];
+    }
     state.counters["stage5_s"] = total - at[4];
+    state.counters["stage5_cpu_s"] = cpuTotal - cpuAt[4];
+    state.counters["cpu_s"] = cpuTotal;
     state.counters["resolution"] = f.snapshot.resolution;
     state.counters["failure"] = double(int(result.failure));
     state.counters["peak_rss_gib"] = std::max(peak, peakRssGiB());

@@ -22,6 +22,7 @@
 #include "platform/Log.h"
 #include "plugin/guide/logic/ArchReach.h"
 #include "plugin/guide/logic/GuideClearance.h"
+#include "plugin/guide/logic/Pockets.h"
 #include "plugin/guide/logic/SleeveShapes.h"
 #include "plugin/models/logic/MXMeshUtilities.h"
 #include "plugin/plan/MXDrillGuide.h"
@@ -45,7 +46,12 @@ constexpr double kClearance = 0.1;
 constexpr int kBlurRadius = 7;
 constexpr int kSmoothAntagonistBlurRadius = 18;
 constexpr double kHoleBeyondSleeve = 2.0;
-constexpr int kHoleSides = 55;
+// The guide's grid holds whole numbers only (solid, empty and the blurs' truncated averages), so a
+// voxel can equal the iso value exactly; the iso-surface then puts several unconnected vertices on
+// that voxel's centre, and a mesh read by coordinates (the exported STL) is pinched there into
+// non-manifold edges. Half a unit below the iso value no voxel lies on the surface, which moves it
+// by a negligible fraction of a voxel.
+constexpr float kContour = float(VoxelCode::IsoValue) - 0.5f;
 // The box blur's reach: its radius in voxels, but never further than at the coarsest resolution the
 // guide types offer (0.1 mm a voxel). On the coarser grids a large design or a small memory budget
 // brings (up to 0.3 mm), seven voxels would round a guide of 2 mm away over the last teeth and,
@@ -500,21 +506,34 @@ bool BuildPipeline::cutClearances(const BuildSnapshot& snapshot, float* grid, co
     return !cancelled();
 }
 
+Pockets BuildPipeline::pockets(const BuildSnapshot& snapshot) {
+    Pockets shapes;
+    if (snapshot.containsImplant())
+        for (const BuildSleeve& entry : snapshot.sleeves) {
+            if (!entry.sleeve || entry.discarded) continue;
+            const MXDrillSleeve& sleeve = *entry.sleeve;
+            double collar[3], tangent[3], s[3], e[3];
+            sleeve.getCollarPoint(collar);
+            sleeve.getTangent(tangent);
+            const double reach = sleeve.distanceFromCollar() + sleeve.length() + kHoleBeyondSleeve;
+            MXDrillSleeve::pointsAlong(s, e, sleeve.implantLength(), -reach, collar, tangent);
+            shapes.addCylinder(s, e, sleeve.innerRadius() * double(sleeve.fitFactor()));
+        }
+    for (const vtkSmartPointer<vtkPolyData>& marker : snapshot.markers) {
+        double centre[3], radius = 0.0;
+        if (Pockets::ballOf(marker, centre, radius)) shapes.addBall(centre, radius);
+    }
+    return shapes;
+}
+
 bool BuildPipeline::cutHoles(const BuildSnapshot& snapshot, float* grid, const double bounds[6],
                              const double spacing[3]) {
-    MXVolumeToolkit toolkit(context_);
-    for (const BuildSleeve& entry : snapshot.sleeves) {
+    BuildSnapshot sleevesOnly;
+    sleevesOnly.sleeves = snapshot.sleeves;
+    const Pockets holes = pockets(sleevesOnly);
+    for (size_t h = 0; h < holes.size(); ++h) {
         if (cancelled()) return false;
-        if (!entry.sleeve || entry.discarded) continue;
-        const MXDrillSleeve& sleeve = *entry.sleeve;
-        double collar[3], tangent[3], s[3], e[3];
-        sleeve.getCollarPoint(collar);
-        sleeve.getTangent(tangent);
-        const double reach = sleeve.distanceFromCollar() + sleeve.length() + kHoleBeyondSleeve;
-        MXDrillSleeve::pointsAlong(s, e, sleeve.implantLength(), -reach, collar, tangent);
-        vtkSmartPointer<vtkPolyData> tube =
-            MXMeshUtilities::tubeLight(sleeve.innerRadius() * double(sleeve.fitFactor()), kHoleSides, s, e);
-        if (hasPoints(tube)) toolkit.substractToVolumeData(grid, tube, bounds, spacing);
+        holes.capSmoothedGrid(h, grid, bounds, spacing, kContour);
     }
     return !cancelled();
 }
@@ -522,8 +541,16 @@ bool BuildPipeline::cutHoles(const BuildSnapshot& snapshot, float* grid, const d
 void BuildPipeline::cutMarkers(const BuildSnapshot& snapshot, float* grid, const double bounds[6],
                                const double spacing[3]) {
     MXVolumeToolkit toolkit(context_);
-    for (const vtkSmartPointer<vtkPolyData>& marker : snapshot.markers)
-        if (hasPoints(marker)) toolkit.substractToVolumeData(grid, marker, bounds, spacing);
+    for (const vtkSmartPointer<vtkPolyData>& marker : snapshot.markers) {
+        if (!hasPoints(marker)) continue;
+        BuildSnapshot one;
+        one.markers = {marker};
+        const Pockets ball = pockets(one);
+        if (ball.empty())
+            toolkit.substractToVolumeData(grid, marker, bounds, spacing);
+        else
+            ball.capSmoothedGrid(0, grid, bounds, spacing, kContour);
+    }
 }
 
 BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData* unionMesh,
@@ -649,32 +676,30 @@ BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData*
     }
     toolkit.fastBlurBoxVolumeData2(data, bounds, spacing, blurRadius);
     if (cancelled()) return failed(BuildFailure::Cancelled, {});
-    if (implants) {
-        platform::log("Start  Difference Inner Tubes Loop");
-        if (!cutHoles(snapshot, data, bounds, spacing)) return failed(BuildFailure::Cancelled, {});
-    }
-    if (!snapshot.markers.empty()) {
-        platform::log("Start  Difference Radio 3D Points Loop");
-        cutMarkers(snapshot, data, bounds, spacing);
-        if (cancelled()) return failed(BuildFailure::Cancelled, {});
-    }
     if (progress) progress(4, 80);
 
-    // The grid holds whole numbers only (solid, empty and the blurs' truncated averages), so a voxel
-    // can equal the iso value exactly; the iso-surface then puts several unconnected vertices on
-    // that voxel's centre, and a mesh read by coordinates (the exported STL) is pinched there into
-    // non-manifold edges. Half a unit below the iso value no voxel lies on the surface, which moves
-    // it by a negligible fraction of a voxel. Once smoothed, the grid is capped around the patient's
-    // surface, so that the guide keeps its clearance there (ClearanceBand). The grid is released as
+    // The grid is meshed half a unit below the iso value (kContour). Once smoothed, it is capped
+    // around the patient's surface, so that the guide keeps its clearance there (ClearanceBand). The grid is released as
     // soon as its iso-surface is out: the decimation that follows needs as much memory again.
     // A large grid is meshed from every second voxel, its points put on the fine grid's surface and
     // its triangles refined where they would cut across the fine surface's creases (where the capped
     // inner side meets the outer side), so that every point is still a point of the fine surface.
-    const float contour = float(VoxelCode::IsoValue) - 0.5f;
+    // The drill holes and the markers' pockets are cut into the smoothed grid, after its last blur,
+    // where the iso-surface puts their walls where they are planned (Pockets), not rounded in.
     toolkit.setMeshFromEverySecondVoxel(true);
     vtkSmartPointer<vtkPolyData> mesh = toolkit.polydataFromVolumeData2(
-        data, bounds, spacing, contour, false,
-        [&clearance, contour](float* smoothed) { clearance.capSmoothedGrid(smoothed, contour); },
+        data, bounds, spacing, kContour, false,
+        [&](float* smoothed) {
+            clearance.capSmoothedGrid(smoothed, kContour);
+            if (implants) {
+                platform::log("Start  Difference Inner Tubes Loop");
+                cutHoles(snapshot, smoothed, bounds, spacing);
+            }
+            if (!snapshot.markers.empty()) {
+                platform::log("Start  Difference Radio 3D Points Loop");
+                cutMarkers(snapshot, smoothed, bounds, spacing);
+            }
+        },
         [&grid] { grid.reset(); });
     grid.reset();
     if (cancelled()) return failed(BuildFailure::Cancelled, {});
@@ -682,6 +707,13 @@ BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData*
     // What the coarse grids' iso-surface still lacks of the clearance on the surface's round edges.
     if (hasPoints(extended)) ClearanceBand::keepClear(mesh, extended, kClearance, spacing[2], snapshot.teethToExtract);
     if (cancelled()) return failed(BuildFailure::Cancelled, {});
+    // What the interpolation between voxel centres and the facets leave of the guide inside a hole
+    // or a pocket.
+    const Pockets::Trued trued = pockets(snapshot).trueWalls(mesh);
+    if (trued.moved + trued.added + trued.stillInside > 0)
+        platform::log(format("Holes and pockets: %.0f points put on their walls", double(trued.moved)) +
+                      format(", %.0f added", double(trued.added)) +
+                      format(", %.0f facets still inside", double(trued.stillInside)));
     BuildResult result;
     result.mesh = mesh;
     for (int a = 0; a < 3; ++a) result.spacing[a] = spacing[a];

@@ -2,7 +2,8 @@
 // The worker body of the guide build: the arch united with one sleeve shape per implant on a
 // coarse grid, then rebuilt on a fine grid in which the patient's surface is forbidden space
 // (optionally with its undercuts filled and the antagonist's imprint), cut by a drill clearance
-// above each sleeve, box-blurred, drilled along each sleeve axis and at the markers, and meshed.
+// above each sleeve, box-blurred and meshed, drilled along each sleeve axis and at the markers as
+// it is meshed (the holes and pockets exact: Pockets).
 // A guide is handed back only once measured against the scan: no scan vertex may lie inside it
 // deeper than a tenth of the grid spacing (fitsScan).
 //
@@ -20,6 +21,7 @@
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
+#include "plugin/guide/logic/Pockets.h"
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/volume/MXVolumeContext.h"
 
@@ -189,10 +191,18 @@ public:
                                                      const double bounds[6]);
     BuildResult construct(const BuildSnapshot& snapshot, vtkPolyData* unionMesh, vtkPolyData* patientSurface,
                           const Progress& progress);
-    // Cut into the caller's grid; false when a cancel stopped the loop.
+    // Cut into the caller's grid; false when a cancel stopped the loop. The drill clearances go
+    // into the grid before it is blurred; the holes and the markers' pockets into the smoothed grid
+    // that is meshed (after its last blur), each exactly as Pockets caps it: the holes along each
+    // taken sleeve's axis with its bore (the inner radius times the fit factor), from the implant's
+    // apex to 2 mm above the sleeve, and the markers' balls; a marker that is no ball's mesh is cut
+    // by the voxels its mesh holds.
     bool cutClearances(const BuildSnapshot& snapshot, float* grid, const double bounds[6], const double spacing[3]);
     bool cutHoles(const BuildSnapshot& snapshot, float* grid, const double bounds[6], const double spacing[3]);
     void cutMarkers(const BuildSnapshot& snapshot, float* grid, const double bounds[6], const double spacing[3]);
+    // The exact shapes of the snapshot's holes (when it contains an implant) and of its markers that
+    // are balls.
+    static Pockets pockets(const BuildSnapshot& snapshot);
 
 private:
     bool cancelled() const;

@@ -138,6 +138,8 @@ bool visitWithinReach(const float* data, const GridGeometry& g, double reach, in
         std::vector<float> rows, ring, nearest;
         std::vector<int> last(static_cast<size_t>(nx));
         std::vector<unsigned char> source;
+        // Rows and ring planes without a source hold no distance within reach: they are passed.
+        std::vector<unsigned char> rowHasSource, ringHasSource(size_t(2 * rz + 1));
         for (int64_t band = b0; band < b1; ++band) {
             const int y0 = int(band) * kBandRows, y1 = std::min(ny, y0 + kBandRows);
             const int ya = std::max(0, y0 - ry), yb = std::min(ny, y1 + ry);
@@ -146,6 +148,8 @@ bool visitWithinReach(const float* data, const GridGeometry& g, double reach, in
             ring.assign(size_t(planeSize * (2 * rz + 1)), far);
             nearest.resize(size_t(planeSize));
             source.resize(size_t(nx));
+            rowHasSource.assign(size_t(yb - ya), 0);
+            std::fill(ringHasSource.begin(), ringHasSource.end(), 0);
             auto ringPlane = [&](int z) { return ring.data() + int64_t(z % (2 * rz + 1)) * planeSize; };
             for (int z = 0; z < nz + rz; ++z) {
                 if (stopped.load(std::memory_order_relaxed)) return;
@@ -155,15 +159,20 @@ bool visitWithinReach(const float* data, const GridGeometry& g, double reach, in
                 }
                 if (z < nz) {
                     const float* plane = data + int64_t(z) * sliceSize;
+                    bool any = false;
                     for (int y = ya; y < yb; ++y) {
                         const float* v = plane + int64_t(y) * nx;
                         float* out = rows.data() + int64_t(y - ya) * nx;
                         int seen = -(rx + 1);
+                        bool found = false;
                         for (int x = 0; x < nx; ++x) {
                             source[size_t(x)] = isSource(v[x]) ? 1 : 0;
-                            if (source[size_t(x)]) seen = x;
+                            if (source[size_t(x)]) seen = x, found = true;
                             last[size_t(x)] = x - seen;
                         }
+                        rowHasSource[size_t(y - ya)] = found ? 1 : 0;
+                        any = any || found;
+                        if (!found) continue;  // a row without a source holds nothing within reach
                         seen = nx + rx + 1;
                         for (int x = nx - 1; x >= 0; --x) {
                             if (source[size_t(x)]) seen = x;
@@ -173,9 +182,11 @@ bool visitWithinReach(const float* data, const GridGeometry& g, double reach, in
                     }
                     float* gz = ringPlane(z);
                     std::fill(gz, gz + planeSize, far);
-                    for (int y = y0; y < y1; ++y) {
+                    ringHasSource[size_t(z % (2 * rz + 1))] = any ? 1 : 0;
+                    for (int y = y0; y < y1 && any; ++y) {
                         float* gy = gz + int64_t(y - y0) * nx;
                         for (int j = std::max(-ry, -y); j <= std::min(ry, ny - 1 - y); ++j) {
+                            if (!rowHasSource[size_t(y + j - ya)]) continue;
                             const float* src = rows.data() + int64_t(y + j - ya) * nx;
                             keepNearer(gy, src, dy2[size_t(j + ry)], nx);
                         }
@@ -184,9 +195,13 @@ bool visitWithinReach(const float* data, const GridGeometry& g, double reach, in
                 const int k = z - rz;
                 if (k < 0) continue;
                 std::fill(nearest.begin(), nearest.end(), far);
+                bool near = false;
                 for (int m = std::max(-rz, -k); m <= std::min(rz, nz - 1 - k); ++m) {
+                    if (!ringHasSource[size_t((k + m) % (2 * rz + 1))]) continue;
                     keepNearer(nearest.data(), ringPlane(k + m), dz2[size_t(m + rz)], planeSize);
+                    near = true;
                 }
+                if (!near) continue;  // no source within reach of this plane's band
                 const int64_t first = int64_t(k) * sliceSize + int64_t(y0) * nx;
                 for (int64_t i = 0; i < planeSize; ++i) {
                     // Sources are at 0 and are not visited; most voxels lie beyond the reach, passed
@@ -234,6 +249,21 @@ public:
                 triangles_.push_back(tri);
             }
         }
+        // Each triangle's bounding sphere (about the mean of its corners), a hair larger than it.
+        spheres_.resize(triangles_.size());
+        for (size_t t = 0; t < triangles_.size(); ++t) {
+            const std::array<float, 9>& tri = triangles_[t];
+            std::array<double, 4>& sphere = spheres_[t];
+            for (int a = 0; a < 3; ++a)
+                sphere[size_t(a)] = (double(tri[size_t(a)]) + double(tri[size_t(3 + a)]) + double(tri[size_t(6 + a)])) / 3.0;
+            double r2 = 0.0;
+            for (int c = 0; c < 3; ++c) {
+                double d2 = 0.0;
+                for (int a = 0; a < 3; ++a) d2 += std::pow(double(tri[size_t(3 * c + a)]) - sphere[size_t(a)], 2);
+                r2 = std::max(r2, d2);
+            }
+            sphere[3] = std::sqrt(r2) * (1.0 + 1e-12) + 1e-9;
+        }
         // Bins as offsets into one list of triangle numbers.
         const size_t bins = size_t(n_[0]) * size_t(n_[1]) * size_t(n_[2]);
         start_.assign(bins + 1, 0);
@@ -275,14 +305,34 @@ public:
             if (lo[a] > hi[a]) return radius_;
         }
         double best = radius_ * radius_;
+        // A triangle whose bounding sphere lies farther than the nearest distance found so far (plus
+        // a hair for the rounding of the root) holds no nearer point: it is passed without measuring.
+        double reach = radius_ + 1e-9;
+        // A triangle larger than a bin sits in several of the bins around p: it is measured once.
+        // Each thread stamps the triangles it has measured with the number of its query.
+        thread_local std::vector<uint32_t> measured;
+        thread_local uint32_t query = 0;
+        if (measured.size() < triangles_.size()) measured.resize(triangles_.size(), 0);
+        if (++query == 0) {
+            std::fill(measured.begin(), measured.end(), 0);
+            query = 1;
+        }
         for (int k = lo[2]; k <= hi[2]; ++k)
             for (int j = lo[1]; j <= hi[1]; ++j)
                 for (int i = lo[0]; i <= hi[0]; ++i) {
                     const size_t b = binIndex(i, j, k);
                     for (uint32_t m = start_[b]; m < start_[b + 1]; ++m) {
-                        const std::array<float, 9>& t = triangles_[members_[m]];
+                        const uint32_t number = members_[m];
+                        if (measured[number] == query) continue;
+                        measured[number] = query;
+                        const std::array<double, 4>& sphere = spheres_[number];
+                        const double cx = p[0] - sphere[0], cy = p[1] - sphere[1], cz = p[2] - sphere[2];
+                        const double limit = reach + sphere[3];
+                        if (cx * cx + cy * cy + cz * cz > limit * limit) continue;
+                        const std::array<float, 9>& t = triangles_[number];
                         if (!gone && !at) {
-                            best = std::min(best, squaredDistanceToTriangle(p, t.data()));
+                            const double d2 = squaredDistanceToTriangle(p, t.data());
+                            if (d2 < best) best = d2, reach = std::sqrt(d2) + 1e-9;
                             continue;
                         }
                         double q[3];
@@ -290,7 +340,7 @@ public:
                         const double d2 = (q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]) +
                                           (q[2] - p[2]) * (q[2] - p[2]);
                         if (d2 < best && !(gone && (*gone)(q))) {
-                            best = d2;
+                            best = d2, reach = std::sqrt(d2) + 1e-9;
                             if (at) at[0] = q[0], at[1] = q[1], at[2] = q[2];
                         }
                     }
@@ -317,6 +367,7 @@ private:
     double origin_[3];
     int n_[3];
     std::vector<std::array<float, 9>> triangles_;
+    std::vector<std::array<double, 4>> spheres_;  // centre and radius
     std::vector<uint32_t> start_, members_;
 };
 

@@ -10,7 +10,9 @@
 // 2-manifold part, read by coordinates as their STL is, and the window's default guide is as thick
 // over the crowns as set. Full-arch guides over six implants with front gaps, with and without the
 // palatal option, at the coarse resolutions a large design or a small budget brings (0.2 and
-// 0.3 mm), keep their clearance and their thickness over the teeth.
+// 0.3 mm), keep their clearance and their thickness over the teeth. Every hole, at the automatic
+// resolution and at the coarse ones, is its bore (the largest cylinder about the planned axis that
+// holds no guide material, never narrower and at most 0.05 mm wider) on its axis.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,6 +40,7 @@
 
 #include "tests/support/plugin/GuideOnScan.h"
 #include "tests/support/plugin/CylinderFit.h"
+#include "tests/support/plugin/HoleBore.h"
 #include "tests/support/plugin/JawParams.h"
 #include "tests/support/plugin/MeshChecks.h"
 #include "tests/support/plugin/PhantomGuide.h"
@@ -112,6 +115,30 @@ void expectEachSleevesWallIsGuideMaterial(const BuildSnapshot& snapshot, vtkPoly
         double p[3];
         alongAxis(sleeve, up, wall, p);
         EXPECT_TRUE(inside(mesh, p)) << p[0] << " " << p[1] << " " << p[2];
+    }
+}
+
+// Each sleeve's hole is its bore: the largest cylinder about the planned axis (from the implant's
+// apex to 2 mm above the sleeve) that holds no guide material is never narrower than the bore and at
+// most 0.05 mm wider, and the hole's wall lies on the axis within 0.05 mm and 0.5 degrees.
+void expectEachHoleIsItsBoreOnItsAxis(const BuildSnapshot& snapshot, vtkPolyData* mesh) {
+    for (const mx::guide::BuildSleeve& entry : snapshot.sleeves) {
+        if (entry.discarded) continue;
+        const MXDrillSleeve& sleeve = *entry.sleeve;
+        double c[3], t[3], start[3], end[3];
+        sleeve.getCollarPoint(c);
+        sleeve.getTangent(t);
+        const double top = sleeve.distanceFromCollar() + sleeve.length() + 2.0;
+        for (int i = 0; i < 3; ++i) start[i] = c[i] + sleeve.implantLength() * t[i], end[i] = c[i] - top * t[i];
+        const double bore = 2 * sleeve.innerRadius() * sleeve.fitFactor();
+        const mxtest::HoleBore hole = mxtest::measureHole(mesh, start, end, bore / 2);
+        SCOPED_TRACE(testing::Message() << "hole of " << bore << " at " << c[0] << " " << c[1] << ": " << hole.diameter
+                                        << " mm wide, axis " << hole.angle << " deg, " << hole.offset << " mm off");
+        EXPECT_GE(hole.diameter, bore);
+        EXPECT_LE(hole.diameter, bore + 0.05);
+        ASSERT_GT(hole.wallFaces, 20);
+        EXPECT_LT(hole.angle, 0.5);
+        EXPECT_LT(hole.offset, 0.05);
     }
 }
 
@@ -294,6 +321,8 @@ TEST_P(GuideAccuracy, EveryHoleLiesOnItsPlannedAxisWithTheSleevesBore) {
         // measure of where the hole lies.
         EXPECT_LT(fit.spread, spacing_ / 2);
     }
+    // No guide material narrows the bore anywhere along the hole.
+    expectEachHoleIsItsBoreOnItsAxis(*snapshot_, result_->mesh);
 }
 
 // Signed distances to the scan, turned so that they are negative below it, for the guide vertices
@@ -413,8 +442,9 @@ TEST_P(GuideAccuracyFullArch, TheDefaultGuideIsOneClosedManifoldPart) {
     ASSERT_EQ(result.failure, BuildFailure::None) << result.reason;
     ASSERT_TRUE(result.mesh);
     expectOneClosedManifoldPart(result.mesh);
-    // Every sleeve's wall is guide material, joined to the rest.
+    // Every sleeve's wall is guide material, joined to the rest; every hole is its bore.
     expectEachSleevesWallIsGuideMaterial(snapshot, result.mesh);
+    expectEachHoleIsItsBoreOnItsAxis(snapshot, result.mesh);
     // No scan vertex inside the guide, those of its open rim included.
     vtkNew<vtkSelectEnclosedPoints> enclosed;
     enclosed->SetInputData(scene.scan);
@@ -475,8 +505,8 @@ namespace guideaccuracy_test {
 // (2 mm thick, its band 3 mm down the crowns), with and without the palatal region, at the coarse
 // resolutions a large design or a small memory budget brings; and the lower jaw's mirror case. Each
 // must be one closed 2-manifold part with no scan vertex inside, keep its clearance from every scan
-// vertex it faces (within a tenth of the spacing), hold each sleeve's wall, and be as thick over
-// the crowns as set, the last molars included.
+// vertex it faces (within a tenth of the spacing), hold each sleeve's wall, have each hole its bore
+// on its axis, and be as thick over the crowns as set, the last molars included.
 struct CoarseCase {
     mx::phantom::Jaw jaw;
     std::vector<int> gaps;
@@ -520,6 +550,7 @@ TEST_P(GuideAccuracyCoarse, KeepsItsClearanceAndThickness) {
     ASSERT_DOUBLE_EQ(result.spacing[2], c.resolution);
     expectOneClosedManifoldPart(result.mesh);
     expectEachSleevesWallIsGuideMaterial(snapshot, result.mesh);
+    expectEachHoleIsItsBoreOnItsAxis(snapshot, result.mesh);
     // No scan vertex inside; those the guide faces keep the clearance.
     const mxtest::ScanClearance fit = mxtest::scanClearance(scene.scan, result.mesh);
     EXPECT_EQ(fit.inside, 0);

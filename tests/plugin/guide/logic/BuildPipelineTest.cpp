@@ -30,9 +30,11 @@
 #include <vtkReverseSense.h>
 #include <vtkSelectEnclosedPoints.h>
 #include <vtkSphereSource.h>
+#include <vtkStaticCleanPolyData.h>
 #include <vtkTriangleFilter.h>
 
 #include "tests/support/plugin/CylinderFit.h"
+#include "tests/support/plugin/HoleBore.h"
 #include "tests/support/plugin/MeshChecks.h"
 #include "tests/support/plugin/UnitCylinder.h"
 #include "plugin/guide/logic/BuildPipeline.h"
@@ -1105,6 +1107,102 @@ TEST_F(BuildPipelineTest, AGuideBuiltIntoTheScanIsRefused) {
             EXPECT_EQ(r.failure, BuildFailure::None) << r.reason;
         }
     }
+    EXPECT_TRUE(memory.allReleasedOnce());
+}
+
+// Every hole of a built guide is its planned bore and every marker's pocket its ball: the largest
+// cylinder about the sleeve's axis (ball about the marker's centre) that holds no guide material is
+// never narrower than planned and at most 0.05 mm wider, and the hole's wall lies on the axis
+// (within 0.05 mm and 0.5 degrees), at every grid spacing from the fine ones to the coarsest a large
+// design or a small memory budget brings, in both jaws, for a small and two large bores, upright
+// and tilted. The guide stays one closed 2-manifold part, read by its ids and by its coordinates.
+TEST_F(BuildPipelineTest, EveryHoleAndPocketIsAsPlannedAtEverySpacingInBothJaws) {
+    struct Hole {
+        double angleDeg, tiltDeg, innerRadius;
+    };
+    // Bores of 1.575 (the default sleeve's), 3.36 and 5.25 mm.
+    const Hole holes[] = {{45, 0, 0.75}, {120, 12, 1.6}, {160, -8, 2.5}};
+    const double markerRadius = 0.8;
+    const double defaultInner = MXDrillSleeve(10.0f).innerRadius();
+    for (const bool maxilla : {false, true})
+        for (const double spacing : {0.1, 0.15, 0.2, 0.3}) {
+            SCOPED_TRACE(std::string(maxilla ? "maxilla" : "mandible") + " at " + std::to_string(spacing));
+            const double f = maxilla ? -1.0 : 1.0;  // a maxilla is the mandible turned upside down
+            std::vector<std::array<double, 2>> teethProfile = {{7, -10}, {13, -10}};
+            for (int i = 0; i <= 8; ++i) {
+                const double a = 0.5 * kPi * i / 8;
+                teethProfile.push_back({12 + std::cos(a), -1 + std::sin(a)});
+            }
+            for (int i = 0; i <= 8; ++i) {
+                const double a = 0.5 * kPi + 0.5 * kPi * i / 8;
+                teethProfile.push_back({8 + std::cos(a), -1 + std::sin(a)});
+            }
+            std::vector<std::array<double, 2>> cap = {{5, -4}, {15, -4}, {15, 3}, {5, 3}};
+            for (auto* profile : {&teethProfile, &cap}) {
+                for (auto& q : *profile) q[1] *= f;
+                if (maxilla) std::reverse(profile->begin(), profile->end());
+            }
+            auto teeth = sweep(teethProfile), arch = sweep(cap);
+            BuildSnapshot s = jaw({}, spacing);
+            s.makeArch = [arch](MXVolumeContext&) { return arch; };
+            s.patientSurface = [teeth](const double*, MXVolumeContext&) { return teeth; };
+            s.reverseUndercutScan = maxilla;
+            for (const Hole& h : holes) {
+                mx::MXDrillSleevePtr sleeve = sleeveFor({h.angleDeg, h.tiltDeg, false});
+                sleeve->setInnerRadius(h.innerRadius);
+                if (maxilla) {
+                    double c[3], t[3];
+                    sleeve->getCollarPoint(c);
+                    sleeve->getTangent(t);
+                    c[2] = -c[2], t[2] = -t[2];
+                    sleeve->setCollarPoint(c);
+                    sleeve->setTangent(t);
+                }
+                s.sleeves.push_back({sleeve, false});
+            }
+            // A marker on the cap's top beside the holes: its pocket opens there.
+            const double centre[3] = {10 * std::cos(80 * kPi / 180), 10 * std::sin(80 * kPi / 180), 3 * f};
+            vtkNew<vtkSphereSource> ball;
+            ball->SetCenter(centre[0], centre[1], centre[2]);
+            ball->SetRadius(markerRadius);
+            ball->SetThetaResolution(24);
+            ball->SetPhiResolution(24);
+            ball->Update();
+            s.markers.push_back(ball->GetOutput());
+            BuildPipeline pipeline(ctx, memory.hooks());
+            const BuildResult r = pipeline.run(s);
+            ASSERT_EQ(r.failure, BuildFailure::None) << r.reason;
+            EXPECT_EQ(mxtest::boundaryEdgeCount(r.mesh), 0);
+            EXPECT_EQ(mxtest::nonManifoldEdges(r.mesh), 0);
+            EXPECT_EQ(mxtest::shells(r.mesh), 1);
+            vtkNew<vtkStaticCleanPolyData> merged;
+            merged->SetInputData(r.mesh);
+            merged->Update();
+            EXPECT_EQ(mxtest::openEdges(merged->GetOutput()), 0);
+            EXPECT_EQ(mxtest::nonManifoldEdges(merged->GetOutput()), 0);
+            EXPECT_EQ(BuildPipeline::countParts(r.mesh), 1);
+            for (const BuildSleeve& entry : s.sleeves) {
+                const MXDrillSleeve& sleeve = *entry.sleeve;
+                double c[3], t[3], start[3], end[3];
+                sleeve.getCollarPoint(c);
+                sleeve.getTangent(t);
+                const double top = sleeve.distanceFromCollar() + sleeve.length() + 2.0;
+                for (int i = 0; i < 3; ++i) start[i] = c[i] + sleeve.implantLength() * t[i], end[i] = c[i] - top * t[i];
+                const double bore = 2 * sleeve.innerRadius() * sleeve.fitFactor();
+                const mxtest::HoleBore hole = mxtest::measureHole(r.mesh, start, end, bore / 2);
+                SCOPED_TRACE(testing::Message() << "hole of " << bore << " at " << c[0] << " " << c[1] << ": " << hole.diameter
+                                                << " mm wide, axis " << hole.angle << " deg, " << hole.offset << " mm off");
+                EXPECT_GE(hole.diameter, bore);
+                EXPECT_LE(hole.diameter, bore + 0.05);
+                ASSERT_GT(hole.wallFaces, 20);
+                EXPECT_LT(hole.angle, 0.5);
+                EXPECT_LT(hole.offset, 0.05);
+            }
+            const mxtest::HoleBore pocket = mxtest::measurePocket(r.mesh, centre);
+            EXPECT_GE(pocket.diameter, 2 * markerRadius);
+            EXPECT_LE(pocket.diameter, 2 * markerRadius + 0.05);
+        }
+    MXDrillSleeve(10.0f).setInnerRadius(defaultInner);  // later sleeves start from the usual bore
     EXPECT_TRUE(memory.allReleasedOnce());
 }
 

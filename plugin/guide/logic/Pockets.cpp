@@ -1,0 +1,483 @@
+#include "plugin/guide/logic/Pockets.h"
+
+#include <vtkCellArray.h>
+#include <vtkCellData.h>
+#include <vtkDataSetAttributes.h>
+#include <vtkDataArray.h>
+#include <vtkIdTypeArray.h>
+#include <vtkNew.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <unordered_map>
+#include <utility>
+
+#include "plugin/guide/logic/TriangleDistance.h"
+#include "plugin/volume/MXVolumeParallel.h"
+#include "plugin/volume/MXVoxelGrid.h"
+
+namespace mx::guide {
+
+namespace {
+
+using triangle_detail::closestOnSegment;
+using triangle_detail::dot;
+
+double norm(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+// A unit vector across `axis`.
+void across(const double axis[3], double out[3]) {
+    const double other[3] = {std::fabs(axis[0]) < 0.9 ? 1.0 : 0.0, std::fabs(axis[0]) < 0.9 ? 0.0 : 1.0, 0.0};
+    out[0] = axis[1] * other[2] - axis[2] * other[1];
+    out[1] = axis[2] * other[0] - axis[0] * other[2];
+    out[2] = axis[0] * other[1] - axis[1] * other[0];
+    const double n = norm(out);
+    for (int i = 0; i < 3; ++i) out[i] /= n;
+}
+
+// The distance from the origin to the segment ab of the plane.
+double segmentDistance2d(const double a[2], const double b[2]) {
+    const double d[2] = {b[0] - a[0], b[1] - a[1]};
+    const double dd = d[0] * d[0] + d[1] * d[1];
+    double t = dd > 0 ? -(a[0] * d[0] + a[1] * d[1]) / dd : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(a[0] + t * d[0], a[1] + t * d[1]);
+}
+
+// The distance from the origin to the triangle abc of the plane (0 when it holds the origin).
+double triangleDistance2d(const double a[2], const double b[2], const double c[2]) {
+    const auto side = [](const double* p, const double* q) { return p[0] * q[1] - p[1] * q[0]; };
+    const double s0 = side(a, b), s1 = side(b, c), s2 = side(c, a);
+    if ((s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0)) return 0.0;
+    return std::min({segmentDistance2d(a, b), segmentDistance2d(b, c), segmentDistance2d(c, a)});
+}
+
+bool boxesMeet(const double a[6], const double b[6]) {
+    for (int k = 0; k < 3; ++k)
+        if (a[2 * k] > b[2 * k + 1] || b[2 * k] > a[2 * k + 1]) return false;
+    return true;
+}
+
+// Every array of `data` gets at `to` the tuple it holds at `from`.
+void copyTuple(vtkDataSetAttributes* data, vtkIdType from, vtkIdType to) {
+    if (!data) return;
+    std::vector<double> tuple;
+    for (int a = 0; a < data->GetNumberOfArrays(); ++a) {
+        vtkDataArray* array = data->GetArray(a);
+        if (!array || from >= array->GetNumberOfTuples()) continue;
+        tuple.resize(size_t(array->GetNumberOfComponents()));
+        array->GetTuple(from, tuple.data());
+        array->InsertTuple(to, tuple.data());
+    }
+}
+
+bool inBox(const double p[3], const double b[6]) {
+    return p[0] >= b[0] && p[0] <= b[1] && p[1] >= b[2] && p[1] <= b[3] && p[2] >= b[4] && p[2] <= b[5];
+}
+
+}  // namespace
+
+void Pockets::addCylinder(const double start[3], const double end[3], double radius) {
+    Shape s;
+    for (int i = 0; i < 3; ++i) s.a[i] = start[i], s.b[i] = end[i], s.axis[i] = end[i] - start[i];
+    s.length = norm(s.axis);
+    if (!(s.length > 0) || !(radius > 0)) return;
+    for (double& v : s.axis) v /= s.length;
+    s.radius = radius;
+    shapes_.push_back(s);
+}
+
+void Pockets::addBall(const double centre[3], double radius) {
+    if (!(radius > 0)) return;
+    Shape s;
+    s.ball = true;
+    for (int i = 0; i < 3; ++i) s.a[i] = s.b[i] = centre[i];
+    s.radius = radius;
+    shapes_.push_back(s);
+}
+
+bool Pockets::ballOf(vtkPolyData* mesh, double centre[3], double& radius) {
+    if (!mesh || mesh->GetNumberOfPoints() < 4) return false;
+    double b[6];
+    mesh->GetBounds(b);
+    for (int a = 0; a < 3; ++a) centre[a] = (b[2 * a] + b[2 * a + 1]) / 2;
+    double lo = 1e300, hi = 0.0;
+    for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
+        double p[3];
+        mesh->GetPoint(i, p);
+        const double d[3] = {p[0] - centre[0], p[1] - centre[1], p[2] - centre[2]};
+        const double r = norm(d);
+        lo = std::min(lo, r), hi = std::max(hi, r);
+    }
+    radius = hi;
+    return hi > 0 && hi - lo <= 1e-5 * hi;
+}
+
+double Pockets::distance(size_t index, const double p[3], double gradient[3]) const {
+    const Shape& s = shapes_[index];
+    const double v[3] = {p[0] - s.a[0], p[1] - s.a[1], p[2] - s.a[2]};
+    if (s.ball) {
+        const double r = norm(v);
+        if (r > 0)
+            for (int i = 0; i < 3; ++i) gradient[i] = v[i] / r;
+        else
+            gradient[0] = 1, gradient[1] = gradient[2] = 0;
+        return r - s.radius;
+    }
+    const double t = dot(v, s.axis);
+    double radial[3] = {v[0] - t * s.axis[0], v[1] - t * s.axis[1], v[2] - t * s.axis[2]};
+    const double rho = norm(radial);
+    if (rho > 1e-12)
+        for (double& x : radial) x /= rho;
+    else
+        across(s.axis, radial);
+    const double dr = rho - s.radius;
+    const double below = -t, above = t - s.length;
+    const double da = std::max(below, above);
+    const double sign = above > below ? 1.0 : -1.0;  // the nearer end's outward direction along the axis
+    if (dr <= 0 && da <= 0) {
+        if (dr >= da) {
+            for (int i = 0; i < 3; ++i) gradient[i] = radial[i];
+            return dr;
+        }
+        for (int i = 0; i < 3; ++i) gradient[i] = sign * s.axis[i];
+        return da;
+    }
+    const double x = std::max(dr, 0.0), y = std::max(da, 0.0);
+    const double d = std::hypot(x, y);
+    for (int i = 0; i < 3; ++i) gradient[i] = (x * radial[i] + y * sign * s.axis[i]) / d;
+    return d;
+}
+
+void Pockets::box(size_t index, double margin, double out[6]) const {
+    const Shape& s = shapes_[index];
+    for (int a = 0; a < 3; ++a) {
+        // A cylinder's ends are discs across the axis: they reach radius * sqrt(1 - axis_a^2) aside.
+        const double reach = s.ball ? s.radius : s.radius * std::sqrt(std::max(0.0, 1.0 - s.axis[a] * s.axis[a]));
+        out[2 * a] = std::min(s.a[a], s.b[a]) - reach - margin;
+        out[2 * a + 1] = std::max(s.a[a], s.b[a]) + reach + margin;
+    }
+}
+
+double Pockets::leastDistance(size_t index, const double a[3], const double b[3]) const {
+    const Shape& s = shapes_[index];
+    if (s.ball) {
+        double q[3];
+        closestOnSegment(s.a, a, b, q);
+        const double d[3] = {q[0] - s.a[0], q[1] - s.a[1], q[2] - s.a[2]};
+        return norm(d) - s.radius;
+    }
+    // Across the axis: the distance of the segment's shadow from the axis (the cylinder taken
+    // without ends, which lie outside the guide).
+    double u[3], w[3];
+    across(s.axis, u);
+    w[0] = s.axis[1] * u[2] - s.axis[2] * u[1];
+    w[1] = s.axis[2] * u[0] - s.axis[0] * u[2];
+    w[2] = s.axis[0] * u[1] - s.axis[1] * u[0];
+    const double va[3] = {a[0] - s.a[0], a[1] - s.a[1], a[2] - s.a[2]};
+    const double vb[3] = {b[0] - s.a[0], b[1] - s.a[1], b[2] - s.a[2]};
+    const double pa[2] = {dot(va, u), dot(va, w)}, pb[2] = {dot(vb, u), dot(vb, w)};
+    return segmentDistance2d(pa, pb) - s.radius;
+}
+
+double Pockets::leastDistance(size_t index, const double a[3], const double b[3], const double c[3]) const {
+    const Shape& s = shapes_[index];
+    if (s.ball) {
+        const float t[9] = {float(a[0]), float(a[1]), float(a[2]), float(b[0]), float(b[1]),
+                            float(b[2]), float(c[0]), float(c[1]), float(c[2])};
+        return std::sqrt(squaredDistanceToTriangle(s.a, t)) - s.radius;
+    }
+    double u[3], w[3];
+    across(s.axis, u);
+    w[0] = s.axis[1] * u[2] - s.axis[2] * u[1];
+    w[1] = s.axis[2] * u[0] - s.axis[0] * u[2];
+    w[2] = s.axis[0] * u[1] - s.axis[1] * u[0];
+    double p[3][2];
+    const double* corners[3] = {a, b, c};
+    for (int k = 0; k < 3; ++k) {
+        const double v[3] = {corners[k][0] - s.a[0], corners[k][1] - s.a[1], corners[k][2] - s.a[2]};
+        p[k][0] = dot(v, u), p[k][1] = dot(v, w);
+    }
+    return triangleDistance2d(p[0], p[1], p[2]) - s.radius;
+}
+
+void Pockets::capSmoothedGrid(size_t index, float* grid, const double bounds[6], const double spacing[3],
+                              float contourValue) const {
+    const GridGeometry g(bounds, spacing);
+    const int n[3] = {g.dim(0), g.dim(1), g.dim(2)};
+    if (!grid || n[0] <= 0 || n[1] <= 0 || n[2] <= 0) return;
+    const double h = std::max({spacing[0], spacing[1], spacing[2]});
+    // Beyond this the cap is above any value the grid holds.
+    const double reach = kOffset + h * (2000.0 - contourValue) / 1000.0;
+    double b[6];
+    box(index, reach + h, b);
+    int lo[3], hi[3];
+    for (int a = 0; a < 3; ++a) {
+        lo[a] = std::max(0, int(std::floor((b[2 * a] - bounds[2 * a]) / spacing[a] - 0.5)));
+        hi[a] = std::min(n[a] - 1, int(std::ceil((b[2 * a + 1] - bounds[2 * a]) / spacing[a] - 0.5)));
+        if (lo[a] > hi[a]) return;
+    }
+    constexpr float kApart = 0.25f;
+    volumeParallelFor(lo[2], int64_t(hi[2]) + 1, 1, volumeThreadCount(), [&](int64_t k0, int64_t k1, int) {
+        for (int64_t k = k0; k < k1; ++k)
+            for (int j = lo[1]; j <= hi[1]; ++j)
+                for (int i = lo[0]; i <= hi[0]; ++i) {
+                    const double p[3] = {g.centre(0, i), g.centre(1, j), g.centre(2, int(k))};
+                    double gradient[3];
+                    const double d = distance(index, p, gradient);
+                    if (!(d < reach)) continue;
+                    float cap = float(std::clamp(contourValue + 1000.0 * (d - kOffset) / h, 0.0, 2000.0));
+                    if (std::fabs(cap - contourValue) < kApart) cap = contourValue - kApart;
+                    float& v = grid[g.index(i, j, int(k))];
+                    if (cap < v) v = cap;
+                }
+    });
+}
+
+Pockets::Trued Pockets::trueWalls(vtkPolyData* mesh, int rounds) const {
+    Trued trued;
+    if (shapes_.empty() || !mesh || !mesh->GetPoints() || mesh->GetNumberOfPoints() == 0) return trued;
+    vtkPoints* points = mesh->GetPoints();
+    // Shapes' boxes, grown by the offset: nothing farther needs moving or splitting.
+    std::vector<std::array<double, 6>> boxes(shapes_.size());
+    for (size_t s = 0; s < shapes_.size(); ++s) box(s, 2 * kOffset, boxes[s].data());
+
+    // Pushes p out of every shape it lies in, or nearer to than the offset.
+    const auto pushOut = [&](double p[3]) {
+        bool moved = false;
+        for (size_t s = 0; s < shapes_.size(); ++s) {
+            if (!inBox(p, boxes[s].data())) continue;
+            double gradient[3];
+            const double d = distance(s, p, gradient);
+            if (!(d < kOffset) || d < -kDeepest) continue;
+            for (int i = 0; i < 3; ++i) p[i] += (kOffset - d) * gradient[i];
+            moved = true;
+        }
+        return moved;
+    };
+    // 1. The vertices.
+    for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
+        double p[3];
+        points->GetPoint(i, p);
+        if (pushOut(p)) {
+            points->SetPoint(i, p);
+            ++trued.moved;
+        }
+    }
+    if (trued.moved) points->Modified();
+
+    // 2. The triangles that come too near: only a mesh of triangles alone is refined.
+    vtkCellArray* polys = mesh->GetPolys();
+    if (!polys || mesh->GetNumberOfVerts() + mesh->GetNumberOfLines() + mesh->GetNumberOfStrips() > 0) return trued;
+    const vtkIdType cellCount = polys->GetNumberOfCells();
+    std::vector<std::array<vtkIdType, 3>> triangles(static_cast<size_t>(cellCount));
+    {
+        vtkIdType npts = 0;
+        const vtkIdType* pts = nullptr;
+        for (vtkIdType c = 0; c < cellCount; ++c) {
+            polys->GetCellAtId(c, npts, pts);
+            if (npts != 3) return trued;
+            triangles[size_t(c)] = {pts[0], pts[1], pts[2]};
+        }
+    }
+    const auto point = [points](vtkIdType id, double p[3]) { points->GetPoint(id, p); };
+    // Whether the triangle comes nearer to a shape than half the offset, within reach of its wall
+    // (a triangle deeper inside is no facet across the wall: it is counted, not refined).
+    size_t deep = 0;
+    const auto tooNear = [&](const std::array<vtkIdType, 3>& t) {
+        double p[3][3], tb[6] = {1e300, -1e300, 1e300, -1e300, 1e300, -1e300};
+        for (int k = 0; k < 3; ++k) {
+            point(t[size_t(k)], p[k]);
+            for (int a = 0; a < 3; ++a) tb[2 * a] = std::min(tb[2 * a], p[k][a]), tb[2 * a + 1] = std::max(tb[2 * a + 1], p[k][a]);
+        }
+        bool refine = false;
+        for (size_t s = 0; s < shapes_.size(); ++s) {
+            if (!boxesMeet(tb, boxes[s].data())) continue;
+            const double least = leastDistance(s, p[0], p[1], p[2]);
+            if (least < -kDeepest) {
+                ++deep;
+                return false;
+            }
+            refine = refine || least < kOffset / 2;
+        }
+        return refine;
+    };
+    const auto edgeTooNear = [&](vtkIdType x, vtkIdType y) {
+        double a[3], b[3];
+        point(x, a), point(y, b);
+        double eb[6];
+        for (int k = 0; k < 3; ++k) eb[2 * k] = std::min(a[k], b[k]), eb[2 * k + 1] = std::max(a[k], b[k]);
+        for (size_t s = 0; s < shapes_.size(); ++s)
+            if (boxesMeet(eb, boxes[s].data()) && leastDistance(s, a, b) < kOffset / 2) return true;
+        return false;
+    };
+    // Points at the same place (the normals split the mesh along its folds) are one point to the
+    // edges: an edge is split in every triangle that has it, whichever copies of its ends they use.
+    std::unordered_map<vtkIdType, vtkIdType> group;
+    const auto groupOf = [&group](vtkIdType id) {
+        const auto it = group.find(id);
+        return it == group.end() ? id : it->second;
+    };
+    {
+        std::vector<std::pair<std::array<double, 3>, vtkIdType>> near;
+        for (const auto& t : triangles)
+            for (vtkIdType id : t) {
+                double p[3];
+                point(id, p);
+                for (const auto& b : boxes)
+                    if (inBox(p, b.data())) {
+                        near.push_back({{p[0], p[1], p[2]}, id});
+                        break;
+                    }
+            }
+        std::sort(near.begin(), near.end());
+        near.erase(std::unique(near.begin(), near.end()), near.end());
+        for (size_t k = 1; k < near.size(); ++k)
+            if (near[k].first == near[k - 1].first) group[near[k].second] = groupOf(near[k - 1].second);
+    }
+    const auto key = [&groupOf](vtkIdType x, vtkIdType y) {
+        const vtkIdType gx = groupOf(x), gy = groupOf(y);
+        return std::make_pair(std::min(gx, gy), std::max(gx, gy));
+    };
+
+    vtkPointData* pointData = mesh->GetPointData();
+    vtkCellData* cellData = mesh->GetCellData();
+    vtkDataArray* normals = pointData ? pointData->GetNormals() : nullptr;
+    // The triangles that meet a shape's box: only they, and what they are split into, can come
+    // too near or share an edge that does.
+    std::vector<vtkIdType> relevant, candidates;
+    for (vtkIdType c = 0; c < cellCount; ++c) {
+        double tb[6] = {1e300, -1e300, 1e300, -1e300, 1e300, -1e300};
+        for (vtkIdType id : triangles[size_t(c)]) {
+            double p[3];
+            point(id, p);
+            for (int a = 0; a < 3; ++a) tb[2 * a] = std::min(tb[2 * a], p[a]), tb[2 * a + 1] = std::max(tb[2 * a + 1], p[a]);
+        }
+        for (const auto& b : boxes)
+            if (boxesMeet(tb, b.data())) {
+                relevant.push_back(c);
+                break;
+            }
+    }
+    for (vtkIdType c : relevant)
+        if (tooNear(triangles[size_t(c)])) candidates.push_back(c);
+    std::vector<vtkIdType> parents;  // the cell each appended triangle was split from
+    for (int round = 0; round < rounds && !candidates.empty(); ++round) {
+        // The edges to split, by the places of their ends.
+        std::map<std::pair<vtkIdType, vtkIdType>, vtkIdType> split;  // -> the group of the new point
+        for (vtkIdType c : candidates) {
+            const auto& t = triangles[size_t(c)];
+            bool any = false;
+            for (int e = 0; e < 3; ++e)
+                if (edgeTooNear(t[size_t(e)], t[size_t((e + 1) % 3)])) split.emplace(key(t[size_t(e)], t[size_t((e + 1) % 3)]), -1), any = true;
+            // Only the face comes too near (a ball's wall across a facet): all its edges.
+            if (!any)
+                for (int e = 0; e < 3; ++e) split.emplace(key(t[size_t(e)], t[size_t((e + 1) % 3)]), -1);
+        }
+        // A new point for each edge as the triangles have it (its ends' ids), at its middle put out
+        // onto the offset; copies of one edge get copies of one point.
+        std::map<std::pair<vtkIdType, vtkIdType>, vtkIdType> made;
+        const auto middle = [&](vtkIdType x, vtkIdType y) {
+            const auto ids = std::make_pair(std::min(x, y), std::max(x, y));
+            const auto found = made.find(ids);
+            if (found != made.end()) return found->second;
+            double a[3], b[3], m[3];
+            point(x, a), point(y, b);
+            for (int i = 0; i < 3; ++i) m[i] = (a[i] + b[i]) / 2;
+            pushOut(m);
+            const vtkIdType id = points->InsertNextPoint(m);
+            copyTuple(pointData, ids.first, id);
+            if (normals) {
+                double na[3], nb[3], n[3];
+                normals->GetTuple(x, na);
+                normals->GetTuple(y, nb);
+                for (int i = 0; i < 3; ++i) n[i] = na[i] + nb[i];
+                const double length = norm(n);
+                if (length > 0)
+                    for (double& v : n) v /= length;
+                normals->SetTuple(id, n);
+            }
+            vtkIdType& g = split[key(x, y)];
+            if (g < 0)
+                g = id;
+            else
+                group[id] = g;
+            made.emplace(ids, id);
+            ++trued.added;
+            return id;
+        };
+        std::vector<vtkIdType> next;
+        const auto add = [&](vtkIdType parent, bool first, std::array<vtkIdType, 3> t) {
+            if (first) {
+                triangles[size_t(parent)] = t;
+                next.push_back(parent);
+                return;
+            }
+            next.push_back(vtkIdType(triangles.size()));
+            relevant.push_back(vtkIdType(triangles.size()));
+            triangles.push_back(t);
+            // The appended triangle's cell data comes from the cell it was split from.
+            const vtkIdType origin = parent < cellCount ? parent : parents[size_t(parent - cellCount)];
+            parents.push_back(origin);
+        };
+        // Every triangle that has a split edge, not only the candidates: their neighbours across it.
+        const size_t before = relevant.size();
+        for (size_t r0 = 0; r0 < before; ++r0) {
+            const vtkIdType c = relevant[r0];
+            const std::array<vtkIdType, 3> t = triangles[size_t(c)];
+            bool marked[3];
+            int count = 0;
+            for (int e = 0; e < 3; ++e) count += (marked[e] = split.count(key(t[size_t(e)], t[size_t((e + 1) % 3)])) > 0);
+            if (count == 0) continue;
+            // Turned so that the split edges come first: edge 0 (v0 v1), then edge 1 (v1 v2).
+            int r = 0;
+            if (count == 1) r = marked[0] ? 0 : marked[1] ? 1 : 2;
+            if (count == 2) r = !marked[2] ? 0 : !marked[0] ? 1 : 2;
+            const vtkIdType v0 = t[size_t(r)], v1 = t[size_t((r + 1) % 3)], v2 = t[size_t((r + 2) % 3)];
+            if (count == 1) {
+                const vtkIdType m = middle(v0, v1);
+                add(c, true, {v0, m, v2});
+                add(c, false, {m, v1, v2});
+            } else if (count == 2) {
+                const vtkIdType m01 = middle(v0, v1), m12 = middle(v1, v2);
+                add(c, true, {m01, v1, m12});
+                add(c, false, {v0, m01, m12});
+                add(c, false, {v0, m12, v2});
+            } else {
+                const vtkIdType m01 = middle(v0, v1), m12 = middle(v1, v2), m20 = middle(v2, v0);
+                add(c, true, {v0, m01, m20});
+                add(c, false, {m01, v1, m12});
+                add(c, false, {m20, m12, v2});
+                add(c, false, {m01, m12, m20});
+            }
+        }
+        candidates.clear();
+        for (vtkIdType c : next)
+            if (tooNear(triangles[size_t(c)])) candidates.push_back(c);
+    }
+    trued.stillInside = candidates.size() + deep;
+    if (trued.added == 0) return trued;
+
+    auto connectivity = vtkSmartPointer<vtkIdTypeArray>::New();
+    auto offsets = vtkSmartPointer<vtkIdTypeArray>::New();
+    connectivity->SetNumberOfTuples(vtkIdType(3 * triangles.size()));
+    offsets->SetNumberOfTuples(vtkIdType(triangles.size() + 1));
+    for (size_t c = 0; c < triangles.size(); ++c) {
+        for (int k = 0; k < 3; ++k) connectivity->SetValue(vtkIdType(3 * c + size_t(k)), triangles[c][size_t(k)]);
+        offsets->SetValue(vtkIdType(c), vtkIdType(3 * c));
+    }
+    offsets->SetValue(vtkIdType(triangles.size()), vtkIdType(3 * triangles.size()));
+    auto cells = vtkSmartPointer<vtkCellArray>::New();
+    cells->SetData(offsets, connectivity);
+    for (size_t k = 0; k < parents.size(); ++k) copyTuple(cellData, parents[k], cellCount + vtkIdType(k));
+    mesh->SetPolys(cells);
+    mesh->Modified();
+    return trued;
+}
+
+}  // namespace mx::guide
