@@ -1,8 +1,8 @@
 // The guide the build makes on a jaw with crowns, with the arch surface set as the 3D view sets it
 // (the arch trimmed to the thickness from the scan): the guide keeps its clearance of 0.1 mm from
-// the scan (no scan vertex inside it, none it faces nearer than the clearance less a tenth of the
-// grid spacing, the crowns' occlusal faces the clearance away) and over the crowns it is the
-// thickness set less that clearance, in both jaws, at a coarse and a fine resolution and at two
+// the scan (no scan vertex inside it, none it faces nearer than the clearance, the crowns'
+// occlusal faces the clearance away) and over the crowns it is the thickness set less that
+// clearance, in both jaws, at a coarse and a fine resolution and at two
 // thicknesses.
 #include <gtest/gtest.h>
 
@@ -80,7 +80,9 @@ TEST(GuideOverCrowns, KeepsItsClearanceAndIsTheThicknessLessTheClearance) {
         }
         EXPECT_EQ(inside, 0);
         EXPECT_GT(facing, 2000);
-        EXPECT_GE(nearest, kClearance - c.resolution / 10) << "at " << at[0] << " " << at[1] << " " << at[2];
+        // At every resolution: what the coarse grid's iso-surface lacks of it on the crowns' round
+        // edges is made good after the meshing.
+        EXPECT_GE(nearest, kClearance - 0.005) << "at " << at[0] << " " << at[1] << " " << at[2];
 
         // Over the crowns' occlusal faces: the guide's inner side the clearance away (within half
         // a voxel further on the coarse grids, never nearer), its outer side the thickness away, so
