@@ -133,7 +133,10 @@ struct SurfaceVoxels {
 
 // The part of the plane a surface's triangles cover, seen along z, on a raster of square cells:
 // a cell is covered when its centre lies in a triangle's shadow (its sides included). Triangles
-// standing on edge cast none; their neighbours cover the plane beside them.
+// standing on edge cast none; their neighbours cover the plane beside them. What the surface leaves
+// uncovered lies beyond what was scanned only where its open border (the edges of one polygon
+// alone) runs along it: an uncovered region no border reaches (beside the walls of a closed model,
+// all round it) was seen to its edge and counts as covered.
 struct Footprint {
     double x0 = 0, y0 = 0, cell = 1;
     int nx = 0, ny = 0;
@@ -146,16 +149,80 @@ struct Footprint {
         if (!mesh || !mesh->GetPolys() || !mesh->GetPoints()) return;
         vtkPoints* points = mesh->GetPoints();
         vtkCellArray* polys = mesh->GetPolys();
-        vtkNew<vtkIdList> ids;
-        polys->InitTraversal();
-        while (polys->GetNextCell(ids)) {
-            for (vtkIdType t = 1; t + 1 < ids->GetNumberOfIds(); ++t) {
+        std::vector<uint64_t> edges;
+        edges.reserve(size_t(polys->GetNumberOfConnectivityIds()));
+        const vtkIdType* ids = nullptr;
+        vtkIdType n = 0;
+        for (polys->InitTraversal(); polys->GetNextCell(n, ids);) {
+            for (vtkIdType k = 0; k < n; ++k) {
+                const uint64_t a = uint64_t(ids[k]), b = uint64_t(ids[(k + 1) % n]);
+                if (a != b) edges.push_back(a < b ? (a << 32) | b : (b << 32) | a);
+            }
+            for (vtkIdType t = 1; t + 1 < n; ++t) {
                 double p[3][3];
-                points->GetPoint(ids->GetId(0), p[0]);
-                points->GetPoint(ids->GetId(t), p[1]);
-                points->GetPoint(ids->GetId(t + 1), p[2]);
+                points->GetPoint(ids[0], p[0]);
+                points->GetPoint(ids[t], p[1]);
+                points->GetPoint(ids[t + 1], p[2]);
                 add(p);
             }
+        }
+        // The open border: the edges met once.
+        std::sort(edges.begin(), edges.end());
+        std::vector<uint8_t> border(covered.size(), 0);
+        bool open = false;
+        for (size_t e = 0; e < edges.size();) {
+            size_t f = e + 1;
+            while (f < edges.size() && edges[f] == edges[e]) ++f;
+            if (f - e == 1) {
+                double a[3], b[3];
+                points->GetPoint(vtkIdType(edges[e] >> 32), a);
+                points->GetPoint(vtkIdType(edges[e] & 0xffffffffu), b);
+                mark(a, b, border);
+                open = true;
+            }
+            e = f;
+        }
+        // Each uncovered region (side by side) that no border reaches counts as covered.
+        std::vector<int32_t> stack;
+        std::vector<uint8_t> seen(covered.size(), 0);
+        std::vector<int32_t> region;
+        for (int32_t start = 0; start < int32_t(covered.size()); ++start) {
+            if (covered[size_t(start)] || seen[size_t(start)]) continue;
+            region.clear();
+            bool reached = false;
+            stack.push_back(start);
+            seen[size_t(start)] = 1;
+            while (!stack.empty()) {
+                const int32_t c = stack.back();
+                stack.pop_back();
+                region.push_back(c);
+                const int a = c % nx, b = c / nx;
+                for (int db = -1; db <= 1; ++db)
+                    for (int da = -1; da <= 1; ++da) {
+                        const int aa = a + da, bb = b + db;
+                        if (aa < 0 || bb < 0 || aa >= nx || bb >= ny) continue;
+                        const int32_t d = int32_t(bb) * nx + aa;
+                        reached = reached || border[size_t(d)] != 0;
+                        if ((da == 0) == (db == 0) || covered[size_t(d)] || seen[size_t(d)]) continue;
+                        seen[size_t(d)] = 1;
+                        stack.push_back(d);
+                    }
+            }
+            if (!(open && reached))
+                for (const int32_t c : region) covered[size_t(c)] = 1;
+        }
+    }
+
+    // Marks the cells the segment a-b passes over (sampled at most half a cell apart).
+    void mark(const double a[3], const double b[3], std::vector<uint8_t>& cells) const {
+        const double length = std::hypot(b[0] - a[0], b[1] - a[1]);
+        if (!std::isfinite(length)) return;
+        const int steps = std::max(1, int(std::ceil(length / (cell / 2))));
+        for (int s = 0; s <= steps; ++s) {
+            const double t = double(s) / steps;
+            const int i = int(std::floor((a[0] + t * (b[0] - a[0]) - x0) / cell));
+            const int j = int(std::floor((a[1] + t * (b[1] - a[1]) - y0) / cell));
+            if (i >= 0 && j >= 0 && i < nx && j < ny) cells[size_t(j) * nx + i] = 1;
         }
     }
 

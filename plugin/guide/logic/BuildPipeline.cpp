@@ -399,9 +399,12 @@ vtkSmartPointer<vtkPolyData> BuildPipeline::unionArchAndSleeves(const BuildSnaps
     // seen along the way the guide goes on, instead of rising beyond it onto tissue nobody scanned.
     if (!snapshot.fromModel && drillGuideRestsOn(snapshot.type, MXDrillGuideSupport::Model)) {
         vtkPolyData* scanned = snapshot.scan ? snapshot.scan.Get() : follows.Get();
+        const auto start = std::chrono::steady_clock::now();
         if (hasPoints(scanned) && !ArchReach::keepOverSurface(grid.get(), bounds, spacing, scanned, kScanEdgeMargin,
                                                              kUnionSpacing, [this] { return cancelled(); }))
             return nullptr;
+        platform::log(format("Arch kept over the scanned surface (%.2f s)",
+                             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()));
     }
 
     // Each sleeve's shape joins the arch: covered voxels become solid, the others keep their value.
