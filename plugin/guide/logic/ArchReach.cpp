@@ -149,13 +149,34 @@ struct Footprint {
         if (!mesh || !mesh->GetPolys() || !mesh->GetPoints()) return;
         vtkPoints* points = mesh->GetPoints();
         vtkCellArray* polys = mesh->GetPolys();
+        // Points at the same place are one point (an unmerged mesh's seams are no border): each
+        // point stands for the first of its place in coordinate order.
+        const vtkIdType np = points->GetNumberOfPoints();
+        std::vector<std::array<double, 3>> at(static_cast<size_t>(np));
+        for (vtkIdType i = 0; i < np; ++i) points->GetPoint(i, at[size_t(i)].data());
+        std::vector<uint32_t> order(static_cast<size_t>(np)), same(static_cast<size_t>(np));
+        for (uint32_t i = 0; i < uint32_t(np); ++i) order[i] = i;
+        // A total order (not-a-number last, -0 as +0).
+        const auto less = [](double a, double b) { return std::isnan(a) ? false : std::isnan(b) || a < b; };
+        const auto before = [&](uint32_t i, uint32_t j) {
+            const auto& p = at[i];
+            const auto& q = at[j];
+            for (int a = 0; a < 3; ++a) {
+                if (less(p[size_t(a)], q[size_t(a)])) return true;
+                if (less(q[size_t(a)], p[size_t(a)])) return false;
+            }
+            return false;
+        };
+        std::sort(order.begin(), order.end(), before);
+        for (size_t k = 0; k < order.size(); ++k)
+            same[order[k]] = k > 0 && !before(order[k - 1], order[k]) ? same[order[k - 1]] : order[k];
         std::vector<uint64_t> edges;
         edges.reserve(size_t(polys->GetNumberOfConnectivityIds()));
         const vtkIdType* ids = nullptr;
         vtkIdType n = 0;
         for (polys->InitTraversal(); polys->GetNextCell(n, ids);) {
             for (vtkIdType k = 0; k < n; ++k) {
-                const uint64_t a = uint64_t(ids[k]), b = uint64_t(ids[(k + 1) % n]);
+                const uint64_t a = same[size_t(ids[k])], b = same[size_t(ids[(k + 1) % n])];
                 if (a != b) edges.push_back(a < b ? (a << 32) | b : (b << 32) | a);
             }
             for (vtkIdType t = 1; t + 1 < n; ++t) {
@@ -174,10 +195,7 @@ struct Footprint {
             size_t f = e + 1;
             while (f < edges.size() && edges[f] == edges[e]) ++f;
             if (f - e == 1) {
-                double a[3], b[3];
-                points->GetPoint(vtkIdType(edges[e] >> 32), a);
-                points->GetPoint(vtkIdType(edges[e] & 0xffffffffu), b);
-                mark(a, b, border);
+                mark(at[size_t(edges[e] >> 32)].data(), at[size_t(edges[e] & 0xffffffffu)].data(), border);
                 open = true;
             }
             e = f;

@@ -39,7 +39,7 @@ public:
     // footprint (the part of the plane its triangles cover), positive inside it. So the arch ends
     // `margin` inside the scan's open edge, wherever that edge lies, and nothing of it stands
     // beyond what was scanned (a palate the scan stops short of, a hole in it). Only where the
-    // surface's open border (the edges of one polygon alone, read by point ids) reaches the
+    // surface's open border (the edges of one polygon alone, points at one place being one point) reaches the
     // uncovered part of the plane: beside the walls of a closed model nothing was left unscanned
     // and nothing is cut. Only the columns within the margin and the ramp of the edge or beyond it
     // are written; nothing changes when the surface has no triangle. False when `cancelled`

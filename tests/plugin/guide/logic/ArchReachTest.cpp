@@ -217,16 +217,22 @@ TEST(ArchReach, KeptOverTheScanAHoleInItIsAHoleInTheSolid) {
             for (int k = 0; k < g.dim(2); ++k) {
                 const float v = grid[size_t(g.index(i, j, k))];
                 SCOPED_TRACE(testing::Message() << "column " << r << " mm from the hole's centre");
-                if (r >= radius + 0.3 + 0.2 + 0.3 + 0.1) ASSERT_EQ(v, 2000.0f);
-                if (r <= radius + 0.2 - 0.3 - 0.1) ASSERT_EQ(v, 0.0f);
+                if (r >= radius + 0.3 + 0.2 + 0.3 + 0.1) {
+                    ASSERT_EQ(v, 2000.0f);
+                }
+                if (r <= radius + 0.2 - 0.3 - 0.1) {
+                    ASSERT_EQ(v, 0.0f);
+                }
             }
         }
     // A surface without triangles changes nothing, nor does a closed one (a model closed under
-    // its base: seen to its walls, nothing beside them is beyond what was scanned).
+    // its base: seen to its walls, nothing beside them is beyond what was scanned), its faces'
+    // points merged or not.
     vtkNew<vtkPolyData> none;
     none->SetPoints(full->GetPoints());
     const vtkSmartPointer<vtkPolyData> closed = mxtest::boxMesh(-2, 2, -3, 1, -1, 1);
-    for (vtkPolyData* surface : {static_cast<vtkPolyData*>(none), closed.Get()}) {
+    const vtkSmartPointer<vtkPolyData> unmerged = mxtest::denseBoxMesh(-2, 2, -3, 1, -1, 1);
+    for (vtkPolyData* surface : {static_cast<vtkPolyData*>(none), closed.Get(), unmerged.Get()}) {
         std::vector<float> untouched(size_t(g.voxelCount()), 2000.0f);
         ASSERT_TRUE(ArchReach::keepOverSurface(untouched.data(), bounds, spacing, surface, 0.2, 0.3));
         EXPECT_TRUE(std::all_of(untouched.begin(), untouched.end(), [](float v) { return v == 2000.0f; }));
