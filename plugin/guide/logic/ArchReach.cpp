@@ -131,7 +131,208 @@ struct SurfaceVoxels {
     }
 };
 
+// The part of the plane a surface's triangles cover, seen along z, on a raster of square cells:
+// a cell is covered when its centre lies in a triangle's shadow (its sides included). Triangles
+// standing on edge cast none; their neighbours cover the plane beside them. What the surface leaves
+// uncovered lies beyond what was scanned only where its open border (the edges of one polygon
+// alone) runs along it: an uncovered region no border reaches (beside the walls of a closed model,
+// all round it) was seen to its edge and counts as covered.
+struct Footprint {
+    double x0 = 0, y0 = 0, cell = 1;
+    int nx = 0, ny = 0;
+    std::vector<uint8_t> covered;
+
+    Footprint(vtkPolyData* mesh, const double plan[4], double size) : x0(plan[0]), y0(plan[2]), cell(size) {
+        nx = std::max(1, int(std::ceil((plan[1] - plan[0]) / cell)));
+        ny = std::max(1, int(std::ceil((plan[3] - plan[2]) / cell)));
+        covered.assign(size_t(nx) * size_t(ny), 0);
+        if (!mesh || !mesh->GetPolys() || !mesh->GetPoints()) return;
+        vtkPoints* points = mesh->GetPoints();
+        vtkCellArray* polys = mesh->GetPolys();
+        // Points at the same place are one point (an unmerged mesh's seams are no border): each
+        // point stands for the first of its place in coordinate order.
+        const vtkIdType np = points->GetNumberOfPoints();
+        std::vector<std::array<double, 3>> at(static_cast<size_t>(np));
+        for (vtkIdType i = 0; i < np; ++i) points->GetPoint(i, at[size_t(i)].data());
+        std::vector<uint32_t> order(static_cast<size_t>(np)), same(static_cast<size_t>(np));
+        for (uint32_t i = 0; i < uint32_t(np); ++i) order[i] = i;
+        // A total order (not-a-number last, -0 as +0).
+        const auto less = [](double a, double b) { return std::isnan(a) ? false : std::isnan(b) || a < b; };
+        const auto before = [&](uint32_t i, uint32_t j) {
+            const auto& p = at[i];
+            const auto& q = at[j];
+            for (int a = 0; a < 3; ++a) {
+                if (less(p[size_t(a)], q[size_t(a)])) return true;
+                if (less(q[size_t(a)], p[size_t(a)])) return false;
+            }
+            return false;
+        };
+        std::sort(order.begin(), order.end(), before);
+        for (size_t k = 0; k < order.size(); ++k)
+            same[order[k]] = k > 0 && !before(order[k - 1], order[k]) ? same[order[k - 1]] : order[k];
+        std::vector<uint64_t> edges;
+        edges.reserve(size_t(polys->GetNumberOfConnectivityIds()));
+        const vtkIdType* ids = nullptr;
+        vtkIdType n = 0;
+        for (polys->InitTraversal(); polys->GetNextCell(n, ids);) {
+            for (vtkIdType k = 0; k < n; ++k) {
+                const uint64_t a = same[size_t(ids[k])], b = same[size_t(ids[(k + 1) % n])];
+                if (a != b) edges.push_back(a < b ? (a << 32) | b : (b << 32) | a);
+            }
+            for (vtkIdType t = 1; t + 1 < n; ++t) {
+                double p[3][3];
+                points->GetPoint(ids[0], p[0]);
+                points->GetPoint(ids[t], p[1]);
+                points->GetPoint(ids[t + 1], p[2]);
+                add(p);
+            }
+        }
+        // The open border: the edges met once.
+        std::sort(edges.begin(), edges.end());
+        std::vector<uint8_t> border(covered.size(), 0);
+        bool open = false;
+        for (size_t e = 0; e < edges.size();) {
+            size_t f = e + 1;
+            while (f < edges.size() && edges[f] == edges[e]) ++f;
+            if (f - e == 1) {
+                mark(at[size_t(edges[e] >> 32)].data(), at[size_t(edges[e] & 0xffffffffu)].data(), border);
+                open = true;
+            }
+            e = f;
+        }
+        // Each uncovered region (side by side) that no border reaches counts as covered.
+        std::vector<int32_t> stack;
+        std::vector<uint8_t> seen(covered.size(), 0);
+        std::vector<int32_t> region;
+        for (int32_t start = 0; start < int32_t(covered.size()); ++start) {
+            if (covered[size_t(start)] || seen[size_t(start)]) continue;
+            region.clear();
+            bool reached = false;
+            stack.push_back(start);
+            seen[size_t(start)] = 1;
+            while (!stack.empty()) {
+                const int32_t c = stack.back();
+                stack.pop_back();
+                region.push_back(c);
+                const int a = c % nx, b = c / nx;
+                for (int db = -1; db <= 1; ++db)
+                    for (int da = -1; da <= 1; ++da) {
+                        const int aa = a + da, bb = b + db;
+                        if (aa < 0 || bb < 0 || aa >= nx || bb >= ny) continue;
+                        const int32_t d = int32_t(bb) * nx + aa;
+                        reached = reached || border[size_t(d)] != 0;
+                        if ((da == 0) == (db == 0) || covered[size_t(d)] || seen[size_t(d)]) continue;
+                        seen[size_t(d)] = 1;
+                        stack.push_back(d);
+                    }
+            }
+            if (!(open && reached))
+                for (const int32_t c : region) covered[size_t(c)] = 1;
+        }
+    }
+
+    // Marks the cells the segment a-b passes over (sampled at most half a cell apart).
+    void mark(const double a[3], const double b[3], std::vector<uint8_t>& cells) const {
+        const double length = std::hypot(b[0] - a[0], b[1] - a[1]);
+        if (!std::isfinite(length)) return;
+        const int steps = std::max(1, int(std::ceil(length / (cell / 2))));
+        for (int s = 0; s <= steps; ++s) {
+            const double t = double(s) / steps;
+            const int i = int(std::floor((a[0] + t * (b[0] - a[0]) - x0) / cell));
+            const int j = int(std::floor((a[1] + t * (b[1] - a[1]) - y0) / cell));
+            if (i >= 0 && j >= 0 && i < nx && j < ny) cells[size_t(j) * nx + i] = 1;
+        }
+    }
+
+    void add(const double p[3][3]) {
+        const double area = (p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) - (p[2][0] - p[0][0]) * (p[1][1] - p[0][1]);
+        if (!(std::fabs(area) > 1e-12)) return;
+        const double lo[2] = {std::min({p[0][0], p[1][0], p[2][0]}), std::min({p[0][1], p[1][1], p[2][1]})};
+        const double hi[2] = {std::max({p[0][0], p[1][0], p[2][0]}), std::max({p[0][1], p[1][1], p[2][1]})};
+        const int a0 = std::max(0, int(std::ceil((lo[0] - x0) / cell - 0.5)));
+        const int a1 = std::min(nx - 1, int(std::floor((hi[0] - x0) / cell - 0.5)));
+        const int b0 = std::max(0, int(std::ceil((lo[1] - y0) / cell - 0.5)));
+        const int b1 = std::min(ny - 1, int(std::floor((hi[1] - y0) / cell - 0.5)));
+        // Each side's edge function, turned so that the inside is positive; a centre on a side
+        // shared by two triangles is covered by both.
+        const double sign = area > 0 ? 1.0 : -1.0, slack = -1e-9 * std::fabs(area);
+        for (int b = b0; b <= b1; ++b)
+            for (int a = a0; a <= a1; ++a) {
+                const double x = x0 + (a + 0.5) * cell, y = y0 + (b + 0.5) * cell;
+                bool in = true;
+                for (int e = 0; e < 3 && in; ++e) {
+                    const double* u = p[e];
+                    const double* v = p[(e + 1) % 3];
+                    in = sign * ((v[0] - u[0]) * (y - u[1]) - (x - u[0]) * (v[1] - u[1])) >= slack;
+                }
+                if (in) covered[size_t(b) * nx + a] = 1;
+            }
+    }
+
+    // The signed distance in plan of (x, y) from the footprint's edge (positive inside), searched
+    // `reach` mm round it: beyond that, +-reach.
+    double signedDistance(double x, double y, double reach) const {
+        const int a = std::clamp(int(std::floor((x - x0) / cell)), 0, nx - 1);
+        const int b = std::clamp(int(std::floor((y - y0) / cell)), 0, ny - 1);
+        const bool in = covered[size_t(b) * nx + a] != 0;
+        const int w = int(std::ceil(reach / cell)) + 1;
+        double nearest = std::numeric_limits<double>::infinity();
+        for (int bb = std::max(0, b - w); bb <= std::min(ny - 1, b + w); ++bb)
+            for (int aa = std::max(0, a - w); aa <= std::min(nx - 1, a + w); ++aa) {
+                if ((covered[size_t(bb) * nx + aa] != 0) == in) continue;
+                const double dx = x0 + (aa + 0.5) * cell - x, dy = y0 + (bb + 0.5) * cell - y;
+                nearest = std::min(nearest, dx * dx + dy * dy);
+            }
+        // The edge lies half a cell short of the nearest centre on its other side.
+        const double d = std::isinf(nearest) ? reach : std::min(reach, std::max(0.0, std::sqrt(nearest) - cell / 2));
+        return in ? d : -d;
+    }
+};
+
 }  // namespace
+
+bool ArchReach::keepOverSurface(float* grid, const double bounds[6], const double spacing[3], vtkPolyData* surface,
+                                double margin, double ramp, const std::function<bool()>& cancelled) {
+    const GridGeometry g(bounds, spacing);
+    if (!grid || !surface || g.dim(0) <= 0 || g.dim(1) <= 0 || g.dim(2) <= 0 || !(ramp > 0)) return true;
+    if (!surface->GetPolys() || surface->GetPolys()->GetNumberOfCells() == 0) return true;
+    // A raster a quarter of the grid's spacing fine, over the grid's plan and the reach of the
+    // search beyond it.
+    const double cell = std::min(spacing[0], spacing[1]) / 4;
+    const double reach = std::max(0.0, margin) + ramp + cell;
+    const double plan[4] = {bounds[0] - reach - cell, bounds[1] + reach + cell, bounds[2] - reach - cell,
+                            bounds[3] + reach + cell};
+    const Footprint footprint(surface, plan, cell);
+    if (cancelled && cancelled()) return false;
+    const int nx = g.dim(0), ny = g.dim(1), nz = g.dim(2);
+    // The columns to limit and their caps.
+    std::vector<float> caps(size_t(nx) * size_t(ny), 2000.0f);
+    volumeParallelFor(0, ny, 1, volumeThreadCount(), [&](int64_t j0, int64_t j1, int) {
+        for (int64_t j = j0; j < j1; ++j)
+            for (int i = 0; i < nx; ++i) {
+                const double d = footprint.signedDistance(g.centre(0, i), g.centre(1, int(j)), reach);
+                caps[size_t(j) * nx + i] = float(std::clamp(1000.0 + 1000.0 * (d - margin) / ramp, 0.0, 2000.0));
+            }
+    });
+    std::vector<int64_t> columns;
+    for (size_t c = 0; c < caps.size(); ++c)
+        if (caps[c] < 2000.0f) columns.push_back(int64_t(c));
+    if (columns.empty()) return !(cancelled && cancelled());
+    const int64_t plane = int64_t(nx) * ny;
+    std::atomic<bool> stopped{false};
+    volumeParallelFor(0, nz, 1, volumeThreadCount(), [&](int64_t k0, int64_t k1, int) {
+        for (int64_t k = k0; k < k1; ++k) {
+            if (stopped.load(std::memory_order_relaxed)) return;
+            if (cancelled && cancelled()) {
+                stopped.store(true);
+                return;
+            }
+            float* slice = grid + k * plane;
+            for (const int64_t c : columns) slice[c] = std::min(slice[c], caps[size_t(c)]);
+        }
+    });
+    return !stopped.load();
+}
 
 float ArchReach::capFor(double distance, double reach, double ramp) {
     const double cap = 1000.0 + 1000.0 * (reach - distance) / ramp;

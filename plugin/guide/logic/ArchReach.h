@@ -33,6 +33,20 @@ public:
     // The cap of a voxel at distance `distance` from the surface.
     static float capFor(double distance, double reach, double ramp);
 
+    // Keeps the solid of `grid` (as for limit) over the scanned `surface` only: seen along z (the
+    // direction the guide goes on in), a voxel keeps at most 1000 + 1000 (d - margin) / ramp,
+    // within 0 .. 2000, d the distance in plan of its column from the edge of the surface's
+    // footprint (the part of the plane its triangles cover), positive inside it. So the arch ends
+    // `margin` inside the scan's open edge, wherever that edge lies, and nothing of it stands
+    // beyond what was scanned (a palate the scan stops short of, a hole in it). Only where the
+    // surface's open border (the edges of one polygon alone, points at one place being one point) reaches the
+    // uncovered part of the plane: beside the walls of a closed model nothing was left unscanned
+    // and nothing is cut. Only the columns within the margin and the ramp of the edge or beyond it
+    // are written; nothing changes when the surface has no triangle. False when `cancelled`
+    // stopped it.
+    static bool keepOverSurface(float* grid, const double bounds[6], const double spacing[3], vtkPolyData* surface,
+                                double margin, double ramp, const std::function<bool()>& cancelled = {});
+
     // Puts the sides of the closed `mesh`, written into `grid` by voxel centres (2000 inside, 0
     // outside), between the voxel centres where they lie: each voxel within a voxel of the mesh's
     // surface that holds 2000 or 0 takes 1000 plus or minus 1000 times its distance from the

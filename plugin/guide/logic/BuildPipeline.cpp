@@ -43,6 +43,9 @@ constexpr double kUnionRadiusFactor = 2.0;
 constexpr double kBoundsSleeveExtra = 2.0;
 constexpr double kBoundsMargin = 1.0;
 constexpr double kClearance = 0.1;
+// How far inside the scan's open edge (in plan) the arch of a guide on a scan ends: the union's
+// smoothing and the fine grid's voxels move that end by less.
+constexpr double kScanEdgeMargin = 0.2;
 constexpr int kBlurRadius = 7;
 constexpr int kSmoothAntagonistBlurRadius = 18;
 constexpr double kHoleBeyondSleeve = 2.0;
@@ -441,12 +444,25 @@ vtkSmartPointer<vtkPolyData> BuildPipeline::unionArchAndSleeves(const BuildSnaps
     if (cancelled()) return nullptr;
     // The arch reaches the guide's thickness from the surface it follows, by the true distance (the
     // sleeves, added next, keep their own shape).
+    vtkSmartPointer<vtkPolyData> follows;
     if (snapshot.archSurface) {
-        vtkSmartPointer<vtkPolyData> follows = snapshot.archSurface();
+        follows = snapshot.archSurface();
         if (cancelled()) return nullptr;
         if (hasPoints(follows) && !ArchReach::limit(grid.get(), bounds, spacing, follows, double(snapshot.thickness),
                                                     kUnionSpacing, [this] { return cancelled(); }))
             return nullptr;
+    }
+    // A guide on a scan lies over the scanned surface only: where the scan stops (on a palate's
+    // slope, on the lingual side of a lower jaw, at a hole) the arch ends a margin inside its edge,
+    // seen along the way the guide goes on, instead of rising beyond it onto tissue nobody scanned.
+    if (!snapshot.fromModel && drillGuideRestsOn(snapshot.type, MXDrillGuideSupport::Model)) {
+        vtkPolyData* scanned = snapshot.scan ? snapshot.scan.Get() : follows.Get();
+        const auto start = std::chrono::steady_clock::now();
+        if (hasPoints(scanned) && !ArchReach::keepOverSurface(grid.get(), bounds, spacing, scanned, kScanEdgeMargin,
+                                                             kUnionSpacing, [this] { return cancelled(); }))
+            return nullptr;
+        platform::log(format("Arch kept over the scanned surface (%.2f s)",
+                             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()));
     }
 
     // Each sleeve's shape joins the arch: covered voxels become solid, the others keep their value.

@@ -1,6 +1,6 @@
 #pragma once
-// The worker body of the guide build: the arch united with one sleeve shape per implant on a
-// coarse grid, then rebuilt on a fine grid in which the patient's surface is forbidden space
+// The worker body of the guide build: the arch (kept over the scanned surface, within the
+// thickness of it) united with one sleeve shape per implant on a coarse grid, then rebuilt on a fine grid in which the patient's surface is forbidden space
 // (optionally with its undercuts filled and the antagonist's imprint), cut by a drill clearance
 // above each sleeve, box-blurred and meshed, drilled along each sleeve axis and at the markers as
 // it is meshed (the holes and pockets exact: Pockets).
@@ -67,7 +67,9 @@ struct BuildSnapshot {
     std::function<vtkSmartPointer<vtkPolyData>(const double unionBounds[6], MXVolumeContext&)> patientSurface;
     // The surface the guide rests on as the dentist has it (the working model, the wax-up or the
     // bone surface, world coordinates, unclipped): the built guide is measured against it before it
-    // is handed back (fitsScan). Null: measured against the patient surface the build used.
+    // is handed back (fitsScan). Null: measured against the patient surface the build used. A
+    // guide on a model lies over it only: the union keeps the arch a margin inside its open edge
+    // seen along z (ArchReach::keepOverSurface; over the arch surface when this is null).
     vtkSmartPointer<vtkPolyData> scan;
     // Closes a surface's open rim along z to the far side of its bounds (reverse: the other way), or
     // on to `level` when given and further (the build closes the patient surface to the far side

@@ -2,7 +2,9 @@
 // stepped surfaces (a crown's rim, both sides of it), every voxel of a solid slab holds what the
 // true distance of its centre allows (a ramp across the thickness), nothing farther keeps solid,
 // nothing nearer is lost; an empty voxel stays empty, a surface outside the grid changes nothing,
-// a cancel stops it.
+// a cancel stops it. Kept over a scan that stops on a slope (its edge across the grid's axes or
+// along them) or has a hole: seen along z, each column holds what its distance in plan from the
+// scan's edge allows (a ramp across the margin inside it), nothing beyond the edge keeps solid.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,9 +18,11 @@
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
+#include <vtkTransform.h>
 
 #include "plugin/guide/logic/ArchReach.h"
 #include "plugin/volume/MXVoxelGrid.h"
+#include "tests/support/plugin/BoxMeshes.h"
 #include "tests/support/plugin/MeshChecks.h"
 
 namespace archreach_test {
@@ -128,6 +132,111 @@ TEST(ArchReach, LeavesTheGridWithoutTheSurfaceWithinItOrWhenCancelled) {
     vtkSmartPointer<vtkPolyData> through = heightField(-5, 5, -5, 5, 0.3, [](double, double) { return 0.0; });
     EXPECT_FALSE(ArchReach::limit(grid.data(), bounds, spacing, through, 1.0, 0.3, [] { return true; }));
     EXPECT_EQ(std::count(grid.begin(), grid.end(), 2000.0f), g.voxelCount());
+}
+
+struct EdgeCase {
+    const char* name;
+    double turn;  // the scan turned about z by this much (degrees)
+    double margin;
+};
+
+TEST(ArchReach, KeptOverTheScanEachColumnHoldsWhatItsDistanceFromTheEdgeAllows) {
+    const double spacing[3] = {0.3, 0.3, 0.3};
+    const double bounds[6] = {-6, 6, -6, 6, -3, 3};
+    const GridGeometry g(bounds, spacing);
+    const double edge = 1.15, ramp = 0.3;
+    // A slope (a palate's) scanned up to x = 1.15, between two voxel centres.
+    const vtkSmartPointer<vtkPolyData> slope =
+        heightField(-11.85, edge, -12, 12, 0.25, [](double x, double) { return 0.6 * x; });
+    const EdgeCase cases[] = {{"along y", 0.0, 0.2}, {"turned by 30 degrees", 30.0, 0.2}, {"no margin", 0.0, 0.0}};
+    for (const EdgeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        vtkNew<vtkTransform> turn;
+        turn->RotateZ(c.turn);
+        const vtkSmartPointer<vtkPolyData> scan = mxtest::moved(slope, turn);
+        std::vector<float> grid(size_t(g.voxelCount()), 2000.0f);
+        // An empty voxel stays empty.
+        const int64_t hollow = g.index(2, 3, 4);
+        grid[size_t(hollow)] = 0.0f;
+        ASSERT_TRUE(ArchReach::keepOverSurface(grid.data(), bounds, spacing, scan, c.margin, ramp));
+        EXPECT_EQ(grid[size_t(hollow)], 0.0f);
+        const double a = c.turn * 3.14159265358979323846 / 180.0;
+        int ramped = 0;
+        for (int k = 0; k < g.dim(2); ++k)
+            for (int j = 0; j < g.dim(1); ++j)
+                for (int i = 0; i < g.dim(0); ++i) {
+                    const int64_t index = g.index(i, j, k);
+                    if (index == hollow) continue;
+                    const double x = g.centre(0, i), y = g.centre(1, j);
+                    // Inside the edge (positive) in the scan's own frame.
+                    const double d = edge - (x * std::cos(a) + y * std::sin(a));
+                    const float v = grid[size_t(index)];
+                    SCOPED_TRACE(testing::Message() << "column at " << x << " " << y << ", " << d << " mm inside");
+                    if (d >= c.margin + ramp + 0.1) {
+                        ASSERT_EQ(v, 2000.0f);
+                    } else if (d <= c.margin - ramp - 0.1) {
+                        ASSERT_EQ(v, 0.0f);
+                    } else {
+                        ++ramped;
+                        ASSERT_NEAR(v, std::clamp(1000.0 + 1000.0 * (d - c.margin) / ramp, 0.0, 2000.0), 200.0);
+                    }
+                }
+        EXPECT_GT(ramped, 0);
+    }
+}
+
+TEST(ArchReach, KeptOverTheScanAHoleInItIsAHoleInTheSolid) {
+    const double spacing[3] = {0.3, 0.3, 0.3};
+    const double bounds[6] = {-6, 6, -6, 6, -3, 3};
+    const GridGeometry g(bounds, spacing);
+    // A flat scan with a round hole of 2 mm about (0.4, -0.7): its triangles whose corners all lie
+    // outside the circle.
+    const vtkSmartPointer<vtkPolyData> full = heightField(-12, 12, -12, 12, 0.2, [](double, double) { return 0.0; });
+    auto scan = vtkSmartPointer<vtkPolyData>::New();
+    scan->SetPoints(full->GetPoints());
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    const vtkIdType* ids = nullptr;
+    vtkIdType n = 0;
+    vtkCellArray* cells = full->GetPolys();
+    const double cx = 0.4, cy = -0.7, radius = 2.0;
+    for (cells->InitTraversal(); cells->GetNextCell(n, ids);) {
+        bool out = true;
+        for (vtkIdType k = 0; k < n; ++k) {
+            const double* p = full->GetPoint(ids[k]);
+            out = out && std::hypot(p[0] - cx, p[1] - cy) >= radius;
+        }
+        if (out) polys->InsertNextCell(n, ids);
+    }
+    scan->SetPolys(polys);
+    std::vector<float> grid(size_t(g.voxelCount()), 2000.0f);
+    ASSERT_TRUE(ArchReach::keepOverSurface(grid.data(), bounds, spacing, scan, 0.2, 0.3));
+    for (int j = 0; j < g.dim(1); ++j)
+        for (int i = 0; i < g.dim(0); ++i) {
+            // The hole's edge runs along the triangles kept, within a cell's diagonal of the circle.
+            const double r = std::hypot(g.centre(0, i) - cx, g.centre(1, j) - cy);
+            for (int k = 0; k < g.dim(2); ++k) {
+                const float v = grid[size_t(g.index(i, j, k))];
+                SCOPED_TRACE(testing::Message() << "column " << r << " mm from the hole's centre");
+                if (r >= radius + 0.3 + 0.2 + 0.3 + 0.1) {
+                    ASSERT_EQ(v, 2000.0f);
+                }
+                if (r <= radius + 0.2 - 0.3 - 0.1) {
+                    ASSERT_EQ(v, 0.0f);
+                }
+            }
+        }
+    // A surface without triangles changes nothing, nor does a closed one (a model closed under
+    // its base: seen to its walls, nothing beside them is beyond what was scanned), its faces'
+    // points merged or not.
+    vtkNew<vtkPolyData> none;
+    none->SetPoints(full->GetPoints());
+    const vtkSmartPointer<vtkPolyData> closed = mxtest::boxMesh(-2, 2, -3, 1, -1, 1);
+    const vtkSmartPointer<vtkPolyData> unmerged = mxtest::denseBoxMesh(-2, 2, -3, 1, -1, 1);
+    for (vtkPolyData* surface : {static_cast<vtkPolyData*>(none), closed.Get(), unmerged.Get()}) {
+        std::vector<float> untouched(size_t(g.voxelCount()), 2000.0f);
+        ASSERT_TRUE(ArchReach::keepOverSurface(untouched.data(), bounds, spacing, surface, 0.2, 0.3));
+        EXPECT_TRUE(std::all_of(untouched.begin(), untouched.end(), [](float v) { return v == 2000.0f; }));
+    }
 }
 
 }  // namespace archreach_test

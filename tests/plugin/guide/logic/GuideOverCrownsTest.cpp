@@ -1,0 +1,113 @@
+// The guide the build makes on a jaw with crowns, with the arch surface set as the 3D view sets it
+// (the arch trimmed to the thickness from the scan): the guide keeps its clearance of 0.1 mm from
+// the scan (no scan vertex inside it, none it faces nearer than the clearance, the crowns'
+// occlusal faces the clearance away) and over the crowns it is the thickness set less that
+// clearance, in both jaws, at a coarse and a fine resolution and at two
+// thicknesses.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <vtkImplicitPolyDataDistance.h>
+#include <vtkNew.h>
+#include <vtkPolyData.h>
+#include <vtkSelectEnclosedPoints.h>
+#include <vtkSmartPointer.h>
+
+#include "plugin/guide/logic/BuildPipeline.h"
+#include "plugin/volume/MXVolumeContext.h"
+#include "tests/plugin/guide/logic/JawScanGuide.h"
+#include "tests/support/plugin/MeshChecks.h"
+
+namespace guideovercrowns_test {
+
+using mx::MXVolumeContext;
+using mx::guide::BuildFailure;
+using mx::guide::BuildResult;
+using mxtest::Jaw;
+
+constexpr double kClearance = 0.1;
+
+struct CrownCase {
+    const char* name;
+    bool maxilla;
+    float thickness;
+    double resolution;
+};
+
+TEST(GuideOverCrowns, KeepsItsClearanceAndIsTheThicknessLessTheClearance) {
+    const CrownCase cases[] = {
+        {"maxilla, 2 mm, 0.3 mm", true, 2.0f, 0.3},
+        {"maxilla, 3 mm, 0.1 mm", true, 3.0f, 0.1},
+        {"mandible, 3 mm, 0.3 mm", false, 3.0f, 0.3},
+        {"mandible, 2 mm, 0.1 mm", false, 2.0f, 0.1},
+    };
+    for (const CrownCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Jaw jaw;
+        jaw.maxilla = c.maxilla;
+        jaw.crowns = true;
+        jaw.step = 0.2;
+        jaw.innerEnd = 9.0;
+        const vtkSmartPointer<vtkPolyData> scan = jaw.scan();
+        MXVolumeContext ctx = mxtest::jawContext(c.maxilla);
+        mxtest::JawGuideOptions options;
+        options.thickness = c.thickness;
+        options.resolution = c.resolution;
+        const BuildResult r = mxtest::buildJawGuide(jaw, scan, options, ctx);
+        ASSERT_EQ(r.failure, BuildFailure::None) << r.reason;
+        ASSERT_TRUE(r.mesh);
+        EXPECT_EQ(mxtest::shells(r.mesh), 1);
+
+        // No scan vertex inside; those the guide faces keep the clearance.
+        vtkNew<vtkSelectEnclosedPoints> enclosed;
+        enclosed->SetInputData(scan);
+        enclosed->SetSurfaceData(r.mesh);
+        enclosed->SetTolerance(1e-7);
+        enclosed->Update();
+        vtkNew<vtkImplicitPolyDataDistance> distance;
+        distance->SetInput(r.mesh);
+        int inside = 0, facing = 0;
+        double nearest = 1e9, at[3] = {0, 0, 0};
+        for (vtkIdType i = 0; i < scan->GetNumberOfPoints(); ++i) {
+            if (enclosed->IsInside(i)) ++inside;
+            const double d = std::fabs(distance->EvaluateFunction(scan->GetPoint(i)));
+            if (d > 1.0) continue;
+            ++facing;
+            if (d < nearest) nearest = d, scan->GetPoint(i, at);
+        }
+        EXPECT_EQ(inside, 0);
+        EXPECT_GT(facing, 2000);
+        // At every resolution: what the coarse grid's iso-surface lacks of it on the crowns' round
+        // edges is made good after the meshing.
+        EXPECT_GE(nearest, kClearance - 0.005) << "at " << at[0] << " " << at[1] << " " << at[2];
+
+        // Over the crowns' occlusal faces: the guide's inner side the clearance away (within half
+        // a voxel further on the coarse grids, never nearer), its outer side the thickness away, so
+        // that the guide there is the thickness less the clearance.
+        const mxtest::OverCrowns over = mxtest::measureOverCrowns(jaw, scan, r.mesh);
+        ASSERT_GT(over.thickness.size(), 300u);
+        ASSERT_EQ(over.clearance.size(), over.thickness.size()) << "rays that meet no guide";
+        std::vector<double> outer;
+        for (size_t k = 0; k < over.thickness.size(); ++k) outer.push_back(over.clearance[k] + over.thickness[k]);
+        const double material = double(c.thickness) - kClearance;
+        const double clearance = mxtest::OverCrowns::median(over.clearance);
+        const double thickness = mxtest::OverCrowns::median(over.thickness);
+        const auto [thinnest, thickest] = std::minmax_element(over.thickness.begin(), over.thickness.end());
+        const auto [closest, farthest] = std::minmax_element(over.clearance.begin(), over.clearance.end());
+        SCOPED_TRACE(testing::Message() << "clearance " << *closest << " .. " << *farthest << " (median " << clearance
+                                        << "), thickness " << *thinnest << " .. " << *thickest << " (median " << thickness
+                                        << ")");
+        EXPECT_GE(*closest, kClearance - c.resolution / 10);
+        EXPECT_LE(clearance, kClearance + c.resolution / 2);
+        EXPECT_NEAR(mxtest::OverCrowns::median(outer), double(c.thickness), 0.05);
+        EXPECT_GE(thickness, material - c.resolution / 2);
+        EXPECT_LE(thickness, material + 0.05);
+        EXPECT_GE(*thinnest, material - 0.5);
+        EXPECT_LE(*thickest, material + 0.25);
+    }
+}
+
+}  // namespace guideovercrowns_test
