@@ -910,7 +910,21 @@ TEST(AutoCurvedPathSteps, ANodeThatMakesTheCurveZigZagIsDropped) {
             }
         }
     }
-    // Three nodes are kept whatever they are.
+    // Four nodes, the second 2.7 mm inside its neighbours' chord: three are left, the second gone;
+    // three nodes are kept whatever they are.
+    std::vector<MXAutoCurvePoint> four;
+    for (const size_t i : {size_t(3), size_t(4), size_t(5), size_t(6)}) four.push_back({across(-2.7)[i].x / spacing, across(-2.7)[i].y / spacing});
+    const std::vector<MXAutoCurvePoint> kept = search.keepSmoothArch(four);
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_DOUBLE_EQ(kept[1].x, four[2].x);
+    // A curve that goes back on itself (node 5 where node 3 is): the node that went back is dropped.
+    std::vector<MXAutoCurvePoint> back;
+    for (size_t i = 0; i < arch.size(); ++i) back.push_back({arch[i == 5 ? 3 : i].x / spacing, arch[i == 5 ? 3 : i].y / spacing});
+    std::vector<MXAutoCurvePoint> expectedBack = back;
+    expectedBack.erase(expectedBack.begin() + 5);
+    const std::vector<MXAutoCurvePoint> backOut = search.keepSmoothArch(back);
+    ASSERT_EQ(backOut.size(), expectedBack.size());
+    for (size_t i = 0; i < backOut.size(); ++i) EXPECT_DOUBLE_EQ(backOut[i].x, expectedBack[i].x) << "a curve going back, node " << i;
     const std::vector<MXAutoCurvePoint> three{{0, 0}, {10, 10}, {20, 0}};
     EXPECT_EQ(search.keepSmoothArch(three).size(), 3u);
 }
