@@ -365,12 +365,25 @@ std::vector<MXAutoCurvePoint> MXAutoCurvedPath::keepSmoothArch(std::vector<MXAut
         }
         return std::pair{sum, sharpest};
     };
-    while (p.size() > 3) {
+    for (int round = 0; round < 1000 && p.size() > 3; ++round) {
         size_t worst = 0;
         double most = 0.0;
         for (size_t i = 1; i + 1 < p.size(); ++i)
             if (const double e = excess(p, i); e > most) most = e, worst = i;
         if (worst == 0) break;
+        // A node just inside the chord (within the placement tolerance: the drift of the middle
+        // found along a straight stretch) is moved out onto it, a hair beyond.
+        const MXAutoCurvePoint chord = minus(p[worst + 1], p[worst - 1]);
+        const double c = std::hypot(chord.x, chord.y);
+        const double outward = c > 0.0 ? way * cross(minus(p[worst], p[worst - 1]), chord) / c : 0.0;
+        if (c > 0.0 && outward < 0.0 && -outward <= kNodeTolerance) {
+            // The unit normal pointing outward: cross(n, chord) has the sign opposite to the arch's.
+            const double shift = -outward + 1e-6;
+            const double nx = way * chord.y / c, ny = -way * chord.x / c;
+            p[worst].x += nx * shift, p[worst].y += ny * shift;
+            nodes[worst].x = p[worst].x / sx, nodes[worst].y = p[worst].y / sy;
+            continue;
+        }
         size_t drop = worst;
         std::pair<double, double> least;
         for (const size_t j : {worst, worst - 1, worst + 1}) {

@@ -7,7 +7,7 @@
 // The fan whose sharpest corner is blunter wins (near ties, within 35 degrees, go to the bottom
 // fan), and corners sharper than 160 degrees (120 at index count / 3) are replaced by the middle of
 // their neighbours, then put back on the middle of the bone across the curve (see
-// recentreSmoothedNodes); last, a node that makes the curve zig-zag is dropped (see
+// recentreSmoothedNodes); last, a node that makes the curve zig-zag is moved or dropped (see
 // keepSmoothArch). A pixel above 6500 within 15 mm of the search centre (metal) stops the
 // search before any fan.
 //
@@ -162,9 +162,11 @@ public:
     // arch is convex and bends gently: every node turns the curve the arch's way (it lies on the
     // outer side of its neighbours' chord) and lies outside that chord by no more than a circle of
     // kArchMinimumRadius through the neighbours bulges (c^2 / (8 r) for a chord c) and
-    // kNodeTolerance. While a node breaks this, the node among it and its two neighbours whose
+    // kNodeTolerance. While a node breaks this, the worst one is mended: a node inside its
+    // neighbours' chord by no more than kNodeTolerance (the middle found drifting along a straight
+    // stretch) is moved out onto the chord; otherwise the node among it and its two neighbours whose
     // removal leaves the least total excess, then the gentlest sharpest bend (that node itself on a
-    // tie), is dropped; three nodes are always kept.
+    // tie), is dropped. Three nodes are always kept.
     std::vector<MXAutoCurvePoint> keepSmoothArch(std::vector<MXAutoCurvePoint> nodes) const;
 
 private:

@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "host/imaging/N3BezierPath.h"
 #include "plugin/cpr/logic/MXAutoCurvedPath.h"
 #include "tools/phantom/Phantom.h"
 
@@ -852,9 +853,10 @@ std::vector<Bend> bendsOf(const std::vector<MXAutoCurvePoint>& p) {
 }
 
 // The nodes of an arch drawn as a circle of 20 mm (0.5-mm pixels), 9 nodes 20 degrees apart; one
-// node is moved across its neighbours' chord, or the first node is moved inside the arch. The node that makes the curve zig-zag is dropped, at the limits of what
-// the arch's curvature explains (outside the chord by c^2 / (8 x 10 mm) + 1 mm, or inside it at
-// all), whichever way the nodes run.
+// node is moved across its neighbours' chord, or the first node is moved inside the arch. The node
+// that makes the curve zig-zag is dropped or moved, at the limits of what the arch's curvature
+// explains (outside the chord by c^2 / (8 x 10 mm) + 1 mm: dropped; inside it by up to 1 mm: moved
+// onto it; farther inside: dropped), whichever way the nodes run.
 TEST(AutoCurvedPathSteps, ANodeThatMakesTheCurveZigZagIsDropped) {
     constexpr double spacing = 0.5, radius = 20.0, pi = 3.14159265358979323846;
     std::vector<float> pixels(4, 0.0f);
@@ -882,10 +884,13 @@ TEST(AutoCurvedPathSteps, ANodeThatMakesTheCurveZigZagIsDropped) {
         const char* name;
         std::vector<MXAutoCurvePoint> nodes;
         std::optional<size_t> dropped;
+        bool moved = false;  // node 4 moved out onto its neighbours' chord
     } cases[] = {
         {"the arch as it is", arch, std::nullopt},
         {"0.01 mm outside the chord of its neighbours", across(0.01), std::nullopt},
-        {"0.05 mm inside the chord: a turn against the arch", across(-0.05), 4},
+        {"0.05 mm inside the chord: a turn against the arch, moved onto the chord", across(-0.05), std::nullopt, true},
+        {"1 mm inside the chord: moved onto it", across(-MXAutoCurvedPath::kNodeTolerance), std::nullopt, true},
+        {"1.05 mm inside the chord", across(-MXAutoCurvedPath::kNodeTolerance - 0.05), 4},
         {"2.7 mm inside the chord", across(-2.7), 4},
         {"0.05 mm within the limit outside", across(limit - 0.05), std::nullopt},
         {"0.05 mm beyond the limit outside", across(limit + 0.05), 4},
@@ -904,6 +909,14 @@ TEST(AutoCurvedPathSteps, ANodeThatMakesTheCurveZigZagIsDropped) {
             std::vector<MXAutoCurvePoint> expected = pixelsIn;
             if (c.dropped) expected.erase(expected.begin() + long(*c.dropped));
             ASSERT_EQ(out.size(), expected.size());
+            if (c.moved) {
+                std::vector<MXAutoCurvePoint> mm;
+                for (const MXAutoCurvePoint& q : out) mm.push_back({q.x * spacing, q.y * spacing});
+                const double offset = bendsOf(mm)[3].offset;  // node 4's
+                EXPECT_GE(offset, 0.0);
+                EXPECT_LT(offset, 1e-3);
+                expected[4] = out[4];
+            }
             for (size_t i = 0; i < out.size(); ++i) {
                 EXPECT_DOUBLE_EQ(out[i].x, expected[i].x) << i;
                 EXPECT_DOUBLE_EQ(out[i].y, expected[i].y) << i;
@@ -931,8 +944,9 @@ TEST(AutoCurvedPathSteps, ANodeThatMakesTheCurveZigZagIsDropped) {
 
 // On axial images of the phantom as real scans show the arch (small fields that cut through the
 // molars, the rami beside them, the opposite jaw, noise; a medical CT of the whole head) the curve
-// follows a smooth arch: no node turns it against the arch's way, and none turns it or lies off its
-// neighbours' line by more than the phantom's arch explains. That arch bends nowhere more than its
+// follows a smooth arch: no node turns it against the arch's way, none turns it or lies off its
+// neighbours' line by more than the phantom's arch explains, and the transverse sections stand
+// across the arch. That arch bends nowhere more than its
 // front circle (radius r): between nodes L1 and L2 apart it turns by (L1 + L2) / (2 r) at most, and
 // a node lies at most c^2 / (8 r) outside the chord c of its neighbours; a node is found within
 // 1.5 mm of the middle of the bone, which turns a segment of length L by atan(1.5 / L) more.
@@ -1019,6 +1033,21 @@ TEST(AutoCurvedPathSearch, TheCurveFollowsASmoothArch) {
             EXPECT_GE(b.turn, -1e-9) << "node " << k + 1 << " turns against the arch";
             EXPECT_LE(b.turn, most) << "node " << k + 1 << " after " << b.before << " mm, before " << b.after << " mm";
             EXPECT_LE(b.offset, b.chord * b.chord / (8.0 * r) + placement) << "node " << k + 1 << ", chord " << b.chord << " mm";
+        }
+        // The transverse sections, 2.3 mm apart along the curve, stand across the arch: nodes within
+        // 1.5 mm of the bone's middle and about 7 mm apart tilt the curve by atan(2 x 1.5 / 7), about
+        // 23 degrees, at most (a zig-zag tilted them by 40 degrees and more).
+        std::vector<N3Vector> patient;
+        for (const MXAutoCurvePoint& n : nodes) patient.push_back(N3VectorMake(n.x, n.y, 0.0));
+        const N3BezierPath path(patient);
+        for (double at = 0.0; at <= path.length(); at += 2.3) {
+            const N3Vector p = path.vectorAtRelativePosition(at / path.length());
+            const N3Vector t = path.tangentAtRelativePosition(at / path.length());
+            double sa = 0, u = 0;
+            g.archCoordinates(p.x, p.y, sa, u);
+            const mx::phantom::Point3 truth = g.archTangent(sa);
+            const double angle = std::acos(std::min(1.0, std::fabs(t.x * truth.x + t.y * truth.y) / std::hypot(t.x, t.y))) * degrees;
+            EXPECT_LE(angle, 25.0) << "the section " << at << " mm along the curve, at s " << sa;
         }
     }
 }
