@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace mx {
 
@@ -328,6 +329,75 @@ std::vector<MXAutoCurvePoint> MXAutoCurvedPath::recentreSmoothedNodes(const std:
     return out;
 }
 
+std::vector<MXAutoCurvePoint> MXAutoCurvedPath::keepSmoothArch(std::vector<MXAutoCurvePoint> nodes) const {
+    if (nodes.size() <= 3) return nodes;
+    const double sx = image_.pixelSpacingX > 0 ? image_.pixelSpacingX : 1.0, sy = image_.pixelSpacingY > 0 ? image_.pixelSpacingY : 1.0;
+    std::vector<MXAutoCurvePoint> p;
+    for (const MXAutoCurvePoint& n : nodes) p.push_back({n.x * sx, n.y * sy});
+    const auto cross = [](MXAutoCurvePoint a, MXAutoCurvePoint b) { return a.x * b.y - a.y * b.x; };
+    const auto minus = [](MXAutoCurvePoint a, MXAutoCurvePoint b) { return MXAutoCurvePoint{a.x - b.x, a.y - b.y}; };
+    // The arch's way of turning: the sign of its whole turn (about half a circle).
+    double whole = 0.0;
+    for (size_t i = 1; i + 1 < p.size(); ++i) {
+        const MXAutoCurvePoint a = minus(p[i], p[i - 1]), b = minus(p[i + 1], p[i]);
+        whole += std::atan2(cross(a, b), a.x * b.x + a.y * b.y);
+    }
+    const double way = whole < 0.0 ? -1.0 : 1.0;
+    // How far the inner node i of `q` breaks the rule (mm).
+    const auto excess = [&](const std::vector<MXAutoCurvePoint>& q, size_t i) {
+        const MXAutoCurvePoint chord = minus(q[i + 1], q[i - 1]);
+        const double c = std::hypot(chord.x, chord.y);
+        if (!(c > 0.0)) return kNodeTolerance;
+        const double outward = way * cross(minus(q[i], q[i - 1]), chord) / c;
+        const double bulge = c * c / (8.0 * kArchMinimumRadius) + kNodeTolerance;
+        return outward < 0.0 ? -outward : std::max(0.0, outward - bulge);
+    };
+    // What is left of a candidate: the total excess, then the sharpest bend (turn per mm), so that
+    // of two removals that both mend the curve the one that leaves it smoother is taken (a node
+    // beside the arch at its end shows as a bend at the next node).
+    const auto left = [&](const std::vector<MXAutoCurvePoint>& q) {
+        double sum = 0.0, sharpest = 0.0;
+        for (size_t i = 1; i + 1 < q.size(); ++i) {
+            sum += excess(q, i);
+            const MXAutoCurvePoint a = minus(q[i], q[i - 1]), b = minus(q[i + 1], q[i]);
+            const double length = std::hypot(a.x, a.y) + std::hypot(b.x, b.y);
+            if (length > 0.0) sharpest = std::max(sharpest, std::fabs(std::atan2(cross(a, b), a.x * b.x + a.y * b.y)) / length);
+        }
+        return std::pair{sum, sharpest};
+    };
+    for (int round = 0; round < 1000 && p.size() > 3; ++round) {
+        size_t worst = 0;
+        double most = 0.0;
+        for (size_t i = 1; i + 1 < p.size(); ++i)
+            if (const double e = excess(p, i); e > most) most = e, worst = i;
+        if (worst == 0) break;
+        // A node just inside the chord (within the placement tolerance: the drift of the middle
+        // found along a straight stretch) is moved out onto it, a hair beyond.
+        const MXAutoCurvePoint chord = minus(p[worst + 1], p[worst - 1]);
+        const double c = std::hypot(chord.x, chord.y);
+        const double outward = c > 0.0 ? way * cross(minus(p[worst], p[worst - 1]), chord) / c : 0.0;
+        if (c > 0.0 && outward < 0.0 && -outward <= kNodeTolerance) {
+            // The unit normal pointing outward: cross(n, chord) has the sign opposite to the arch's.
+            const double shift = -outward + 1e-6;
+            const double nx = way * chord.y / c, ny = -way * chord.x / c;
+            p[worst].x += nx * shift, p[worst].y += ny * shift;
+            nodes[worst].x = p[worst].x / sx, nodes[worst].y = p[worst].y / sy;
+            continue;
+        }
+        size_t drop = worst;
+        std::pair<double, double> least;
+        for (const size_t j : {worst, worst - 1, worst + 1}) {
+            std::vector<MXAutoCurvePoint> q = p;
+            q.erase(q.begin() + long(j));
+            const std::pair<double, double> rest = left(q);
+            if (j == worst || rest < least) least = rest, drop = j;
+        }
+        p.erase(p.begin() + long(drop));
+        nodes.erase(nodes.begin() + long(drop));
+    }
+    return nodes;
+}
+
 MXAutoCurvePoint MXAutoCurvedPath::searchCentre(bool* onImage) const {
     const MXAutoCurvePoint o = image_.patientOrigin;
     const double mx = image_.pixelSpacingX > 0 ? kArtefactRadius / image_.pixelSpacingX : 0.0;
@@ -461,7 +531,7 @@ MXAutoCurveResult MXAutoCurvedPath::searchFrom(MXAutoCurvePoint origin) const {
         result.outcome = MXAutoCurveOutcome::NotEnoughPoints;
         return result;
     }
-    result.nodes = recentreSmoothedNodes(*chosen, smoothNodePoints(*chosen));
+    result.nodes = keepSmoothArch(recentreSmoothedNodes(*chosen, smoothNodePoints(*chosen)));
     result.outcome = MXAutoCurveOutcome::Curve;
     return result;
 }

@@ -7,7 +7,8 @@
 // The fan whose sharpest corner is blunter wins (near ties, within 35 degrees, go to the bottom
 // fan), and corners sharper than 160 degrees (120 at index count / 3) are replaced by the middle of
 // their neighbours, then put back on the middle of the bone across the curve (see
-// recentreSmoothedNodes). A pixel above 6500 within 15 mm of the search centre (metal) stops the
+// recentreSmoothedNodes); last, a node that makes the curve zig-zag is moved or dropped (see
+// keepSmoothArch). A pixel above 6500 within 15 mm of the search centre (metal) stops the
 // search before any fan.
 //
 // Which nodes of a fan make the arch (see fanFromRays): every ray is cast; rays with less than 3 mm
@@ -79,6 +80,12 @@ public:
     // the baseline apart) does not continue the horseshoe (mm).
     static constexpr double kArchTolerance = 3.0;
     static constexpr double kArchBaseline = 2.0 * kProbeRadius;
+    // How much a dental arch's centre line bends (keepSmoothArch): nowhere more tightly than a
+    // circle of this radius (mm; an adult's front teeth about 20 mm, a child's or a tapered arch's
+    // canines about 13), and a node placed within this much of it (mm: the buccal and lingual
+    // borders are found in steps of about 0.7 mm by a probe of 3.5 mm on noisy pixels).
+    static constexpr double kArchMinimumRadius = 10.0;
+    static constexpr double kNodeTolerance = 1.0;
     static constexpr double kArtefactRadius = 15.0;
     static constexpr float kArtefactThreshold = 6500.0f;
     static constexpr float kFanTieMargin = 35.0f;
@@ -151,6 +158,16 @@ public:
     // whose line finds no bone border on both sides keeps its unsmoothed place.
     std::vector<MXAutoCurvePoint> recentreSmoothedNodes(const std::vector<MXAutoCurvePoint>& original,
                                                         const std::vector<MXAutoCurvePoint>& smoothed) const;
+    // The nodes (pixels, in order along the arch) without the ones that make the curve zig-zag. An
+    // arch is convex and bends gently: every node turns the curve the arch's way (it lies on the
+    // outer side of its neighbours' chord) and lies outside that chord by no more than a circle of
+    // kArchMinimumRadius through the neighbours bulges (c^2 / (8 r) for a chord c) and
+    // kNodeTolerance. While a node breaks this, the worst one is mended: a node inside its
+    // neighbours' chord by no more than kNodeTolerance (the middle found drifting along a straight
+    // stretch) is moved out onto the chord; otherwise the node among it and its two neighbours whose
+    // removal leaves the least total excess, then the gentlest sharpest bend (that node itself on a
+    // tie), is dropped. Three nodes are always kept.
+    std::vector<MXAutoCurvePoint> keepSmoothArch(std::vector<MXAutoCurvePoint> nodes) const;
 
 private:
     MXAutoCurveImage image_;

@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "host/imaging/N3BezierPath.h"
 #include "plugin/cpr/logic/MXAutoCurvedPath.h"
 #include "tools/phantom/Phantom.h"
 
@@ -821,6 +822,234 @@ TEST(AutoCurvedPathSearch, NoBoneGivesNoCurve) {
     std::vector<float> pixels(256 * 256, 40.0f);
     const auto result = MXAutoCurvedPath(MXAutoCurveImage{pixels.data(), 256, 256, 0.5, 0.5, {128, 128}}).compute();
     EXPECT_EQ(result.outcome, MXAutoCurveOutcome::NoCurve);
+}
+
+// ---- A smooth arch ----------------------------------------------------------------------------
+
+// How a polyline (mm, in order) bends at each inner node: the turn between its two segments
+// (degrees, positive the way the whole line turns), the node's offset from its neighbours' chord
+// (mm, positive on the outer side) and the chord's and segments' lengths.
+struct Bend {
+    double turn = 0, offset = 0, chord = 0, before = 0, after = 0;
+};
+std::vector<Bend> bendsOf(const std::vector<MXAutoCurvePoint>& p) {
+    std::vector<Bend> bends;
+    double whole = 0;
+    for (size_t i = 1; i + 1 < p.size(); ++i) {
+        const double ax = p[i].x - p[i - 1].x, ay = p[i].y - p[i - 1].y, bx = p[i + 1].x - p[i].x, by = p[i + 1].y - p[i].y;
+        const double cx = p[i + 1].x - p[i - 1].x, cy = p[i + 1].y - p[i - 1].y;
+        Bend b;
+        b.turn = std::atan2(ax * by - ay * bx, ax * bx + ay * by) * 180.0 / 3.14159265358979323846;
+        b.chord = std::hypot(cx, cy);
+        b.offset = (ax * cy - ay * cx) / b.chord;
+        b.before = std::hypot(ax, ay);
+        b.after = std::hypot(bx, by);
+        whole += b.turn;
+        bends.push_back(b);
+    }
+    if (whole < 0)
+        for (Bend& b : bends) b.turn = -b.turn, b.offset = -b.offset;
+    return bends;
+}
+
+// The nodes of an arch drawn as a circle of 20 mm (0.5-mm pixels), 9 nodes 20 degrees apart; one
+// node is moved across its neighbours' chord, or the first node is moved inside the arch. The node
+// that makes the curve zig-zag is dropped or moved, at the limits of what the arch's curvature
+// explains (outside the chord by c^2 / (8 x 10 mm) + 1 mm: dropped; inside it by up to 1 mm: moved
+// onto it; farther inside: dropped), whichever way the nodes run.
+TEST(AutoCurvedPathSteps, ANodeThatMakesTheCurveZigZagIsDropped) {
+    constexpr double spacing = 0.5, radius = 20.0, pi = 3.14159265358979323846;
+    std::vector<float> pixels(4, 0.0f);
+    const MXAutoCurvedPath search(MXAutoCurveImage{pixels.data(), 2, 2, spacing, spacing, {0, 0}});
+    std::vector<MXAutoCurvePoint> arch;  // mm, patient right to left around the front (y down)
+    for (int k = 0; k < 9; ++k) {
+        const double t = (200.0 + 20.0 * k) * pi / 180.0;
+        arch.push_back({100.0 + radius * std::cos(t), 100.0 + radius * std::sin(t)});
+    }
+    // Node i (4 unless told) set `offset` mm outside the chord of its neighbours (inside when
+    // negative).
+    const auto across = [&](double offset, size_t i = 4) {
+        std::vector<MXAutoCurvePoint> p = arch;
+        const double cx = p[i + 1].x - p[i - 1].x, cy = p[i + 1].y - p[i - 1].y, c = std::hypot(cx, cy);
+        p[i] = {(p[i - 1].x + p[i + 1].x) / 2 + cy / c * offset, (p[i - 1].y + p[i + 1].y) / 2 - cx / c * offset};
+        return p;
+    };
+    const double chord = 2.0 * radius * std::sin(20.0 * pi / 180.0);
+    const double limit = chord * chord / (8.0 * MXAutoCurvedPath::kArchMinimumRadius) + MXAutoCurvedPath::kNodeTolerance;
+    ASSERT_GT(across(1.0)[4].y, arch[4].y - 1.0);  // outside is towards the front (smaller y)
+    // The first node 4 mm inside the arch (towards its centre).
+    std::vector<MXAutoCurvePoint> inside = arch;
+    inside[0] = {inside[0].x + (100.0 - inside[0].x) / radius * 4.0, inside[0].y + (100.0 - inside[0].y) / radius * 4.0};
+    struct Case {
+        const char* name;
+        std::vector<MXAutoCurvePoint> nodes;
+        std::optional<size_t> dropped;
+        bool moved = false;  // node 4 moved out onto its neighbours' chord
+    } cases[] = {
+        {"the arch as it is", arch, std::nullopt},
+        {"0.01 mm outside the chord of its neighbours", across(0.01), std::nullopt},
+        {"0.05 mm inside the chord: a turn against the arch, moved onto the chord", across(-0.05), std::nullopt, true},
+        {"1 mm inside the chord: moved onto it", across(-MXAutoCurvedPath::kNodeTolerance), std::nullopt, true},
+        {"1.05 mm inside the chord", across(-MXAutoCurvedPath::kNodeTolerance - 0.05), 4},
+        {"2.7 mm inside the chord", across(-2.7), 4},
+        {"0.05 mm within the limit outside", across(limit - 0.05), std::nullopt},
+        {"0.05 mm beyond the limit outside", across(limit + 0.05), 4},
+        {"the node next to the end 2.7 mm inside the chord of its neighbours", across(-2.7, 1), 1},
+        {"the node next to the end 2.7 mm beyond the limit outside", across(limit + 2.7, 1), 1},
+        {"the first node 4 mm inside the arch", inside, 0},
+    };
+    for (const Case& c : cases) {
+        for (const bool reversed : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (reversed ? ", nodes running the other way" : ""));
+            std::vector<MXAutoCurvePoint> pixelsIn;
+            for (const MXAutoCurvePoint& p : c.nodes) pixelsIn.push_back({p.x / spacing, p.y / spacing});
+            if (reversed) std::reverse(pixelsIn.begin(), pixelsIn.end());
+            std::vector<MXAutoCurvePoint> out = search.keepSmoothArch(pixelsIn);
+            if (reversed) std::reverse(out.begin(), out.end()), std::reverse(pixelsIn.begin(), pixelsIn.end());
+            std::vector<MXAutoCurvePoint> expected = pixelsIn;
+            if (c.dropped) expected.erase(expected.begin() + long(*c.dropped));
+            ASSERT_EQ(out.size(), expected.size());
+            if (c.moved) {
+                std::vector<MXAutoCurvePoint> mm;
+                for (const MXAutoCurvePoint& q : out) mm.push_back({q.x * spacing, q.y * spacing});
+                const double offset = bendsOf(mm)[3].offset;  // node 4's
+                EXPECT_GE(offset, 0.0);
+                EXPECT_LT(offset, 1e-3);
+                expected[4] = out[4];
+            }
+            for (size_t i = 0; i < out.size(); ++i) {
+                EXPECT_DOUBLE_EQ(out[i].x, expected[i].x) << i;
+                EXPECT_DOUBLE_EQ(out[i].y, expected[i].y) << i;
+            }
+        }
+    }
+    // Four nodes, the second 2.7 mm inside its neighbours' chord: three are left, the second gone;
+    // three nodes are kept whatever they are.
+    std::vector<MXAutoCurvePoint> four;
+    for (const size_t i : {size_t(3), size_t(4), size_t(5), size_t(6)}) four.push_back({across(-2.7)[i].x / spacing, across(-2.7)[i].y / spacing});
+    const std::vector<MXAutoCurvePoint> kept = search.keepSmoothArch(four);
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_DOUBLE_EQ(kept[1].x, four[2].x);
+    // A curve that goes back on itself (node 5 where node 3 is): the node that went back is dropped.
+    std::vector<MXAutoCurvePoint> back;
+    for (size_t i = 0; i < arch.size(); ++i) back.push_back({arch[i == 5 ? 3 : i].x / spacing, arch[i == 5 ? 3 : i].y / spacing});
+    std::vector<MXAutoCurvePoint> expectedBack = back;
+    expectedBack.erase(expectedBack.begin() + 5);
+    const std::vector<MXAutoCurvePoint> backOut = search.keepSmoothArch(back);
+    ASSERT_EQ(backOut.size(), expectedBack.size());
+    for (size_t i = 0; i < backOut.size(); ++i) EXPECT_DOUBLE_EQ(backOut[i].x, expectedBack[i].x) << "a curve going back, node " << i;
+    const std::vector<MXAutoCurvePoint> three{{0, 0}, {10, 10}, {20, 0}};
+    EXPECT_EQ(search.keepSmoothArch(three).size(), 3u);
+}
+
+// On axial images of the phantom as real scans show the arch (small fields that cut through the
+// molars, the rami beside them, the opposite jaw, noise; a medical CT of the whole head) the curve
+// follows a smooth arch: no node turns it against the arch's way, none turns it or lies off its
+// neighbours' line by more than the phantom's arch explains, and the transverse sections stand
+// across the arch. That arch bends nowhere more than its
+// front circle (radius r): between nodes L1 and L2 apart it turns by (L1 + L2) / (2 r) at most, and
+// a node lies at most c^2 / (8 r) outside the chord c of its neighbours; a node is found within
+// 1.5 mm of the middle of the bone, which turns a segment of length L by atan(1.5 / L) more.
+TEST(AutoCurvedPathSearch, TheCurveFollowsASmoothArch) {
+    using S = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        S options;          // mx_phantom's options
+        Level level;
+        double halfField;   // the field's half width about the arch's middle (mm), 0: the whole image
+        std::optional<double> headAboveOcclusal = std::nullopt;  // a slice of the whole head instead
+    };
+    const Case cases[] = {
+        {"mandible, small field cut through the molars, rami, teeth",
+         S{"--size", "200x200x2", "--spacing", "0.5", "--rami", "--opposite", "--face", "--noise", "60"}, Level::Teeth, 22.0},
+        {"mandible, small field cut through the molars, rami, bone",
+         S{"--size", "200x200x2", "--spacing", "0.5", "--rami", "--opposite", "--face", "--noise", "60"}, Level::Bone, 22.0},
+        {"mandible, 0.2 mm, field cut through the molars, bone",
+         S{"--size", "400x400x2", "--spacing", "0.2", "--rami", "--face", "--noise", "60"}, Level::Bone, 20.0},
+        {"mandible, rami, 100 HU of noise, teeth", S{"--size", "200x200x2", "--spacing", "0.5", "--rami", "--face", "--noise", "100"},
+         Level::Teeth, 0.0},
+        {"maxilla, small field cut through the molars, rami, teeth",
+         S{"--jaw", "maxilla", "--size", "200x200x2", "--spacing", "0.5", "--rami", "--opposite", "--face", "--noise", "60"}, Level::Teeth,
+         22.0},
+        {"maxilla, small field cut through the molars, rami, bone",
+         S{"--jaw", "maxilla", "--size", "200x200x2", "--spacing", "0.5", "--rami", "--opposite", "--face", "--noise", "60"}, Level::Bone,
+         22.0},
+        {"maxilla, field centred 8 mm to the patient's right, bone",
+         S{"--jaw", "maxilla", "--size", "200x200x2", "--spacing", "0.5", "--rami", "--face", "--origin", "8,0"}, Level::Bone, 0.0},
+        {"head CT, maxilla, teeth", S{"--jaw", "maxilla"}, Level::Teeth, 0.0, 5.0},
+        {"head CT, maxilla, bone", S{"--jaw", "maxilla"}, Level::Bone, 0.0, 13.0},
+        {"head CT, mandible, teeth", S{"--jaw", "mandible"}, Level::Teeth, 0.0, -5.0},
+        {"head CT, mandible, bone", S{"--jaw", "mandible"}, Level::Bone, 0.0, -13.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<Scan> scan;
+        std::optional<HeadSlice> head;
+        const mx::phantom::Volume* volume = nullptr;
+        std::vector<float> pixels;
+        if (c.headAboveOcclusal) {
+            const mx::phantom::Jaw jaw = c.options[1] == "maxilla" ? mx::phantom::Jaw::Maxilla : mx::phantom::Jaw::Mandible;
+            head = headSlice(jaw, mx::phantom::Origin::Corner, *c.headAboveOcclusal, 60.0);
+            volume = &head->volume;
+        } else {
+            scan = scanOf(ScanVariant{c.name, c.options, c.level, std::nullopt});
+            volume = &scan->volume;
+        }
+        const mx::phantom::Geometry& g = volume->geometry;
+        const double spacing = volume->pixelSpacing;
+        // The field: the columns within halfField of the arch's middle.
+        long first = 0, last = volume->columns;
+        if (c.halfField > 0) {
+            first = std::max(0L, long(std::ceil((g.frontCentre.x - c.halfField - volume->origin.x) / spacing)));
+            last = std::min(long(volume->columns), long((g.frontCentre.x + c.halfField - volume->origin.x) / spacing));
+            ASSERT_LT(c.halfField, std::fabs(g.archCentreLine.front().x - g.frontCentre.x)) << "the field cuts through the molars";
+        }
+        const long width = last - first, rows = volume->rows;
+        const size_t plane = size_t(volume->columns) * size_t(rows);
+        pixels.resize(size_t(width * rows));
+        for (long j = 0; j < rows; ++j)
+            for (long i = 0; i < width; ++i) pixels[size_t(j * width + i)] = volume->hu[plane + size_t(j * volume->columns + first + i)];
+        const double ox = volume->origin.x + double(first) * spacing, oy = volume->origin.y;
+        const MXAutoCurveResult result =
+            MXAutoCurvedPath(MXAutoCurveImage{pixels.data(), width, rows, spacing, spacing, {-ox / spacing, -oy / spacing}}).compute();
+        ASSERT_EQ(result.outcome, MXAutoCurveOutcome::Curve);
+        std::vector<MXAutoCurvePoint> nodes;  // mm
+        for (const MXAutoCurvePoint& n : result.nodes) nodes.push_back({n.x * spacing + ox, n.y * spacing + oy});
+        ASSERT_GE(nodes.size(), 5u);
+        // On the arch, from one side to the other.
+        std::vector<double> s(nodes.size());
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            double u = 0;
+            g.archCoordinates(nodes[i].x, nodes[i].y, s[i], u);
+            EXPECT_LE(std::fabs(u), g.boneWidth / 2.0) << "node " << i << " at s " << s[i];
+        }
+        EXPECT_LT(s.front(), -0.4 * g.halfLength);
+        EXPECT_GT(s.back(), 0.4 * g.halfLength);
+        const double r = g.frontRadius, placement = 1.5, degrees = 180.0 / 3.14159265358979323846;
+        const std::vector<Bend> bends = bendsOf(nodes);
+        for (size_t k = 0; k < bends.size(); ++k) {
+            const Bend& b = bends[k];
+            const double most = ((b.before + b.after) / (2.0 * r) + std::atan(placement / b.before) + std::atan(placement / b.after)) * degrees;
+            EXPECT_GE(b.turn, -1e-9) << "node " << k + 1 << " turns against the arch";
+            EXPECT_LE(b.turn, most) << "node " << k + 1 << " after " << b.before << " mm, before " << b.after << " mm";
+            EXPECT_LE(b.offset, b.chord * b.chord / (8.0 * r) + placement) << "node " << k + 1 << ", chord " << b.chord << " mm";
+        }
+        // The transverse sections, 2.3 mm apart along the curve, stand across the arch: nodes within
+        // 1.5 mm of the bone's middle and about 7 mm apart tilt the curve by atan(2 x 1.5 / 7), about
+        // 23 degrees, at most (a zig-zag tilted them by 40 degrees and more).
+        std::vector<N3Vector> patient;
+        for (const MXAutoCurvePoint& n : nodes) patient.push_back(N3VectorMake(n.x, n.y, 0.0));
+        const N3BezierPath path(patient);
+        for (double at = 0.0; at <= path.length(); at += 2.3) {
+            const N3Vector p = path.vectorAtRelativePosition(at / path.length());
+            const N3Vector t = path.tangentAtRelativePosition(at / path.length());
+            double sa = 0, u = 0;
+            g.archCoordinates(p.x, p.y, sa, u);
+            const mx::phantom::Point3 truth = g.archTangent(sa);
+            const double angle = std::acos(std::min(1.0, std::fabs(t.x * truth.x + t.y * truth.y) / std::hypot(t.x, t.y))) * degrees;
+            EXPECT_LE(angle, 25.0) << "the section " << at << " mm along the curve, at s " << sa;
+        }
+    }
 }
 
 }  // namespace
