@@ -35,6 +35,8 @@ public:
     static bool checkDrillGuideRenderingAllowsEditing(SRView* view);
     // The guide's preview follows the implants (nothing without a 3D view or a guide subsystem).
     static void generateDrillGuideForPreview(SRView* view);
+    // `view` shows a built guide (false without a view or a guide subsystem).
+    static bool showsBuiltGuide(SRView* view);
 
     // The guide of the 3D view, null when none.
     virtual std::shared_ptr<MXDrillGuide> getDrillGuide(SRView* view) const = 0;
