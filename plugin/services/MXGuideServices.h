@@ -57,7 +57,8 @@ public:
     // A built guide is shown.
     virtual bool isRenderedDrillGuide(SRView* view) const = 0;
     // Every planned section's sleeve (sections without implant too) takes `fitFactor`, then the
-    // guide's preview follows.
+    // guide's preview follows; with a built guide shown, only once the user agreed to the
+    // "Built Drill Guide found" question (No changes nothing).
     virtual void setFitFactorOfEverySleeve(SRView* view, float fitFactor) = 0;
 
     // ---- The guide's actors in the view ----
