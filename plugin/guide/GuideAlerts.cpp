@@ -96,6 +96,14 @@ void Alerts::undercutsModelNotBuilt(const QString& reason) {
             .arg(reason));
 }
 
+void Alerts::implantsLeftOut(const QStringList& implants) {
+    SRViewMXAdd::alertWithLocalizedTitle(
+        QStringLiteral("Implant Left Out of the Drill Guide"),
+        L(QStringLiteral("The Drill Guide holds no sleeve for these implants (tooth number and section): %1. Their drill sleeve has no "
+                         "valid position or direction."))
+            .arg(implants.join(QStringLiteral(", "))));
+}
+
 void Alerts::actorModeDisabled(SRView* view) {
     MXSRViewPlanState& s = MXSRViewPlanState::forView(view);
     if (s.oneShotAlertActorModeDisableFlag) return;

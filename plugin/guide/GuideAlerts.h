@@ -8,6 +8,7 @@
 // Main thread only.
 
 class QString;
+class QStringList;
 class SRView;
 
 namespace mx::guide {
@@ -36,6 +37,9 @@ public:
     // "No Undercuts Model Not Built": the computation stopped on an error it threw; `reason`
     // says which ("not enough memory").
     static void undercutsModelNotBuilt(const QString& reason);
+    // "Implant Left Out of the Drill Guide": the implants ("<tooth number> (<section key>)") whose
+    // sleeve has no valid position or direction, which the guide holds no sleeve for.
+    static void implantsLeftOut(const QStringList& implants);
     // "Actor Mode Disabled" in the tooth-supported design mode: once until the next mouse-up in the
     // view.
     static void actorModeDisabled(SRView* view);

@@ -14,6 +14,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLog.h"
 #include "plugin/guide/GuideActors.h"
+#include "plugin/guide/GuideAlerts.h"
 #include "plugin/guide/GuideModes.h"
 #include "plugin/guide/GuideQueries.h"
 #include "plugin/guide/GuideBuild.h"
@@ -190,8 +191,14 @@ bool Preview::drawSleeveRings() {
 const SleeveSelection& Preview::guideSleeves() {
     if (!sleeves_) {
         sleeves_ = selectSleeves(Queries::records(), false);
-        // Every preview names the implants the guide goes without.
-        stateOf(view_).sleevesLeftOut = sleeves_->leftOut;
+        // Every preview names the implants the guide goes without; the user hears of each once.
+        MXGuideViewState& state = stateOf(view_);
+        state.sleevesLeftOut = sleeves_->leftOut;
+        QStringList untold;
+        for (const QString& implant : sleeves_->leftOut)
+            if (!state.sleevesLeftOutTold.contains(implant)) untold.append(implant);
+        state.sleevesLeftOutTold = sleeves_->leftOut;
+        if (!untold.isEmpty()) Alerts::implantsLeftOut(untold);
     }
     return *sleeves_;
 }

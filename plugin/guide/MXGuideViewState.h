@@ -44,6 +44,9 @@ struct MXGuideViewState : MXSRViewFeatureState {
     std::shared_ptr<guide::SurfaceVolume> surfaceVolume;
     // Implants the last preview left without a sleeve: "<tooth number> (<section key>)".
     QStringList sleevesLeftOut;
+    // Those of them the user has been told of (an implant is named once, not at every refresh;
+    // once it has its sleeve again it is forgotten, and named again if it loses it again).
+    QStringList sleevesLeftOutTold;
     // Radius of the radiographic markers (mm).
     double glassBallRadius = 2.0;
 

@@ -48,6 +48,8 @@ public:
     void generateDrillGuideForPreview(SRView* view, bool preview) override { SRViewMXDrillGuide(view).generateDrillGuideForPreview(preview); }
     bool isRenderedDrillGuide(SRView* view) const override { return SRViewMXDrillGuide(view).isRenderedDrillGuide(); }
     void setFitFactorOfEverySleeve(SRView* view, float fitFactor) override {
+        // The preview that follows replaces a built guide: the user is asked first.
+        if (!SRViewMXDrillGuide(view).allowsBuiltDrillGuideDeletion()) return;
         QList<MXDrillSleevePtr> sleeves;
         if (TransverseViewDataDic* records = MXRun::sectionRecords())
             for (const TransverseViewDataPtr& record : std::as_const(*records))

@@ -103,6 +103,9 @@ void Entries::askDeleteImplant(const QString& key, std::function<void()> whenCon
 }
 
 void Entries::deleteImplant(const QString& key, std::function<void()> beforeDeletion) {
+    // A built guide goes back to its preview once the user agreed: its mesh still holds the
+    // deleted implant's sleeve.
+    const bool built = MXGuideServices::showsBuiltGuide(hub_.getSRView());
     if (!MXGuideServices::checkDrillGuideRenderingAllowsEditing(hub_.getSRView())) return;
     TransverseViewDataDic& records = runRecords().transverseViewDataDic;
     auto it = records.find(key);
@@ -126,6 +129,7 @@ void Entries::deleteImplant(const QString& key, std::function<void()> beforeDele
     MXImplantMarks(hub_).deleteOldImplantsOnCPRView();
     const qint64 implants = MXImplantSections(hub_).getTransverseViewDataImplantDic().size();
     if (implants > 0) runRecords().indexOfSelectedImplant = std::min(runRecords().indexOfSelectedImplant, implants - 1);
+    if (built && hub_.srController()) MXGuideServices::generateDrillGuideForPreview(hub_.getSRView());
     platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXImplantDidChangeNotification), QVariant(key));
     Selection::shared().recordsChanged();
 }

@@ -61,15 +61,32 @@ void MXImplantPlacement::roiSelected(const ROIPtr& roi) {
     const bool outlineShown = std::any_of(transverse->curRoiList().begin(), transverse->curRoiList().end(), [](const ROIPtr& r) {
         return r && r->comments() == QLatin1String(MXROICommentImplantTitle);
     });
-    if (MXCprServices::shared()->currentMXTool(hub_) == 1001 && roi->type() == ROITypeLength && !outlineShown && roi->points().size() >= 2) {
-        if (roi->LengthInCm(roi->points()[0]->point(), roi->points()[1]->point()) > 0.1) {
-            sections.transverseViewDataDicUpdate();
-            roi->setComments(QString::fromLatin1(MXROICommentImplantGuideTitle));
+    const bool drawnAxis = MXCprServices::shared()->currentMXTool(hub_) == 1001 && roi->type() == ROITypeLength && !outlineShown &&
+                           roi->points().size() >= 2 && roi->LengthInCm(roi->points()[0]->point(), roi->points()[1]->point()) > 0.1;
+    // A new implant (a drawn axis, or a line tagged as an axis on a section without an implant)
+    // turns a built guide back into its preview: the user is asked first. "No" keeps the built
+    // guide and changes nothing: a drawn line goes, a tagged line stays the line it was.
+    const bool tagged = roi->comments() == QLatin1String(MXROICommentImplantGuideTitle);
+    const TransverseViewDataPtr shown = runRecords().transverseViewData;
+    const bool newImplant = drawnAxis || (tagged && shown && !shown->containsImplant());
+    if (newImplant && !MXGuideServices::checkDrillGuideRenderingAllowsEditing(hub_.getSRView())) {
+        if (drawnAxis) {
+            ROIList& regions = transverse->curRoiList();
+            regions.erase(std::remove(regions.begin(), regions.end(), roi), regions.end());
         }
+        transverse->setNeedsDisplay(true);
+        return;
+    }
+    if (drawnAxis) {
+        sections.transverseViewDataDicUpdate();
+        roi->setComments(QString::fromLatin1(MXROICommentImplantGuideTitle));
     }
     bool placed = false;
+    bool preview = false;
     if (roi->comments() == QLatin1String(MXROICommentImplantGuideTitle)) {
         if (const TransverseViewDataPtr record = runRecords().transverseViewData) {
+            // Selecting a placed implant's axis changes nothing: a built guide stays built.
+            preview = !record->containsImplant() || !MXGuideServices::showsBuiltGuide(hub_.getSRView());
             if (!record->containsImplant()) {
                 const bool automatic = MXUserDefaults::implantAutoDiameter();
                 record->setImplantId(implant::CurrentImplant::defaultImplantId());
@@ -88,12 +105,14 @@ void MXImplantPlacement::roiSelected(const ROIPtr& roi) {
             // The implant being edited is of the jaw its axis points into (the number lists offer
             // that jaw's teeth from the start).
             if (roi->points().size() >= 2) implant::CurrentImplant::setIsMaxillary(MXImplant::isParentROIMaxillary(*roi));
-            if (hub_.srController()) MXGuideServices::generateDrillGuideForPreview(hub_.getSRView());
             placed = true;
         }
     }
     sections.transverseViewDataDicUpdate();
     MXImplantDisplay(hub_).loadROIfromDIC();
+    // The preview follows the implant once its 3D actors (and with them its sleeve) are placed: a
+    // preview made before would leave the new implant's sleeve out.
+    if (preview && hub_.srController()) MXGuideServices::generateDrillGuideForPreview(hub_.getSRView());
     if (!placed) return;
     if (const TransverseViewDataPtr record = runRecords().transverseViewData; record && record->parentROI())
         record->parentROI()->setROIMode(ROIModeSelectedForEditing);

@@ -139,7 +139,8 @@ EventAnswer editedAxis(EventContext& c) {
 }
 
 // A press on the middle transverse view: on the implant's axis, the burned drill volume's warning
-// (the axis stays) or the built guide's question (on Yes the guide goes back to its preview).
+// (the axis stays) or the built guide's question (on Yes the guide goes back to its preview; on No the
+// press ends there).
 EventAnswer axisPress(EventContext& c) {
     CPRTransverseView* transverse = c.transverse;
     MXPluginHub& hub = c.hub;
@@ -153,10 +154,14 @@ EventAnswer axisPress(EventContext& c) {
             c.markHandled();
             return EventAnswer::Consumed;
         }
-        if (MXGuideServices::checkDrillGuideRenderingAllowsEditing(hub.getSRView()))
-            MXGuideServices::generateDrillGuideForPreview(hub.getSRView());
-        else
+        if (!MXGuideServices::checkDrillGuideRenderingAllowsEditing(hub.getSRView())) {
+            // The built guide is kept: the host neither selects nor drags the axis (a drag would
+            // move the implant under the built guide).
             hit->setROIMode(0);
+            c.markHandled();
+            return EventAnswer::Consumed;
+        }
+        MXGuideServices::generateDrillGuideForPreview(hub.getSRView());
         c.markHandled();
         return EventAnswer::HandedOn;
     }

@@ -35,6 +35,8 @@ public:
     static bool checkDrillGuideRenderingAllowsEditing(SRView* view);
     // The guide's preview follows the implants (nothing without a 3D view or a guide subsystem).
     static void generateDrillGuideForPreview(SRView* view);
+    // `view` shows a built guide (false without a view or a guide subsystem).
+    static bool showsBuiltGuide(SRView* view);
 
     // The guide of the 3D view, null when none.
     virtual std::shared_ptr<MXDrillGuide> getDrillGuide(SRView* view) const = 0;
@@ -55,7 +57,8 @@ public:
     // A built guide is shown.
     virtual bool isRenderedDrillGuide(SRView* view) const = 0;
     // Every planned section's sleeve (sections without implant too) takes `fitFactor`, then the
-    // guide's preview follows.
+    // guide's preview follows; with a built guide shown, only once the user agreed to the
+    // "Built Drill Guide found" question (No changes nothing).
     virtual void setFitFactorOfEverySleeve(SRView* view, float fitFactor) = 0;
 
     // ---- The guide's actors in the view ----

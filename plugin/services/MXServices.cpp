@@ -56,13 +56,17 @@ MXView3DServices* MXView3DServices::shared() {
 }
 
 bool MXGuideServices::checkDrillGuideRenderingAllowsEditing(SRView* view) {
-    MXGuideServices* guide = shared();
-    if (!view || !guide || !guide->isRenderedDrillGuide(view)) return true;
+    if (!showsBuiltGuide(view)) return true;
     return MXAlert::alertWithLocalizedTitle(QStringLiteral("Built Drill Guide found"),
                                              QStringLiteral("Implant editing will delete the current generated Drill Guide. Drill Guide "
                                                             "rendering will be set to preview mode. Drill Guide Nodes won't be deleted. "
                                                             "Continue ?"),
                                              QStringLiteral("No"), QStringLiteral("Yes")) == platform::AlertSecondButton;
+}
+
+bool MXGuideServices::showsBuiltGuide(SRView* view) {
+    MXGuideServices* guide = shared();
+    return view && guide && guide->isRenderedDrillGuide(view);
 }
 
 void MXGuideServices::generateDrillGuideForPreview(SRView* view) {

@@ -133,15 +133,18 @@ TEST_F(GuideImplantEdits, TheRingsOfSectionsThatNoLongerQualifyGo) {
     const struct {
         const char* name;
         std::function<void(const TransverseViewDataPtr&)> edit;
+        bool tellsTheUser;
     } cases[] = {
-        {"implant deleted", [this](const TransverseViewDataPtr&) { filter->implantRecords().transverseViewDataDic.remove(keyAt(0.6f)); }},
-        {"left out of the guide", [](const TransverseViewDataPtr& r) { r->setDiscardFromDrillguide(true); }},
+        {"implant deleted", [this](const TransverseViewDataPtr&) { filter->implantRecords().transverseViewDataDic.remove(keyAt(0.6f)); },
+         false},
+        {"left out of the guide", [](const TransverseViewDataPtr& r) { r->setDiscardFromDrillguide(true); }, false},
         {"sleeve no longer valid",
          [](const TransverseViewDataPtr& r) {
              const double none[3] = {0.0, 0.0, 0.0};
              r->drillSleeve()->setTangent(none);
-         }},
-        {"sleeve gone", [](const TransverseViewDataPtr& r) { r->setDrillSleeve(nullptr); }},
+         },
+         true},
+        {"sleeve gone", [](const TransverseViewDataPtr& r) { r->setDrillSleeve(nullptr); }, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,6 +167,8 @@ TEST_F(GuideImplantEdits, TheRingsOfSectionsThatNoLongerQualifyGo) {
         vtkSmartPointer<vtkActor> goneConnector = state().actors->anchorConnectorsActorDic.value(gone);
         ASSERT_TRUE(inRenderer(goneConnector));
 
+        // A sleeve that is gone or has no direction leaves its implant out: the user is told.
+        if (c.tellsTheUser) mxtest::expectAlert().message(QStringLiteral("Implant Left Out of the Drill Guide"));
         c.edit(leaving);
         guide::Preview(view).generate(true);
 

@@ -330,8 +330,16 @@ TEST_F(GuidePreviewRun, ImplantsWithoutAUsableSleeveAreNamed) {
     TransverseViewDataPtr broken = sleeveRecord(0.6f, collar, none);
     broken->setImplantNumber(QStringLiteral("36"));
     toothSupportedGuide({-15.0, 0.0, 15.0});
+    // The user is told once, with the implant's tooth number and section.
+    mxtest::expectAlert()
+        .message(QStringLiteral("Implant Left Out of the Drill Guide"))
+        .informative(QStringLiteral("The Drill Guide holds no sleeve for these implants (tooth number and section): 36 (%1). Their drill "
+                                    "sleeve has no valid position or direction.")
+                         .arg(MXPluginHub::ftspKeyWithFtsp(0.6f)));
     preview();
     queues.runAll();
+    preview();
+    EXPECT_EQ(mxtest::responder().shownMessages().count(QStringLiteral("Implant Left Out of the Drill Guide")), 1);
     EXPECT_TRUE(guideActors().sleeveActors.contains(MXPluginHub::ftspKeyWithFtsp(0.3f)));
     EXPECT_FALSE(guideActors().sleeveActors.contains(MXPluginHub::ftspKeyWithFtsp(0.6f)));
     ASSERT_EQ(guideState().sleevesLeftOut.size(), 1);

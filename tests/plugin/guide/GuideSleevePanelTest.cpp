@@ -690,4 +690,20 @@ TEST_F(GuideSleevePanel, TheServicesFitReachesEverySectionsSleeveThenPreviewsOnc
     EXPECT_EQ(previews, 1);
 }
 
+// The fit given to every sleeve (the preferences' Apply) on a built guide asks first: No keeps the
+// built guide and every sleeve's fit; Yes gives the fit and the guide becomes its preview.
+TEST_F(GuideSleevePanel, TheServicesFitOnABuiltGuideAsksFirst) {
+    guide->setType(mx::MXDrillGuideTypeToothSupported);
+    for (const mx::TransverseViewDataPtr& record : filter->implantRecords().transverseViewDataDic) record->drillSleeve()->setFitFactor(1.02f);
+    guide->renderMode = mx::MXDrillGuideRenderModeBuilt;
+    mxtest::expectAlert().message(QStringLiteral("Built Drill Guide found")).press(QStringLiteral("No"));
+    real->setFitFactorOfEverySleeve(view, 1.075f);
+    EXPECT_EQ(guide->renderMode, mx::MXDrillGuideRenderModeBuilt);
+    for (const mx::TransverseViewDataPtr& record : filter->implantRecords().transverseViewDataDic) EXPECT_FLOAT_EQ(record->drillSleeve()->fitFactor(), 1.02f);
+    mxtest::expectAlert().message(QStringLiteral("Built Drill Guide found")).press(QStringLiteral("Yes"));
+    real->setFitFactorOfEverySleeve(view, 1.075f);
+    EXPECT_EQ(guide->renderMode, mx::MXDrillGuideRenderModePreview);
+    for (const mx::TransverseViewDataPtr& record : filter->implantRecords().transverseViewDataDic) EXPECT_FLOAT_EQ(record->drillSleeve()->fitFactor(), 1.075f);
+}
+
 }  // namespace guide_sleeve_panel_test

@@ -1,0 +1,186 @@
+// A built drill guide and the implant edits that would turn it back into its preview, driven through
+// the workspace on the mandible phantom as the user does (an axis drawn with the mouse on the middle
+// transverse view, a press on a placed axis): each asks "Built Drill Guide found" first; "No" keeps
+// the built guide and the plan as they were, "Yes" makes the change and the guide becomes its
+// preview, the new implant's sleeve in it. An implant the guide has to go without is named once.
+#include <QVariant>
+
+#include <algorithm>
+#include <cmath>
+
+#include "tests/support/plugin/ImplantFixture.h"
+#include "platform/Log.h"
+#include "plugin/core/MXConstants.h"
+#include "plugin/guide/GuideActors.h"
+#include "plugin/guide/SRViewMXDrillGuide.h"
+#include "plugin/implant/ImplantEntries.h"
+#include "plugin/implant/MXImplantEditing.h"
+#include "plugin/plan/MXDrillGuide.h"
+#include "plugin/view3d/MXSRViewActors.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
+
+namespace implantbuiltguide_test {
+
+using implantfx::toN3;
+
+const QString kQuestion = QStringLiteral("Built Drill Guide found");
+const QString kLeftOut = QStringLiteral("Implant Left Out of the Drill Guide");
+
+class ImplantBuiltGuide : public implantfx::JawRunTest {
+protected:
+    void SetUp() override {
+        JawRunTest::SetUp();
+        static const std::shared_ptr<implantfx::JawPhantom> mandible = implantfx::makePhantom(mx::phantom::Jaw::Mandible);
+        startOn(mandible);
+        gaps = gapCrests();
+        ASSERT_GE(gaps.size(), 2u);
+        ASSERT_NE(filter->getSRView(), nullptr);
+    }
+
+    // A bone-supported guide of the view, built (render mode 0) or as its preview.
+    std::shared_ptr<mx::MXDrillGuide> giveGuide(qint64 renderMode) {
+        auto made = std::make_shared<mx::MXDrillGuide>();
+        made->setType(mx::MXDrillGuideTypeBoneSupported);
+        mx::SRViewMXDrillGuide(filter->getSRView()).setDrillGuide(made);
+        // (Given to the view, the guide shows its preview: a built one is built afterwards.)
+        made->renderMode = renderMode;
+        return made;
+    }
+    bool built() const { return mx::SRViewMXDrillGuide(filter->getSRView()).isRenderedDrillGuide(); }
+    mx::TransverseViewDataPtr record(const QString& key) const { return filter->implantRecords().transverseViewDataDic.value(key); }
+    bool ringed(const QString& key) const {
+        const mx::MXSRViewPlanState& s = mx::MXSRViewPlanState::forView(filter->getSRView());
+        return s.actors && s.actors->part<mx::guide::ActorSet>().sleeveActors.contains(key);
+    }
+    size_t lengthLines() const {
+        return size_t(std::count_if(view->curRoiList().begin(), view->curRoiList().end(),
+                                    [](const ROIPtr& r) { return r && r->type() == ROITypeLength; }));
+    }
+    int alertsTitled(const QString& title) const {
+        return int(mxtest::responder().shownMessages().count(title));
+    }
+
+    std::vector<N3Vector> gaps;
+};
+
+// Drawing a new axis on a built guide asks first. "No": nothing changes (no implant, no record, the
+// drawn line gone, the guide still built). "Yes": the implant is placed and the guide becomes its
+// preview, with the new implant's sleeve (no sleeve is left out on the way).
+TEST_F(ImplantBuiltGuide, PlacingAnImplantOnABuiltGuideAsksFirst) {
+    const N3Vector crest = gaps[0];
+    const N3Vector apex = N3VectorAdd(crest, N3VectorMake(0, 0, -14.0));
+    // No.
+    giveGuide(mx::MXDrillGuideRenderModeBuilt);
+    moveSectionThrough(crest);
+    const QString key = mx::MXPluginHub::ftspKeyWithFtsp(filter->curvedPath()->transverseSectionPosition());
+    const size_t lines = lengthLines();
+    const int recordsBefore = int(filter->implantRecords().transverseViewDataDic.size());
+    mxtest::expectAlert().message(kQuestion).press(QStringLiteral("No"));
+    drawAxis(crest, apex);
+    EXPECT_TRUE(built());
+    EXPECT_FALSE(record(key) && record(key)->containsImplant());
+    EXPECT_EQ(int(filter->implantRecords().transverseViewDataDic.size()), recordsBefore);
+    EXPECT_EQ(lengthLines(), lines) << "the drawn line goes with the refused implant";
+    EXPECT_EQ(axisOnView(), nullptr);
+    EXPECT_FALSE(ringed(key));
+    // Yes.
+    platform::LogCapture log;
+    mxtest::expectAlert().message(kQuestion).press(QStringLiteral("Yes"));
+    drawAxis(crest, apex);
+    ASSERT_TRUE(record(key) && record(key)->containsImplant());
+    EXPECT_FALSE(built());
+    EXPECT_TRUE(ringed(key)) << "the new implant's sleeve is in the preview";
+    EXPECT_FALSE(log.contains("has no valid drill sleeve"));
+    EXPECT_EQ(alertsTitled(kLeftOut), 0);
+    // A preview guide: the next implant is placed without a question, its sleeve in the preview.
+    const QString second = place(gaps[1]);
+    EXPECT_TRUE(ringed(second));
+    EXPECT_FALSE(log.contains("has no valid drill sleeve"));
+}
+
+// A press on a placed implant's axis on a built guide asks; "No" ends the press there: the axis is
+// neither selected nor dragged, and the guide stays built. "Yes" selects the axis and the guide
+// becomes its preview; the apex dragged then moves.
+TEST_F(ImplantBuiltGuide, APressOnTheAxisOfABuiltGuideAnsweredNoMovesNothing) {
+    const QString key = place(gaps[0]);
+    view->setCurrentTool(DCMToolLength);
+    const ROIPtr axis = axisOnView();
+    ASSERT_NE(axis, nullptr);
+    const QPointF middle = (axis->points()[0]->point() + axis->points()[1]->point()) / 2.0;
+    const QPointF apex = axis->points()[1]->point();
+    const mx::RelativePointList before = record(key)->parentROIRelativePoints();
+    giveGuide(mx::MXDrillGuideRenderModeBuilt);
+    mxtest::expectAlert().message(kQuestion).press(QStringLiteral("No"));
+    implantfx::drawLine(view, middle, middle + QPointF(15.0, 0.0));
+    mxtest::clock().drain();
+    EXPECT_TRUE(built());
+    EXPECT_TRUE(view->selectedROIs().empty());
+    ASSERT_TRUE(record(key) && record(key)->containsImplant());
+    EXPECT_EQ(record(key)->parentROIRelativePoints()[0].x, before[0].x);
+    EXPECT_EQ(record(key)->parentROIRelativePoints()[1].x, before[1].x);
+
+    mxtest::expectAlert().message(kQuestion).press(QStringLiteral("Yes"));
+    implantfx::sendMouse(view, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, middle);
+    implantfx::sendMouse(view, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, middle);
+    mxtest::clock().drain();
+    EXPECT_FALSE(built());
+    ASSERT_FALSE(view->selectedROIs().empty());
+    implantfx::drawLine(view, apex, apex + QPointF(12.0, 0.0));
+    mxtest::clock().drain();
+    EXPECT_NEAR(record(key)->parentROIRelativePoints()[1].x - before[1].x, 12.0 * view->curDCM()->pixelSpacingX(), 0.05);
+}
+
+// Deleting an implant on a built guide: "Yes" deletes it and the guide becomes its preview (its
+// mesh held the deleted implant's sleeve); "No" was covered with the other edits' questions.
+TEST_F(ImplantBuiltGuide, ADeletionTheUserAgreedToTurnsTheBuiltGuideIntoItsPreview) {
+    const QString kept = place(gaps[0]);
+    const QString gone = place(gaps[1]);
+    giveGuide(mx::MXDrillGuideRenderModeBuilt);
+    mxtest::expectAlert().message(kQuestion).press(QStringLiteral("Yes"));
+    mx::implant::Entries(*filter).deleteImplant(gone);
+    EXPECT_FALSE(record(gone) && record(gone)->containsImplant());
+    EXPECT_FALSE(built());
+    EXPECT_TRUE(ringed(kept));
+    EXPECT_FALSE(ringed(gone));
+}
+
+// An implant whose sleeve has no position or direction is left out of the guide: the user is told
+// once, whatever the number of refreshes; another implant left out later is told on its own; an
+// implant that got its sleeve back and loses it again is told again.
+TEST_F(ImplantBuiltGuide, AnImplantLeftOutOfTheGuideIsToldOnce) {
+    giveGuide(mx::MXDrillGuideRenderModePreview);
+    const QString first = place(gaps[0]);
+    const QString second = place(gaps[1]);
+    ASSERT_TRUE(ringed(first) && ringed(second));
+    EXPECT_EQ(alertsTitled(kLeftOut), 0);
+    const mx::MXDrillSleevePtr sleeve = record(first)->drillSleeve();
+    record(first)->setDrillSleeve(nullptr);
+    const QString named = QStringLiteral("-- (%1)").arg(first);
+    mxtest::expectAlert().message(kLeftOut).press(QStringLiteral("OK"));
+    // Three refreshes: tilts of the other implant through the workspace's edit.
+    for (int i = 0; i < 3; ++i) mx::MXImplantEditing(*filter).rotateImplantWithDeltaBLAngle(second, 2.0f);
+    EXPECT_EQ(alertsTitled(kLeftOut), 1);
+    EXPECT_FALSE(ringed(first));
+    ASSERT_FALSE(mxtest::responder().shown().empty());
+    EXPECT_TRUE(mxtest::responder().shown().back().request.alert.informativeText.contains(named));
+    EXPECT_TRUE(mxtest::responder().shown().back().request.alert.informativeText.contains(QStringLiteral("no valid position or direction")));
+    // The second implant loses its sleeve too: only it is named.
+    const QString secondNamed = QStringLiteral("-- (%1)").arg(second);
+    record(second)->setDrillSleeve(nullptr);
+    mxtest::expectAlert().message(kLeftOut).press(QStringLiteral("OK"));
+    mx::MXImplantEditing(*filter).rotateImplantWithDeltaMDAngle(second, 2.0f);
+    mx::MXImplantEditing(*filter).rotateImplantWithDeltaMDAngle(second, 2.0f);
+    EXPECT_EQ(alertsTitled(kLeftOut), 2);
+    EXPECT_TRUE(mxtest::responder().shown().back().request.alert.informativeText.contains(secondNamed));
+    EXPECT_FALSE(mxtest::responder().shown().back().request.alert.informativeText.contains(named));
+    // The first gets its sleeve back (it is drawn again), then loses it again: told again.
+    record(first)->setDrillSleeve(sleeve);
+    mx::MXImplantEditing(*filter).rotateImplantWithDeltaBLAngle(first, 2.0f);
+    EXPECT_TRUE(ringed(first));
+    record(first)->setDrillSleeve(nullptr);
+    mxtest::expectAlert().message(kLeftOut).press(QStringLiteral("OK"));
+    mx::MXImplantEditing(*filter).rotateImplantWithDeltaBLAngle(first, 2.0f);
+    EXPECT_EQ(alertsTitled(kLeftOut), 3);
+}
+
+}  // namespace implantbuiltguide_test
