@@ -231,6 +231,8 @@ endfunction()
 # <target>_headers_<folder>); nothing is linked. The checks are not part of the default build: the
 # target `header_checks` builds them all, and the test of that name (label structure,
 # tests/structure) runs it; `./run test` builds them beside the default targets.
+# Outside a sanitizer build, the same headers, all of them, are also compiled with the sanitizers'
+# flags (mx_add_sanitizer_header_check), in the same target header_checks.
 function(mx_add_header_check target folder)
   if(ARGN)
     set(headers)
@@ -239,6 +241,13 @@ function(mx_add_header_check target folder)
     endforeach()
   else()
     file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+  endif()
+  if(NOT MX_SANITIZE AND headers)
+    mx_add_sanitizer_header_check(sanitizer_check ${target} ${folder} ${headers})
+    if(NOT TARGET header_checks)
+      add_custom_target(header_checks)
+    endif()
+    add_dependencies(header_checks ${sanitizer_check})
   endif()
   # The sources of the target, as absolute paths (none for an interface library).
   get_target_property(target_sources ${target} SOURCES)
@@ -296,6 +305,37 @@ function(mx_add_header_check target folder)
     add_custom_target(header_checks)
   endif()
   add_dependencies(header_checks ${check})
+endfunction()
+
+# mx_add_sanitizer_header_check(<out> <target> <folder> <headers...>)
+# Compiles the headers given (paths from the source root), with the usage requirements of <target>
+# and the sanitizers' flags (MX_SANITIZER_FLAGS), in one generated translation unit that includes
+# them all: the object library <target>_sanitizer_headers (for a further folder of the same target:
+# <target>_sanitizer_headers_<folder>), named in <out>, EXCLUDE_FROM_ALL, nothing linked; the target
+# header_checks builds those of mx_add_header_check. With the undefined-behaviour sanitizer's flags
+# GCC evaluates less at compile time (it does not take an object's address compared with null as a
+# constant), so a header whose static_assert or constexpr table holds in an ordinary build can stop
+# the sanitizer build: this check shows it in the ordinary tests, at the cost of one unit per folder
+# (whether each header compiles on its own is the ordinary header check's business).
+function(mx_add_sanitizer_header_check out target folder)
+  set(content "// Every header of ${folder} checked by ${target}, compiled with the sanitizers' flags.\n")
+  foreach(header ${ARGN})
+    string(APPEND content "#include \"${header}\"\n")
+  endforeach()
+  string(MAKE_C_IDENTIFIER ${folder} folder_id)
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/header_check/${target}/sanitizer_${folder_id}.cpp)
+  # Written only when the text changes, so that a new configure run recompiles nothing.
+  file(CONFIGURE OUTPUT ${source} CONTENT "${content}")
+  set(check ${target}_sanitizer_headers)
+  if(TARGET ${check})
+    set(check ${target}_sanitizer_headers_${folder_id})
+  endif()
+  add_library(${check} OBJECT EXCLUDE_FROM_ALL ${source})
+  target_include_directories(${check} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${check} PRIVATE ${target})
+  target_compile_options(${check} PRIVATE ${MX_SANITIZER_FLAGS})
+  set_target_properties(${check} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+  set(${out} ${check} PARENT_SCOPE)
 endfunction()
 
 # The plug-in bundle is staged in the build tree, in MX_BUNDLE_DIR (<build>/resources): the files of

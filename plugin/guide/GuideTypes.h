@@ -16,6 +16,7 @@
 #include <QtGlobal>
 
 #include <iterator>
+#include <span>
 
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/view3d/OpacityPresetKinds.h"
@@ -73,10 +74,16 @@ constexpr const GuideTypeRow* guideTypeRow(qint64 type) {
     return nullptr;
 }
 
-// Each type has its record's row.
-constexpr bool everyTypeHasItsRecordRow() {
-    for (const GuideTypeRow& row : kGuideTypes)
-        if (!drillGuideTypeRow(row.type)) return false;
+// Whether each row of `types` has its record's row (the same type) among `records`. The types'
+// numbers are compared, not a looked-up row's address with null: the undefined-behaviour
+// sanitizer's null checks keep GCC from taking such a comparison as a constant.
+constexpr bool everyTypeHasItsRecordRow(std::span<const GuideTypeRow> types = kGuideTypes,
+                                        std::span<const MXDrillGuideTypeRow> records = kDrillGuideTypes) {
+    for (const GuideTypeRow& row : types) {
+        bool found = false;
+        for (const MXDrillGuideTypeRow& record : records) found = found || record.type == row.type;
+        if (!found) return false;
+    }
     return true;
 }
 static_assert(everyTypeHasItsRecordRow(), "a guide type of kGuideTypes without its row of kDrillGuideTypes");

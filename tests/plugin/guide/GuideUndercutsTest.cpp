@@ -161,6 +161,7 @@ TEST_F(GuideUndercutsRun, TheModelIsComputedWithinTheBudgetAndShown) {
     model->GetProperty()->GetColor(colour);
     EXPECT_DOUBLE_EQ(colour[0], 1.0);
     EXPECT_DOUBLE_EQ(colour[1], 0.5);
+    EXPECT_DOUBLE_EQ(colour[2], 0.5);
     EXPECT_DOUBLE_EQ(model->GetProperty()->GetOpacity(), 1.0);
     EXPECT_FALSE(model->GetPickable());
     EXPECT_TRUE(alerts.empty());
@@ -369,6 +370,7 @@ TEST_F(GuideUndercutsRun, ABoneSupportedGuideTakesTheBoneSurfaceAroundItsFirstNo
     model->GetProperty()->GetColor(colour);
     EXPECT_DOUBLE_EQ(colour[0], 0.8);
     EXPECT_DOUBLE_EQ(colour[1], 0.8);
+    EXPECT_DOUBLE_EQ(colour[2], 0.8);
 }
 
 TEST_F(GuideUndercutsRun, AHighQualityBoneModelOfABuiltGuideIsCroppedToTheGuidesBox) {

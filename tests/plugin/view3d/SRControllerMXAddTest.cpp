@@ -15,6 +15,7 @@
 #include "plugin/analysis/AnalysisTools.h"
 #include "plugin/guide/GuideModes.h"
 #include "plugin/guide/GuideTools.h"
+#include "plugin/guide/GuideTypes.h"
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/teeth/TeethTools.h"
 #include "plugin/view3d/Camera.h"
@@ -239,6 +240,25 @@ TEST(SRControllerMXAdd, EachToolNumberAndModeTagIsRegisteredOnce) {
     SRControllerMXAdd::removeModeAction(21);
     add.mx_setMode(modes.select(21));
     EXPECT_EQ(runs, 1);
+}
+
+// The compile-time check that each guide type of the 3D view has its record's row: the tables as
+// they are pass, in either order of the record's rows; a record table without one type's row, or
+// without any row, fails, whichever type is missing.
+TEST(SRControllerMXAdd, EachGuideTypeNeedsItsRecordRow) {
+    EXPECT_TRUE(guide::everyTypeHasItsRecordRow());
+    const MXDrillGuideTypeRow reversed[] = {kDrillGuideTypes[1], kDrillGuideTypes[0]};
+    EXPECT_TRUE(guide::everyTypeHasItsRecordRow(guide::kGuideTypes, reversed));
+    for (const MXDrillGuideTypeRow& kept : kDrillGuideTypes) {
+        SCOPED_TRACE(kept.name);
+        const MXDrillGuideTypeRow one[] = {kept};
+        EXPECT_FALSE(guide::everyTypeHasItsRecordRow(guide::kGuideTypes, one));
+        // The view's row of the kept type alone has its record's row.
+        const guide::GuideTypeRow* view = guide::guideTypeRow(kept.type);
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(guide::everyTypeHasItsRecordRow(std::span(view, 1), one));
+    }
+    EXPECT_FALSE(guide::everyTypeHasItsRecordRow(guide::kGuideTypes, {}));
 }
 
 TEST(SRControllerMXAdd, ToolNumbers) {
