@@ -26,6 +26,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QAbstractItemView>
 #include <QTabWidget>
 #include <QTest>
 
@@ -917,6 +918,28 @@ TEST_F(GuideWindow, UndoAndRedoKeysWithEitherCtrlOrShiftKey) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier, QStringLiteral("z"));
     QApplication::sendEvent(w<QLineEdit>("widthTextField"), &press);
     EXPECT_EQ(filter->undoManager()->undoRequests() - undos, 1);
+}
+
+// Ctrl+Z and Shift+Ctrl+Z pressed while the node pop-up has the focus, closed or with its list
+// showing, undo and redo: the pop-up's own search by typed letter does not take them.
+TEST_F(GuideWindow, UndoKeysWorkWhileTheNodePopUpHasTheFocus) {
+    window->showWindow();
+    QComboBox* popUp = w<QComboBox>("pointPopUp");
+    for (const bool listShown : {false, true}) {
+        SCOPED_TRACE(listShown ? "its list shown" : "closed");
+        popUp->setFocus();
+        QWidget* target = popUp;
+        if (listShown) {
+            popUp->showPopup();
+            target = popUp->view();
+        }
+        const int undos = filter->undoManager()->undoRequests(), redos = filter->undoManager()->redoRequests();
+        QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(filter->undoManager()->undoRequests() - undos, 1);
+        QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(filter->undoManager()->redoRequests() - redos, 1);
+        if (listShown) popUp->hidePopup();
+    }
 }
 
 // ---- Resolution panel -----------------------------------------------------------------------------
