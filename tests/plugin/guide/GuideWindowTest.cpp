@@ -1116,6 +1116,8 @@ TEST_F(GuideWindow, TheGuidesAnnouncedChangesShowInTheWindowWithoutCallingIt) {
 // node, and a slider still held (no preview follows to announce it).
 TEST_F(GuideWindow, EachCommandShowsInTheWindowOnceItsRoleHasAnnouncedIt) {
     SRViewMXDrillGuide(view).setDrillGuide(guide);  // the node markers, as picked nodes have them
+    // The plan's implant drawn: the bone-supported design can open, and its radio asks first.
+    state().actors->implantActorDic.insert(QStringLiteral("0.250000"), vtkSmartPointer<vtkActor>::New());
     guide::UndercutsView(view).setBooleanOperationOnUndercuts(false);
     window->showWindow();
     window->configure();
