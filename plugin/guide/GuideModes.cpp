@@ -14,6 +14,7 @@
 #include "plugin/guide/GuideSettingsWindow.h"
 #include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/GuideUndercuts.h"
+#include "plugin/guide/GuideUndo.h"
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/guide/logic/GuideChanges.h"
@@ -66,13 +67,20 @@ void closeWindowOfOtherDesign(SRView* view, const GuideTypeRow& row) {
     if (SettingsWindow(view).exists() && guideTypeOfMode(shown) && shown != row.mode) Modes::forceCloseWindow(view);
 }
 
+// The guide of the other design goes after a "Yes" (false: the user keeps it), as one undo step
+// that gives it back with every node.
+bool otherDesignsGuideGoes(SRView* view) {
+    if (!Alerts::drillGuideDeletionUndoable()) return false;
+    Undo::registerDrillGuideChange();
+    Actors(view).deleteAll();
+    return true;
+}
+
 // A guide of another type with two or more nodes goes only after a "Yes"; false when the user
 // keeps it.
 bool guideOfOtherTypeGoes(SRView* view, const std::shared_ptr<MXDrillGuide>& guide, const GuideTypeRow& row) {
     if (!guide || !drillGuideTypeRow(guide->type()) || guide->type() == row.type || nodeCount(guide) <= 1) return true;
-    if (!Alerts::drillGuideDeletion()) return false;
-    Actors(view).deleteAll();
-    return true;
+    return otherDesignsGuideGoes(view);
 }
 
 // The undercut-free model of the other design goes; the view now designs `row`'s.
@@ -87,6 +95,56 @@ void forceCloseMatchingWindow(SRView* view) {
     if (!m) return;
     m->deleteICPTarget(view);
     if (m->isICPWindowVisible(view)) m->forcedCloseICPWindow(view);
+}
+
+// ---- What each design needs before it opens ----
+// Each tells the user what is missing and answers false; nothing changes before it has answered.
+
+bool toothSupportedNeeds(SRView* view) {
+    if (hasGuideModel(view)) return true;
+    noModel();
+    return false;
+}
+
+bool boneSupportedNeeds(SRView* view) {
+    if (!view->iso(0)) {
+        view3d::Alerts::alertNoIso0();
+        return false;
+    }
+    const MXSRViewPlanState& state = MXSRViewPlanState::forView(view);
+    if (!state.actors || state.actors->implantActorDic.isEmpty()) {
+        Alerts::noImplant();
+        return false;
+    }
+    // The first surface must show bone: a level from 0 to 700.
+    SRController* controller = view->controller();
+    const float level = controller ? controller->firstSurface() : 0.0f;
+    if (level < 0.0f || level > 700.0f) {
+        platform::AlertSpec spec;
+        spec.messageText = L(QStringLiteral("First Surface Pixel Value Warning"));
+        spec.informativeText = L(QStringLiteral("The First Surface Pixel Value is not valid for Bone-supported Drill Guide Design. Please "
+                                                "set a Pixel Value between 0 and 700 or use the Bone Surface Preset."));
+        spec.buttons = QStringList{L(QStringLiteral("Switch to Bone Surface Preset")), LK(QStringLiteral("CANCEL"), QStringLiteral("Cancel"))};
+        if (platform::Alert::runModal(spec).response == platform::AlertFirstButton && controller)
+            SRControllerMXAdd(controller).surfacePresetBone();
+        return false;
+    }
+    return true;
+}
+
+// The needs of each design mode (a mode of kGuideTypes).
+struct DesignNeeds {
+    long mode;
+    bool (*met)(SRView*);
+};
+constexpr DesignNeeds kDesignNeeds[] = {{MXSRModeToothSupportedDrillGuide, toothSupportedNeeds},
+                                        {MXSRModeBoneSupportedDrillGuide, boneSupportedNeeds}};
+
+// Whether the design of `mode` may open (told when not).
+bool designNeedsMet(SRView* view, long mode) {
+    for (const DesignNeeds& needs : kDesignNeeds)
+        if (needs.mode == mode) return needs.met(view);
+    return true;
 }
 
 // ---- Switch steps ----
@@ -110,14 +168,14 @@ StepAnswer surfaceVolumeAfterMatching(SRView* view, long from, long) {
     return StepAnswer::Continue;
 }
 
-// 8. Between the two guide types, a guide of two or more nodes goes only after a "Yes".
+// 8. Between the two guide types, a guide of two or more nodes goes only after a "Yes", and only
+//    to a design that can open: one that cannot is told and the design stays as it is.
 StepAnswer otherGuideType(SRView* view, long from, long to) {
     const std::shared_ptr<MXDrillGuide> guide = guideOf(view);
     const qint64 fromType = Modes::guideTypeOf(from), toType = Modes::guideTypeOf(to);
     if (guide && nodeCount(guide) > 1 && Modes::isGuideMode(from) && Modes::isGuideMode(to) && fromType != toType &&
         guide->type() == fromType) {
-        if (!Alerts::drillGuideDeletion()) return StepAnswer::Stop;
-        Actors(view).deleteAll();
+        if (!designNeedsMet(view, to) || !otherDesignsGuideGoes(view)) return StepAnswer::Stop;
     }
     return StepAnswer::Continue;
 }
@@ -147,8 +205,7 @@ void enterToothSupported(SRView* view) {
     MXGuideViewState& s = MXSRViewPlanState::forView(view).feature<MXGuideViewState>();
     forceCloseMatchingWindow(view);
     closeWindowOfOtherDesign(view, row);
-    if (!hasGuideModel(view)) {
-        noModel();
+    if (!toothSupportedNeeds(view)) {
         add.mx_setMode(MXSRModeNone);
         return;
     }
@@ -180,13 +237,7 @@ void enterBoneSupported(SRView* view) {
     MXGuideViewState& s = state.feature<MXGuideViewState>();
     forceCloseMatchingWindow(view);
     closeWindowOfOtherDesign(view, row);
-    if (!view->iso(0)) {
-        view3d::Alerts::alertNoIso0();
-        add.mx_setMode(MXSRModeNone);
-        return;
-    }
-    if (!state.actors || state.actors->implantActorDic.isEmpty()) {
-        Alerts::noImplant();
+    if (!boneSupportedNeeds(view)) {
         add.mx_setMode(MXSRModeNone);
         return;
     }
@@ -197,20 +248,6 @@ void enterBoneSupported(SRView* view) {
         return;
     }
     designEntered(s, view, row);
-    // The first surface must show bone: a level from 0 to 700.
-    SRController* controller = view->controller();
-    const float level = controller ? controller->firstSurface() : 0.0f;
-    if (level < 0.0f || level > 700.0f) {
-        platform::AlertSpec spec;
-        spec.messageText = L(QStringLiteral("First Surface Pixel Value Warning"));
-        spec.informativeText = L(QStringLiteral("The First Surface Pixel Value is not valid for Bone-supported Drill Guide Design. Please "
-                                                "set a Pixel Value between 0 and 700 or use the Bone Surface Preset."));
-        spec.buttons = QStringList{L(QStringLiteral("Switch to Bone Surface Preset")), LK(QStringLiteral("CANCEL"), QStringLiteral("Cancel"))};
-        if (platform::Alert::runModal(spec).response == platform::AlertFirstButton && controller)
-            SRControllerMXAdd(controller).surfacePresetBone();
-        add.mx_setMode(MXSRModeNone);
-        return;
-    }
     if (row.undercuts == UndercutRemoval::Always) UndercutsView(view).setBooleanOperationOnUndercuts(true);
     if (guide) guide->setType(row.type);
     SettingsWindow(view).show();

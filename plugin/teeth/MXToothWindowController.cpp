@@ -1,6 +1,7 @@
 #include "plugin/teeth/MXToothWindowController.h"
 
 #include <QAbstractButton>
+#include <QChildEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -56,6 +57,10 @@ MXToothWindowController::MXToothWindowController(SRView* view) : srView_(view) {
     configure();
     singleTeeth_->chooseStartTooth();
     configure();
+    // The undo keys reach the window whichever control has the focus (a pop-up takes a typed
+    // letter as a search otherwise, its list too): every control is watched, and every widget
+    // made later inside them (a pop-up's list).
+    watchKeysOf(window_.get());
     platform::NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(MXPluginOffNotification), QVariant(), this,
                                                               [this](const platform::Notification&) { close(); });
     teeth::Announcements::observe(view, this, [this](teeth::TeethChange change, const QString& shapeNumber) { teethDidChange(change, shapeNumber); });
@@ -104,7 +109,31 @@ bool MXToothWindowController::windowShouldClose() {
     return true;
 }
 
+void MXToothWindowController::watchKeysOf(QObject* widget) {
+    if (widget != window_.get()) {
+        widget->removeEventFilter(this);
+        widget->installEventFilter(this);
+    }
+    for (QWidget* child : widget->findChildren<QWidget*>()) {
+        child->removeEventFilter(this);
+        child->installEventFilter(this);
+    }
+}
+
 bool MXToothWindowController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ChildAdded)
+        if (QObject* child = static_cast<QChildEvent*>(event)->child(); child && child->isWidgetType()) watchKeysOf(child);
+    // A control's undo key is the window's: it wins over the control's own use of the key.
+    // Z only: a modifier key's event would change the keys held down that the events follow.
+    if (watched != window_.get() && watched->isWidgetType() && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+        static_cast<const QKeyEvent*>(event)->key() == Qt::Key_Z) {
+        const platform::Event e = platform::Event::fromQKeyEvent(static_cast<const QKeyEvent&>(*event), window_.get());
+        if (panelUndoShortcutForEvent(e) != 0) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress) keyDown(e);
+            return true;
+        }
+    }
     if (watched == window_.get()) {
         if (event->type() == QEvent::Close && window_->isVisible() && !closing_) {
             closing_ = true;

@@ -157,6 +157,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // `widget` and the widgets inside it send their key events through eventFilter first.
+    void watchKeysOf(QObject* widget);
     void hideGum();
     // An announcement of the view's teeth (teeth::Announcements): the refresh it asks for.
     void teethDidChange(teeth::TeethChange change, const QString& shapeNumber);

@@ -11,6 +11,7 @@
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/TeethAnnouncements.h"
 #include "plugin/teeth/TeethDeletion.h"
+#include "plugin/teeth/TeethExtraction.h"
 #include "plugin/teeth/TeethPlacement.h"
 #include "plugin/teeth/TeethSelection.h"
 #include "plugin/teeth/TeethSingleParts.h"
@@ -77,6 +78,9 @@ void ToothChanges::restoreAllToothWithPropsDictionary(const std::optional<QVaria
     }
     s.selectedTooth = flagged ? flagged : last;
     Selection(view_).unselectAllTeeth();
+    // Each extractor's preview was asked for as the tooth was added, before it stood where it was:
+    // they are cut again around the teeth as they stand now, from the working model as it is.
+    Extraction(view_).loadExtractPreviews();
     Announcements::announce(view_, TeethChange::Changed);
     redraw(view_);
 }

@@ -74,6 +74,9 @@ struct ExtractionState : MXSRViewFeatureState {
     std::shared_ptr<char> alive = std::make_shared<char>();
     bool bufferBusy = false;   // a full or clip rebuild runs
     bool reloadPending = false;
+    // A full rebuild asked for while a rebuild ran (the working model or the teeth changed
+    // meanwhile): it runs once the running one hands its result over, in place of a reload.
+    bool fullReloadPending = false;
     bool cutBusy = false;      // a cut rebuild runs
     // Cut rebuilds asked for while one runs (tooth, show), run in turn afterwards.
     QList<QPair<MXActorPtr, bool>> pendingCuts;
@@ -236,6 +239,20 @@ void rebuildCut(SRView* view, const MXActorPtr& actor, bool show) {
         platform::QueuePriority::High);
 }
 
+// What was asked for while a rebuild ran, once it has handed its result over: a full rebuild
+// (which covers the selected tooth's reload), else the selected tooth's reload.
+void runPendingReloads(SRView* view, bool show) {
+    ExtractionState& st = stateOf(view);
+    if (st.fullReloadPending) {
+        st.fullReloadPending = false;
+        st.reloadPending = false;
+        Extraction(view).loadExtractPreviews();
+    } else if (st.reloadPending) {
+        st.reloadPending = false;
+        Extraction(view).reloadSelectedExtractToothActorRender(show);
+    }
+}
+
 struct ToothWork {
     MXActorPtr actor;
     Mesh tooth;
@@ -257,7 +274,12 @@ std::function<void(const char* step)>& Extraction::workerStep() {
 
 void Extraction::loadExtractPreviews() {
     ExtractionState& s = stateOf(view_);
-    if (s.bufferBusy || s.extracting) return;
+    if (s.extracting) return;
+    // The running rebuild works on what was there when it started: this one follows it.
+    if (s.bufferBusy) {
+        s.fullReloadPending = true;
+        return;
+    }
     deleteAllExtractObjects();
     configureWindow(view_);
     // The extractor list: the marked extractor-shaped teeth in the tooth list's order.
@@ -313,10 +335,7 @@ void Extraction::loadExtractPreviews() {
                 configureWindow(view);
                 if (!error.empty()) tellFailure(generation == st.generation, error);
                 // A tooth added or moved meanwhile has its own reload now.
-                if (st.reloadPending) {
-                    st.reloadPending = false;
-                    Extraction(view).reloadSelectedExtractToothActorRender(Extraction(view).isExtractPreviewModeOn());
-                }
+                runPendingReloads(view, Extraction(view).isExtractPreviewModeOn());
             });
         },
         platform::QueuePriority::High);
@@ -363,16 +382,12 @@ void Extraction::reloadSelectedExtractToothActorRender(bool show) {
                 } else if (!error.empty() && generation == st.generation && i >= 0 && !st.clips.isEmpty()) {
                     padEntriesTo(st, i);
                 }
-                Extraction extraction(view);
                 configureWindow(view);
                 if (!error.empty())
                     tellFailure(generation == st.generation, error);
                 else if (show)
                     SRViewMXAdd(view).setOpacity(0.0, MXImportedActorStudyModel);
-                if (st.reloadPending) {
-                    st.reloadPending = false;
-                    extraction.reloadSelectedExtractToothActorRender(show);
-                }
+                runPendingReloads(view, show);
             });
         },
         platform::QueuePriority::High);

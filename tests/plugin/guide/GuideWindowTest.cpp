@@ -26,7 +26,9 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QAbstractItemView>
 #include <QTabWidget>
+#include <QTest>
 
 #include <vtkActor.h>
 #include <vtkProperty.h>
@@ -50,6 +52,7 @@
 #include "plugin/guide/GuideSettingsWindow.h"
 #include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/GuideUndercuts.h"
+#include "plugin/guide/GuideUndo.h"
 #include "plugin/guide/MXTSDrillGuideWindowController.h"
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
@@ -917,6 +920,28 @@ TEST_F(GuideWindow, UndoAndRedoKeysWithEitherCtrlOrShiftKey) {
     EXPECT_EQ(filter->undoManager()->undoRequests() - undos, 1);
 }
 
+// Ctrl+Z and Shift+Ctrl+Z pressed while the node pop-up has the focus, closed or with its list
+// showing, undo and redo: the pop-up's own search by typed letter does not take them.
+TEST_F(GuideWindow, UndoKeysWorkWhileTheNodePopUpHasTheFocus) {
+    window->showWindow();
+    QComboBox* popUp = w<QComboBox>("pointPopUp");
+    for (const bool listShown : {false, true}) {
+        SCOPED_TRACE(listShown ? "its list shown" : "closed");
+        popUp->setFocus();
+        QWidget* target = popUp;
+        if (listShown) {
+            popUp->showPopup();
+            target = popUp->view();
+        }
+        const int undos = filter->undoManager()->undoRequests(), redos = filter->undoManager()->redoRequests();
+        QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(filter->undoManager()->undoRequests() - undos, 1);
+        QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(filter->undoManager()->redoRequests() - redos, 1);
+        if (listShown) popUp->hidePopup();
+    }
+}
+
 // ---- Resolution panel -----------------------------------------------------------------------------
 
 TEST_F(GuideWindow, TheResolutionSliderStandsBetweenTheBoundsAndAppliesOnRelease) {
@@ -1091,6 +1116,8 @@ TEST_F(GuideWindow, TheGuidesAnnouncedChangesShowInTheWindowWithoutCallingIt) {
 // node, and a slider still held (no preview follows to announce it).
 TEST_F(GuideWindow, EachCommandShowsInTheWindowOnceItsRoleHasAnnouncedIt) {
     SRViewMXDrillGuide(view).setDrillGuide(guide);  // the node markers, as picked nodes have them
+    // The plan's implant drawn: the bone-supported design can open, and its radio asks first.
+    state().actors->implantActorDic.insert(QStringLiteral("0.250000"), vtkSmartPointer<vtkActor>::New());
     guide::UndercutsView(view).setBooleanOperationOnUndercuts(false);
     window->showWindow();
     window->configure();
@@ -1372,7 +1399,9 @@ TEST_F(GuideWindow, TheTypeRadiosSwitchTheViewMode) {
     window->configure();
     ASSERT_EQ(state().mode, MXSRModeToothSupportedDrillGuide);
     // The bone-supported radio asks the view for mode 2, which asks before it drops the
-    // tooth-supported guide; after "No" the radios show the view's mode again.
+    // tooth-supported guide (the bone-supported design opens: the plan's implant is drawn); after
+    // "No" the radios show the view's mode again.
+    state().actors->implantActorDic.insert(QStringLiteral("0.250000"), vtkSmartPointer<vtkActor>::New());
     mxtest::expectAlert().message(QStringLiteral("Drill Guide Found")).press(QStringLiteral("No"));
     w<QRadioButton>("radioDrillGuideTypeBoneSupported")->click();
     mxtest::clock().drain();
@@ -1471,6 +1500,95 @@ TEST_F(GuideModeSwitch, AGuideOfTheOtherTypeGoesOnlyAfterAYes) {
     EXPECT_EQ(state().mode, MXSRModeToothSupportedDrillGuide);
     EXPECT_EQ(guide->type(), MXDrillGuideTypeToothSupported);
     EXPECT_EQ(guide->point3DPositionArray.size(), 0);
+    ASSERT_TRUE(mxtest::clock().waitForWorkers());
+    mxtest::clock().drain();
+    guide::SettingsWindow(view).close();
+}
+
+// Switching between the designs through the window's radios with a guide of four nodes (the last
+// one picked as the user does, with its own undo step): a design that cannot open (bone-supported
+// without an implant) says so before anything is asked and leaves the guide and the design as they
+// were; otherwise "No" keeps both, and "Yes" lets the guide go in one undo step, which Ctrl+Z in the
+// window takes back with every node. Both directions.
+TEST_F(GuideModeSwitch, TheGuideOfTheOtherDesignGoesOnlyToADesignThatOpensAndItsUndoGivesBackEveryNode) {
+    const struct {
+        const char* name;
+        long from, to;
+        bool implant;
+        const char* answer;  // none: no question
+        bool switched;
+    } cases[] = {
+        {"to bone-supported without an implant", MXSRModeToothSupportedDrillGuide, MXSRModeBoneSupportedDrillGuide, false, nullptr, false},
+        {"to bone-supported, No", MXSRModeToothSupportedDrillGuide, MXSRModeBoneSupportedDrillGuide, true, "No", false},
+        {"to bone-supported, Yes", MXSRModeToothSupportedDrillGuide, MXSRModeBoneSupportedDrillGuide, true, "Yes", true},
+        {"to tooth-supported, No", MXSRModeBoneSupportedDrillGuide, MXSRModeToothSupportedDrillGuide, false, "No", false},
+        {"to tooth-supported, Yes", MXSRModeBoneSupportedDrillGuide, MXSRModeToothSupportedDrillGuide, false, "Yes", true},
+    };
+    auto radioOf = [](long mode) {
+        return mode == MXSRModeBoneSupportedDrillGuide ? "radioDrillGuideTypeBoneSupported" : "radioDrillGuideTypeToothSupported";
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        guide::SettingsWindow(view).close();
+        ASSERT_TRUE(mxtest::clock().waitForWorkers());
+        mxtest::clock().drain();
+        auto& implants = state().actors->implantActorDic;
+        implants.clear();
+        if (c.implant) implants.insert(QStringLiteral("0.500000"), vtkSmartPointer<vtkActor>::New());
+        guide = SRViewMXDrillGuide(view).createDrillGuide();
+        guide->setType(guide::Modes::guideTypeOf(c.from));
+        for (double x : {-8.0, 0.0, 8.0}) addNode(x);
+        SRViewMXDrillGuide(view).setDrillGuide(guide);
+        // The fourth node picked: its undo step first.
+        filter->undoManager()->clearRegistrations();
+        guide::Undo::registerDrillGuideChange();
+        const double fourth[3] = {12.0, 0.0, kTop};
+        SRViewMXDrillGuide(view).getDrillGuide()->insertDrillGuideNodeAtPosition(fourth);
+        filter->undoManager()->undoManager()->endGrouping();
+        const QVariantList nodes = SRViewMXDrillGuide(view).getDrillGuide()->point3DPositionArray;
+        ASSERT_EQ(nodes.size(), 4);
+        const size_t steps = filter->undoManager()->registrations().size();
+        state().mode = c.from;
+        state().feature<MXGuideViewState>().previousDrillGuideMode = c.from;
+        guide::SettingsWindow(view).show();
+        MXTSDrillGuideWindowController* window = guide::SettingsWindow(view).existing();
+        ASSERT_NE(window, nullptr);
+        window->configure();
+
+        if (!c.answer)
+            mxtest::expectAlert().message(QStringLiteral("Implant Not Found"));
+        else
+            mxtest::expectAlert()
+                .message(QStringLiteral("Drill Guide Found"))
+                .informative(QStringLiteral("This action will delete the Drill Guide. Undo brings it back. Continue?"))
+                .press(QString::fromLatin1(c.answer));
+        QTest::mouseClick(window->control<QRadioButton>(radioOf(c.to)), Qt::LeftButton);
+        mxtest::clock().drain();
+        mxtest::responder().verify();
+        const std::shared_ptr<MXDrillGuide> now = SRViewMXDrillGuide(view).getDrillGuide();
+        ASSERT_NE(now, nullptr);
+        if (!c.switched) {
+            EXPECT_EQ(state().mode, c.from);
+            EXPECT_EQ(now->type(), guide::Modes::guideTypeOf(c.from));
+            EXPECT_EQ(now->point3DPositionArray, nodes);
+            EXPECT_EQ(filter->undoManager()->registrations().size(), steps);
+            EXPECT_TRUE(window->control<QRadioButton>(radioOf(c.from))->isChecked());
+            continue;
+        }
+        EXPECT_EQ(state().mode, c.to);
+        EXPECT_EQ(now->type(), guide::Modes::guideTypeOf(c.to));
+        EXPECT_TRUE(now->point3DPositionArray.isEmpty());
+        EXPECT_EQ(filter->undoManager()->registrations().size(), steps + 1);
+        // Ctrl+Z in the window: the guide with its four nodes.
+        window = guide::SettingsWindow(view).existing();
+        ASSERT_NE(window, nullptr);
+        QTest::keyClick(window->window(), Qt::Key_Z, Qt::ControlModifier);
+        mxtest::clock().drain();
+        const std::shared_ptr<MXDrillGuide> back = SRViewMXDrillGuide(view).getDrillGuide();
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->point3DPositionArray, nodes);
+        EXPECT_EQ(state().actors->part<guide::ActorSet>().nodeActors.size(), 4);
+    }
     ASSERT_TRUE(mxtest::clock().waitForWorkers());
     mxtest::clock().drain();
     guide::SettingsWindow(view).close();

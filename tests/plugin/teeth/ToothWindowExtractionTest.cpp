@@ -56,11 +56,12 @@ const char* const kLockedControls[] = {"scaleSlider",           "scaleXSlider", 
 
 class ToothWindowExtraction : public toothwindowfx::ToothWindow {
 protected:
-    // A slab of 80 x 30 x 10 mm (top at z = 5) as the only model: slots 0 and 1 emptied first.
-    void putSlab() {
+    // A slab of 80 x 30 x 10 mm (top at z = 5), its middle at x = `middle`, as the only model:
+    // slots 0 and 1 emptied first.
+    void putSlab(double middle = 0.0) {
         for (const int slot : {mx::MXImportedActorStudyModel, mx::MXImportedActorWaxUp})
             mx::MXModelServices::shared()->deleteImportedActorAtIndex(view, slot, false);
-        ASSERT_TRUE(mxtest::putModel(view, mx::MXImportedActorStudyModel, mxtest::denseBoxMesh(-40, 40, -15, 15, -5, 5, 1.0)));
+        ASSERT_TRUE(mxtest::putModel(view, mx::MXImportedActorStudyModel, mxtest::denseBoxMesh(middle - 40, middle + 40, -15, 15, -5, 5, 1.0)));
         finish();
     }
     // The workers' results handed to the main thread, until nothing is left running.
@@ -70,11 +71,11 @@ protected:
             if (mxtest::clock().drain() == 0) break;
         }
     }
-    // The window listing the jaw, with no tooth.
-    void start(bool maxillary) {
+    // The window listing the jaw, with no tooth (the slab's middle at x = `middle`).
+    void start(bool maxillary, double middle = 0.0) {
         mx::teeth::Deletion(view).deleteAllToothActorsAndRegisterUndo(false);
         teeth().setToothScale({1.1, 1.1, 1.1});
-        putSlab();
+        putSlab(middle);
         open();
         c<QRadioButton>(maxillary ? "maxillaryRadioButton" : "mandibularRadioButton")->click();
     }
@@ -342,6 +343,76 @@ TEST_F(ToothWindowExtraction, ExtractionAsksBeforeTheGuideGoesAndItsUndoBringsTh
     EXPECT_NE(models.importedActorAtIndex(view, mx::MXImportedActorWaxUp), nullptr);
     EXPECT_EQ(nodes(), 0);
     EXPECT_TRUE(actors().toothActors.isEmpty());
+}
+
+// Undone with Ctrl+Z in the tooth window, an extraction gives back a tooth that the window extracts
+// again: Extract is enabled once the tooth's preview is cut, the preview switch shows that preview
+// where the tooth stands, and Extract takes the tooth out again; Shift+Ctrl+Z after a second undo
+// extracts it again as well. In both jaws, on a model far from the scene's origin (as a scan in the
+// CT's coordinates lies) and on one across it, the tooth off the model's middle.
+TEST_F(ToothWindowExtraction, AfterTheExtractionsUndoTheWindowExtractsTheToothAgain) {
+    const struct {
+        bool maxillary;
+        double middle;  // of the slab, in x
+    } cases[] = {{false, 100.0}, {true, 100.0}, {false, 0.0}, {true, -60.0}};
+    for (const auto& k : cases) {
+        const bool maxillary = k.maxillary;
+        SCOPED_TRACE(std::string(maxillary ? "maxilla" : "mandible") + " at " + std::to_string(k.middle));
+        start(maxillary, k.middle);
+        const double x = k.middle + 20.0;
+        vtkActor* extractor = addThroughTheWindow(maxillary ? "24" : "35", "extractorRadioButton", x);
+        ASSERT_NE(extractor, nullptr);
+        finish();
+        filter->undoManager()->undoManager()->endGrouping();
+        ASSERT_TRUE(c("extractButton")->isEnabled());
+        mx::MXModelServices& models = *mx::MXModelServices::shared();
+        const vtkSmartPointer<vtkPolyData> slab = mx::SRViewMXPolydata(view).mxp_polyDataFromImportedActorAtIndex(mx::MXImportedActorStudyModel);
+        auto extract = [&] {
+            mxtest::expectAlert().message(QStringLiteral("Wax-up created"));
+            QTest::mouseClick(c<QPushButton>("extractButton"), Qt::LeftButton);
+            finish();
+            mxtest::responder().verify();
+            EXPECT_TRUE(actors().toothActors.isEmpty());
+            EXPECT_NE(models.importedActorAtIndex(view, mx::MXImportedActorWaxUp), nullptr);
+        };
+        auto key = [&](Qt::KeyboardModifiers mods) {
+            QTest::keyClick(win().window(), Qt::Key_Z, mods);
+            finish();
+        };
+        // The tooth back, with its preview cut where it stands: Extract and the preview work.
+        auto expectExtractable = [&] {
+            ASSERT_EQ(actors().toothActors.size(), 1);
+            vtkActor* tooth = actors().toothActors.first();
+            EXPECT_EQ(mxtest::surfaceDistance(mx::SRViewMXPolydata(view).mxp_polyDataFromImportedActorAtIndex(mx::MXImportedActorStudyModel), slab).max,
+                      0.0);
+            EXPECT_EQ(models.importedActorAtIndex(view, mx::MXImportedActorWaxUp), nullptr);
+            EXPECT_TRUE(c("extractButton")->isEnabled());
+            EXPECT_TRUE(c("extractPreviewSwitch")->isEnabled());
+            const int k = Extraction(view).extractorIndexForToothActor(tooth);
+            ASSERT_GE(k, 0);
+            ASSERT_LT(k, Extraction(view).cutMeshes().size());
+            double bounds[6];
+            Extraction(view).cutMeshes()[k]->GetBounds(bounds);
+            EXPECT_NEAR((bounds[0] + bounds[1]) / 2.0, tooth->GetCenter()[0], 2.0);
+            c<QAbstractButton>("extractPreviewSwitch")->click();
+            vtkActor* preview = previewOf(tooth);
+            ASSERT_NE(preview, nullptr);
+            EXPECT_DOUBLE_EQ(preview->GetProperty()->GetOpacity(), 1.0);
+            EXPECT_DOUBLE_EQ(mx::SRViewMXAdd(view).getOpacityForImportedActorAtIndex(mx::MXImportedActorStudyModel), 0.0);
+            c<QAbstractButton>("extractPreviewSwitch")->click();
+        };
+
+        extract();
+        key(Qt::ControlModifier);
+        expectExtractable();
+        extract();
+        key(Qt::ControlModifier);
+        expectExtractable();
+        key(Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(actors().toothActors.isEmpty());
+        key(Qt::ControlModifier);
+        expectExtractable();
+    }
 }
 
 // The copy of the working model the extraction keeps in the empty wax-up slot is hidden, and stays

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -448,6 +449,41 @@ TEST_F(ToothWindow, UndoKeysNeedTheExactModifierFlags) {
     EXPECT_NEAR(arch()->xOffset, 2.0, 1e-9);
     key("Z", 0x100108);
     EXPECT_NEAR(arch()->xOffset, 0.0, 1e-9);
+}
+
+// Ctrl+Z and Shift+Ctrl+Z, pressed as keys while one of the window's pop-ups has the focus (closed,
+// or open with its list showing), undo and redo: the pop-up's own search by typed letter does not
+// take them.
+TEST_F(ToothWindow, UndoKeysWorkWhileAPopUpHasTheFocus) {
+    buildArch();
+    Window& w = open();
+    w.window()->show();
+    for (const char* name : {"toothPopUp", "archNumberOfTeethPopUpButton", "apcAnchorPinPopUp"}) {
+        for (const bool listShown : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (listShown ? ", its list shown" : ""));
+            drag(c<QSlider>("archX"), {2.0});
+            endStep();
+            ASSERT_NEAR(arch()->xOffset, 2.0, 1e-9);
+            QComboBox* popUp = c<QComboBox>(name);
+            popUp->setFocus();
+            const int index = popUp->currentIndex();
+            QWidget* target = popUp;
+            if (listShown) {
+                popUp->showPopup();
+                target = popUp->view();
+            }
+            QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier);
+            mxtest::clock().drain();
+            EXPECT_NEAR(arch()->xOffset, 0.0, 1e-9);
+            QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            mxtest::clock().drain();
+            EXPECT_NEAR(arch()->xOffset, 2.0, 1e-9);
+            if (listShown) popUp->hidePopup();
+            EXPECT_EQ(popUp->currentIndex(), index);
+            drag(c<QSlider>("archX"), {0.0});
+            endStep();
+        }
+    }
 }
 
 // The reset buttons are undoable: one arch snapshot before the fields go back to 0, even when the

@@ -661,14 +661,15 @@ TEST_F(Workspace, SameModeAndGuideTypeSwitch) {
     add.mx_setMode(MXSRModeICP);
     EXPECT_TRUE(models::MatchingWindow(view).isVisible());
 
-    // From a tooth-supported guide of two nodes to the bone-supported one: asked; "No" keeps mode 1.
+    // From a tooth-supported guide of two nodes to the bone-supported one: asked (its deletion is an undo
+    // step); "No" keeps mode 1.
     add.mx_setMode(MXSRModeToothSupportedDrillGuide);
     ASSERT_EQ(add.mx_getMode(), MXSRModeToothSupportedDrillGuide);
     drillGuide()->point3DPositionArray = {QVariant::fromValue(platform::Point3D{0, 0, 0}), QVariant::fromValue(platform::Point3D{1, 0, 0})};
     const auto answerDeletion = [](const char* button) {
         mxtest::expectAlert()
             .message(QStringLiteral("Drill Guide Found"))
-            .informative(QStringLiteral("This action will delete the Drill Guide. This can't be undone. Continue?"))
+            .informative(QStringLiteral("This action will delete the Drill Guide. Undo brings it back. Continue?"))
             .buttons({QStringLiteral("No"), QStringLiteral("Yes")})
             .press(QString::fromLatin1(button));
     };
