@@ -168,9 +168,9 @@ TEST_F(PlanBadValues, OneBadValueFailsOnlyItsRecordNamedInTheAlertWithTheFileKep
          "section 0.25: the multi-unit height (now 2.5)"},
         // A region of the section: left out alone.
         {"region spacing Y", region("pixelSpacingY"), "double", {"-0.5", "-1e9", "1e400"},
-         "section 0.25: region 1 (left out: its pixel spacing is not 0 to 100 mm)"},
+         "section 0.25: region 1 (left out: its pixel spacing is neither 0 (not known) nor 0.0001 to 100 mm)"},
         {"region spacing X", region("pixelSpacingX"), "double", {"1e300", "3.4e38", "100.001"},
-         "section 0.25: region 1 (left out: its pixel spacing is not 0 to 100 mm)"},
+         "section 0.25: region 1 (left out: its pixel spacing is neither 0 (not known) nor 0.0001 to 100 mm)"},
         {"region opacity", region("opacity"), "float", {"-1e9", "1.001", "1e300"}, "section 0.25: region 1 (left out: its opacity is not 0 to 1)"},
         {"region colour", region("colorRed"), "int32", {"-2147483648", "65536", "2147483648"},
          "section 0.25: region 1 (left out: its colour is not 0 to 65535)"},
