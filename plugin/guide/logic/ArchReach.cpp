@@ -289,6 +289,23 @@ struct Footprint {
     }
 };
 
+// Runs `plane(k)` for every plane k of the grid's nz, in parallel; each worker asks `cancelled`
+// before each plane and stops them all once it answers true. False when cancelled.
+bool forEachPlane(int nz, const std::function<bool()>& cancelled, const std::function<void(int64_t)>& plane) {
+    std::atomic<bool> stopped{false};
+    volumeParallelFor(0, nz, 1, volumeThreadCount(), [&](int64_t k0, int64_t k1, int) {
+        for (int64_t k = k0; k < k1; ++k) {
+            if (stopped.load(std::memory_order_relaxed)) return;
+            if (cancelled && cancelled()) {
+                stopped.store(true);
+                return;
+            }
+            plane(k);
+        }
+    });
+    return !stopped.load();
+}
+
 }  // namespace
 
 bool ArchReach::keepOverSurface(float* grid, const double bounds[6], const double spacing[3], vtkPolyData* surface,
@@ -319,19 +336,10 @@ bool ArchReach::keepOverSurface(float* grid, const double bounds[6], const doubl
         if (caps[c] < 2000.0f) columns.push_back(int64_t(c));
     if (columns.empty()) return !(cancelled && cancelled());
     const int64_t plane = int64_t(nx) * ny;
-    std::atomic<bool> stopped{false};
-    volumeParallelFor(0, nz, 1, volumeThreadCount(), [&](int64_t k0, int64_t k1, int) {
-        for (int64_t k = k0; k < k1; ++k) {
-            if (stopped.load(std::memory_order_relaxed)) return;
-            if (cancelled && cancelled()) {
-                stopped.store(true);
-                return;
-            }
-            float* slice = grid + k * plane;
-            for (const int64_t c : columns) slice[c] = std::min(slice[c], caps[size_t(c)]);
-        }
+    return forEachPlane(nz, cancelled, [&](int64_t k) {
+        float* slice = grid + k * plane;
+        for (const int64_t c : columns) slice[c] = std::min(slice[c], caps[size_t(c)]);
     });
-    return !stopped.load();
 }
 
 float ArchReach::capFor(double distance, double reach, double ramp) {
@@ -356,45 +364,36 @@ bool ArchReach::limit(float* grid, const double bounds[6], const double spacing[
     const double play = 1.5 * h;
     const int nx = g.dim(0), ny = g.dim(1), nz = g.dim(2);
     const int64_t plane = int64_t(nx) * ny;
-    std::atomic<bool> stopped{false};
-    volumeParallelFor(0, nz, 1, volumeThreadCount(), [&](int64_t k0, int64_t k1, int) {
-        for (int64_t k = k0; k < k1; ++k) {
-            if (stopped.load(std::memory_order_relaxed)) return;
-            if (cancelled && cancelled()) {
-                stopped.store(true);
-                return;
-            }
-            for (int j = 0; j < ny; ++j)
-                for (int i = 0; i < nx; ++i) {
-                    const int64_t index = k * plane + int64_t(j) * nx + i;
-                    float& v = grid[index];
-                    if (!(v > 0.0f)) continue;
-                    if (seeds.nearest[size_t(index)] < 0) continue;
-                    const double approximate = std::sqrt(double(seeds.squared[size_t(index)]));
-                    if (approximate + play <= reach - ramp) continue;
-                    if (approximate - play >= reach + ramp) {
-                        v = 0.0f;
-                        continue;
-                    }
-                    // From the nearest voxels of this voxel and of its six neighbours: where two
-                    // parts of the surface lie about as far (over a groove), they name both.
-                    const double q[3] = {g.centre(0, i), g.centre(1, j), g.centre(2, int(k))};
-                    int32_t starts[7];
-                    int count = 0;
-                    const int at[7][3] = {{i, j, int(k)},     {i - 1, j, int(k)}, {i + 1, j, int(k)}, {i, j - 1, int(k)},
-                                          {i, j + 1, int(k)}, {i, j, int(k) - 1}, {i, j, int(k) + 1}};
-                    for (const auto& n : at) {
-                        if (n[0] < 0 || n[1] < 0 || n[2] < 0 || n[0] >= nx || n[1] >= ny || n[2] >= nz) continue;
-                        const int32_t start = seeds.nearest[size_t(g.index(n[0], n[1], n[2]))];
-                        if (start >= 0 && std::find(starts, starts + count, start) == starts + count) starts[count++] = start;
-                    }
-                    double d = std::numeric_limits<double>::infinity();
-                    for (int c = 0; c < count; ++c) d = std::min(d, near.distanceFrom(q, starts[c], g));
-                    v = std::min(v, capFor(d, reach, ramp));
+    return forEachPlane(nz, cancelled, [&](int64_t k) {
+        for (int j = 0; j < ny; ++j)
+            for (int i = 0; i < nx; ++i) {
+                const int64_t index = k * plane + int64_t(j) * nx + i;
+                float& v = grid[index];
+                if (!(v > 0.0f)) continue;
+                if (seeds.nearest[size_t(index)] < 0) continue;
+                const double approximate = std::sqrt(double(seeds.squared[size_t(index)]));
+                if (approximate + play <= reach - ramp) continue;
+                if (approximate - play >= reach + ramp) {
+                    v = 0.0f;
+                    continue;
                 }
-        }
+                // From the nearest voxels of this voxel and of its six neighbours: where two
+                // parts of the surface lie about as far (over a groove), they name both.
+                const double q[3] = {g.centre(0, i), g.centre(1, j), g.centre(2, int(k))};
+                int32_t starts[7];
+                int count = 0;
+                const int at[7][3] = {{i, j, int(k)},     {i - 1, j, int(k)}, {i + 1, j, int(k)}, {i, j - 1, int(k)},
+                                      {i, j + 1, int(k)}, {i, j, int(k) - 1}, {i, j, int(k) + 1}};
+                for (const auto& n : at) {
+                    if (n[0] < 0 || n[1] < 0 || n[2] < 0 || n[0] >= nx || n[1] >= ny || n[2] >= nz) continue;
+                    const int32_t start = seeds.nearest[size_t(g.index(n[0], n[1], n[2]))];
+                    if (start >= 0 && std::find(starts, starts + count, start) == starts + count) starts[count++] = start;
+                }
+                double d = std::numeric_limits<double>::infinity();
+                for (int c = 0; c < count; ++c) d = std::min(d, near.distanceFrom(q, starts[c], g));
+                v = std::min(v, capFor(d, reach, ramp));
+            }
     });
-    return !stopped.load();
 }
 
 bool ArchReach::placeSurface(float* grid, const double bounds[6], const double spacing[3], vtkPolyData* mesh,
