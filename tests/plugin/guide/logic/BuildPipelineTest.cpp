@@ -151,6 +151,36 @@ BuildSnapshot jaw(const std::vector<Implant>& implants, double resolution = 0.15
     return s;
 }
 
+// A row of teeth (a ridge with rounded crowns, 10 mm high) under a box-shaped arch, swept along the
+// half ring; for the maxilla the same turned upside down.
+std::pair<vtkSmartPointer<vtkPolyData>, vtkSmartPointer<vtkPolyData>> teethUnderACap(bool maxilla) {
+    const double f = maxilla ? -1.0 : 1.0;  // a maxilla is the mandible turned upside down
+    std::vector<std::array<double, 2>> teethProfile = {{7, -10}, {13, -10}};
+    for (int i = 0; i <= 8; ++i) {
+        const double a = 0.5 * kPi * i / 8;
+        teethProfile.push_back({12 + std::cos(a), -1 + std::sin(a)});
+    }
+    for (int i = 0; i <= 8; ++i) {
+        const double a = 0.5 * kPi + 0.5 * kPi * i / 8;
+        teethProfile.push_back({8 + std::cos(a), -1 + std::sin(a)});
+    }
+    std::vector<std::array<double, 2>> cap = {{5, -4}, {15, -4}, {15, 3}, {5, 3}};
+    for (auto* profile : {&teethProfile, &cap}) {
+        for (auto& q : *profile) q[1] *= f;
+        if (maxilla) std::reverse(profile->begin(), profile->end());
+    }
+    return {sweep(teethProfile), sweep(cap)};
+}
+
+// The snapshot of a guide of that arch on those teeth, without implants.
+BuildSnapshot jawOf(vtkSmartPointer<vtkPolyData> teeth, vtkSmartPointer<vtkPolyData> arch, bool maxilla, double spacing) {
+    BuildSnapshot s = jaw({}, spacing);
+    s.makeArch = [arch](MXVolumeContext&) { return arch; };
+    s.patientSurface = [teeth](const double*, MXVolumeContext&) { return teeth; };
+    s.reverseUndercutScan = maxilla;
+    return s;
+}
+
 // Grids handed out and taken back, with every pointer's release counted.
 struct CountingMemory {
     std::map<float*, int> released;  // pointer -> times released
@@ -713,26 +743,8 @@ TEST_F(BuildPipelineTest, TheGuideKeepsItsClearanceFromTheTeethInBothJaws) {
     constexpr double kSpacing = 0.15;
     for (const bool maxilla : {false, true}) {
         SCOPED_TRACE(maxilla ? "maxilla" : "mandible");
-        const double f = maxilla ? -1.0 : 1.0;  // a maxilla is the mandible turned upside down
-        std::vector<std::array<double, 2>> teethProfile = {{7, -10}, {13, -10}};
-        for (int i = 0; i <= 8; ++i) {
-            const double a = 0.5 * kPi * i / 8;
-            teethProfile.push_back({12 + std::cos(a), -1 + std::sin(a)});
-        }
-        for (int i = 0; i <= 8; ++i) {
-            const double a = 0.5 * kPi + 0.5 * kPi * i / 8;
-            teethProfile.push_back({8 + std::cos(a), -1 + std::sin(a)});
-        }
-        std::vector<std::array<double, 2>> cap = {{5, -4}, {15, -4}, {15, 3}, {5, 3}};
-        for (auto* profile : {&teethProfile, &cap}) {
-            for (auto& q : *profile) q[1] *= f;
-            if (maxilla) std::reverse(profile->begin(), profile->end());
-        }
-        auto teeth = sweep(teethProfile), arch = sweep(cap);
-        BuildSnapshot s = jaw({}, kSpacing);
-        s.makeArch = [arch](MXVolumeContext&) { return arch; };
-        s.patientSurface = [teeth](const double*, MXVolumeContext&) { return teeth; };
-        s.reverseUndercutScan = maxilla;
+        const auto [teeth, arch] = teethUnderACap(maxilla);
+        BuildSnapshot s = jawOf(teeth, arch, maxilla, kSpacing);
         BuildPipeline pipeline(ctx, memory.hooks());
         BuildResult r = pipeline.run(s);
         ASSERT_EQ(r.failure, BuildFailure::None) << r.reason;
@@ -1128,25 +1140,8 @@ TEST_F(BuildPipelineTest, EveryHoleAndPocketIsAsPlannedAtEverySpacingInBothJaws)
         for (const double spacing : {0.1, 0.15, 0.2, 0.3}) {
             SCOPED_TRACE(std::string(maxilla ? "maxilla" : "mandible") + " at " + std::to_string(spacing));
             const double f = maxilla ? -1.0 : 1.0;  // a maxilla is the mandible turned upside down
-            std::vector<std::array<double, 2>> teethProfile = {{7, -10}, {13, -10}};
-            for (int i = 0; i <= 8; ++i) {
-                const double a = 0.5 * kPi * i / 8;
-                teethProfile.push_back({12 + std::cos(a), -1 + std::sin(a)});
-            }
-            for (int i = 0; i <= 8; ++i) {
-                const double a = 0.5 * kPi + 0.5 * kPi * i / 8;
-                teethProfile.push_back({8 + std::cos(a), -1 + std::sin(a)});
-            }
-            std::vector<std::array<double, 2>> cap = {{5, -4}, {15, -4}, {15, 3}, {5, 3}};
-            for (auto* profile : {&teethProfile, &cap}) {
-                for (auto& q : *profile) q[1] *= f;
-                if (maxilla) std::reverse(profile->begin(), profile->end());
-            }
-            auto teeth = sweep(teethProfile), arch = sweep(cap);
-            BuildSnapshot s = jaw({}, spacing);
-            s.makeArch = [arch](MXVolumeContext&) { return arch; };
-            s.patientSurface = [teeth](const double*, MXVolumeContext&) { return teeth; };
-            s.reverseUndercutScan = maxilla;
+            const auto [teeth, arch] = teethUnderACap(maxilla);
+            BuildSnapshot s = jawOf(teeth, arch, maxilla, spacing);
             for (const Hole& h : holes) {
                 mx::MXDrillSleevePtr sleeve = sleeveFor({h.angleDeg, h.tiltDeg, false});
                 sleeve->setInnerRadius(h.innerRadius);
