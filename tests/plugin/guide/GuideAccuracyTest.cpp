@@ -40,7 +40,7 @@
 
 #include "tests/support/plugin/GuideOnScan.h"
 #include "tests/support/plugin/CylinderFit.h"
-#include "tests/support/plugin/HoleBore.h"
+#include "tests/support/plugin/HoleChecks.h"
 #include "tests/support/plugin/JawParams.h"
 #include "tests/support/plugin/MeshChecks.h"
 #include "tests/support/plugin/PhantomGuide.h"
@@ -124,21 +124,7 @@ void expectEachSleevesWallIsGuideMaterial(const BuildSnapshot& snapshot, vtkPoly
 void expectEachHoleIsItsBoreOnItsAxis(const BuildSnapshot& snapshot, vtkPolyData* mesh) {
     for (const mx::guide::BuildSleeve& entry : snapshot.sleeves) {
         if (entry.discarded) continue;
-        const MXDrillSleeve& sleeve = *entry.sleeve;
-        double c[3], t[3], start[3], end[3];
-        sleeve.getCollarPoint(c);
-        sleeve.getTangent(t);
-        const double top = sleeve.distanceFromCollar() + sleeve.length() + 2.0;
-        for (int i = 0; i < 3; ++i) start[i] = c[i] + sleeve.implantLength() * t[i], end[i] = c[i] - top * t[i];
-        const double bore = 2 * sleeve.innerRadius() * sleeve.fitFactor();
-        const mxtest::HoleBore hole = mxtest::measureHole(mesh, start, end, bore / 2);
-        SCOPED_TRACE(testing::Message() << "hole of " << bore << " at " << c[0] << " " << c[1] << ": " << hole.diameter
-                                        << " mm wide, axis " << hole.angle << " deg, " << hole.offset << " mm off");
-        EXPECT_GE(hole.diameter, bore);
-        EXPECT_LE(hole.diameter, bore + 0.05);
-        ASSERT_GT(hole.wallFaces, 20);
-        EXPECT_LT(hole.angle, 0.5);
-        EXPECT_LT(hole.offset, 0.05);
+        mxtest::expectHoleIsItsBoreOnItsAxis(*entry.sleeve, mesh);
     }
 }
 
