@@ -69,7 +69,7 @@ bool extraction(Demo& demo, const QDir& out) {
     QFile::remove(backup);
     demo.answers.folder = backup;
     // The guide built on the working model goes with it: the dentist agrees.
-    demo.answers.yesTo = QStringLiteral("This action will delete the Drill Guide. This can't be undone. Continue?");
+    demo.answers.yesTo = QStringLiteral("This action will delete the Drill Guide. Undo brings it back. Continue?");
     const bool extracted = extraction.extractCurrentTooth();
     demo.answers.yesTo.clear();
     demo.answers.folder.clear();
