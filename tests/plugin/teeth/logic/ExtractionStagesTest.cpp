@@ -96,12 +96,26 @@ struct Staged {
     }
     ex::CutPoints points() const { return {scan, tooth, cut}; }
 
+    // Stages 5 and 6: the faces of both surfaces split along the curves, and which of them stay.
+    // False when either surface could not be split.
+    bool splitAndKeep() {
+        const ex::CutPoints p = points();
+        const bool scanSplit = ex::splitAlongCurves(p, true, scanTriangles, scanFaces);
+        const bool toothSplit = ex::splitAlongCurves(p, false, tooth.triangles.size(), toothFaces);
+        keepScan = ex::keepFaces(p, scanFaces, true, closed, conflicts);
+        keepTooth = ex::keepFaces(p, toothFaces, false, oriented.mesh, conflicts);
+        return scanSplit && toothSplit;
+    }
+
     double occlusal[3] = {0.0, 0.0, 1.0};
     Mesh closed;
     ex::OrientedSurface oriented;
     ex::Surface scan, tooth;
     size_t scanTriangles = 0;
     ex::Arrangement cut;
+    ex::Split scanFaces, toothFaces;
+    std::vector<signed char> keepScan, keepTooth;
+    int conflicts = 0;
 };
 
 double meshArea(vtkPolyData* mesh) {
@@ -278,18 +292,17 @@ TEST(ExtractionStages, FacesStayOutsideTheToothAndOnTheJawsSide) {
     for (const bool maxillary : {false, true})
         for (const bool woundUp : {false, true}) {
             SCOPED_TRACE(std::string(maxillary ? "maxilla" : "mandible") + (woundUp ? ", wound up" : ", wound down"));
-            const Staged s(maxillary, 5.0, woundUp);
+            Staged s(maxillary, 5.0, woundUp);
+            ASSERT_TRUE(s.splitAndKeep());
             const ex::CutPoints points = s.points();
-            ex::Split scanFaces, toothFaces;
-            ASSERT_TRUE(ex::splitAlongCurves(points, true, s.scanTriangles, scanFaces));
-            ASSERT_TRUE(ex::splitAlongCurves(points, false, s.tooth.triangles.size(), toothFaces));
+            const ex::Split& scanFaces = s.scanFaces;
+            const ex::Split& toothFaces = s.toothFaces;
+            const std::vector<signed char>& keepScan = s.keepScan;
+            const std::vector<signed char>& keepTooth = s.keepTooth;
             // Every piece of curve is an edge of the faces on either surface.
             EXPECT_EQ(scanFaces.curve.size(), s.cut.segments.size());
             EXPECT_EQ(toothFaces.curve, scanFaces.curve);
-            int conflicts = 0;
-            const std::vector<signed char> keepScan = ex::keepFaces(points, scanFaces, true, s.closed, conflicts);
-            const std::vector<signed char> keepTooth = ex::keepFaces(points, toothFaces, false, s.oriented.mesh, conflicts);
-            EXPECT_EQ(conflicts, 0);
+            EXPECT_EQ(s.conflicts, 0);
             int scanKept = 0, toothKept = 0;
             for (size_t f = 0; f < scanFaces.faces.size(); ++f) {
                 // The square's corners lie outside the tooth: a face with one of them stays; a face of
@@ -320,16 +333,10 @@ TEST(ExtractionStages, JoiningMakesOneSurfaceWithTheSocketWoundAsTheScan) {
     for (const bool maxillary : {false, true})
         for (const bool woundUp : {false, true}) {
             SCOPED_TRACE(std::string(maxillary ? "maxilla" : "mandible") + (woundUp ? ", wound up" : ", wound down"));
-            const Staged s(maxillary, 5.0, woundUp);
-            const ex::CutPoints points = s.points();
-            ex::Split scanFaces, toothFaces;
-            ASSERT_TRUE(ex::splitAlongCurves(points, true, s.scanTriangles, scanFaces));
-            ASSERT_TRUE(ex::splitAlongCurves(points, false, s.tooth.triangles.size(), toothFaces));
-            int conflicts = 0;
-            const std::vector<signed char> keepScan = ex::keepFaces(points, scanFaces, true, s.closed, conflicts);
-            const std::vector<signed char> keepTooth = ex::keepFaces(points, toothFaces, false, s.oriented.mesh, conflicts);
-            const std::vector<bool> turns = ex::socketTurns(scanFaces, keepScan, toothFaces, keepTooth, s.oriented.windingFacesOut);
-            Mesh joined = ex::joinFaces(points, scanFaces, keepScan, toothFaces, keepTooth, turns);
+            Staged s(maxillary, 5.0, woundUp);
+            ASSERT_TRUE(s.splitAndKeep());
+            const std::vector<bool> turns = ex::socketTurns(s.scanFaces, s.keepScan, s.toothFaces, s.keepTooth, s.oriented.windingFacesOut);
+            Mesh joined = ex::joinFaces(s.points(), s.scanFaces, s.keepScan, s.toothFaces, s.keepTooth, turns);
             ASSERT_GT(joined->GetNumberOfCells(), 0);
             // The socket's walls and floor replace the tooth's print in the scan: the area is the
             // square's, less the tooth's section, plus the walls and floor under it.
