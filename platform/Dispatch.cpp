@@ -15,6 +15,10 @@
 
 #include "platform/QtLog.h"
 
+#if defined(Q_OS_UNIX)
+#include <pthread.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -53,12 +57,34 @@ struct State {
     QThreadPool* pool = nullptr;
     QObject* receiver = nullptr;  // lives on the main thread; owns the QTimers
 
-    State() { realClock.start(); }
+    State();
 };
 
 State& state() {
     static State* s = new State;
     return *s;
+}
+
+#if defined(Q_OS_UNIX)
+// A forked child has only the thread that forked: none of the pool's workers. The pool is
+// forgotten there (its threads are not the child's to join), so that the child's first worker task
+// starts a pool of its own instead of waiting for a thread that does not exist. The state's lock is
+// held across the fork, so that the child never inherits it held by a thread it does not have.
+void lockForFork() { state().mutex.lock(); }
+void unlockAfterFork() { state().mutex.unlock(); }
+void restartInChild() {
+    State& s = state();
+    s.pool = nullptr;
+    s.activeWorkers = 0;
+    s.mutex.unlock();
+}
+#endif
+
+State::State() {
+    realClock.start();
+#if defined(Q_OS_UNIX)
+    pthread_atfork(lockForFork, unlockAfterFork, restartInChild);
+#endif
 }
 
 // Main thread only.

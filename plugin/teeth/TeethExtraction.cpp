@@ -7,6 +7,8 @@
 #include <QString>
 
 #include <atomic>
+#include <exception>
+#include <limits>
 #include <functional>
 #include <memory>
 #include <string>
@@ -525,6 +527,148 @@ vtkPolyData* Extraction::workingModelCopy() const { return stateOf(view_).modelC
 
 // ---- The extraction ---------------------------------------------------------------------------------------
 
+namespace {
+
+// The working model without the tooth, cut on a worker while the wait window shows: the main thread
+// serves its queue meanwhile (Dispatch::runMainQueueUntil) and blocks on nothing else. Empty, with
+// the reason in `refusal`, when the cut refuses; what the cut threw is thrown again here.
+Mesh cutOnWorker(const Mesh& model, const Mesh& tooth, bool maxillary, std::string& refusal) {
+    struct Job {
+        Mesh result;
+        std::string refusal;
+        std::exception_ptr thrown;
+        std::atomic<bool> done{false};
+    };
+    const auto job = std::make_shared<Job>();
+    platform::Dispatch::globalAsync(
+        [job, model, tooth, maxillary] {
+            try {
+                reachWorkerStep("extraction");
+                job->result = ExtractionMeshes::modelWithoutTooth(model, tooth, maxillary, &job->refusal);
+            } catch (...) {
+                job->thrown = std::current_exception();
+            }
+            job->done.store(true, std::memory_order_release);
+        },
+        platform::QueuePriority::High);
+    platform::Dispatch::runMainQueueUntil([&job] { return job->done.load(std::memory_order_acquire); }, std::numeric_limits<int>::max());
+    if (job->thrown) std::rethrow_exception(job->thrown);
+    refusal = job->refusal;
+    return job->result;
+}
+
+// One extraction in named steps. What the steps change is undone by one rollback, in the reverse
+// order of the steps, whichever step stops the extraction short.
+class ExtractionSteps {
+public:
+    ExtractionSteps(SRView* view, ExtractionState& state, MXModelServices* models, Mesh model)
+        : view_(view), state_(state), models_(models), model_(std::move(model)),
+          waxUpEmpty_(models->importedActorAtIndex(view, MXImportedActorWaxUp) == nullptr) {}
+
+    // The original working model must stay recoverable: into the empty wax-up slot, or saved as
+    // STL; going on without a backup takes a second, explicit answer. False: no extraction.
+    bool backupAgreed() const {
+        if (waxUpEmpty_) return true;
+        bool saved = false;
+        if (MXAlert::alertExtractSaveYes())
+            saved = !models_->pathForExportSTLPolydata(view_, model_, QStringLiteral("StudyModel")).isEmpty();
+        return saved || MXAlert::isAlertOkWithLocalizedTitle(
+                            QStringLiteral("Extraction without backup"),
+                            QStringLiteral("The working model has not been saved. After the extraction the original "
+                                           "working model comes back only with Undo, while the plan is open. Extract anyway?"));
+    }
+
+    // A guide made on the working model goes with it: the question asked when the working model is
+    // replaced by hand, whose Yes deletes the guide. `before`: the models and the guide as they are
+    // now, taken before the question. False: no extraction, nothing changed.
+    bool guideQuestionAgreed(const Extraction::ModelsAndGuide& before) {
+        before_ = &before;
+        return models_->allowsChangeForImportedActorAtIndex(view_, MXImportedActorStudyModel, true);
+    }
+
+    // The working model loses the tooth's volume as the preview showed it, cut on a worker with the
+    // wait window; outside the tooth's box it stays as it was. Empty when refused (`refusal` says
+    // why).
+    Mesh cut(const Mesh& tooth, bool maxillary, std::string& refusal) {
+        wait_ = std::make_unique<WaitRendering>(QStringLiteral("Extraction..."));
+        wait_->showWindow(view_->window());
+        state_.extracting = true;
+        return cutOnWorker(model_, tooth, maxillary, refusal);
+    }
+
+    // Into the empty wax-up slot goes the original, hidden (and hidden again when the 3D window
+    // opens again): the working model shows. False when the slot does not take it.
+    bool keepOriginalAsWaxUp() {
+        if (!waxUpEmpty_) return true;
+        if (!models_->addImportedActorAtIndex(view_, MXImportedActorWaxUp, model_, false, QString())) return false;
+        waxUpPut_ = true;
+        SRViewMXAdd(view_).setOpacity(0.0, MXImportedActorWaxUp);
+        models_->setHiddenAtRestore(view_, MXImportedActorWaxUp, true);
+        return true;
+    }
+
+    // The working model replaced by `result`. False when its slot refuses the result.
+    bool replaceWorkingModel(const Mesh& result) {
+        models_->deleteImportedActorAtIndex(view_, MXImportedActorStudyModel, false);
+        workingReplaced_ = true;
+        return models_->addImportedActorAtIndex(view_, MXImportedActorStudyModel, result, false, QString());
+    }
+
+    // The extraction done: the wait closes, the dentist is told of the wax-up copy, the tooth goes,
+    // the models and the guide as they were become the undo step, one with the tooth's deletion,
+    // and `stored` writes the models and the plan together.
+    void finish(MXModelFileBatch& stored) {
+        closeWait();
+        if (waxUpEmpty_) MXAlert::alertExtractWaxUpCreated();
+        teeth::Deletion(view_).deleteCurrentToothActor();
+        teeth::Undo::registerExtraction(MXRun::undoManager(), *before_);
+        stored.end();
+        state_.extracting = false;
+    }
+
+    // The extraction stops short: the original working model goes back, the wax-up slot is empty
+    // again when the copy was put there for this extraction (nothing stores it: the file batch
+    // writes only the models still in their slots), the wait closes, the guide comes back, and the
+    // previews, gone with the original, are cut again so that the tooth can be extracted again.
+    void rollBack() {
+        if (workingReplaced_) models_->addImportedActorAtIndex(view_, MXImportedActorStudyModel, model_, false, QString());
+        if (waxUpPut_) {
+            models_->deleteImportedActorAtIndex(view_, MXImportedActorWaxUp, false);
+            models_->setHiddenAtRestore(view_, MXImportedActorWaxUp, false);
+        }
+        state_.extracting = false;
+        closeWait();
+        guideBack();
+        if (workingReplaced_) Extraction(view_).loadExtractPreviews();
+    }
+
+private:
+    void closeWait() {
+        if (wait_) wait_->close();
+    }
+
+    // The guide back as it was, when the guide's question deleted it (or some of its nodes).
+    void guideBack() {
+        MXGuideServices* guides = MXGuideServices::shared();
+        if (!guides || !before_ || !before_->guide) return;
+        const std::shared_ptr<MXDrillGuide> now = guides->getDrillGuide(view_);
+        if (!now || now->point3DPositionArray.size() < before_->guide->point3DPositionArray.size())
+            guides->setDrillGuide(view_, before_->guide->copy());
+    }
+
+    SRView* view_;
+    ExtractionState& state_;
+    MXModelServices* models_;
+    const Mesh model_;
+    const bool waxUpEmpty_;
+    const Extraction::ModelsAndGuide* before_ = nullptr;
+    std::unique_ptr<WaitRendering> wait_;
+    bool waxUpPut_ = false;
+    bool workingReplaced_ = false;
+};
+
+}  // namespace
+
 bool Extraction::extractCurrentTooth() {
     ExtractionState& s = stateOf(view_);
     MXModelServices* models = MXModelServices::shared();
@@ -534,50 +678,26 @@ bool Extraction::extractCurrentTooth() {
     vtkActor* selected = teeth::Selection(view_).getSelectedToothActor();
     Mesh tooth = worldMesh(selected);
     if (!tooth) return false;
-    const bool waxUpEmpty = models->importedActorAtIndex(view_, MXImportedActorWaxUp) == nullptr;
-    // The original working model must stay recoverable: into the empty wax-up slot, or saved as
-    // STL; going on without a backup takes a second, explicit answer.
-    if (!waxUpEmpty) {
-        bool saved = false;
-        if (MXAlert::alertExtractSaveYes())
-            saved = !models->pathForExportSTLPolydata(view_, model, QStringLiteral("StudyModel")).isEmpty();
-        if (!saved && !MXAlert::isAlertOkWithLocalizedTitle(
-                          QStringLiteral("Extraction without backup"),
-                          QStringLiteral("The working model has not been saved. After the extraction the original "
-                                         "working model comes back only with Undo, while the plan is open. Extract anyway?")))
-            return false;
-    }
 
-    // The models and the guide as they are now, for the extraction's undo: taken before the
-    // guide's question, whose Yes deletes the guide.
+    ExtractionSteps steps(view_, s, models, model);
+    if (!steps.backupAgreed()) return false;
     const ModelsAndGuide before = modelsAndGuide();
-    // A guide made on the working model goes with it: the question asked when the working model
-    // is replaced by hand. No changes nothing.
-    if (!models->allowsChangeForImportedActorAtIndex(view_, MXImportedActorStudyModel, true)) return false;
-    // An extraction that does not happen after all gives the guide back.
-    auto guideBack = [&] {
-        MXGuideServices* guides = MXGuideServices::shared();
-        const std::shared_ptr<MXDrillGuide> now = guides ? guides->getDrillGuide(view_) : nullptr;
-        if (guides && before.guide && (!now || now->point3DPositionArray.size() < before.guide->point3DPositionArray.size()))
-            guides->setDrillGuide(view_, before.guide->copy());
-    };
+    if (!steps.guideQuestionAgreed(before)) return false;
 
-    WaitRendering wait(QStringLiteral("Extraction..."));
-    wait.showWindow(view_->window());
-    s.extracting = true;
-    // The extraction stops short: the wait closes and the guide comes back.
-    auto finish = [&] {
-        s.extracting = false;
-        wait.close();
-        guideBack();
-    };
-    // The working model loses the tooth's volume as the preview showed it; outside the tooth's box
-    // it stays as it was. A refused extraction says why and changes nothing.
     std::string refusal;
-    Mesh result = ExtractionMeshes::modelWithoutTooth(model, tooth, isMaxillaryTooth(view_, selected), &refusal);
+    Mesh result;
+    const Origin origin = originOf(view_);
+    try {
+        result = steps.cut(tooth, isMaxillaryTooth(view_, selected), refusal);
+    } catch (...) {
+        if (!origin.gone()) steps.rollBack();
+        throw;
+    }
+    // The main queue was served during the cut: a view closed meanwhile is left alone.
+    if (origin.gone()) return false;
     if (ExtractionMeshes::isEmpty(result)) {
         platform::log("Maxillon : extraction refused, the working model is kept: " + refusal);
-        finish();
+        steps.rollBack();
         Alerts::extractionRefused(QString::fromStdString(refusal));
         return false;
     }
@@ -585,39 +705,11 @@ bool Extraction::extractCurrentTooth() {
     // together, once the tooth is deleted: a plan on the disk never lists the tooth beside the
     // model it was cut from.
     MXModelFileBatch stored(view_);
-    if (waxUpEmpty) {
-        if (!models->addImportedActorAtIndex(view_, MXImportedActorWaxUp, model, false, QString())) {
-            // Without its copy in the wax-up slot the working model is not touched.
-            finish();
-            return false;
-        }
-        // Hidden, and hidden again when the 3D window opens again: the working model shows.
-        SRViewMXAdd(view_).setOpacity(0.0, MXImportedActorWaxUp);
-        models->setHiddenAtRestore(view_, MXImportedActorWaxUp, true);
-    }
-    models->deleteImportedActorAtIndex(view_, MXImportedActorStudyModel, false);
-    if (!models->addImportedActorAtIndex(view_, MXImportedActorStudyModel, result, false, QString())) {
-        // The result was refused: the original goes back, and the wax-up slot is empty again when
-        // the copy was put there for this extraction (nothing stores it: the batch writes only
-        // the models still in their slots).
-        models->addImportedActorAtIndex(view_, MXImportedActorStudyModel, model, false, QString());
-        if (waxUpEmpty) {
-            models->deleteImportedActorAtIndex(view_, MXImportedActorWaxUp, false);
-            models->setHiddenAtRestore(view_, MXImportedActorWaxUp, false);
-        }
-        finish();
-        // The previews went with the original and were not cut again while it came back during
-        // the extraction: cut them now, so that the tooth can be extracted again from the window.
-        loadExtractPreviews();
+    if (!steps.keepOriginalAsWaxUp() || !steps.replaceWorkingModel(result)) {
+        steps.rollBack();
         return false;
     }
-    wait.close();
-    if (waxUpEmpty) MXAlert::alertExtractWaxUpCreated();
-    // One undo step with the tooth's deletion: the models and the guide as they were.
-    teeth::Deletion(view_).deleteCurrentToothActor();
-    teeth::Undo::registerExtraction(MXRun::undoManager(), before);
-    stored.end();
-    s.extracting = false;
+    steps.finish(stored);
     return true;
 }
 

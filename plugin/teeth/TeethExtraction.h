@@ -3,7 +3,8 @@
 // tooth marked for extraction has a preview: the piece of the working model around the tooth with
 // the tooth cut out, shown as its own actor in place of the working model while the extraction
 // preview is on. The extraction itself replaces the working model by the working model minus the
-// selected tooth.
+// selected tooth, cut on a worker while the wait window shows (the main thread serves its queue
+// meanwhile), in named steps that one rollback undoes when one of them stops it short.
 //
 // The extractor list and, at the same indices, the clip meshes, the cut meshes and the preview
 // actors are owned by the main thread: the previews are computed on a worker over copies (the
@@ -44,9 +45,11 @@ public:
     explicit Extraction(SRView* view);
 
     // Called on the worker before each preview computation, with "clip" (the piece of the working
-    // model around a tooth) or "cut" (the tooth cut out of it); tests make a computation fail here.
-    // A computation that throws ends its rebuild as failed: the tooth's preview stays as it was, the
-    // dentist is told once. Null: nothing is called.
+    // model around a tooth) or "cut" (the tooth cut out of it), and before the extraction's cut with
+    // "extraction"; tests make a computation fail here. A preview computation that throws ends its
+    // rebuild as failed: the tooth's preview stays as it was, the dentist is told once. An
+    // extraction's cut that throws leaves everything as it was and reaches extractCurrentTooth's
+    // caller. Null: nothing is called.
     static std::function<void(const char* step)>& workerStep();
 
     // ---- Rebuilds ----

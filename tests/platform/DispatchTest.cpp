@@ -9,6 +9,9 @@
 #include <QTimer>
 #include <atomic>
 #include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "TestSupport.h"
@@ -59,6 +62,31 @@ TEST(Dispatch, WorkerTasksRunOffTheMainThreadAndHandResultsBack) {
     EXPECT_TRUE(ranOffMain);
     EXPECT_TRUE(handedBackOnMain);
     EXPECT_EQ(Dispatch::activeWorkers(), 0);
+}
+
+// A forked child has none of the pool's threads (idle ones included): its worker tasks run on a
+// pool of its own, and waiting for them ends.
+TEST(Dispatch, AForkedChildRunsItsWorkerTasksOnThreadsOfItsOwn) {
+    std::atomic<int> ran{0};
+    for (int i = 0; i < 4; ++i) Dispatch::globalAsync([&] { ++ran; });
+    ASSERT_TRUE(mxtest::clock().waitForWorkers());
+    ASSERT_EQ(ran, 4);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::atomic<bool> ranInChild{false};
+        Dispatch::globalAsync([&] { ranInChild = !Dispatch::isMainThread(); });
+        const bool ended = Dispatch::waitForWorkers(20000);
+        ::_exit(ended && ranInChild ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // The parent's pool goes on.
+    Dispatch::globalAsync([&] { ++ran; });
+    ASSERT_TRUE(mxtest::clock().waitForWorkers());
+    EXPECT_EQ(ran, 5);
 }
 
 TEST(Dispatch, DelayedCallsFireInTimeOrderAndCancelledOnesNever) {

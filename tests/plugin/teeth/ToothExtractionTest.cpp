@@ -6,12 +6,16 @@
 // the working model coming back); the working-model copy dropped with the working model.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QWidget>
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cmath>
 #include <future>
 #include <memory>
@@ -24,6 +28,7 @@
 #include <vtkPolyData.h>
 #include <vtkProperty.h>
 
+#include "platform/Dispatch.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/teeth/MXTeethViewState.h"
@@ -446,6 +451,55 @@ TEST_F(ToothExtraction, ExtractionWithEmptyWaxUpSlotKeepsTheOriginalThere) {
     mxtest::expectToothExtracted(slab, model, toothMesh, true, ExtractionMeshes::kClipMargin);
     EXPECT_TRUE(mx::teeth::actorsOf(view)->toothActors.isEmpty());
     EXPECT_TRUE(extractors().empty());
+}
+
+// Whether a wait window with `text` shows (main thread).
+bool waitWindowShows(const QString& text) {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            for (const QLabel* label : window->findChildren<QLabel*>())
+                if (label->text() == text) return true;
+    return false;
+}
+
+// The extraction's cut runs on a worker while its wait window shows, the main queue served
+// meanwhile. A cut that throws reaches the caller and leaves everything as it was: the working
+// model, no wax-up copy, the tooth, the guide the user agreed to lose, the wait window closed; the
+// next extraction runs.
+TEST_F(ToothExtraction, TheCutRunsOnAWorkerAndOneThatThrowsLeavesEverythingAsItWas) {
+    putSlab();
+    vtkActor* tooth = add("168", 0, 0, -3);
+    finish();
+    putGuide();
+    ASSERT_EQ(guideNodes(), 4);
+    vtkActor* original = models().importedActorAtIndex(view, mx::MXImportedActorStudyModel);
+    mx::teeth::Selection(view).selectToothActor(tooth, false);
+    std::atomic<bool> onWorker{false};
+    bool waitShown = false;
+    Extraction::workerStep() = [&](const char* step) {
+        if (std::string(step) != "extraction") return;
+        onWorker = !platform::Dispatch::isMainThread();
+        platform::Dispatch::mainSync([&] { waitShown = waitWindowShows(QStringLiteral("Extraction...")); });
+        throw std::bad_alloc();
+    };
+    agreeToTheGuidesDeletion();
+    EXPECT_THROW(extraction().extractCurrentTooth(), std::bad_alloc);
+    Extraction::workerStep() = nullptr;
+    finish();
+    EXPECT_TRUE(onWorker);
+    EXPECT_TRUE(waitShown);
+    EXPECT_FALSE(waitWindowShows(QStringLiteral("Extraction...")));
+    EXPECT_EQ(models().importedActorAtIndex(view, mx::MXImportedActorStudyModel), original);
+    EXPECT_EQ(models().importedActorAtIndex(view, mx::MXImportedActorWaxUp), nullptr);
+    EXPECT_EQ(mx::teeth::actorsOf(view)->toothActors.size(), 1);
+    EXPECT_EQ(guideNodes(), 4);
+    agreeToTheGuidesDeletion();
+    mxtest::expectAlert().message(QStringLiteral("Wax-up created"));
+    EXPECT_TRUE(extraction().extractCurrentTooth());
+    finish();
+    mxtest::responder().verify();
+    EXPECT_TRUE(mx::teeth::actorsOf(view)->toothActors.isEmpty());
+    EXPECT_NE(models().importedActorAtIndex(view, mx::MXImportedActorWaxUp), nullptr);
 }
 
 // A result without points changes nothing: the working model inside the tooth. The extraction is
