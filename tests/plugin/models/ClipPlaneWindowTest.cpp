@@ -63,8 +63,12 @@ protected:
 };
 
 TEST_F(ClipPlaneWindow, TranslationByDifferences) {
+    const double x = plane()->GetPosition()[0], y = plane()->GetPosition()[1];
     drag(window->translateZSlider(), 5.0);
     EXPECT_DOUBLE_EQ(plane()->GetPosition()[2], 5.0);
+    // The slider moves the plane up and down only.
+    EXPECT_DOUBLE_EQ(plane()->GetPosition()[0], x);
+    EXPECT_DOUBLE_EQ(plane()->GetPosition()[1], y);
     drag(window->translateZSlider(), 2.0);
     EXPECT_DOUBLE_EQ(plane()->GetPosition()[2], 2.0);
     EXPECT_DOUBLE_EQ(window->previousZ(), 2.0);

@@ -405,6 +405,11 @@ TEST_F(DisplayGroups, PanelRowsShowAndSetTheirGroups) {
     EXPECT_FALSE(panel->radioCellForRow(14)->enabled());  // no nerves
     EXPECT_TRUE(panel->radioCellForRow(19)->enabled());
     EXPECT_FALSE(panel->titleCellForRow(9)->enabled());
+    // Rows past the last one (and before the first) have no cells.
+    for (const int row : {-1, MXSRDisplayWindowController::kRowCount}) {
+        EXPECT_EQ(panel->radioCellForRow(row), nullptr) << row;
+        EXPECT_EQ(panel->titleCellForRow(row), nullptr) << row;
+    }
     // The tubes at their starting 0.7 show the opaque radio; 0.35 the transparent one.
     view3d::PlanOpacity(view).setImplantTubeActorsOpacity(0.7);
     EXPECT_EQ(panel->radioCellForRow(5)->onIndex(), 2);
