@@ -35,6 +35,20 @@
 // panel open on that implant and of the preferences window.
 //
 // Each step is a file of apps/demo/steps (Steps.h lists them); this file runs them in order.
+//
+// What `./run demo` finds in out/demo/ besides the plan, the sections' JPEGs and the pictures above:
+// the guide built and exported as guide.stl with its drill report guide.pdf, the planned axes and
+// hole diameters in guide-axes.json, guide.png and a section through a hole (guide-section.png), with
+// the pockets of two radiographic markers; the calibration guide for a 5 mm sleeve (calibration.stl,
+// calibration.pdf and their pictures); the arch's teeth laid named in the log (teeth.png); the wax-up
+// of that arch in model slot 1 (waxup.stl, waxup.png); the temporary crown over the implant of the
+// first gap from the crown window (TemporaryCrown.stl; crown.png, seen from the cheek's side with the
+// implant and its axis under the half-transparent scan); the orthodontic analysis of every tooth from
+// 5 to 5 on both jaws' scans with the phantom's opposite jaw as antagonist (bolton.png, the
+// orthodontic window with its Bolton tables); a smile line along the upper front teeth
+// (smile-line.png); a premolar extracted from the working model with its preview, the original saved
+// as scan-before-extraction.stl (extraction.png); the articulator set from three occlusal points and
+// opened by 10 degrees (articulator.png). `./run demo` checks the STLs with admesh.
 #include <QApplication>
 #include <QDir>
 #include <QTextStream>

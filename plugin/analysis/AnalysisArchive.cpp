@@ -1,7 +1,7 @@
 // The analysis entries of the objects file: the smile line, the three rulers and the articulator.
 // Values no line, ruler or jaw can have are never restored: they are noted for the plan archive's
 // alert.
-#include "plugin/analysis/MXArticulatorWindowController.h"
+#include "plugin/analysis/AnalysisAnnouncements.h"
 #include "plugin/analysis/RulerEditing.h"
 #include "plugin/analysis/RulerSet.h"
 #include "plugin/analysis/SRViewMXArticulator.h"
@@ -68,8 +68,7 @@ void registerEntries() {
                                      return;
                                  }
                                  if (view && articulator == SRViewMXArticulator(view).getArticulator()) {
-                                     if (MXArticulatorWindowController* window = SRViewMXArticulator(view).articulatorWindowController())
-                                         window->configure();
+                                     Announcements::announce(view, AnalysisChange::Articulator);
                                      SRViewMXArticulator(view).applyJawMovements();
                                  }
                              }});

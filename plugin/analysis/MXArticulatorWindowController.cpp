@@ -16,6 +16,7 @@
 #include "host/widgets/ContentSize.h"
 #include "platform/Bundle.h"
 #include "platform/NotificationCenter.h"
+#include "plugin/analysis/AnalysisAnnouncements.h"
 #include "plugin/analysis/SRViewMXArticulator.h"
 #include "plugin/analysis/logic/ArticulatorEditor.h"
 #include "plugin/core/MXConstants.h"
@@ -101,6 +102,8 @@ MXArticulatorWindowController::MXArticulatorWindowController(SRView* view, MXArt
     window_->installEventFilter(this);
     platform::NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(MXPluginOffNotification), QVariant(), this,
                                                               [this](const platform::Notification&) { close(); });
+    // The roles announce the articulator's changes; the window shows them again.
+    analysis::Announcements::observe(view, analysis::AnalysisChange::Articulator, this, [this] { configure(); });
 }
 
 MXArticulatorWindowController::~MXArticulatorWindowController() {

@@ -9,6 +9,8 @@
 // analysis::ArticulatorEditor, and the articulator refuses a value it has no geometry for; then
 // the actors are drawn, the antagonist follows the articulator and the controls show the
 // articulator's values again (so a refused value goes away and the antagonist stays where it was).
+// A role that changes the articulator (the plan's restore, the occlusal points' deletion) announces
+// it (analysis::Announcements); the window observes its view's announcements and shows the values.
 //
 // Layout "MXArticulatorWindowController" of the plug-in bundle when there is one, else the
 // controls are made in code; either way they are found by their object names (openingSlider,

@@ -17,6 +17,7 @@
 #include "host/surface/SRView.h"
 #include "host/widgets/ContentSize.h"
 #include "platform/QtLog.h"
+#include "plugin/analysis/AnalysisAnnouncements.h"
 #include "plugin/analysis/RulerEditing.h"
 #include "plugin/analysis/RulerSet.h"
 #include "plugin/analysis/RulerWindows.h"
@@ -109,6 +110,7 @@ void prepareTable(QTableWidget* table, int columns) {
 
 MXOrthoRulerWindowController::MXOrthoRulerWindowController(SRView* view, MXRuler* ruler)
     : MXRulerPanel(view, QStringLiteral("MXOrthoRulerWindowController")), ruler_(ruler) {
+    analysis::Announcements::observe(view, analysis::AnalysisChange::OrthodonticRulers, this, [this] { configure(); });
     if (!loadedLayout()) platform::logError(QStringLiteral("the layout of the orthodontic window is missing from the bundle"));
     window_->setWindowTitle(L("Orthodontic Measurement"));
     prepareTable(tableView2(), 3);
@@ -331,7 +333,6 @@ void MXOrthoRulerWindowController::tabViewDidSelectTabViewItem(QWidget* item) {
     if (configuring_ || !srView_) return;
     const QString name = item ? item->objectName() : QString();
     const auto isOneOf = [&name](const char* const* items) { return name == QLatin1String(items[0]) || name == QLatin1String(items[1]); };
-    SRViewMXRuler rulers(srView_);
     // Either tab view's item of a jaw selects that jaw's item in the other too.
     if (isOneOf(kMandibularItems)) {
         selectTabItems(kMandibularItems);
@@ -340,7 +341,7 @@ void MXOrthoRulerWindowController::tabViewDidSelectTabViewItem(QWidget* item) {
         selectTabItems(kMaxillaryItems);
         analysis::RulerSet(srView_).makeRuler2Current();
     }
-    rulers.displayMeasure();
+    redisplay();
 }
 
 void MXOrthoRulerWindowController::tableView2DidSelectRow(const QTableWidget* sender) {
@@ -350,7 +351,7 @@ void MXOrthoRulerWindowController::tableView2DidSelectRow(const QTableWidget* se
         analysis::RulerEditor(*ruler_).selectMeasure(row);
     else if (sender && sender == tableView3())
         analysis::RulerSet(srView_).setIndexOfReferenceTooth(row);
-    SRViewMXRuler(srView_).displayMeasure();
+    redisplay();
 }
 
 void MXOrthoRulerWindowController::delete2() { deleteAllMeasure(); }

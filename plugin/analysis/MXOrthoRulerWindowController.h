@@ -24,7 +24,8 @@
 //
 // The window holds no planning data: every action forwards its edit to analysis::RulerEditor (or
 // the view's ruler roles) and has the view redraw (analysis::RulerDrawing::displayMeasure, which
-// calls configure()). configure() reads everything back.
+// announces the orthodontic rulers' change, analysis::Announcements). The window observes its
+// view's announcements and refreshes itself: configure() reads everything back.
 //
 // Layout "MXOrthoRulerWindowController" of the plug-in bundle; controls are found by object name.
 //

@@ -13,6 +13,7 @@
 
 #include "host/surface/SRView.h"
 #include "host/widgets/ContentSize.h"
+#include "plugin/analysis/AnalysisAnnouncements.h"
 #include "plugin/analysis/RulerWindows.h"
 #include "plugin/analysis/SRViewMXRuler.h"
 #include "plugin/analysis/logic/RulerEditor.h"
@@ -29,6 +30,7 @@ QString L(const char* english) { return MXLocalization::localizedString(QString:
 
 MXRulerWindowController::MXRulerWindowController(SRView* view, MXRuler* ruler)
     : MXRulerPanel(view, QStringLiteral("MXRulerWindowController")), ruler_(ruler) {
+    analysis::Announcements::observe(view, analysis::AnalysisChange::GeneralRuler, this, [this] { configure(); });
     if (!loadedLayout() || !tableView1()) buildControls();
     if (QTableWidget* table = tableView1()) {
         table->setColumnCount(std::max(3, table->columnCount()));
@@ -112,6 +114,7 @@ void MXRulerWindowController::tableView1DidSelectRow() {
     const QList<QTableWidgetSelectionRange> ranges = table ? table->selectedRanges() : QList<QTableWidgetSelectionRange>();
     analysis::RulerEditor(*ruler_).selectMeasure(ranges.isEmpty() ? -1 : ranges.first().topRow());
     if (srView_) SRViewMXRuler(srView_).displayMeasure();
+    configure();
 }
 
 void MXRulerWindowController::delete1() { deleteAllMeasure(); }

@@ -9,6 +9,8 @@
 // "PluginOffNotification" and "SRViewDidCloseNotification" (both close it); closing tells the view
 // (analysis::RulerWindows::rulerDidClose). Cmd+Z (left Command key, raw flags 0x100108) undoes,
 // Cmd+Shift+Z (left keys, 0x12010A) redoes; the same keys typed with right-hand modifiers do nothing.
+// The view announces the general ruler's redraw (analysis::Announcements); the window observes it
+// and refreshes itself.
 //
 // Main thread only.
 #include <QString>

@@ -18,9 +18,8 @@
 #include "platform/BoxedValues.h"
 #include "plugin/analysis/AnalysisActors.h"
 #include "plugin/analysis/MXAnalysisViewState.h"
-#include "plugin/analysis/MXRulerWindowController.h"
+#include "plugin/analysis/AnalysisAnnouncements.h"
 #include "plugin/analysis/RulerSet.h"
-#include "plugin/analysis/RulerWindows.h"
 #include "plugin/analysis/logic/ActiveRange.h"
 #include "plugin/analysis/logic/BoltonAnalysis.h"
 #include "plugin/plan/MXRuler.h"
@@ -86,7 +85,7 @@ void RulerDrawing::displayMeasure() {
     const int current = rulers_.currentIndex();
     if (current == MXRuler::General) {
         displayCurrentMeasure();
-        if (MXRulerWindowController* window = RulerWindows(view_).rulerWindowController()) window->configure();
+        Announcements::announce(view_, AnalysisChange::GeneralRuler);
     } else {
         deleteAllMeasurePlaneActor();
         for (int index : {MXRuler::Mandibular, MXRuler::Maxillary}) {
@@ -97,7 +96,7 @@ void RulerDrawing::displayMeasure() {
         rulers_.setCurrentIndex(current);
         if (rulers_.current()->isCurveEnabled) displayRulerCurvedPath();
         updateBolton(*rulers_.ruler(MXRuler::Mandibular), *rulers_.ruler(MXRuler::Maxillary), rulers_.current()->indexOfReferenceTooth);
-        RulerWindows(view_).configureOrthoRulerWindow();
+        Announcements::announce(view_, AnalysisChange::OrthodonticRulers);
     }
     view_->setNeedsDisplay(true);
 }

@@ -42,7 +42,6 @@ void RulerWindows::openRulerController() {
         s.rulerWindowController = std::make_unique<MXRulerWindowController>(view_, rulers.ruler(MXRuler::General));
     s.rulerWindowController->showWindow();
     s.rulerWindowController->setWindowLevel(MXRulerWindowController::kWindowLevel);
-    s.rulerWindowController->configure();
     s.forceOpenRuler = false;
     RulerDrawing(view_).displayMeasure();
 }
@@ -55,7 +54,7 @@ void RulerWindows::openOrthoRulerController() {
     if (!s.orthoRulerWindowController) s.orthoRulerWindowController = std::make_unique<MXOrthoRulerWindowController>(view_, rulers.current());
     s.orthoRulerWindowController->showWindow();
     s.orthoRulerWindowController->setWindowLevel(MXOrthoRulerWindowController::kWindowLevel);
-    // The redraw configures the window.
+    // The redraw announces the rulers; the window refreshes itself.
     RulerDrawing(view_).displayMeasure();
 }
 
@@ -76,10 +75,6 @@ void RulerWindows::orthoRulerDidClose() {
 MXRulerWindowController* RulerWindows::rulerWindowController() const { return stateOf(view_).rulerWindowController.get(); }
 
 MXOrthoRulerWindowController* RulerWindows::orthoRulerWindowController() const { return stateOf(view_).orthoRulerWindowController.get(); }
-
-void RulerWindows::configureOrthoRulerWindow() {
-    if (MXOrthoRulerWindowController* window = orthoRulerWindowController()) window->configure();
-}
 
 void RulerWindows::closeAndReleaseRuler() {
     MXAnalysisViewState& s = stateOf(view_);

@@ -25,8 +25,8 @@ public:
     // Tool 100: ruler 0 current and active, the ruler window shown at level 25 (unless the
     // orthodontic window is in use and no forced opening was asked for).
     void openRulerController();
-    // Tool 107: ruler 1 current and active, the orthodontic window shown at level 25 and configured
-    // by the redraw.
+    // Tool 107: ruler 1 current and active, the orthodontic window shown at level 25; the redraw
+    // announces the rulers, and the window refreshes itself.
     void openOrthoRulerController();
     bool isOrthoRulerWindowVisible() const;
     // The windows closed: the current ruler (or rulers 1 and 2) inactive, the previous tool back.
@@ -34,8 +34,6 @@ public:
     void orthoRulerDidClose();
     MXRulerWindowController* rulerWindowController() const;
     MXOrthoRulerWindowController* orthoRulerWindowController() const;
-    // The orthodontic window's configure, when the window exists.
-    void configureOrthoRulerWindow();
     // The view's close: the windows go (their close does not reach the view again), the rulers'
     // actors are removed, ruler 0 is current.
     void closeAndReleaseRuler();

@@ -12,6 +12,7 @@
 #include "host/surface/SRView.h"
 #include "platform/Dispatch.h"
 #include "platform/QtLog.h"
+#include "plugin/analysis/AnalysisAnnouncements.h"
 #include "plugin/analysis/MXAnalysisViewState.h"
 #include "plugin/analysis/MXArticulatorViewState.h"
 #include "plugin/analysis/MXArticulatorWindowController.h"
@@ -114,7 +115,7 @@ void SRViewMXArticulator::deleteAllOcclusalPoints() {
         *s.articulator = MXArticulator();
     else
         loadMXArticulator();
-    if (a.window) a.window->configure();
+    analysis::Announcements::announce(view_, analysis::AnalysisChange::Articulator);
     displayArticulatorActors();
     // The antagonist goes back to rest with the articulator, as the window now shows it.
     applyJawMovements();

@@ -31,7 +31,7 @@ public:
     MXOrthoRulerWindowController* orthoRulerWindowController() const;
     // A point added to the current ruler (undoable), then the redraw.
     void addMeasure3DPoint(const double point[3]);
-    // Draws the rulers again and configures the open window.
+    // Draws the rulers again and announces them (analysis::Announcements).
     void displayMeasure();
 
 private:

@@ -66,7 +66,7 @@ CPRControllerMXAdd* CPRControllerMXAdd::forController(const CPRController* contr
 
 // ---- Set-up --------------------------------------------------------------------------------------
 
-void CPRControllerMXAdd::configure() {
+void CPRControllerMXAdd::setUpWindow() {
     CPRController* controller = controller_.data();
     // The shared state of a new run (the plug-in tool, the toolbar and its delegate stay).
     splitViews_->reset();

@@ -64,8 +64,10 @@ public:
     // Prepares the freshly opened window: resets the shared state (the plug-in tool, the toolbar
     // and its delegate stay), shows the cross lines, sets the tool tips of the host tools, mends
     // the length item of the region pop-up and drops the host tool with tag 32 (its column becomes
-    // an empty cell at column 0). Also answers the window's close requests from now on.
-    void configure();
+    // an empty cell at column 0). Also answers the window's close requests from now on. The window's
+    // set-up, once per run: no refresh (what the workspace shows follows its announcements,
+    // cpr::Announcements).
+    void setUpWindow();
     // The answer to a close request: while a transverse view has the keyboard focus the close is
     // postponed by 0.1 s (the focus goes to mprView1); otherwise, or when no run is active, yes.
     bool windowShouldClose(QObject* sender);

@@ -6,15 +6,18 @@
 #include <cmath>
 
 #include "platform/Bundle.h"
+#include "platform/NotificationCenter.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/cpr/CurveMove.h"
 #include "plugin/cpr/MXCPRViewContainerView.h"
+#include "plugin/cpr/WorkspaceAnnouncements.h"
 #include "plugin/services/MXPluginHub.h"
 
 namespace mx {
 
-MXCPRViewContainerController::MXCPRViewContainerController(MXPluginHub* hub) : hub_(hub) {
+MXCPRViewContainerController::MXCPRViewContainerController(MXPluginHub* hub, const CPRControllerMXAdd* workspace) : hub_(hub) {
+    cpr::Announcements::observe(workspace, cpr::WorkspaceChange::CurveHeight, this, [this] { configure(); });
     auto* view = new MXCPRViewContainerView;
     view->setObjectName(QStringLiteral("MXCPRViewContainerView"));
     containerView_ = view;
@@ -27,6 +30,7 @@ MXCPRViewContainerController::MXCPRViewContainerController(MXPluginHub* hub) : h
 }
 
 MXCPRViewContainerController::~MXCPRViewContainerController() {
+    platform::NotificationCenter::defaultCenter().removeObserversOf(this);
     QObject::disconnect(sliderConnection_);
     if (MXCPRViewContainerView* view = containerView_.data()) {
         view->setController(nullptr);

@@ -7,7 +7,8 @@
 // The slider's value is the curve's place in the height of the MPR images, from their centre
 // downwards (-1 top .. 1 bottom; the slider itself counts thousandths). The slider shows its
 // minimum at the top, so its knob stands at the curve's height and moving the knob up moves the
-// curve up. configure puts the slider on the curve's current place; a move of the slider by the
+// curve up. configure puts the slider on the curve's current place (on each announcement of the
+// curve's height); a move of the slider by the
 // user moves the curve by the difference (cpr::CurveMove::moveRelative with -(value - currentZ)) and
 // takes the new value as currentZ, which is the place the curve then has.
 //
@@ -20,13 +21,15 @@
 
 namespace mx {
 
+class CPRControllerMXAdd;
 class MXPluginHub;
 
 class MXCPRViewContainerController {
 public:
     // Loads the layout into a new container view; `hub` is the principal class whose run's curve
-    // the slider moves.
-    explicit MXCPRViewContainerController(MXPluginHub* hub);
+    // the slider moves; the container observes the curve height's announcements of `workspace`
+    // (cpr::Announcements) and refreshes its slider.
+    MXCPRViewContainerController(MXPluginHub* hub, const CPRControllerMXAdd* workspace);
     ~MXCPRViewContainerController();
     MXCPRViewContainerController(const MXCPRViewContainerController&) = delete;
     MXCPRViewContainerController& operator=(const MXCPRViewContainerController&) = delete;

@@ -129,7 +129,7 @@ void AutoCurve::startComputeCurvedPath() {
     platform::log(QStringLiteral("Start Automatic Curved Path"));
     autoCurveRun.attempt(platform::Dispatch::now());
     _computeCurvedPath();
-    extensions_.commands().configureCPRViewSlider();
+    extensions_.commands().announceCurveHeight();
 }
 
 void AutoCurve::_computeCurvedPath() {

@@ -24,7 +24,7 @@
 #include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/cpr/CurveEditGuard.h"
 #include "plugin/cpr/logic/CPRCurvedPathMXAdd.h"
-#include "plugin/cpr/MXCPRViewContainerController.h"
+#include "plugin/cpr/WorkspaceAnnouncements.h"
 #include "plugin/cpr/WorkspaceSplitViews.h"
 #include "plugin/services/MXImplantServices.h"
 #include "plugin/services/MXPluginHub.h"
@@ -134,9 +134,7 @@ void Commands::resetMprViewsScales() {
     if (controller->mprView3) controller->mprView3->setScaleValue(1.2f);
 }
 
-void Commands::configureCPRViewSlider() {
-    if (MXCPRViewContainerController* container = extensions_.splitViews().cprViewContainerController()) container->configure();
-}
+void Commands::announceCurveHeight() { Announcements::announce(&extensions_, WorkspaceChange::CurveHeight); }
 
 void Commands::refresh() {
     CPRController* controller = controller_.data();

@@ -22,7 +22,9 @@ public:
     void centerViews();
     void mx_resetViews();
     void resetMprViewsScales();
-    void configureCPRViewSlider();
+    // Announces that the arch curve's height changed (cpr::Announcements): the panoramic
+    // container's slider follows it.
+    void announceCurveHeight();
     // Gives the curve to the middle transverse view and announces a curve edit, so that the
     // panoramic and transverse images are recomputed.
     void refresh();

@@ -149,7 +149,7 @@ EventAnswer dragEnd(EventContext& c) {
             hooks.setTransverseViewOriginX(float(origin.x()));
         }
         CurveMove(hub, c.extensions).moveBy(-d);
-        if (c.extensions) c.extensions->commands().configureCPRViewSlider();
+        if (c.extensions) c.extensions->commands().announceCurveHeight();
         MXGlobals::transverseViewIsDragging = false;
     }
     MXGlobals::curvedPathIsDragging = false;

@@ -54,7 +54,7 @@ void SplitViews::reorderSplitViews() {
     CPRController* controller = controller_.data();
     if (!controller || !controller->horizontalSplit1 || !controller->horizontalSplit2 || !controller->verticalSplit) return;
     // The panoramic view goes into the container beside its height slider.
-    cprViewContainerController_ = std::make_unique<MXCPRViewContainerController>(extensions_.hub());
+    cprViewContainerController_ = std::make_unique<MXCPRViewContainerController>(extensions_.hub(), &extensions_);
     MXCPRViewContainerView* container = cprViewContainerController_->view();
     controller->horizontalSplit1->addWidget(container);
     container->show();

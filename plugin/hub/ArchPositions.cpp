@@ -148,7 +148,7 @@ void hub::ArchPositions::unarchiveCurvedPathForCurvedPathPosition(qint64 positio
         }
         if (filter_.cprExtensions()) {
             filter_.cprExtensions()->commands().centerViews();
-            filter_.cprExtensions()->commands().configureCPRViewSlider();
+            filter_.cprExtensions()->commands().announceCurveHeight();
         }
         CPRCurvedPath* curve = controller->curvedPath();
         log(QStringLiteral("Load new curvedPath"));

@@ -340,7 +340,7 @@ void hub::HostHooks::OsirixDeletedCurvedPathNotificationOberver(const platform::
         spec.style = platform::AlertStyle::Informational;
         platform::Alert::runModal(spec);
     }
-    if (filter_.cprExtensions()) filter_.cprExtensions()->commands().configureCPRViewSlider();
+    if (filter_.cprExtensions()) filter_.cprExtensions()->commands().announceCurveHeight();
 }
 
 }  // namespace mx

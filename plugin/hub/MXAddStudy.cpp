@@ -119,7 +119,7 @@ std::shared_ptr<MXAddStudy> MXAddStudy::start(const QString& firstName, const QS
     }
     std::shared_ptr<MXAddStudy> add(new MXAddStudy(firstName, lastName, birthDate));
     running().push_back(add);
-    add->configure();
+    add->takeIdentity();
     if (add->_configureDICOMFile()) add->_addDICOMFile();
     add->_runCheckDatabaseTimer();
     return add;
@@ -136,7 +136,7 @@ MXAddStudy::~MXAddStudy() {
 
 QString MXAddStudy::workFolder() const { return workFolder_ ? workFolder_->path() : QString(); }
 
-void MXAddStudy::configure() {
+void MXAddStudy::takeIdentity() {
     checkDatabaseTimerCounter_ = 0;
     timer_ = 0;
     const QDateTime now = platform::Dispatch::currentDateTime();

@@ -99,7 +99,9 @@ public:
 
 private:
     MXAddStudy(const QString& firstName, const QString& lastName, const QString& birthDate);
-    void configure();
+    // The new study's identity: a patient ID no study of the database or add of this process has,
+    // the DICOM name and birth date, today's date.
+    void takeIdentity();
     bool _configureDICOMFile();
     void _addDICOMFile();
     void _runCheckDatabaseTimer();

@@ -174,7 +174,7 @@ void hub::Run::configurePlugin() {
     }
     // The window's own set-up: tools, split views, toolbars.
     cprExtensions_ = std::make_unique<CPRControllerMXAdd>(controller, &filter_);
-    cprExtensions_->configure();
+    cprExtensions_->setUpWindow();
     // The window asks its extensions, then the run, which saves the plan before it lets it close.
     controller->setWindowShouldCloseDelegate([this](CPRController*) { return workspaceShouldClose(); });
     cprExtensions_->splitViews().reorderSplitViews();
@@ -240,7 +240,7 @@ void hub::Run::configurePlugin() {
         filter_.archPositions().checkCurvedPath();
         // The height slider shows the curve's place, also for a curve taken over from the host's
         // window (a restored curve had its slider set by the restore already).
-        cprExtensions_->commands().configureCPRViewSlider();
+        cprExtensions_->commands().announceCurveHeight();
     }
     // The restore may have changed the thickness: 1 again.
     controller->setClippingRangeThickness(1.0);

@@ -24,6 +24,7 @@
 #include "platform/NotificationCenter.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
+#include "plugin/models/ModelsAnnouncements.h"
 #include "plugin/models/SRViewMXClipping.h"
 
 namespace mx {
@@ -93,6 +94,7 @@ MXClipPlaneWindowController::MXClipPlaneWindowController(SRView* view) : srView_
     isClipping_ = false;
     platform::NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(MXPluginOffNotification), QVariant(), this,
                                                               [this](const platform::Notification&) { close(); });
+    models::Announcements::observe(view, models::ModelsChange::Clipping, this, [this] { configure(); });
 }
 
 MXClipPlaneWindowController::~MXClipPlaneWindowController() {
@@ -173,6 +175,7 @@ void MXClipPlaneWindowController::connectControls() {
 bool MXClipPlaneWindowController::isVisible() const { return window_ && window_->isVisible(); }
 
 void MXClipPlaneWindowController::showWindow() {
+    configure();
     ContentSize::showWindow(window_.get());
 }
 

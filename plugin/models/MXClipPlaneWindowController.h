@@ -19,7 +19,8 @@
 // other change does not. A double-click on a slider sets that slider back to 0 before its change is
 // applied, so the plane goes back by that slider's whole amount.
 //
-// The window keeps no copy of the clipping state: configure rewrites the controls from the view.
+// The window keeps no copy of the clipping state: configure rewrites the controls from the view, when
+// the window shows and on each announcement of the clipping by its view (models::Announcements).
 // Layout "MXClipPlaneWindowController" of the plug-in bundle when there is one, else the controls
 // are made in code; either way they are found by their object names (isoSurfacePopUp, capCheckBox,
 // translateZSlider, rotateXSlider, rotateYSlider, the value texts translateZValue, rotateXValue,
@@ -55,7 +56,7 @@ public:
 
     QWidget* window() const { return window_.get(); }
     bool isVisible() const;
-    // Shows the window above the 3D window (its window level 25).
+    // Shows the window above the 3D window (its window level 25), its controls set first.
     void showWindow();
     // Closes the window (windowWillClose runs when it was shown).
     void close();

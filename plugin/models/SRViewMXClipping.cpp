@@ -29,6 +29,7 @@
 #include "plugin/models/MXClipPlaneWindowController.h"
 #include "plugin/models/MXClippingViewState.h"
 #include "plugin/models/MXModelsViewState.h"
+#include "plugin/models/ModelsAnnouncements.h"
 #include "plugin/models/ModelsAlerts.h"
 #include "plugin/models/RunRecords.h"
 #include "plugin/models/logic/MXPlaneClipper.h"
@@ -218,7 +219,6 @@ void SRViewMXClipping::startClippingPlaneAndClip(bool restore) {
     s.clipIsoSurfaceBelow = !MXSRViewPlanState::forView(view_).feature<MXModelsViewState>().isMaxillary;
     if (!restore) {
         if (!s.clipPlaneWindowController) s.clipPlaneWindowController = std::make_unique<MXClipPlaneWindowController>(view_);
-        s.clipPlaneWindowController->configure();
         s.clipPlaneWindowController->showWindow();
     }
     double c[3];
@@ -245,7 +245,7 @@ void SRViewMXClipping::startClippingPlaneAndClip(bool restore) {
                            pose->at(2).toDouble() - matrix->GetElement(2, 3));
         s.clipIsoSurfaceBelow = pose->at(6).toBool();
         s.capClippedSurfaces = pose->at(7).toBool();
-        if (s.clipPlaneWindowController) s.clipPlaneWindowController->configure();
+        models::Announcements::announce(view_, models::ModelsChange::Clipping);
     } else {
         platform::logError("No Clipping Plane Position saved");
     }
@@ -620,7 +620,7 @@ void SRViewMXClipping::mx_didApplySettings() {
     if (!mx_isIso1()) mx_deleteClippedIso1SurfaceActor();
     bool visible = false;
     if (MXClipPlaneWindowController* window = clipPlaneWindowController()) {
-        window->configure();
+        models::Announcements::announce(view_, models::ModelsChange::Clipping);
         visible = window->isVisible();
     }
     if (clipped) {

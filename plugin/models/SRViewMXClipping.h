@@ -122,8 +122,9 @@ public:
     void closeClipPlaneWindow();
 
     // The host changed or removed its surface actors: clipped forms of removed surfaces go (and the
-    // bone-supported guide mode ends without the first surface); the window is configured; existing
-    // clipped surfaces are clipped again (a preview while the window shows, else a final clip).
+    // bone-supported guide mode ends without the first surface); the clipping is announced (the
+    // window, when there is one, shows it); existing clipped surfaces are clipped again (a preview
+    // while the window shows, else a final clip).
     void mx_didApplySettings();
 
 private:

@@ -13,6 +13,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/plan/MXToothExportOperation.h"
 #include "plugin/services/MXModelServices.h"
+#include "plugin/teeth/CrownAnnouncements.h"
 #include "plugin/teeth/MXTeethViewState.h"
 #include "plugin/teeth/MXToothExport.h"
 #include "plugin/teeth/TeethActors.h"
@@ -105,10 +106,9 @@ void teeth::Crown::setAddConnectors(bool on) { editOption(&MXToothExportOperatio
 void teeth::Crown::setUseVtkBoolean(bool on) { editOption(&MXToothExportOperation::setUseVtkBoolean, on); }
 
 void teeth::Crown::showOptions() {
-    MXToothExport* window = toothExportWindow();
-    if (!window) return;
+    if (!toothExportWindow()) return;
     optionsFollowTheModels();
-    window->configure();
+    CrownAnnouncements::announce(view_, CrownChange::Options);
 }
 
 MXToothExport* teeth::Crown::toothExportWindow() const {

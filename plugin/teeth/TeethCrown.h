@@ -42,8 +42,9 @@ public:
     // With exactly one of the working model and the wax-up in the view, that one is the model to
     // subtract (MXToothExportOperation::subtractTheOnlyModel); nothing without the options record.
     void optionsFollowTheModels();
-    // The options follow the models and the crown window, when made, shows them (the build's end,
-    // a refused generation).
+    // The options follow the models and, once the crown window is made, the crown's change is
+    // announced (teeth::CrownAnnouncements): the window shows them (the build's end, a refused
+    // generation).
     void showOptions();
     // The crown window, null before its first opening.
     MXToothExport* toothExportWindow() const;

@@ -26,6 +26,7 @@
 #include "plugin/view3d/OpacityPresets.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXAddInternal.h"
+#include "plugin/view3d/View3DAnnouncements.h"
 
 namespace mx {
 
@@ -132,6 +133,8 @@ void MXSRDisplayWindowController::observe() {
     center.addObserver(QString::fromLatin1(MXPluginOffNotification), QVariant(), this, [this](const platform::Notification&) { close(); });
     center.addObserver(QString::fromLatin1(MXSRViewDidCloseNotification), QVariant(), this,
                        [this](const platform::Notification&) { close(); });
+    // The view announces its preset number; the pop-up shows it (the showing configures it too).
+    view3d::Announcements::observe(view_, view3d::View3DChange::OpacityPreset, this, [this] { configure(); });
 }
 
 void MXSRDisplayWindowController::showWindow(int level) {

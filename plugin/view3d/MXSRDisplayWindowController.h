@@ -11,7 +11,8 @@
 // "MXSRDisplayTableCellView" (radio buttons "radio1" to "radio3", tags 1 to 3).
 //
 // The panel observes "PluginOffNotification" and "SRViewDidCloseNotification" (any object) while it
-// is shown and closes on either; closing it by the user stops the observations and switches off the
+// is shown and closes on either, and its view's announcements of the preset number
+// (view3d::Announcements), on which it selects the pop-up item again; closing it by the user stops the observations and switches off the
 // panels button of the 3D window's mini toolbar; showing it again registers them again.
 //
 // Main thread only.

@@ -8,13 +8,12 @@
 
 #include "host/surface/SRView.h"
 #include "platform/QtLog.h"
-#include "plugin/view3d/DisplayPanel.h"
-#include "plugin/view3d/MXSRDisplayWindowController.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/PlanOpacity.h"
 #include "plugin/view3d/Queries.h"
 #include "plugin/view3d/SurfaceOpacity.h"
+#include "plugin/view3d/View3DAnnouncements.h"
 
 namespace mx::view3d {
 
@@ -264,7 +263,7 @@ const bool registered = (registerGroups(), registerRows(), true);
 
 void OpacityPresets::setTransparencyPreset(int preset) {
     state().transparencyPreset = preset;
-    if (MXSRDisplayWindowController* panel = DisplayPanel(view_).controller()) panel->configure();
+    Announcements::announce(view_, View3DChange::OpacityPreset);
 }
 
 int OpacityPresets::transparencyPreset() const { return state().transparencyPreset; }

@@ -36,7 +36,7 @@ public:
     // The copy of the opacities a temporary tool restores when it ends.
     void saveCurrentActorsOpacity();
     void loadPreviousActorsOpacity();
-    // The view's preset number (the setter configures the display panel when there is one).
+    // The view's preset number (the setter announces it: view3d::Announcements, OpacityPreset).
     void setTransparencyPreset(int preset);
     int transparencyPreset() const;
 

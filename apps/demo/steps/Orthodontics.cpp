@@ -85,6 +85,8 @@ bool orthodontics(Demo& demo, const QString& windowPicture, const QString& viewP
             const double at[3] = {p.x, p.y, p.z};
             rulers.addMeasure3DPoint(at);
         }
+        // The window shows the picked points once their announcement is delivered.
+        settle();
         QComboBox* end = window->endPointPopUp();
         end->setCurrentIndex(end->count() - 1);
         window->pointDidChange(end);

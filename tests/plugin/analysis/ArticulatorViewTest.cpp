@@ -40,6 +40,7 @@
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/plugin/PanelDriving.h"
+#include "tests/support/plugin/RefreshChecks.h"
 #include "tests/support/plugin/ModelMeshes.h"
 #include "tests/support/plugin/SRViewFixture.h"
 
@@ -189,11 +190,16 @@ TEST_F(ArticulatorView, BackspaceAfterTwoPicksGivesTheStartValues) {
     mx::view3d::Tools::find(mx::MXSRToolOcclusalPoint)->deleteKey(view);
     EXPECT_TRUE(articulator().occlusalPointTool()->point3DPositionArray().isEmpty());
     EXPECT_EQ(model()->getArticulatorProperties(), MXArticulator().getArticulatorProperties());
+    // The view announces the articulator's change; the window shows it once the queue is drained.
+    mxtest::clock().drain();
     EXPECT_EQ(window->field("sagittalAngleTextField")->text(), QStringLiteral("0"));
+    EXPECT_EQ(window->openingSlider()->value(), 0);
     EXPECT_EQ(window->field("openingTextField")->text(), QStringLiteral("0"));
     EXPECT_EQ(window->articulator(), model());
     // The antagonist goes back to rest with the articulator.
     expectAntagonistAtRest("after backspace");
+    // The window's refresh takes no undo step and announces nothing.
+    EXPECT_TRUE(refreshfx::refreshOnlyShows(nullptr, [&] { window->configure(); }));
     // The window's sliders still move the articulator drawn in the view.
     articulator().endAddingPoints();
     window->openingSlider()->setValue(50);

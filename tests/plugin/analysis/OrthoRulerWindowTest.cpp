@@ -25,6 +25,7 @@
 
 #include "tests/support/plugin/PanelUndoKeys.h"
 #include "tests/support/plugin/PluginFixture.h"
+#include "tests/support/plugin/RefreshChecks.h"
 #include "host/surface/SRView.h"
 #include "platform/BoxedValues.h"
 #include "platform/Events.h"
@@ -76,10 +77,12 @@ protected:
 
     SRViewMXRuler rulers() const { return SRViewMXRuler(view); }
     void selectTool(long tool) { SRControllerMXAdd(filter->srController()).mx_selectToolsMatrixCellWithTag(int(tool)); }
-    // Points put straight into a ruler, then drawn (so each has its marker) and shown.
+    // Points put straight into a ruler, then drawn (so each has its marker) and shown (the window
+    // shows the drawing's announcement once the main queue is drained).
     void setPoints(MXRuler* ruler, int count) {
         ruler->point3DPositionArray() = archPoints(count);
         rulers().displayMeasure();
+        mxtest::clock().drain();
     }
     // Points picked on the current ruler, as the user does (each one moves the last measure);
     // from the patient's left when `fromTheLeft`.
@@ -91,6 +94,7 @@ protected:
             const double point[3] = {p.x, p.y, p.z};
             rulers().addMeasure3DPoint(point);
             filter->undoManager()->undoManager()->endGrouping();
+            mxtest::clock().drain();
         }
     }
     // A ruler 1 whose Bolton fields are all 0 and whose width table is empty.
@@ -128,6 +132,7 @@ TEST_F(OrthoRulerWindow, OpensOnTool107AndClosesToThePreviousTool) {
     const double p[3] = {1, 2, 3}, q[3] = {4, 2, 3};
     rulers().addMeasure3DPoint(p);
     rulers().addMeasure3DPoint(q);
+    mxtest::clock().drain();
     EXPECT_EQ(window->numberOfRows(window->tableView2()), 1);
     EXPECT_EQ(window->cellText(window->tableView2(), 0, 0), QStringLiteral("46"));
     EXPECT_EQ(window->cellText(window->tableView2(), 0, 1), QStringLiteral("3.0 mm"));
@@ -148,6 +153,20 @@ TEST_F(OrthoRulerWindow, OpensOnTool107AndClosesToThePreviousTool) {
     EXPECT_TRUE(rulers().getRuler1()->isActive);
     EXPECT_EQ(window->tabView()->currentWidget(), window->tabItem("tabViewMandibular"));
     EXPECT_EQ(window->tabView2()->currentWidget(), window->tabItem("tabViewMandibular2"));
+}
+
+// The view's edits reach the window by the orthodontic rulers' announcement: the measures picked,
+// and taken back by undo, show in the table once the main queue is drained; the window's refresh
+// takes no undo step and announces nothing.
+TEST_F(OrthoRulerWindow, ShowsTheViewsEditsOnceAnnouncedAndItsRefreshOnlyShows) {
+    pickPoints(4);
+    EXPECT_EQ(window->numberOfRows(window->tableView2()), 2);
+    EXPECT_EQ(label("sumTextField2")->text(), Window::formatNumber(rulers().getRuler1()->totalLength()));
+    filter->undoManager()->undo();
+    mxtest::clock().drain();
+    EXPECT_EQ(rulers().getRuler1()->pointCount(), 3);
+    EXPECT_EQ(window->numberOfRows(window->tableView2()), 1);
+    EXPECT_TRUE(refreshfx::refreshOnlyShows(filter->undoManager(), [&] { window->configure(); }));
 }
 
 TEST_F(OrthoRulerWindow, RulerWindowWaitsWhileTheOrthodonticWindowIsInUse) {

@@ -10,6 +10,7 @@
 
 #include "tests/support/plugin/PanelUndoKeys.h"
 #include "tests/support/plugin/PluginFixture.h"
+#include "tests/support/plugin/RefreshChecks.h"
 #include "host/surface/SRView.h"
 #include "platform/BoxedValues.h"
 #include "platform/Events.h"
@@ -59,6 +60,8 @@ protected:
             SRViewMXRuler(view).addMeasure3DPoint(p);
             filter->undoManager()->undoManager()->endGrouping();
         }
+        // The window shows the view's drawing once its announcement is delivered.
+        mxtest::clock().drain();
     }
 
     SRView* view = nullptr;
@@ -117,6 +120,21 @@ TEST_F(RulerWindow, SelectionDeleteButtonsAndDeleteAll) {
     EXPECT_EQ(window->sumTextField1()->text(), QStringLiteral("0.0 mm"));
     filter->undoManager()->undo();
     EXPECT_EQ(ruler->pointCount(), 2);
+}
+
+// The view's edits reach the window by the general ruler's announcement: a measure added, and taken
+// back by undo, shows in the table once the main queue is drained; the window's refresh takes no
+// undo step and announces nothing.
+TEST_F(RulerWindow, ShowsTheViewsEditsOnceAnnouncedAndItsRefreshOnlyShows) {
+    addPoints(2);
+    EXPECT_EQ(window->tableView1()->rowCount(), 1);
+    EXPECT_EQ(window->sumTextField1()->text(), QStringLiteral("1.3 mm"));
+    filter->undoManager()->undo();
+    mxtest::clock().drain();
+    EXPECT_EQ(ruler->pointCount(), 1);
+    EXPECT_EQ(window->tableView1()->rowCount(), 0);
+    EXPECT_EQ(window->sumTextField1()->text(), QStringLiteral("0.0 mm"));
+    EXPECT_TRUE(refreshfx::refreshOnlyShows(filter->undoManager(), [&] { window->configure(); }));
 }
 
 TEST_F(RulerWindow, UndoKeysByExactModifierFlags) {

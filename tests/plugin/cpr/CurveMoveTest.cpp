@@ -11,6 +11,7 @@
 #include "plugin/cpr/WorkspaceViewHooks.h"
 #include "tests/support/plugin/ImplantFixture.h"
 #include "tests/support/plugin/PanelDriving.h"
+#include "tests/support/plugin/RefreshChecks.h"
 #include "host/cpr/CPRMPRDCMView.h"
 #include "platform/Log.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
@@ -120,7 +121,8 @@ TEST_F(CurveMove, TheHeightSliderMovesTheCurveWithItsKnob) {
     QSlider* slider = filter->cprExtensions()->splitViews().cprViewContainerController()->slider();
     ASSERT_NE(slider, nullptr);
     ASSERT_TRUE(pluginfx::processEventsUntil([&] { return slider->isVisible() && slider->height() > 200; }));
-    filter->cprExtensions()->commands().configureCPRViewSlider();
+    filter->cprExtensions()->commands().announceCurveHeight();
+    mxtest::clock().drain();
     const float h = mx::cpr::CurveMove(*filter, filter->cprExtensions()).mprImageHeightMm();
     ASSERT_GT(h, 10.0f);
     const auto mouse = [slider](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
@@ -138,7 +140,9 @@ TEST_F(CurveMove, TheHeightSliderMovesTheCurveWithItsKnob) {
     for (const double above : {0.0, double(h) / 4.0}) {
         SCOPED_TRACE(above);
         mx::cpr::CurveMove(*filter, filter->cprExtensions()).moveBy(float(double(middleRow[2]) + above - nodeHeights().front()));
-        filter->cprExtensions()->commands().configureCPRViewSlider();
+        // The workspace announces the curve's height; the slider follows once the queue is drained.
+        filter->cprExtensions()->commands().announceCurveHeight();
+        mxtest::clock().drain();
         EXPECT_NEAR(slider->value(), -above / (h / 2.0) * 1000.0, 2.0);
     }
     for (const int pixels : {-60, 60}) {  // up, then down
@@ -164,9 +168,13 @@ TEST_F(CurveMove, TheHeightSliderMovesTheCurveWithItsKnob) {
         for (size_t i = 0; i < heights.size(); ++i) EXPECT_NEAR(nodeHeights()[i] - heights[i], dz, 1e-4);
         // The slider shown again on the curve (as after a release on a transverse view): the knob stays.
         const int kept = slider->value();
-        filter->cprExtensions()->commands().configureCPRViewSlider();
+        filter->cprExtensions()->commands().announceCurveHeight();
+        mxtest::clock().drain();
         EXPECT_NEAR(slider->value(), kept, 1);
     }
+    // The container's refresh takes no undo step and announces nothing.
+    mx::MXCPRViewContainerController* container = filter->cprExtensions()->splitViews().cprViewContainerController();
+    EXPECT_TRUE(refreshfx::refreshOnlyShows(filter->undoManager(), [&] { container->configure(); }));
 }
 
 TEST_F(CurveMove, TheEditWarningRevertsBurnedVolumesBeforeTheDataGoes) {

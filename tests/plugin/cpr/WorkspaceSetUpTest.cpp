@@ -52,7 +52,7 @@ TEST(WorkspaceConfigure, TheToolsMatrixLosesTheTag32ToolAndKeepsItsColumns) {
         const std::vector<int> before = tagsOf(matrix);
         controller.popupRoi->setItemText(1, QStringLiteral("longueur"));
         mx::CPRControllerMXAdd extensions(&controller);
-        extensions.configure();
+        extensions.setUpWindow();
         const std::vector<int> after = tagsOf(matrix);
         ASSERT_EQ(after.size(), before.size());
         if (c.withTag32) {
@@ -107,7 +107,7 @@ TEST(WorkspaceClose, WithoutARunTheWindowClosesWhateverHasTheFocus) {
     const auto& phantom = viewerfx::cprPhantom();
     CPRController controller(phantom.series.pixList, phantom.series.volumeData);
     mx::CPRControllerMXAdd extensions(&controller);
-    extensions.configure();
+    extensions.setUpWindow();
     controller.showWindow();
     controller.middleTransverseView->setFocus();
     ASSERT_FALSE(mx::MXPluginHub::isPluginON());

@@ -544,6 +544,8 @@ TEST_P(DefaultWindowSizes, EveryWindowShowsItsTextsWhole) {
     chooseMenuItem("_loadRuler");
     SRViewMXRuler rulers(srView);
     for (const auto& p : archPoints(6)) rulers.addMeasure3DPoint(p.data());
+    // The window shows the view's measures once their announcement is delivered.
+    mxtest::clock().drain();
     ASSERT_EQ(rulers.rulerWindowController()->tableView1()->rowCount(), 3);
     measure("ruler", rulers.rulerWindowController()->window());
     rulers.rulerWindowController()->window()->close();
@@ -555,6 +557,7 @@ TEST_P(DefaultWindowSizes, EveryWindowShowsItsTextsWhole) {
     for (const char* tab : {"tabViewMandibular", "tabViewMaxillary"}) {
         ortho->tabView()->setCurrentWidget(ortho->tabItem(tab));
         for (const auto& p : archPoints(24)) rulers.addMeasure3DPoint(p.data());
+        mxtest::clock().drain();
     }
     ortho->tabView()->setCurrentWidget(ortho->tabItem("tabViewMandibular"));
     ASSERT_EQ(ortho->tableView3()->rowCount(), 24);

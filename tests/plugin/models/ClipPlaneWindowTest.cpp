@@ -15,10 +15,12 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
+#include <QStandardItemModel>
 
 #include <vtkActor.h>
 #include <vtkProperty.h>
 
+#include "tests/support/plugin/RefreshChecks.h"
 #include "tests/support/plugin/SRViewFixture.h"
 #include "TestSupport.h"
 #include "host/surface/SRView.h"
@@ -61,8 +63,12 @@ protected:
 };
 
 TEST_F(ClipPlaneWindow, TranslationByDifferences) {
+    const double x = plane()->GetPosition()[0], y = plane()->GetPosition()[1];
     drag(window->translateZSlider(), 5.0);
     EXPECT_DOUBLE_EQ(plane()->GetPosition()[2], 5.0);
+    // The slider moves the plane up and down only.
+    EXPECT_DOUBLE_EQ(plane()->GetPosition()[0], x);
+    EXPECT_DOUBLE_EQ(plane()->GetPosition()[1], y);
     drag(window->translateZSlider(), 2.0);
     EXPECT_DOUBLE_EQ(plane()->GetPosition()[2], 2.0);
     EXPECT_DOUBLE_EQ(window->previousZ(), 2.0);
@@ -160,6 +166,29 @@ TEST_F(ClipPlaneWindow, ToggleCapAndSurfaceChoice) {
     window->configure();
     EXPECT_FALSE(window->capCheckBox()->isChecked());
     EXPECT_EQ(window->isoSurfacePopUp()->currentIndex(), 1);
+}
+
+// The view's new surface settings reach the window by the clipping's announcement: once the main
+// queue is drained the pop-up offers only the surface there is and the cap box shows the restored
+// flag; the window's refresh takes no undo step and announces nothing.
+TEST_F(ClipPlaneWindow, ShowsTheViewsChangesOnceAnnouncedAndItsRefreshOnlyShows) {
+    SRViewMXClipping clipping(view);
+    clipping.mx_clipSecondIsoSurface();
+    clipping.setCapClippedSurfaces(true);
+    finish();
+    ASSERT_FALSE(window->capCheckBox()->isChecked());
+    controller->setUseSecondSurface(false);
+    controller->renderSurfaces();
+    ASSERT_EQ(view->iso(1), nullptr);
+    clipping.mx_didApplySettings();
+    finish();
+    EXPECT_EQ(window->isoSurfacePopUp()->currentIndex(), 0);
+    EXPECT_TRUE(window->capCheckBox()->isChecked());
+    auto* items = qobject_cast<QStandardItemModel*>(window->isoSurfacePopUp()->model());
+    ASSERT_NE(items, nullptr);
+    EXPECT_TRUE(items->item(0)->isEnabled());
+    EXPECT_FALSE(items->item(1)->isEnabled());
+    EXPECT_TRUE(refreshfx::refreshOnlyShows(nullptr, [&] { window->configure(); }));
 }
 
 // The surface pop-up shows the surface the preview clips: the chosen one when both are there, the

@@ -24,6 +24,7 @@
 #include "tests/support/plugin/PluginFixture.h"
 #include "platform/Log.h"
 #include "plugin/models/MXClipPlaneWindowController.h"
+#include <QCheckBox>
 #include "plugin/models/logic/MXPlaneClipper.h"
 #include "plugin/models/SRViewMXClipping.h"
 #include "plugin/models/ModelsJaw.h"
@@ -100,6 +101,24 @@ TEST_F(ClippingRun, ATiltedClipComesBackWhereItCut) {
     for (vtkIdType i = 0; i < after->GetNumberOfPoints(); ++i)
         for (int k = 0; k < 3; ++k) largest = std::max(largest, std::abs(after->GetPoint(i)[k] - before->GetPoint(i)[k]));
     EXPECT_LT(largest, 1e-4);
+}
+
+// The menu's clipping with a saved pose: the window opens, the pose's kept side and cap are taken
+// after it showed, and the window shows the cap once the clipping's announcement is delivered.
+TEST_F(ClippingRun, TheWindowShowsTheSavedPosesCap) {
+    startWith3DView();
+    for (const bool cap : {true, false}) {
+        SCOPED_TRACE(cap);
+        pose() = QVariantList{0.0, 0.0, 2.0, 0.0, 0.0, 0.0, true, cap};
+        SRViewMXClipping clipping(view());
+        filter->menu().runCommand(QStringLiteral("_clipIsoSurface"));
+        ASSERT_NE(clipping.clipPlaneWindowController(), nullptr);
+        EXPECT_EQ(clipping.getCapClippedSurfaces(), cap);
+        finishClips();
+        EXPECT_EQ(clipping.clipPlaneWindowController()->capCheckBox()->isChecked(), cap);
+        clipping.clipPlaneWindowController()->cancel();
+        finishClips();
+    }
 }
 
 TEST_F(ClippingRun, APoseOfSevenNumbersIsNotUsed) {

@@ -53,6 +53,7 @@
 #include "tests/plugin/teeth/TeethBuildFixture.h"
 #include "tests/support/ScriptedResponder.h"
 #include "tests/support/plugin/ModelMeshes.h"
+#include "tests/support/plugin/RefreshChecks.h"
 #include "plugin/models/ModelsImport.h"
 
 namespace temporarycrown_test {
@@ -74,9 +75,11 @@ protected:
 
     SRViewMXTooth tooth() const { return SRViewMXTooth(view); }
     mx::teeth::Crown crownRole() const { return mx::teeth::Crown(view); }
-    // Opens the crown window (a tooth must exist) and returns it.
+    // Opens the crown window (a tooth must exist) and returns it, showing the crown role's
+    // announcement (the main queue drained).
     MXToothExport& open() {
         crownRole().loadTemporaryCrownWC();
+        mxtest::clock().drain();
         MXToothExport* w = crownRole().toothExportWindow();
         EXPECT_NE(w, nullptr);
         return *w;
@@ -93,8 +96,10 @@ protected:
         crownRole().addTemporaryCrownActorFromPolydata(mxtest::boxMesh(x0, x1, 0, 8, 0, 5));
         if (MXToothExport* w = crownRole().toothExportWindow()) w->configure();
     }
-    // The controls are usable again (the build's closing step configured the window).
+    // The controls are usable again once the main queue is drained (the build's closing step
+    // announced the crown's change, and the window configured itself).
     void expectControlsBack() {
+        mxtest::clock().drain();
         EXPECT_TRUE(enabled("generateButton"));
         EXPECT_TRUE(enabled("subtractScrewAccessHoleCheckBox"));
         EXPECT_TRUE(enabled("bitmapBooleanModeRadio"));
@@ -343,6 +348,8 @@ TEST_F(TemporaryCrown, GeneratingWithoutToothSaysSo) {
     EXPECT_FALSE(mx::teeth::WaxUpBuild::isWaxUpBuildRunning());
     EXPECT_EQ(crown(), nullptr);
     expectControlsBack();
+    // The window's refresh takes no undo step and announces nothing.
+    EXPECT_TRUE(refreshfx::refreshOnlyShows(filter->undoManager(), [&] { crownRole().toothExportWindow()->configure(); }));
 }
 
 // An empty result (the only tooth is of the other jaw) is reported by the boolean mode; the old

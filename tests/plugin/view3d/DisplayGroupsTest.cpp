@@ -27,6 +27,7 @@
 #include <vtkTransformPolyDataFilter.h>
 
 #include "tests/plugin/view3d/ServiceFakes.h"
+#include "tests/support/plugin/RefreshChecks.h"
 #include "tests/support/plugin/SRViewFixture.h"
 #include "TestSupport.h"
 #include "host/surface/SRController.h"
@@ -404,6 +405,11 @@ TEST_F(DisplayGroups, PanelRowsShowAndSetTheirGroups) {
     EXPECT_FALSE(panel->radioCellForRow(14)->enabled());  // no nerves
     EXPECT_TRUE(panel->radioCellForRow(19)->enabled());
     EXPECT_FALSE(panel->titleCellForRow(9)->enabled());
+    // Rows past the last one (and before the first) have no cells.
+    for (const int row : {-1, MXSRDisplayWindowController::kRowCount}) {
+        EXPECT_EQ(panel->radioCellForRow(row), nullptr) << row;
+        EXPECT_EQ(panel->titleCellForRow(row), nullptr) << row;
+    }
     // The tubes at their starting 0.7 show the opaque radio; 0.35 the transparent one.
     view3d::PlanOpacity(view).setImplantTubeActorsOpacity(0.7);
     EXPECT_EQ(panel->radioCellForRow(5)->onIndex(), 2);
@@ -426,12 +432,16 @@ TEST_F(DisplayGroups, PanelRowsShowAndSetTheirGroups) {
     for (const auto& c : clicks) {
         view3d::OpacityPresets(view).setOpacityPresetDefault();
         ASSERT_EQ(view3d::OpacityPresets(view).transparencyPreset(), 1);
+        // The view announces its preset number; the pop-up shows it once the queue is drained.
+        mxtest::clock().drain();
+        EXPECT_EQ(panel->presetPopUp()->currentData().toInt(), 1);
         MXSRDisplayTableCellView* cell = panel->radioCellForRow(c.row);
         ASSERT_NE(cell->radio(c.radio), nullptr);
         cell->radio(c.radio)->setEnabled(true);
         cell->radio(c.radio)->click();
         EXPECT_DOUBLE_EQ(c.read(), c.expected) << "row " << c.row;
         EXPECT_EQ(view3d::OpacityPresets(view).transparencyPreset(), 0) << "row " << c.row;
+        mxtest::clock().drain();
         EXPECT_EQ(panel->presetPopUp()->currentData().toInt(), 0);
     }
     // The pop-up applies the preset of its item's tag and shows it again.
@@ -439,6 +449,8 @@ TEST_F(DisplayGroups, PanelRowsShowAndSetTheirGroups) {
     panel->presetPopUpAction();
     EXPECT_EQ(view3d::OpacityPresets(view).transparencyPreset(), 3);
     EXPECT_EQ(panel->presetPopUp()->currentData().toInt(), 3);
+    // The panel's refresh takes no undo step and announces nothing.
+    EXPECT_TRUE(refreshfx::refreshOnlyShows(nullptr, [&] { panel->configure(); }));
     // The curve's row: radio 3 builds (no curve here: the value is kept), radio 1 removes.
     panel->radioCellForRow(19)->radio(0)->click();
     EXPECT_DOUBLE_EQ(view3d::PlanOpacity(view).getCurvedPathActorsOpacity(), 0.0);

@@ -1,0 +1,44 @@
+#pragma once
+// mx::FeatureAnnouncements: a feature's announcements on platform::Announcements, the one way a
+// record's editor (or the role that changed a record) tells the windows that show it. A feature
+// names its notification and its kinds of change (an enum of bits) once, in its own header:
+//
+//     inline constexpr char MXModelsDidChangeNotification[] = "MXModelsDidChangeNotification";
+//     enum class ModelsChange : platform::Announcements::Kinds { Clipping = 1u << 0 };
+//     using Announcements = FeatureAnnouncements<MXModelsDidChangeNotification, ModelsChange, SRView>;
+//
+// announce(object, kind) announces the kind for the object (batched with the other announcements of
+// the same name and object, delivered from the main queue; nothing for a null object);
+// observe(object, kind, owner, refresh) runs refresh on each delivered announcement of the object
+// that carries the kind. The observation goes with NotificationCenter::removeObserversOf(owner).
+//
+// Header only. Main thread only.
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <utility>
+
+#include "platform/Announcements.h"
+#include "platform/NotificationCenter.h"
+
+namespace mx {
+
+template <const char* Name, typename Kind, typename Object>
+struct FeatureAnnouncements {
+    static void announce(const Object* object, Kind kind) {
+        if (!object) return;
+        platform::Announcements::announce(QString::fromLatin1(Name), static_cast<const void*>(object), platform::Announcements::Kinds(kind));
+    }
+
+    static platform::NotificationCenter::Token observe(const Object* object, Kind kind, const void* owner, std::function<void()> refresh) {
+        if (!object || !refresh) return {};
+        const auto bit = platform::Announcements::Kinds(kind);
+        return platform::Announcements::observe(QString::fromLatin1(Name), static_cast<const void*>(object), owner,
+                                                [bit, refresh = std::move(refresh)](platform::Announcements::Kinds kinds, const QVariant&) {
+                                                    if (kinds & bit) refresh();
+                                                });
+    }
+};
+
+}  // namespace mx
