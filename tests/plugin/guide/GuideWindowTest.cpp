@@ -320,6 +320,27 @@ TEST_F(GuideWindow, ARefreshWritesNoRecordTakesNoUndoStepAndAnnouncesNothing) {
     EXPECT_EQ(guide->indexOfSelectedDrillSleeve, 7);
 }
 
+// A selected node whose element is missing (a guide read from an older plan) shows no offset at all:
+// its three fields read 0, the other nodes' fields their own offsets.
+TEST_F(GuideWindow, ASelectedNodeWithoutItsElementShowsNoOffsets) {
+    SRViewMXDrillGuide(view).setDrillGuide(guide);
+    ASSERT_GE(guide->drillGuideElements.size(), 2);
+    const MXDrillGuideElementPtr kept = guide->drillGuideElements[1];
+    guide->drillGuideElements[0]->axialOffset = 1.5f;
+    guide->drillGuideElements[0]->vestOffset = 0.5f;
+    guide->drillGuideElements[0]->lingOffset = -0.5f;
+    guide->drillGuideElements[1] = nullptr;
+    const char* fields[] = {"pointAxOffsetTextField", "pointVestOffsetTextField", "pointLingOffsetTextField"};
+    guide->indexOfSelectedNode = 1;
+    window->configure();
+    for (const char* field : fields) EXPECT_EQ(w<QLineEdit>(field)->text(), QStringLiteral("0")) << field;
+    guide->indexOfSelectedNode = 0;
+    window->configure();
+    const QString shown[] = {QStringLiteral("1.5"), QStringLiteral("0.5"), QStringLiteral("-0.5")};
+    for (size_t i = 0; i < std::size(fields); ++i) EXPECT_EQ(w<QLineEdit>(fields[i])->text(), shown[i]) << fields[i];
+    guide->drillGuideElements[1] = kept;
+}
+
 // Choosing a node in the node pop-up shows that node's outline alone in the 3D view, and choosing an
 // implant in the sleeve pop-up shows that sleeve's outline alone: the view's guide actors follow the
 // guide's announcement themselves, the window tells them nothing.
