@@ -260,7 +260,7 @@ void Actors::showSelection() {
 
 void Actors::observeChanges(SRView* view, const void* owner) {
     const QPointer<SRView> guarded(view);
-    GuideChanges::observe(view, owner, [guarded] {
+    GuideChanges::observe(view, owner, [guarded](GuideChanges::Kinds) {
         if (guarded) Actors(guarded).showSelection();
     });
 }
@@ -489,7 +489,7 @@ void willRender(SRView* view, const QString& key, const double p0[3], const doub
         known.insert(key, std::move(fingerprint));
         implantChanged(view);
     }
-    GuideChanges::announce(view);
+    GuideChanges::announce(view, GuideChanges::Sleeves);
 }
 
 // A body made now becomes the guide's selected sleeve; the preview is refreshed unless a built
@@ -510,7 +510,7 @@ void deleted(SRView* view, const QString& key) {
     if (!guideOf(view) || !s.actors) return;
     if (!s.actors->implantActorDic.isEmpty()) {
         Actors(view).deleteSleeve(key);
-        GuideChanges::announce(view);
+        GuideChanges::announce(view, GuideChanges::Sleeves);
     } else {
         Actors(view).deleteAndRelease();
     }

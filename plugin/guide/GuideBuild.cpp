@@ -301,7 +301,7 @@ void alertBuildFailure(const BuildControl::Failure& failure, const MXDrillGuide&
 
 // The common end of a build's path: the change announced, the view redrawn.
 void commonEnd(SRView* view) {
-    GuideChanges::announce(view);
+    GuideChanges::announce(view, GuideChanges::Build);
     view->setNeedsDisplay(true);
 }
 
@@ -347,7 +347,7 @@ bool Build::interceptDuringBuild() {
 
 void Build::buildOrCancel() {
     Preview(view_).generate(isRunning());
-    GuideChanges::announce(view_);
+    GuideChanges::announce(view_, GuideChanges::Build);
 }
 
 void Build::generate() {
@@ -375,12 +375,12 @@ void Build::generate() {
     // Coarser than the guide type allows.
     if (guide->resolution > guide->minResolution()) {
         Alerts::lowResolution();
-        GuideChanges::announce(view_);
+        GuideChanges::announce(view_, GuideChanges::Build);
         Preview(view_).generate(true);
         return;
     }
     if (fromModel(view_, *guide) && !Alerts::drillGuideWithoutNode()) {
-        GuideChanges::announce(view_);
+        GuideChanges::announce(view_, GuideChanges::Build);
         Preview(view_).generate(true);
         return;
     }
@@ -393,13 +393,13 @@ void Build::generate() {
         const bool coarser = needed > snap->resolution + kSpacingTolerance;
         if (needed <= 0.0 || (coarser && needed > guide->minResolution() + kSpacingTolerance)) {
             Alerts::drillGuideVolumeTooBig();
-            GuideChanges::announce(view_);
+            GuideChanges::announce(view_, GuideChanges::Build);
             Preview(view_).generate(true);
             return;
         }
         // The automatic resolution is the budget's choice: taken as it is, never asked about.
         if (coarser && !snap->autoResolution && !askCoarserResolution(needed, snap->resolution)) {
-            GuideChanges::announce(view_);
+            GuideChanges::announce(view_, GuideChanges::Build);
             Preview(view_).generate(true);
             return;
         }
@@ -407,7 +407,7 @@ void Build::generate() {
         if (std::fabs(needed - snap->resolution) > kSpacingTolerance) {
             guide->resolution = needed;
             snap->resolution = needed;
-            GuideChanges::announce(view_);
+            GuideChanges::announce(view_, GuideChanges::Build);
         }
     }
     buildState(view_).pending = std::make_unique<BuildViewState::Pending>(BuildViewState::Pending{snap, context});
@@ -671,7 +671,7 @@ BuildControl::Hooks Build::hooks() {
         if (const std::shared_ptr<MXDrillGuide> guide = guideState(view).drillGuide) alertBuildFailure(failure, *guide);
     };
     h.preview = [view] {
-        GuideChanges::announce(view);
+        GuideChanges::announce(view, GuideChanges::Build);
         Preview(view).generate(true);
     };
     return h;

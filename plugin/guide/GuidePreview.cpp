@@ -144,7 +144,7 @@ void Preview::generate(bool preview) {
     }
     updateInfo();
     if (!drawSleeveRings()) return;
-    GuideChanges::announce(view_);
+    GuideChanges::announce(view_, GuideChanges::Preview);
     view_->setNeedsDisplay(true);
 }
 

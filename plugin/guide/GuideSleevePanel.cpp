@@ -283,7 +283,7 @@ void SleevePanel::Impl::popUpAction(int index) {
     // guide there is nothing to select: the guide snapshot alone is registered and the window is
     // asked to refresh (the settings window's refresh does nothing without a guide).
     if (const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(view).getDrillGuide()) {
-        SettingsEdits(*guide, view, host.registerUndoDrillGuideChange).chooseSleeve(index);
+        SettingsEdits(*guide, view, {host.registerUndoDrillGuideChange}).chooseSleeve(index);
         return;
     }
     if (host.registerUndoDrillGuideChange) host.registerUndoDrillGuideChange();

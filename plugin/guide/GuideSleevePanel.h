@@ -56,8 +56,8 @@ public:
 
     // The sleeve step of the window's refresh: `sortedKeys` are the implant section keys in order,
     // `selectedIndex` the clamped selected index (-1 without implant: the panel is emptied and
-    // switched off). It shows them and writes nothing: the window has stored the clamped index
-    // (guide::SettingsEdits::selectSleeve) before.
+    // switched off: guide::SleevePanelRules::selectedIndex of the stored one). It shows them and
+    // writes nothing.
     void configure(const QStringList& sortedKeys, int selectedIndex);
 
     // Which sleeve field `field` is (none for a field of another panel).

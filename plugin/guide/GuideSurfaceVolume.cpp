@@ -59,7 +59,7 @@ std::shared_ptr<SurfaceVolume> SurfaceVolumeHost::make(SRView* view, SurfaceVolu
     hooks.previewReady = [target] {
         if (!target) return;
         Preview(target.data()).generate(true);
-        GuideChanges::announce(target.data());
+        GuideChanges::announce(target.data(), GuideChanges::SurfaceVolume);
     };
     hooks.context = [tune] {
         MXVolumeContext context;

@@ -127,7 +127,7 @@ void UndercutsView::setBooleanOperationOnUndercuts(bool on) {
     undercuts().setBooleanOperationOnUndercuts(on);
     refreshInfo();
     view_->setNeedsDisplay(true);
-    GuideChanges::announce(view_);
+    GuideChanges::announce(view_, GuideChanges::Undercuts);
 }
 
 bool UndercutsView::undercutsPreviewHQ() const { return undercuts().undercutsPreviewHQ(); }
@@ -143,7 +143,7 @@ Undercuts::AngleChange UndercutsView::setSagittalInsertionAngle(double degrees) 
         refreshInfo();
         rotateInsertionGrid();
     }
-    GuideChanges::announce(view_);
+    GuideChanges::announce(view_, GuideChanges::Undercuts);
     return change;
 }
 
@@ -156,7 +156,7 @@ Undercuts::AngleChange UndercutsView::setCoronalInsertionAngle(double degrees) {
         refreshInfo();
         rotateInsertionGrid();
     }
-    GuideChanges::announce(view_);
+    GuideChanges::announce(view_, GuideChanges::Undercuts);
     return change;
 }
 
@@ -330,7 +330,7 @@ bool UndercutsView::renderNoUndercutsActor() {
                 platform::log(QStringLiteral("*** renderNoUndercutsActor : polydata is nil"));
                 view.removeNoUndercutsActor();
             }
-            GuideChanges::announce(target.data());
+            GuideChanges::announce(target.data(), GuideChanges::Undercuts);
             // Told last, once the run's state is settled (the alert runs a modal loop).
             if (tell) Alerts::undercutsModelNotBuilt(QString::fromStdString(error));
         });

@@ -36,6 +36,7 @@
 #include "plugin/guide/GuideAlerts.h"
 #include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/GuideDeletions.h"
+#include "plugin/guide/GuideEdits.h"
 #include "plugin/guide/GuideModes.h"
 #include "plugin/guide/GuideQueries.h"
 #include "plugin/guide/GuideSleevePanel.h"
@@ -167,7 +168,7 @@ MXTSDrillGuideWindowController::MXTSDrillGuideWindowController(SRView* view) : s
     auto& center = platform::NotificationCenter::defaultCenter();
     center.addObserver(QString::fromLatin1(MXPluginOffNotification), QVariant(), this, [this](const platform::Notification&) { close(); });
     // The view's guide announces its changes (guide::GuideChanges): the window shows the guide again.
-    guide::GuideChanges::observe(view, this, [this] { configure(); });
+    guide::GuideChanges::observe(view, this, [this](guide::GuideChanges::Kinds) { configure(); });
     // The layout has loaded.
     configure();
 }
@@ -419,7 +420,8 @@ void MXTSDrillGuideWindowController::configure() {
     noImplant_ = false;
     int selected = -1;
     if (!keys.isEmpty()) {
-        selected = settingsEdits(*guide).selectSleeve(int(keys.size()));
+        // The stored index as whoever reads it takes it; the refresh writes nothing.
+        selected = guide::SleevePanelRules::selectedIndex(guide->indexOfSelectedDrillSleeve, int(keys.size()));
     } else {
         platform::log(QStringLiteral("Maxillon : *** DrillGuide Controller : sortedKeys.count == 0"));
         noImplant_ = true;
@@ -638,24 +640,7 @@ void MXTSDrillGuideWindowController::registerUndoDrillGuideChange() {
     guide::Undo::registerDrillGuideChange();
 }
 
-SettingsEdits MXTSDrillGuideWindowController::settingsEdits(MXDrillGuide& guide) {
-    return SettingsEdits(
-        guide, srView_.data(), [this] { registerUndoDrillGuideChange(); },
-        [this] {
-            if (MXImplantServices* implants = MXImplantServices::shared()) implants->registerUndoImplantFromSender(window_.get());
-        },
-        [this](SettingsField angle, double degrees) {
-            if (!srView_) return;
-            if (angle == SettingsField::SagittalInsertion)
-                guide::UndercutsView(srView_).setSagittalInsertionAngle(degrees);
-            else
-                guide::UndercutsView(srView_).setCoronalInsertionAngle(degrees);
-        });
-}
-
-void MXTSDrillGuideWindowController::preview() {
-    if (srView_) SRViewMXDrillGuide(srView_).generateDrillGuideForPreview(true);
-}
+SettingsEdits MXTSDrillGuideWindowController::settingsEdits(MXDrillGuide& guide) { return guide::editsOf(srView_, guide, window_.get()); }
 
 bool MXTSDrillGuideWindowController::allowsBuiltDrillGuideDeletion() {
     return !srView_ || SRViewMXDrillGuide(srView_).allowsBuiltDrillGuideDeletion();
@@ -678,11 +663,8 @@ void MXTSDrillGuideWindowController::forwardEdit(QLineEdit* field, SettingsField
         edit.nodeOffsets[i] = valueOf(control<QLineEdit>(SettingsEdits::rowOf(kNodeOffsetFields[i]).control));
     edit.sleeve = sleevePanel_ ? sleevePanel_->selectedDrillSleeve() : nullptr;
     if (which == SettingsField::Resolution) setChecked(control<QCheckBox>("autoResolutionCheckBox"), false);
-    const guide::AfterEdit after = settingsEdits(*guide).apply(edit, changed);
-    if (after == guide::AfterEdit::RefreshArch)
-        guide::SurfaceVolumeHost::refreshArchWithDelay(view, false);
-    else
-        preview();
+    // The edit has the view do what follows it (a preview, or the arch refreshed).
+    settingsEdits(*guide).apply(edit, changed);
     // No field keeps its editor.
     if (auto* radio = control<QWidget>(guide::kGuideTypes[0].radio)) radio->setFocus();
 }
@@ -768,9 +750,9 @@ void MXTSDrillGuideWindowController::delete3DPointAction() {
 
 void MXTSDrillGuideWindowController::palatalRadioDidChange() {
     if (!srView_) return;
+    const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(srView_).getDrillGuide();
     auto* radio = control<QCheckBox>("palatalRadio");
-    SRViewMXDrillGuide(srView_).setPalatalMucosaSupported(radio && radio->isChecked());
-    preview();
+    if (guide) settingsEdits(*guide).setPalatalSupport(radio && radio->isChecked());
     // The thickness again, under the new bounds.
     fieldEdited(control<QLineEdit>(SettingsEdits::rowOf(SettingsField::Thickness).control));
 }
@@ -815,28 +797,18 @@ void MXTSDrillGuideWindowController::autoResolutionCheck() {
     }
     auto* box = control<QCheckBox>("autoResolutionCheckBox");
     settingsEdits(*guide).setAutoResolution(box && box->isChecked());
-    preview();
 }
 
 void MXTSDrillGuideWindowController::checkUndercutsDidChange() {
     if (!srView_) return;
-    SRView* view = srView_;
+    const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(srView_).getDrillGuide();
+    if (!guide) return;
     if (!allowsBuiltDrillGuideDeletion()) {
         configure();
         return;
     }
     auto* box = control<QCheckBox>("checkUndercuts");
-    const bool on = box && box->isChecked();
-    guide::UndercutsView(view).setBooleanOperationOnUndercuts(on);
-    SRViewMXAdd add(view);
-    if (on) {
-        view3d::SurfaceOpacity(view).mx_hideOutlineRect();
-        // The design's preset (outside a design, the last type's).
-        view3d::Opacity::applyPreset(view, guide::rowOrLast(guide::guideTypeOfMode(add.mx_getMode())).opacityPreset);
-    } else {
-        view3d::SurfaceOpacity(view).mx_showOutlineRect();
-    }
-    preview();
+    settingsEdits(*guide).setUndercutRemoval(box && box->isChecked());
 }
 
 void MXTSDrillGuideWindowController::showUndercuts() {
@@ -870,16 +842,13 @@ void MXTSDrillGuideWindowController::insertionSlider(QSlider* slider, bool sagit
         configure();
         return;
     }
+    const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(srView_).getDrillGuide();
+    if (!guide) return;
     const guide::InsertionSlider::Step step =
         guide::InsertionSlider::moved(float(double(slider->value()) / kInsertionSliderStepsPerDegree), event);
-    guide::UndercutsView undercuts(srView_);
-    if (sagittal)
-        undercuts.setSagittalInsertionAngle(step.angle);
-    else
-        undercuts.setCoronalInsertionAngle(step.angle);
+    settingsEdits(*guide).moveInsertionSlider(sagittal ? SettingsField::SagittalInsertion : SettingsField::CoronalInsertion, step);
     if (step.indicators == guide::IndicatorChange::Dim) enableLevelsIndicator(false);
     if (step.indicators == guide::IndicatorChange::Restore) enableLevelsIndicator(true);
-    if (step.preview) preview();
 }
 
 void MXTSDrillGuideWindowController::insertionSliderAction(SliderEvent event) { insertionSlider(control<QSlider>("insertionSlider"), true, event); }
@@ -906,7 +875,6 @@ void MXTSDrillGuideWindowController::displayDistanceScalar() {
     if (!srView_) return;
     const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(srView_).getDrillGuide();
     if (guide) settingsEdits(*guide).showScalarDistance();
-    preview();
 }
 
 }  // namespace mx

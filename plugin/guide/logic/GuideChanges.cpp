@@ -1,24 +1,28 @@
 #include "plugin/guide/logic/GuideChanges.h"
 
 #include <QString>
+#include <QVariant>
 
 #include <utility>
 
-#include "platform/Dispatch.h"
-
 namespace mx::guide {
 
-void GuideChanges::announce(const void* view) {
+namespace {
+
+QString name() { return QString::fromLatin1(MXDrillGuideRecordDidChangeNotification); }
+
+}  // namespace
+
+void GuideChanges::announce(const void* view, Kinds kinds) {
     if (!view) return;
-    platform::Dispatch::mainAsync([view] {
-        platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXDrillGuideRecordDidChangeNotification), view);
-    });
+    platform::Announcements::announce(name(), view, kinds);
 }
 
-void GuideChanges::observe(const void* view, const void* owner, std::function<void()> observer) {
+void GuideChanges::observe(const void* view, const void* owner, std::function<void(Kinds kinds)> observer) {
     if (!view || !observer) return;
-    platform::NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(MXDrillGuideRecordDidChangeNotification), view, owner,
-                                                              [observer = std::move(observer)](const platform::Notification&) { observer(); });
+    platform::Announcements::observe(name(), view, owner, [observer = std::move(observer)](Kinds kinds, const QVariant&) { observer(kinds); });
 }
+
+bool GuideChanges::isPending(const void* view) { return view && platform::Announcements::isPending(name(), view); }
 
 }  // namespace mx::guide

@@ -62,9 +62,7 @@ const MXDrillGuideElement* selectedElement(const MXDrillGuide& guide) {
 
 }  // namespace
 
-SettingsEdits::SettingsEdits(MXDrillGuide& guide, const void* view, UndoRegistration guideUndo, UndoRegistration sleeveUndo,
-                             InsertionAngle insertionAngle)
-    : guide_(guide), view_(view), guideUndo_(std::move(guideUndo)), sleeveUndo_(std::move(sleeveUndo)), insertionAngle_(std::move(insertionAngle)) {}
+SettingsEdits::SettingsEdits(MXDrillGuide& guide, const void* view, Hooks hooks) : guide_(guide), view_(view), hooks_(std::move(hooks)) {}
 
 // ---- The table -------------------------------------------------------------------------------------
 
@@ -186,21 +184,27 @@ AfterEdit SettingsEdits::apply(const Edit& edit, bool snapshot) {
     case F::CoronalInsertion:
         snapshotIf(snapshot);
         // The view's setter announces the change itself.
-        if (insertionAngle_)
-            insertionAngle_(edit.field, edit.value);
+        if (hooks_.insertionAngle)
+            hooks_.insertionAngle(edit.field, edit.value);
         else
-            GuideChanges::announce(view_);
+            GuideChanges::announce(view_, GuideChanges::Undercuts);
         break;
     default:
         if (const std::optional<SleeveField> sleeveField = sleeveFieldOf(edit.field))
             setSleeveValue(edit.sleeve, *sleeveField, double(value), snapshot);
         break;
     }
-    return rowOf(edit.field).after;
+    const AfterEdit after = rowOf(edit.field).after;
+    follow(after);
+    return after;
 }
 
 void SettingsEdits::registerUndo() const {
-    if (guideUndo_) guideUndo_();
+    if (hooks_.guideUndo) hooks_.guideUndo();
+}
+
+void SettingsEdits::follow(AfterEdit after) const {
+    if (hooks_.follow) hooks_.follow(after);
 }
 
 void SettingsEdits::snapshotIf(bool snapshot) const {
@@ -266,7 +270,7 @@ bool SettingsEdits::setSelectedNodeOffsets(float axial, float vestibular, float 
 }
 
 void SettingsEdits::setSleeveValue(MXDrillSleeve* sleeve, SleeveField field, double value, bool snapshot) {
-    if (snapshot && sleeveUndo_) sleeveUndo_();
+    if (snapshot && hooks_.sleeveUndo) hooks_.sleeveUndo();
     SleevePanelRules::apply(sleeve, field, value);
     GuideChanges::announce(view_);
 }
@@ -289,6 +293,7 @@ void SettingsEdits::setAutoResolution(bool on) {
     registerUndo();
     guide_.autoResolution = on;
     GuideChanges::announce(view_);
+    follow(AfterEdit::Preview);
 }
 
 // ---- Not undoable ----------------------------------------------------------------------------------
@@ -306,14 +311,29 @@ void SettingsEdits::setSmoothAntagonist(bool on) {
 void SettingsEdits::showScalarDistance() {
     guide_.showScalarDistance = true;
     GuideChanges::announce(view_);
+    follow(AfterEdit::Preview);
 }
 
-int SettingsEdits::selectSleeve(int count) {
-    if (count <= 0) return -1;
-    const int selected = SleevePanelRules::selectedIndex(guide_.indexOfSelectedDrillSleeve, count);
-    // Asked by the window's refresh, which shows the index: a clamped one is stored unannounced.
-    if (selected != guide_.indexOfSelectedDrillSleeve) guide_.indexOfSelectedDrillSleeve = selected;
-    return selected;
+void SettingsEdits::setPalatalSupport(bool on) {
+    if (hooks_.palatalSupport) hooks_.palatalSupport(on);
+    GuideChanges::announce(view_);
+    follow(AfterEdit::Preview);
+}
+
+void SettingsEdits::setUndercutRemoval(bool on) {
+    if (hooks_.undercutRemoval)
+        hooks_.undercutRemoval(on);
+    else
+        GuideChanges::announce(view_, GuideChanges::Undercuts);
+    follow(AfterEdit::Preview);
+}
+
+void SettingsEdits::moveInsertionSlider(SettingsField angle, const InsertionSlider::Step& step) {
+    if (hooks_.insertionAngle)
+        hooks_.insertionAngle(angle, double(step.angle));
+    else
+        GuideChanges::announce(view_, GuideChanges::Undercuts);
+    if (step.preview) follow(AfterEdit::Preview);
 }
 
 }  // namespace mx::guide

@@ -2,8 +2,9 @@
 // guide::SettingsEdits — the edits of the guide record (and of the selected sleeve) that the guide
 // settings window makes: the guide's thickness, width, axial offset, top thickness, angle X, palatal
 // depth and resolution, the selected node's three offsets, the node and sleeve selection, the
-// automatic resolution and the antagonist switches. The window reads the guide and forwards the
-// user's edits here; the view work that follows an edit (preview, arch refresh) stays the window's.
+// automatic resolution, the antagonist switches, the palatal support and the undercut removal. The
+// window reads the guide and forwards the user's edits here; each edit decides what follows it in
+// the view (a preview, or the arch refreshed: the hooks given at construction do the view's work).
 //
 // An undoable edit takes its undo snapshot first (the registration given at construction), then
 // writes the record with the record's own limits. Edits of typed values snapshot only when asked
@@ -14,13 +15,15 @@
 // The window's typed fields (its sleeve tab's too) are one table, fields(): each row names the
 // field's control, the caption a refused value's alert gives it, its stepper with the range the
 // stepper reaches, and what the view does after the edit. A typed value is taken (take()) only
-// within typedRange(); apply() writes a taken value, or a stepper's or preset's own, directly.
+// within typedRange(); apply() writes a taken value, or a stepper's or preset's own, directly, and
+// then has the view do what the row says.
 //
 // Every edit announces the change once it is written, for the view given at construction
 // (guide::GuideChanges: the view's settings window observes the announcement and shows the guide
-// again), except selectSleeve, which the window's refresh asks.
+// again); the announcements of one compound edit are delivered as one.
 //
-// Made on the spot on the view's guide; keeps no state of its own. Main thread only.
+// Made on the spot on the view's guide (guide::editsOf gives the view's hooks); keeps no state of its
+// own. Main thread only.
 #include <QString>
 
 #include <array>
@@ -83,11 +86,26 @@ public:
     // the change itself.
     using InsertionAngle = std::function<void(SettingsField angle, double degrees)>;
 
+    // What the edits ask of the view (each may be empty: that work is then not done).
+    struct Hooks {
+        // One snapshot of the guide; one of the implant records (a sleeve's edit).
+        UndoRegistration guideUndo;
+        UndoRegistration sleeveUndo;
+        InsertionAngle insertionAngle;
+        // The work that follows an edit: a new preview, or the arch refreshed (which previews in
+        // its turn).
+        std::function<void(AfterEdit after)> follow;
+        // The view's palatal-mucosa support (the view's flag and its guide's).
+        std::function<void(bool on)> palatalSupport;
+        // The view's undercut removal with what it shows (the undercut model, the outline, the
+        // design's opacity preset); it announces the change itself.
+        std::function<void(bool on)> undercutRemoval;
+    };
+
     // The edits of `guide`, the guide of `view` (an SRView*, for the announcements only; null:
-    // none). Either registration may be empty; without `insertionAngle` an insertion edit takes
-    // only its snapshot and its announcement.
-    SettingsEdits(MXDrillGuide& guide, const void* view, UndoRegistration guideUndo, UndoRegistration sleeveUndo = {},
-                  InsertionAngle insertionAngle = {});
+    // none). Without `insertionAngle` an insertion edit takes only its snapshot and its
+    // announcement; without `undercutRemoval` the undercut switch only announces.
+    SettingsEdits(MXDrillGuide& guide, const void* view, Hooks hooks);
 
     // ---- The table of typed fields ----
     static std::span<const SettingsFieldRow> fields();
@@ -133,7 +151,8 @@ public:
         MXDrillSleeve* sleeve = nullptr;
     };
     // Writes `edit` through the setters below, the snapshot first when `snapshot` (a float field
-    // takes the value rounded to a float); an insertion angle goes to `insertionAngle`.
+    // takes the value rounded to a float); an insertion angle goes to `insertionAngle`. Then the
+    // view does what the field's row says (answered too).
     AfterEdit apply(const Edit& edit, bool snapshot);
 
     // The guide snapshot alone: the one the undoable edits below take first, and a typed guide
@@ -160,27 +179,34 @@ public:
     // ---- Undoable ----
     void selectNode(int index);
     // The sleeve chosen in the sleeve tab's list (its position among the implants, stored as given;
-    // selectSleeve clamps it at the next refresh).
+    // whoever reads it takes guide::SleevePanelRules::selectedIndex of it).
     void chooseSleeve(int index);
+    // Followed by a preview.
     void setAutoResolution(bool on);
 
     // ---- Not undoable ----
     void setSubtractAntagonist(bool on);
     void setSmoothAntagonist(bool on);
-    // The next preview is coloured by the distance to the antagonist.
+    // The preview that follows is coloured by the distance to the antagonist.
     void showScalarDistance();
-    // The selected sleeve among `count` implants (guide::SleevePanelRules::selectedIndex), stored
-    // when it differs; -1 (nothing stored) without implants.
-    int selectSleeve(int count);
+    // The guide rests on the palatal mucosa or not (the view's flag and the guide's), followed by a
+    // preview. The thickness's bounds follow it: the window forwards its thickness again.
+    void setPalatalSupport(bool on);
+    // The view's undercut removal on or off (with what the view shows of it), followed by a
+    // preview.
+    void setUndercutRemoval(bool on);
+    // An insertion slider moved (SettingsField::SagittalInsertion / CoronalInsertion): its angle to
+    // `insertionAngle`, without a snapshot; a preview follows the step that asks for one (the
+    // release).
+    void moveInsertionSlider(SettingsField angle, const InsertionSlider::Step& step);
 
 private:
     void snapshotIf(bool snapshot) const;
+    void follow(AfterEdit after) const;
 
     MXDrillGuide& guide_;
     const void* view_;
-    UndoRegistration guideUndo_;
-    UndoRegistration sleeveUndo_;
-    InsertionAngle insertionAngle_;
+    Hooks hooks_;
 };
 
 }  // namespace guide

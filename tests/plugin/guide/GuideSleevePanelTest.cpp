@@ -91,7 +91,7 @@ protected:
         page = std::make_unique<QWidget>();
         panel = std::make_unique<SleevePanel>(view, page.get(), host);
         // As the window does: the guide's announcements for this view show the guide again.
-        mx::guide::GuideChanges::observe(view, this, [this] {
+        mx::guide::GuideChanges::observe(view, this, [this](mx::guide::GuideChanges::Kinds) {
             ++announcements;
             refresh();
         });
@@ -104,9 +104,9 @@ protected:
         PlanRunTest::TearDown();
     }
 
-    // The window's refresh as far as the sleeve tab goes: the stored index clamped and stored by the
-    // guide's edit, then shown.
-    void refresh() { panel->configure(kKeys, mx::guide::SettingsEdits(*guide, nullptr, {}).selectSleeve(int(kKeys.size()))); }
+    // The window's refresh as far as the sleeve tab goes: the stored index as it is read (clamped to
+    // the implants), shown.
+    void refresh() { panel->configure(kKeys, mx::guide::SleevePanelRules::selectedIndex(guide->indexOfSelectedDrillSleeve, int(kKeys.size()))); }
     // The window's edit of the sleeve fields: the value handed over into the selected sleeve, then
     // a refresh. Records what reached it (the value at full precision).
     void dispatch(QLineEdit* field, double value) {
@@ -194,7 +194,8 @@ TEST_F(GuideSleevePanel, PopUpListsTheImplantsInKeyOrderAndAStoredIndexBeyondThe
     EXPECT_TRUE(popUp->isEnabled());
     EXPECT_EQ(popUp->currentIndex(), 2);
     EXPECT_EQ(panel->selectedDrillSleeve(), records[2]->drillSleeve().get());
-    EXPECT_EQ(guide->indexOfSelectedDrillSleeve, 2);
+    // The refresh shows the last one and leaves the stored index as it is.
+    EXPECT_EQ(guide->indexOfSelectedDrillSleeve, 5);
 
     // The fields show that sleeve.
     const MXDrillSleeve& s = *records[2]->drillSleeve();
@@ -233,7 +234,7 @@ TEST_F(GuideSleevePanel, AListedSectionWithoutItsRecordHasNoLabelAndNoSleeve) {
 }
 
 // The panel shows the index it is given and leaves the guide's alone, whichever side of it the
-// stored one lies (the window stores the clamped index before).
+// stored one lies (the window's refresh writes no record either).
 TEST_F(GuideSleevePanel, TheRefreshShowsTheGivenSleeveAndWritesNothing) {
     const struct {
         int stored;

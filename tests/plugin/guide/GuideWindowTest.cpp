@@ -42,6 +42,7 @@
 #include "tests/support/plugin/SRViewFixture.h"
 #include "host/surface/SRView.h"
 #include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXNumberField.h"
 #include "plugin/guide/logic/GuideChanges.h"
@@ -225,21 +226,119 @@ TEST_F(GuideWindow, EachValueRowReadsCaptionBoundsFieldAndStepper) {
     EXPECT_FLOAT_EQ(guide->topThickness(), 10.0f);
 }
 
-TEST_F(GuideWindow, TheSelectedSleeveIndexIsClampedAndWithoutImplantTheWindowSaysSo) {
+// A stored sleeve index beyond the implants (or below them) shows the last implant; the refresh
+// leaves the stored index as it is (whoever reads it clamps it the same way).
+TEST_F(GuideWindow, TheSelectedSleeveShownIsClampedAndWithoutImplantTheWindowSaysSo) {
     addImplant(0.5f, false);
-    guide->indexOfSelectedDrillSleeve = 5;
-    window->configure();
-    EXPECT_FALSE(window->noImplant());
-    EXPECT_EQ(guide->indexOfSelectedDrillSleeve, 1);
-    guide->indexOfSelectedDrillSleeve = -1;
-    window->configure();
-    EXPECT_EQ(guide->indexOfSelectedDrillSleeve, 1);
+    for (int stored : {5, 2, -1, 1, 0}) {
+        SCOPED_TRACE(stored);
+        guide->indexOfSelectedDrillSleeve = stored;
+        window->configure();
+        EXPECT_FALSE(window->noImplant());
+        EXPECT_EQ(w<QComboBox>("drillSleevePopUp")->currentIndex(), stored == 0 ? 0 : 1);
+        EXPECT_EQ(guide->indexOfSelectedDrillSleeve, stored);
+    }
     filter->implantRecords().transverseViewDataDic.clear();
     window->configure();
     EXPECT_TRUE(window->noImplant());
     // The other panels still work.
     type("widthTextField", QStringLiteral("9"));
     EXPECT_FLOAT_EQ(guide->width(), 9.0f);
+}
+
+// A refresh reads the records and sets the controls, nothing else: whatever the guide, the view and
+// the window show (a stored sleeve index beyond the implants, a selected node beyond the nodes, the
+// palatal support, the undercut removal, a build that ended), it writes no record, takes no undo step
+// and announces nothing; the refresh that follows a typed edit's announcement (keys typed into the
+// field) adds nothing to the edit's one undo step and one announcement.
+TEST_F(GuideWindow, ARefreshWritesNoRecordTakesNoUndoStepAndAnnouncesNothing) {
+    addImplant(0.5f, false);
+    SRViewMXDrillGuide(view).setDrillGuide(guide);
+    MXModelServices::shared()->setIsMaxillary(view, true);
+    SRViewMXDrillGuide(view).setPalatalMucosaSupported(true);
+    guide::UndercutsView(view).setBooleanOperationOnUndercuts(true);
+    window->showWindow();
+    mxtest::clock().drain();
+    int announcements = 0;
+    guide::GuideChanges::observe(view, this, [&announcements](guide::GuideChanges::Kinds) { ++announcements; });
+    struct Forget {
+        const void* owner;
+        ~Forget() { platform::NotificationCenter::defaultCenter().removeObserversOf(owner); }
+    } forget{this};
+    const struct {
+        const char* what;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"as the guide is", [] {}},
+        {"a stored sleeve beyond the implants", [this] { guide->indexOfSelectedDrillSleeve = 7; }},
+        {"a stored sleeve below them", [this] { guide->indexOfSelectedDrillSleeve = -3; }},
+        {"a selected node beyond the nodes", [this] { guide->indexOfSelectedNode = 9; }},
+        {"no palatal support", [this] { SRViewMXDrillGuide(view).setPalatalMucosaSupported(false); }},
+        {"no undercut removal", [this] { guide::UndercutsView(view).setBooleanOperationOnUndercuts(false); }},
+        {"a built guide", [this] { guide->renderMode = MXDrillGuideRenderModeBuilt; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        mxtest::clock().drain();
+        filter->undoManager()->clearRegistrations();
+        announcements = 0;
+        const std::shared_ptr<MXDrillGuide> before = guide->copy();
+        const bool palatal = SRViewMXDrillGuide(view).getPalatalMucosaSupported();
+        const bool removal = guide::UndercutsView(view).booleanOperationOnUndercuts();
+        ASSERT_FALSE(guide::GuideChanges::isPending(view));
+        window->configure();
+        EXPECT_FALSE(guide::GuideChanges::isPending(view)) << "the refresh announced";
+        EXPECT_EQ(undoSteps(), 0u);
+        EXPECT_EQ(guide->indexOfSelectedDrillSleeve, before->indexOfSelectedDrillSleeve);
+        EXPECT_EQ(guide->indexOfSelectedNode, before->indexOfSelectedNode);
+        EXPECT_EQ(guide->renderMode, before->renderMode);
+        EXPECT_EQ(guide->autoResolution, before->autoResolution);
+        EXPECT_EQ(guide->resolution, before->resolution);
+        EXPECT_EQ(guide->thickness(), before->thickness());
+        EXPECT_EQ(guide->palatalDepth, before->palatalDepth);
+        EXPECT_EQ(guide->drillGuideElements.size(), before->drillGuideElements.size());
+        EXPECT_EQ(guide->point3DPositionArray.size(), before->point3DPositionArray.size());
+        EXPECT_EQ(SRViewMXDrillGuide(view).getPalatalMucosaSupported(), palatal);
+        EXPECT_EQ(guide::UndercutsView(view).booleanOperationOnUndercuts(), removal);
+        mxtest::clock().drain();
+        EXPECT_EQ(announcements, 0);
+    }
+    // A typed width: its one undo step and one announcement, whose refresh shows it and adds none.
+    guide->renderMode = MXDrillGuideRenderModePreview;
+    guide->indexOfSelectedNode = 1;
+    guide->indexOfSelectedDrillSleeve = 7;
+    mxtest::clock().drain();
+    filter->undoManager()->clearRegistrations();
+    announcements = 0;
+    type("widthTextField", QStringLiteral("8.5"));
+    EXPECT_EQ(undoSteps(), 1u);
+    mxtest::clock().drain();
+    EXPECT_EQ(w<QLineEdit>("widthTextField")->text(), QStringLiteral("8.5"));
+    EXPECT_EQ(announcements, 1);
+    EXPECT_EQ(undoSteps(), 1u);
+    EXPECT_EQ(guide->indexOfSelectedDrillSleeve, 7);
+}
+
+// A selected node whose element is missing (a guide read from an older plan) shows no offset at all:
+// its three fields read 0, the other nodes' fields their own offsets.
+TEST_F(GuideWindow, ASelectedNodeWithoutItsElementShowsNoOffsets) {
+    SRViewMXDrillGuide(view).setDrillGuide(guide);
+    ASSERT_GE(guide->drillGuideElements.size(), 2);
+    const MXDrillGuideElementPtr kept = guide->drillGuideElements[1];
+    guide->drillGuideElements[0]->axialOffset = 1.5f;
+    guide->drillGuideElements[0]->vestOffset = 0.5f;
+    guide->drillGuideElements[0]->lingOffset = -0.5f;
+    guide->drillGuideElements[1] = nullptr;
+    const char* fields[] = {"pointAxOffsetTextField", "pointVestOffsetTextField", "pointLingOffsetTextField"};
+    guide->indexOfSelectedNode = 1;
+    window->configure();
+    for (const char* field : fields) EXPECT_EQ(w<QLineEdit>(field)->text(), QStringLiteral("0")) << field;
+    guide->indexOfSelectedNode = 0;
+    window->configure();
+    const QString shown[] = {QStringLiteral("1.5"), QStringLiteral("0.5"), QStringLiteral("-0.5")};
+    for (size_t i = 0; i < std::size(fields); ++i) EXPECT_EQ(w<QLineEdit>(fields[i])->text(), shown[i]) << fields[i];
+    guide->drillGuideElements[1] = kept;
 }
 
 // Choosing a node in the node pop-up shows that node's outline alone in the 3D view, and choosing an

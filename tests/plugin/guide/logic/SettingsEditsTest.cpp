@@ -59,7 +59,7 @@ std::shared_ptr<MXDrillGuide> typedGuide(qint64 type) {
 struct Edited {
     explicit Edited(qint64 type) : guide(typedGuide(type)) {}
     SettingsEdits edits() {
-        return SettingsEdits(*guide, nullptr, [this] { snapshots.push_back(guide->copy()); }, [this] { ++sleeveSnapshots; });
+        return SettingsEdits(*guide, nullptr, {[this] { snapshots.push_back(guide->copy()); }, [this] { ++sleeveSnapshots; }});
     }
     std::shared_ptr<MXDrillGuide> guide;
     std::vector<std::shared_ptr<MXDrillGuide>> snapshots;
@@ -214,7 +214,7 @@ TEST(GuideSettingsEdits, SelectionsAndTheAutomaticResolutionSnapshotTheAntagonis
 
 // Each edit announces the change for the view the edits were made for, once the main queue runs
 // (never inside the edit); the observers of another view hear nothing, and edits made for no view
-// announce to nobody. Asking for the selected sleeve (the window's refresh) announces nothing.
+// announce to nobody.
 TEST(GuideSettingsEdits, EachEditIsAnnouncedForItsViewAloneOnceTheMainQueueRuns) {
     using mx::guide::GuideChanges;
     const struct {
@@ -238,13 +238,15 @@ TEST(GuideSettingsEdits, EachEditIsAnnouncedForItsViewAloneOnceTheMainQueueRuns)
         {"antagonist subtracted", [](SettingsEdits& e) { e.setSubtractAntagonist(true); }, 1},
         {"antagonist smoothed", [](SettingsEdits& e) { e.setSmoothAntagonist(true); }, 1},
         {"distance shown", [](SettingsEdits& e) { e.showScalarDistance(); }, 1},
-        {"selected sleeve asked", [](SettingsEdits& e) { e.selectSleeve(3); }, 0},
+        {"palatal support", [](SettingsEdits& e) { e.setPalatalSupport(true); }, 1},
+        {"undercut removal", [](SettingsEdits& e) { e.setUndercutRemoval(true); }, 1},
+        {"insertion slider held", [](SettingsEdits& e) { e.moveInsertionSlider(SettingsField::CoronalInsertion, {2.0f}); }, 1},
     };
     platform::Dispatch::drainMainQueue();
     const int view = 0, other = 0, owner = 0;
     int heard = 0, otherHeard = 0;
-    GuideChanges::observe(&view, &owner, [&heard] { ++heard; });
-    GuideChanges::observe(&other, &owner, [&otherHeard] { ++otherHeard; });
+    GuideChanges::observe(&view, &owner, [&heard](GuideChanges::Kinds) { ++heard; });
+    GuideChanges::observe(&other, &owner, [&otherHeard](GuideChanges::Kinds) { ++otherHeard; });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         heard = otherHeard = 0;
@@ -263,23 +265,6 @@ TEST(GuideSettingsEdits, EachEditIsAnnouncedForItsViewAloneOnceTheMainQueueRuns)
         EXPECT_EQ(otherHeard, 0);
     }
     platform::NotificationCenter::defaultCenter().removeObserversOf(&owner);
-}
-
-TEST(GuideSettingsEdits, TheSelectedSleeveIsTheStoredOneOrTheLastAndNoneWithoutImplants) {
-    const struct {
-        int stored;
-        int count;
-        int selected;
-        int storedAfter;
-    } cases[] = {{0, 3, 0, 0}, {2, 3, 2, 2}, {3, 3, 2, 2}, {-1, 3, 2, 2}, {1, 0, -1, 1}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.stored << " of " << c.count);
-        Edited edited(mx::MXDrillGuideTypeToothSupported);
-        edited.guide->indexOfSelectedDrillSleeve = c.stored;
-        EXPECT_EQ(edited.edits().selectSleeve(c.count), c.selected);
-        EXPECT_EQ(edited.guide->indexOfSelectedDrillSleeve, c.storedAfter);
-        EXPECT_TRUE(edited.snapshots.empty());
-    }
 }
 
 TEST(GuideSettingsEdits, ASleeveValueSnapshotsTheImplantsNotTheGuide) {
@@ -528,8 +513,9 @@ TEST(GuideSettingsEdits, AValueHandedOverReachesItsSetterAndTheEditSaysWhatFollo
 TEST(GuideSettingsEdits, AnInsertionAngleGoesToTheViewAndASleeveValueToTheSleeve) {
     Edited edited(mx::MXDrillGuideTypeBoneSupported);
     std::vector<std::pair<SettingsField, double>> angles;
-    SettingsEdits edits(*edited.guide, nullptr, [&edited] { edited.snapshots.push_back(edited.guide->copy()); }, [&edited] { ++edited.sleeveSnapshots; },
-                        [&angles](SettingsField angle, double degrees) { angles.emplace_back(angle, degrees); });
+    SettingsEdits edits(*edited.guide, nullptr,
+                        {[&edited] { edited.snapshots.push_back(edited.guide->copy()); }, [&edited] { ++edited.sleeveSnapshots; },
+                         [&angles](SettingsField angle, double degrees) { angles.emplace_back(angle, degrees); }});
     EXPECT_EQ(edits.apply({SettingsField::SagittalInsertion, 12.3456789}, true), AfterEdit::Preview);
     edits.apply({SettingsField::CoronalInsertion, -7.5}, false);
     ASSERT_EQ(angles.size(), 2u);
@@ -558,6 +544,110 @@ TEST(GuideSettingsEdits, AnInsertionAngleGoesToTheViewAndASleeveValueToTheSleeve
         EXPECT_EQ(edited.sleeveSnapshots, before + 1);
     }
     EXPECT_EQ(edited.snapshots.size(), 1u);
+}
+
+// Each edit decides what the view does after it: the field's row (a preview, or the arch refreshed for
+// the top thickness and the angle X), a preview after the automatic resolution, the distance colours,
+// the palatal support, the undercut switch and a released insertion slider; nothing after a
+// selection, an antagonist switch, a slider still held or a setter called alone. The view's work
+// runs once the record holds the edit.
+TEST(GuideSettingsEdits, EachEditDecidesWhatFollowsItInTheViewOnceTheRecordHoldsIt) {
+    using mx::guide::InsertionSlider;
+    const struct {
+        const char* what;
+        std::function<void(SettingsEdits&)> edit;
+        std::vector<AfterEdit> follows;
+    } cases[] = {
+        {"thickness typed", [](SettingsEdits& e) { e.apply({SettingsField::Thickness, 2.5}, true); }, {AfterEdit::Preview}},
+        {"top thickness typed", [](SettingsEdits& e) { e.apply({SettingsField::TopThickness, 3.0}, true); }, {AfterEdit::RefreshArch}},
+        {"angle X typed", [](SettingsEdits& e) { e.apply({SettingsField::AngleX, -2.0}, false); }, {AfterEdit::RefreshArch}},
+        {"resolution typed", [](SettingsEdits& e) { e.apply({SettingsField::Resolution, 0.3}, true); }, {AfterEdit::Preview}},
+        {"node offset typed", [](SettingsEdits& e) { e.apply({SettingsField::NodeLingualOffset, 1.0, {0.0, 0.5, 0.25}}, true); }, {AfterEdit::Preview}},
+        {"insertion typed", [](SettingsEdits& e) { e.apply({SettingsField::CoronalInsertion, 4.0}, true); }, {AfterEdit::Preview}},
+        {"automatic resolution", [](SettingsEdits& e) { e.setAutoResolution(false); }, {AfterEdit::Preview}},
+        {"distance shown", [](SettingsEdits& e) { e.showScalarDistance(); }, {AfterEdit::Preview}},
+        {"palatal support on", [](SettingsEdits& e) { e.setPalatalSupport(true); }, {AfterEdit::Preview}},
+        {"undercut removal off", [](SettingsEdits& e) { e.setUndercutRemoval(false); }, {AfterEdit::Preview}},
+        {"insertion slider released", [](SettingsEdits& e) { e.moveInsertionSlider(SettingsField::SagittalInsertion, {3.0f, {}, true}); },
+         {AfterEdit::Preview}},
+        {"insertion slider held", [](SettingsEdits& e) { e.moveInsertionSlider(SettingsField::SagittalInsertion, {3.0f, {}, false}); }, {}},
+        {"node selected", [](SettingsEdits& e) { e.selectNode(0); }, {}},
+        {"sleeve chosen", [](SettingsEdits& e) { e.chooseSleeve(1); }, {}},
+        {"antagonist subtracted", [](SettingsEdits& e) { e.setSubtractAntagonist(true); }, {}},
+        {"antagonist smoothed", [](SettingsEdits& e) { e.setSmoothAntagonist(true); }, {}},
+        {"thickness setter alone", [](SettingsEdits& e) { e.setThickness(2.5f, true); }, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Edited edited(mx::MXDrillGuideTypeToothSupported);
+        const std::shared_ptr<MXDrillGuide> before = edited.guide->copy();
+        std::vector<AfterEdit> follows;
+        std::vector<std::pair<SettingsField, double>> angles;
+        std::vector<bool> palatal, undercuts;
+        bool recordChangedFirst = true;
+        SettingsEdits::Hooks hooks;
+        hooks.guideUndo = [&edited] { edited.snapshots.push_back(edited.guide->copy()); };
+        hooks.insertionAngle = [&angles](SettingsField angle, double degrees) { angles.emplace_back(angle, degrees); };
+        hooks.palatalSupport = [&palatal](bool on) { palatal.push_back(on); };
+        hooks.undercutRemoval = [&undercuts](bool on) { undercuts.push_back(on); };
+        hooks.follow = [&](AfterEdit after) {
+            follows.push_back(after);
+            // What changed before the view works: the guide, the view's angle, flag or switch.
+            const bool guideChanged = edited.guide->thickness() != before->thickness() || edited.guide->topThickness() != before->topThickness() ||
+                                      edited.guide->angleX() != before->angleX() || edited.guide->resolution != before->resolution ||
+                                      edited.guide->autoResolution != before->autoResolution ||
+                                      edited.guide->drillGuideElements[1]->lingOffset != before->drillGuideElements[1]->lingOffset ||
+                                      edited.guide->showScalarDistance != before->showScalarDistance;
+            if (!guideChanged && angles.empty() && palatal.empty() && undercuts.empty()) recordChangedFirst = false;
+        };
+        SettingsEdits edits(*edited.guide, nullptr, std::move(hooks));
+        c.edit(edits);
+        EXPECT_EQ(follows, c.follows);
+        EXPECT_TRUE(recordChangedFirst);
+    }
+    // The switches reach the view with their value.
+    std::vector<bool> palatal, undercuts;
+    Edited edited(mx::MXDrillGuideTypeToothSupported);
+    SettingsEdits::Hooks hooks;
+    hooks.palatalSupport = [&palatal](bool on) { palatal.push_back(on); };
+    hooks.undercutRemoval = [&undercuts](bool on) { undercuts.push_back(on); };
+    SettingsEdits edits(*edited.guide, nullptr, std::move(hooks));
+    edits.setPalatalSupport(true);
+    edits.setPalatalSupport(false);
+    edits.setUndercutRemoval(false);
+    edits.setUndercutRemoval(true);
+    EXPECT_EQ(palatal, (std::vector<bool>{true, false}));
+    EXPECT_EQ(undercuts, (std::vector<bool>{false, true}));
+}
+
+// The edits of one compound change (a typed value, its neighbours, a selection, a role's own
+// announcement of the build) are delivered as one announcement per view, with every kind or-ed, once
+// the main queue runs; another view's edits are delivered apart.
+TEST(GuideSettingsEdits, ACompoundEditIsAnnouncedOnceWithItsKinds) {
+    using mx::guide::GuideChanges;
+    platform::Dispatch::drainMainQueue();
+    const int view = 0, other = 0, owner = 0;
+    std::vector<GuideChanges::Kinds> heard, otherHeard;
+    GuideChanges::observe(&view, &owner, [&heard](GuideChanges::Kinds kinds) { heard.push_back(kinds); });
+    GuideChanges::observe(&other, &owner, [&otherHeard](GuideChanges::Kinds kinds) { otherHeard.push_back(kinds); });
+    Edited edited(mx::MXDrillGuideTypeToothSupported);
+    SettingsEdits edits(*edited.guide, &view, {});
+    edits.setWidth(8.0f, true);
+    edits.setThickness(2.0f, false);
+    edits.selectNode(0);
+    GuideChanges::announce(&view, GuideChanges::Build);
+    SettingsEdits(*edited.guide, &other, {}).setUndercutRemoval(true);
+    EXPECT_TRUE(GuideChanges::isPending(&view));
+    EXPECT_TRUE(heard.empty()) << "announced inside the edit";
+    platform::Dispatch::drainMainQueue();
+    EXPECT_FALSE(GuideChanges::isPending(&view));
+    EXPECT_EQ(heard, (std::vector<GuideChanges::Kinds>{GuideChanges::Record | GuideChanges::Build}));
+    EXPECT_EQ(otherHeard, (std::vector<GuideChanges::Kinds>{GuideChanges::Undercuts}));
+    // A later edit is a change of its own.
+    edits.setWidth(9.0f, false);
+    platform::Dispatch::drainMainQueue();
+    EXPECT_EQ(heard.size(), 2u);
+    platform::NotificationCenter::defaultCenter().removeObserversOf(&owner);
 }
 
 }  // namespace settingsedits_test

@@ -1,0 +1,25 @@
+#pragma once
+// guide::editsOf — the guide record's edits (guide::SettingsEdits) for a 3D view, with the view's
+// work they ask for: the guide's undo snapshot ("Drill Guide Change"), the implant records' one for a
+// sleeve's edit, the view's insertion angles and undercut removal (guide::UndercutsView), its palatal
+// support, and what follows an edit (a preview, or the arch refreshed:
+// guide::SurfaceVolumeHost::refreshArchWithDelay). The settings window and its sleeve tab forward
+// their edits here; each edit decides what follows it.
+//
+// Main thread only.
+#include "plugin/guide/logic/SettingsEdits.h"
+
+class SRView;
+
+namespace mx {
+
+class MXDrillGuide;
+
+namespace guide {
+
+// The edits of `guide`, the guide of `view` (not null). `sender` names who asks for the implant
+// records' snapshot (the window).
+SettingsEdits editsOf(SRView* view, MXDrillGuide& guide, const void* sender = nullptr);
+
+}  // namespace guide
+}  // namespace mx
