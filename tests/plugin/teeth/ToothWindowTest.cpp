@@ -23,6 +23,7 @@
 #include <vector>
 
 #include <vtkActor.h>
+#include <vtkProperty.h>
 
 #include "TestSupport.h"
 #include "host/surface/SRView.h"
@@ -729,6 +730,33 @@ TEST_F(ToothWindow, ARefreshTakesNoUndoStepAndAnnouncesNothing) {
         EXPECT_EQ(arch()->xOffset, before->xOffset);
         EXPECT_EQ(bool(arch()->curvedPath), withArch);
     }
+}
+
+// The extractor teeth show at half opacity while their box is on and the window shows; the box off
+// or the user's close hides them, whatever the box says; the other teeth keep theirs.
+TEST_F(ToothWindow, ExtractorsShowHalfWhileTheirBoxIsOnAndTheWindowShows) {
+    vtkActor* extractor = addTooth(QStringLiteral("148"), 10);
+    vtkActor* crown = addTooth(QStringLiteral("212"), -10);
+    ASSERT_TRUE(extractor && crown);
+    Window& w = open();
+    mx::teeth::Selection(view).selectToothActor(extractor, false);
+    delivered();
+    QCheckBox* box = c<QCheckBox>("showExtractorsCheckBox");
+    ASSERT_TRUE(box->isEnabled());
+    ASSERT_TRUE(box->isChecked());
+    const auto opacity = [](vtkActor* actor) { return actor->GetProperty()->GetOpacity(); };
+    EXPECT_DOUBLE_EQ(opacity(extractor), 0.5);
+    const double crownOpacity = opacity(crown);
+    box->click();
+    delivered();
+    EXPECT_DOUBLE_EQ(opacity(extractor), 0.0);
+    box->click();
+    delivered();
+    EXPECT_DOUBLE_EQ(opacity(extractor), 0.5);
+    EXPECT_DOUBLE_EQ(opacity(crown), crownOpacity);
+    w.window()->close();
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_DOUBLE_EQ(opacity(extractor), 0.0);
 }
 
 // Changes of the single teeth made in the view show in the window without a refresh by hand: the
