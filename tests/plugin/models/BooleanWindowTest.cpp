@@ -318,6 +318,31 @@ TEST_F(BooleanWindow, OpeningShowsTheBooleanObjectsAndTheUsersClosingRestores) {
     EXPECT_EQ(add.getOpacityForImportedActorAtIndex(5), 0.0);
 }
 
+// Deleting an extra object (asked) empties its side's slot, records that the side has no extra
+// object of its own any more and leaves the other side's; the window shows the slot empty.
+TEST_F(BooleanWindow, DeletingAnExtraObjectEmptiesItsSideOnly) {
+    for (const bool sideA : {true, false}) {
+        SCOPED_TRACE(sideA ? "object A" : "object B");
+        for (int slot : {4, 5}) ASSERT_TRUE(mxtest::putModel(view, slot));
+        MXBooleanOperation& op = MXBooleanOperation::shared();
+        op.setIsOtherA(true);
+        op.setIsOtherB(true);
+        MXBooleanWindowController& window = open();
+        QPushButton* remove = sideA ? window.deleteObject1Button() : window.deleteObject2Button();
+        QPushButton* kept = sideA ? window.deleteObject2Button() : window.deleteObject1Button();
+        ASSERT_TRUE(remove->isEnabled());
+        mxtest::expectAlert().message(QStringLiteral("Delete 3D Model")).press(QStringLiteral("Yes"));
+        click(remove);
+        EXPECT_EQ(SRViewMXModels(view).importedActorAtIndex(sideA ? 4 : 5), nullptr);
+        EXPECT_NE(SRViewMXModels(view).importedActorAtIndex(sideA ? 5 : 4), nullptr);
+        EXPECT_EQ(op.isOtherA(), !sideA);
+        EXPECT_EQ(op.isOtherB(), sideA);
+        EXPECT_FALSE(remove->isEnabled());
+        EXPECT_TRUE(kept->isEnabled());
+        models::Import(view).deleteImportedActorAtIndex(sideA ? 5 : 4, false);
+    }
+}
+
 // A refresh only shows: it reads the choice and the slots into the controls and writes, shows and
 // announces nothing, whatever the choice and the opacities.
 TEST_F(BooleanWindow, ARefreshShowsAndEditsNothing) {
