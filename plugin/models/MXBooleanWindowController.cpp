@@ -17,6 +17,7 @@
 
 #include "host/surface/SRView.h"
 #include "host/widgets/ContentSize.h"
+#include "platform/Announcements.h"
 #include "platform/NotificationCenter.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
@@ -25,7 +26,6 @@
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/models/ModelsBooleans.h"
 #include "plugin/models/ModelsExport.h"
-#include "plugin/models/ModelsImport.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
 namespace mx {
@@ -74,6 +74,9 @@ MXBooleanWindowController::MXBooleanWindowController(SRView* srView, MXBooleanOp
     center.addObserver(QString::fromLatin1(MXPluginOffNotification), QVariant(), this, [this](const platform::Notification&) { close(); });
     center.addObserver(QString::fromLatin1(MXSRViewDidCloseNotification), QVariant(), this,
                        [this](const platform::Notification&) { close(); });
+    if (srView_)
+        platform::Announcements::observe(QString::fromLatin1(MXBooleanDidChangeNotification), static_cast<const void*>(srView_.data()), this,
+                                         [this](platform::Announcements::Kinds, const QVariant&) { configure(); });
 }
 
 MXBooleanWindowController::~MXBooleanWindowController() {
@@ -203,6 +206,7 @@ void MXBooleanWindowController::build() {
 
 void MXBooleanWindowController::showWindow() {
     ContentSize::showWindow(window_.get());
+    configure();
 }
 
 void MXBooleanWindowController::close() {
@@ -235,11 +239,6 @@ bool MXBooleanWindowController::hasModel(int slot) const {
 
 double MXBooleanWindowController::opacityOfSlot(int slot) const {
     return srView_ ? SRViewMXAdd(srView_).getOpacityForImportedActorAtIndex(slot) : 0.0;
-}
-
-void MXBooleanWindowController::toggleOpacityOfSlot(int slot) {
-    if (!srView_) return;
-    SRViewMXAdd(srView_).setOpacity(opacityOfSlot(slot) == 1.0 ? 0.0 : 1.0, slot);
 }
 
 void MXBooleanWindowController::setEye(QPushButton* button, int slot) {
@@ -300,83 +299,53 @@ void MXBooleanWindowController::configure() {
     setEye(opacity3Button_, 6);
 }
 
-void MXBooleanWindowController::updateOpacity() {
-    if (!srView_) return;
-    SRViewMXAdd add(srView_);
-    const int a = booleanOp_->indexOfObjectA();
-    const int b = booleanOp_->indexOfObjectB();
-    for (int slot : {int(MXImportedActorStudyModel), int(MXImportedActorWaxUp), int(MXImportedActorAntagonist)})
-        add.setOpacity(a == slot || b == slot ? 1.0 : 0.0, slot);
-    add.setOpacity(a == 4 ? 1.0 : 0.0, 4);
-    add.setOpacity(b == 5 ? 1.0 : 0.0, 5);
-}
-
 // ---- Actions ---------------------------------------------------------------------------------------
+// Each forwards the user's choice to the boolean's named edits (models::Booleans); the window shows
+// what they did when they announce it.
 
 void MXBooleanWindowController::object1RadioDidChange(QAbstractButton* radio) {
-    const int tag = tagOf(radio);
-    booleanOp_->setIndexOfObjectA(tag);
-    if (tag == 4 && !hasModel(4)) addObject1();
-    updateOpacity();
-    configure();
+    if (srView_) models::Booleans(srView_).chooseObject(models::Booleans::Side::A, tagOf(radio));
 }
 
 void MXBooleanWindowController::object2RadioDidChange(QAbstractButton* radio) {
-    const int tag = tagOf(radio);
-    booleanOp_->setIndexOfObjectB(tag);
-    if (tag == 5 && !hasModel(5)) addObject2();
-    updateOpacity();
-    configure();
+    if (srView_) models::Booleans(srView_).chooseObject(models::Booleans::Side::B, tagOf(radio));
 }
 
 void MXBooleanWindowController::booleanRadioDidChange(QAbstractButton* radio) {
-    booleanOp_->setType(tagOf(radio));
-    configure();
+    if (srView_) models::Booleans(srView_).chooseOperation(tagOf(radio));
 }
 
 void MXBooleanWindowController::addObject1() {
-    if (srView_) models::Import(srView_).importSTLForImportedActorAtIndex(4, false);
-    booleanOp_->setIsOtherA(hasModel(4));
-    configure();
+    if (srView_) models::Booleans(srView_).addOtherObject(models::Booleans::Side::A);
 }
 
 void MXBooleanWindowController::addObject2() {
-    if (srView_) models::Import(srView_).importSTLForImportedActorAtIndex(5, false);
-    booleanOp_->setIsOtherB(hasModel(5));
-    configure();
+    if (srView_) models::Booleans(srView_).addOtherObject(models::Booleans::Side::B);
 }
 
 void MXBooleanWindowController::deleteObject1() {
-    if (srView_) models::Import(srView_).deleteImportedActorAtIndex(4, true);
-    booleanOp_->setIsOtherA(false);
-    configure();
+    if (srView_) models::Booleans(srView_).deleteOtherObject(models::Booleans::Side::A);
 }
 
 void MXBooleanWindowController::deleteObject2() {
-    if (srView_) models::Import(srView_).deleteImportedActorAtIndex(5, true);
-    booleanOp_->setIsOtherB(false);
-    configure();
+    if (srView_) models::Booleans(srView_).deleteOtherObject(models::Booleans::Side::B);
 }
 
 void MXBooleanWindowController::deleteObject3() {
-    if (srView_) models::Import(srView_).deleteImportedActorAtIndex(6, true);
-    configure();
+    if (srView_) models::Booleans(srView_).deleteResult();
 }
 
 // The first and second eyes show the slots of objects A and B (configure) and toggle those slots.
 void MXBooleanWindowController::opacity1ButtonAction() {
-    toggleOpacityOfSlot(booleanOp_->indexOfObjectA());
-    configure();
+    if (srView_) models::Booleans(srView_).toggleSlotVisibility(booleanOp_->indexOfObjectA());
 }
 
 void MXBooleanWindowController::opacity2ButtonAction() {
-    toggleOpacityOfSlot(booleanOp_->indexOfObjectB());
-    configure();
+    if (srView_) models::Booleans(srView_).toggleSlotVisibility(booleanOp_->indexOfObjectB());
 }
 
 void MXBooleanWindowController::opacity3ButtonAction() {
-    toggleOpacityOfSlot(6);
-    configure();
+    if (srView_) models::Booleans(srView_).toggleSlotVisibility(6);
 }
 
 void MXBooleanWindowController::runBooleanOperation() {

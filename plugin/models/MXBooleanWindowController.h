@@ -3,8 +3,10 @@
 // object B (the working model, the wax-up, the antagonist, or an extra STL file of their own for
 // each side, in model slots 4 and 5), the operation (union, difference, reverse difference,
 // intersection), shows or hides the extra objects and the result (slot 6), starts the computation
-// and exports or deletes the result. It edits the run's MXBooleanOperation and sends every action
-// to the 3D view's models (models::Booleans, models::Import, models::Export).
+// and exports or deletes the result. It shows the run's MXBooleanOperation and the view's model
+// slots and forwards every choice to the boolean's named edits (models::Booleans), the export to
+// models::Export; it refreshes itself when shown and on each MXBooleanDidChangeNotification
+// announcement of its view (models::Booleans), and writes nothing itself.
 //
 // The radio buttons carry their model slot or operation type as their "tag" property. The eye
 // buttons show the open or the crossed eye of the two image holders: the first for object A's slot,
@@ -38,7 +40,7 @@ public:
     MXBooleanWindowController& operator=(const MXBooleanWindowController&) = delete;
 
     QWidget* window() const { return window_.get(); }
-    // Shows the window above the 3D window.
+    // Shows the window above the 3D window, refreshed.
     void showWindow();
     // Closes it without the user's follow-up (the 3D view, a notification).
     void close();
@@ -46,10 +48,8 @@ public:
     // opacities; answers true.
     bool windowShouldClose();
 
-    // Rewrites every control from the operation and the model slots.
+    // The refresh: rewrites every control from the operation and the model slots; edits nothing.
     void configure();
-    // Shows the models that take part and hides the others.
-    void updateOpacity();
 
     // ---- Actions ----
     void object1RadioDidChange(QAbstractButton* radio);
@@ -129,7 +129,6 @@ private:
     void build();
     bool hasModel(int slot) const;
     double opacityOfSlot(int slot) const;
-    void toggleOpacityOfSlot(int slot);
     void setEye(QPushButton* button, int slot);
 
     QPointer<SRView> srView_;

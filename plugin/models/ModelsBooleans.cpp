@@ -12,6 +12,7 @@
 
 #include "host/surface/SRView.h"
 #include "host/widgets/WaitRendering.h"
+#include "platform/Announcements.h"
 #include "platform/Dispatch.h"
 #include "platform/Exceptions.h"
 #include "platform/QtLog.h"
@@ -107,13 +108,76 @@ void Booleans::loadMXBoolean() {
     // Shown already: the opacities saved when it opened stay the ones its closing restores.
     const bool wasShown = window->window()->isVisible();
     window->showWindow();
-    window->configure();
     if (wasShown) return;
     view3d::OpacityPresets(view_).saveCurrentActorsOpacity();
     view3d::OpacityPresets(view_).setOpacityPresetBoolean();
     view3d::SurfaceOpacity(view_).mx_hideOutlineRect();
     // The eyes show the opacities the preset has just set.
-    window->configure();
+    announceChange();
+}
+
+void Booleans::announceChange() {
+    platform::Announcements::announce(QString::fromLatin1(MXBooleanDidChangeNotification), static_cast<const void*>(view_));
+}
+
+namespace {
+
+int otherSlot(Booleans::Side side) { return side == Booleans::Side::A ? 4 : 5; }
+
+}  // namespace
+
+void Booleans::chooseObject(Side side, int slot) {
+    MXBooleanOperation& op = MXBooleanOperation::shared();
+    if (side == Side::A)
+        op.setIndexOfObjectA(slot);
+    else
+        op.setIndexOfObjectB(slot);
+    if (slot == otherSlot(side) && !SRViewMXModels(view_).importedActorAtIndex(slot)) addOtherObject(side);
+    // Only the models taking part show.
+    SRViewMXAdd add(view_);
+    const int a = op.indexOfObjectA();
+    const int b = op.indexOfObjectB();
+    for (int model : {int(MXImportedActorStudyModel), int(MXImportedActorWaxUp), int(MXImportedActorAntagonist)})
+        add.setOpacity(a == model || b == model ? 1.0 : 0.0, model);
+    add.setOpacity(a == 4 ? 1.0 : 0.0, 4);
+    add.setOpacity(b == 5 ? 1.0 : 0.0, 5);
+    announceChange();
+}
+
+void Booleans::chooseOperation(int64_t type) {
+    MXBooleanOperation::shared().setType(type);
+    announceChange();
+}
+
+void Booleans::addOtherObject(Side side) {
+    const int slot = otherSlot(side);
+    models::Import(view_).importSTLForImportedActorAtIndex(slot, false);
+    const bool there = SRViewMXModels(view_).importedActorAtIndex(slot) != nullptr;
+    if (side == Side::A)
+        MXBooleanOperation::shared().setIsOtherA(there);
+    else
+        MXBooleanOperation::shared().setIsOtherB(there);
+    announceChange();
+}
+
+void Booleans::deleteOtherObject(Side side) {
+    models::Import(view_).deleteImportedActorAtIndex(otherSlot(side), true);
+    if (side == Side::A)
+        MXBooleanOperation::shared().setIsOtherA(false);
+    else
+        MXBooleanOperation::shared().setIsOtherB(false);
+    announceChange();
+}
+
+void Booleans::deleteResult() {
+    models::Import(view_).deleteImportedActorAtIndex(6, true);
+    announceChange();
+}
+
+void Booleans::toggleSlotVisibility(int slot) {
+    SRViewMXAdd add(view_);
+    add.setOpacity(add.getOpacityForImportedActorAtIndex(slot) == 1.0 ? 0.0 : 1.0, slot);
+    announceChange();
 }
 
 void Booleans::booleanWindowDidClose() {
@@ -162,7 +226,7 @@ void Booleans::generateBoolean() {
                 SRViewMXModels models(view);
                 if (resultFitsTheSlot(result)) models::Import(view).addImportedActorAtIndex(6, result, false, QString());
                 op.setIsBackgroundOperation(false);
-                if (MXBooleanWindowController* window = models::Booleans(view).booleanWindowController()) window->configure();
+                models::Booleans(view).announceChange();
             });
         },
         platform::QueuePriority::High);

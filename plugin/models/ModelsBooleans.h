@@ -3,7 +3,15 @@
 // wax-up minus the working model (they were part of SRViewMXModels). Made on the spot on the view,
 // models::Booleans(view).loadMXBoolean().
 //
+// The edits of the boolean's choice (MXBooleanOperation) and of the slots it uses are the named
+// edits below: the boolean window forwards its controls to them and shows what they did. Each
+// edit, and each end of a computation, announces MXBooleanDidChangeNotification for the view
+// (platform::Announcements: batched, delivered from the main queue); the boolean window observes
+// it and refreshes itself.
+//
 // Main thread only, except waxUpStudyModelDifference (the calling thread).
+#include <cstdint>
+
 #include <vtkSmartPointer.h>
 
 class SRView;
@@ -13,16 +21,36 @@ namespace mx {
 
 class MXBooleanWindowController;
 
+// The name of the boolean's announcements (object: the 3D view).
+inline constexpr char MXBooleanDidChangeNotification[] = "MXBooleanDidChangeNotification";
+
 namespace models {
 
 class Booleans {
 public:
     explicit Booleans(SRView* view);
 
-    // The menu's "Boolean...": shows the boolean window (made at the first call) and refreshes it;
-    // when it was not shown, saves the opacities, shows only the boolean objects and hides the
-    // outline box.
+    // The menu's "Boolean...": shows the boolean window (made at the first call); when it was not
+    // shown, saves the opacities, shows only the boolean objects and hides the outline box.
     void loadMXBoolean();
+
+    // ---- The edits of the boolean's choice ----
+    // The two objects (B's on the right side) by model slot: 0..2 a model of the view, 4 (5) the
+    // extra object of its side, imported at once when its slot is empty. The models taking part
+    // are shown, the others hidden.
+    enum class Side { A, B };
+    void chooseObject(Side side, int slot);
+    // The operation (MXBooleanOperation::Type).
+    void chooseOperation(int64_t type);
+    // An STL file imported into (deleted from) the extra slot of `side` (4 for A, 5 for B).
+    void addOtherObject(Side side);
+    void deleteOtherObject(Side side);
+    // The result (slot 6) deleted.
+    void deleteResult();
+    // Slot `slot` shown when hidden, hidden when shown.
+    void toggleSlotVisibility(int slot);
+    // Tells the boolean window to read the choice and the slots again.
+    void announceChange();
     // The user closed the boolean window: the boolean objects hidden, the saved opacities back,
     // the outline box shown.
     void booleanWindowDidClose();

@@ -25,18 +25,19 @@ class MXToothExportOperation;
 class MXToothWindowController;
 
 struct MXTeethViewState : MXSRViewFeatureState {
-    // The view's arch teeth follow the edits of its arch record (teeth::Arch::observeEdits) from
-    // the state's making or a workspace's start until the workspace ends (stopObserving, with the
-    // arch record's release) or the state goes.
+    // The view's arch teeth follow the edits of its arch record (teeth::Arch::editor lays them out
+    // anew in each edit) from the state's making or a workspace's start until the workspace ends
+    // (stopFollowingArchEdits, with the arch record's release).
     explicit MXTeethViewState(SRView* view);
     ~MXTeethViewState() override;
     MXTeethViewState(const MXTeethViewState&) = delete;
     MXTeethViewState& operator=(const MXTeethViewState&) = delete;
 
-    // A new workspace: the arch teeth observe again.
+    // A new workspace: the arch teeth follow the arch record's edits again.
     void workspaceWillStart() override;
-    // The workspace ended: the arch teeth no longer observe.
-    void stopObserving();
+    // The workspace ended: the arch teeth no longer follow them.
+    void stopFollowingArchEdits();
+    bool archFollowsEdits = true;
 
     // Removes the teeth-path spheres (the points stay) and the temporary crown.
     void deleteAllActors() override;
@@ -67,9 +68,6 @@ struct MXTeethViewState : MXSRViewFeatureState {
     // The models the tooth window made fixed while it shows (a model's lock is its draggable flag:
     // only these are made draggable again).
     std::vector<vtkWeakPointer<vtkActor>> modelsFixedByToothWindow;
-
-private:
-    void observe();
 };
 
 // The teeth's state that lives for the whole plug-in process (one 3D window at a time): the

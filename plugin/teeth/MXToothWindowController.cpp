@@ -63,7 +63,7 @@ MXToothWindowController::MXToothWindowController(SRView* view) : srView_(view) {
     watchKeysOf(window_.get());
     platform::NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(MXPluginOffNotification), QVariant(), this,
                                                               [this](const platform::Notification&) { close(); });
-    teeth::Announcements::observe(view, this, [this](teeth::TeethChange change, const QString& shapeNumber) { teethDidChange(change, shapeNumber); });
+    teeth::Announcements::observe(view, this, [this](teeth::Announcements::Kinds kinds, const QString& shapeNumber) { teethDidChange(kinds, shapeNumber); });
 }
 
 MXToothWindowController::~MXToothWindowController() {
@@ -237,19 +237,23 @@ void MXToothWindowController::configure() {
     gumBar_->configure();
 }
 
-void MXToothWindowController::teethDidChange(teeth::TeethChange change, const QString& shapeNumber) {
-    switch (change) {
-    case teeth::TeethChange::Changed:
-    case teeth::TeethChange::ArchEdited:
-    case teeth::TeethChange::ArchEditedAtPress: configure(); break;
-    // While hidden the window is read again when it is next announced or opened.
-    case teeth::TeethChange::ArchLaidOut:
-        if (isVisible()) configure();
-        break;
-    case teeth::TeethChange::ToothSelected: singleTeeth_->selectToothWithShapeNumber(shapeNumber); break;
-    case teeth::TeethChange::AddToothStopped: singleTeeth_->stopAddingToothPoint(); break;
-    case teeth::TeethChange::ArchPointsStopped: arch_->stopAddingArchPoints(); break;
+void MXToothWindowController::teethDidChange(quint32 kinds, const QString& shapeNumber) {
+    using teeth::TeethChange;
+    const auto holds = [kinds](TeethChange change) { return teeth::Announcements::holds(kinds, change); };
+    // Each of these refreshes the window itself.
+    bool refreshed = false;
+    if (holds(TeethChange::ToothSelected)) singleTeeth_->selectToothWithShapeNumber(shapeNumber);
+    if (holds(TeethChange::AddToothStopped)) {
+        singleTeeth_->stopAddingToothPoint();
+        refreshed = true;
     }
+    if (holds(TeethChange::ArchPointsStopped)) {
+        arch_->stopAddingArchPoints();
+        refreshed = true;
+    }
+    if (refreshed) return;
+    // While hidden the window is read again when it is next announced or opened.
+    if (holds(TeethChange::Changed) || (holds(TeethChange::ArchLaidOut) && isVisible())) configure();
 }
 
 // ---- Forwarded ---------------------------------------------------------------------------------------

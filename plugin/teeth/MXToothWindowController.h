@@ -14,14 +14,14 @@
 // The window holds no planning data and writes no record: it shows the view's tooth arch (MX3DTeeth)
 // and the anchor pins' section records, forwards each edit of a control to the record edits of
 // teeth::RecordEditor (which take the arch's undo snapshots that are the edits' own), or calls a
-// tooth operation of the view. An edit of the arch of teeth (editArch) is announced by the record
-// editor and the view lays its arch out anew on the announcement; the single teeth's and the gum
-// bar's edits still have the view rebuild the arch through the window's update path.
+// tooth operation of the view. An edit of the arch of teeth (editArch) lays the view's arch out
+// anew in the edit itself (teeth::Arch::editor), which then announces it; the single teeth's and
+// the gum bar's edits still have the view rebuild the arch through the window's update path.
 // configure() reads the whole state back into the controls, panel by panel. The window observes its
-// view's teeth (teeth::Announcements) and refreshes itself on each announcement: a change or an edit
-// of the arch read back by configure (the arch laid out anew only while the window shows), a
-// selected tooth's number and shape shown, the end of the add-a-tooth mode or of the teeth-path
-// point entry; no role of the view calls the window.
+// view's teeth (teeth::Announcements, batched and delivered from the main queue) and refreshes
+// itself on each delivery: a selected tooth's number and shape shown, the end of the add-a-tooth
+// mode or of the teeth-path point entry, then a change read back by configure (an arch laid out
+// anew only while the window shows); no role of the view calls the window.
 //
 // Sliders act continuously: on the left-mouse-down, while dragging and on the left-mouse-up (each
 // action sees that event as platform::Event::current()). The single teeth's sliders that edit the
@@ -62,7 +62,6 @@ class ExtractionPanel;
 class GumBarPanel;
 class RecordEditor;
 class SingleTeethPanel;
-enum class TeethChange;
 }
 
 class MXToothWindowController : public QObject, public FloatingWindow {
@@ -160,8 +159,9 @@ private:
     // `widget` and the widgets inside it send their key events through eventFilter first.
     void watchKeysOf(QObject* widget);
     void hideGum();
-    // An announcement of the view's teeth (teeth::Announcements): the refresh it asks for.
-    void teethDidChange(teeth::TeethChange change, const QString& shapeNumber);
+    // A delivery of the view's teeth's announcements (teeth::Announcements: the kinds or-ed, the
+    // last selected tooth's shape number): the refresh they ask for.
+    void teethDidChange(quint32 kinds, const QString& shapeNumber);
 
     QPointer<SRView> srView_;
     std::shared_ptr<MX3DTeeth> mxTeeth_;

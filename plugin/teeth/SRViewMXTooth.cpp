@@ -1,6 +1,5 @@
 #include "plugin/teeth/SRViewMXTooth.h"
 
-#include "platform/NotificationCenter.h"
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/plan/MXToothExportOperation.h"
 #include "plugin/services/MXTeethServices.h"
@@ -59,20 +58,13 @@ MXTeethViewState::MXTeethViewState(SRView* view) : srView(view), teethPathTool(s
     teethPathTool->setColorRed(252.0 / 255.0, 107.0 / 255.0, 209.0 / 255.0);
     // Restored points rebuild the teeth path.
     teethPathTool->setRestoreCallback([view](MX3DPointTool* tool) { SRViewMXToothPath(view).shouldRestoreTeethPathFromObject(tool); });
-    observe();
 }
 
-MXTeethViewState::~MXTeethViewState() { stopObserving(); }
+MXTeethViewState::~MXTeethViewState() = default;
 
-void MXTeethViewState::workspaceWillStart() { observe(); }
+void MXTeethViewState::workspaceWillStart() { archFollowsEdits = true; }
 
-void MXTeethViewState::stopObserving() { platform::NotificationCenter::defaultCenter().removeObserversOf(this); }
-
-void MXTeethViewState::observe() {
-    // One observation at a time, however often a workspace starts.
-    stopObserving();
-    teeth::Arch::observeEdits(srView, this);
-}
+void MXTeethViewState::stopFollowingArchEdits() { archFollowsEdits = false; }
 
 void MXTeethViewState::deleteAllActors() {
     teethPathTool->deleteAll3DPointsActors();
@@ -104,7 +96,7 @@ void SRViewMXTooth::closeAndRelease3DTooth() {
     s.shouldAddTooth = false;
     s.teeth.reset();
     // The workspace ends with the arch record: its edits are no longer followed.
-    s.stopObserving();
+    s.stopFollowingArchEdits();
 }
 
 std::shared_ptr<MX3DTeeth> SRViewMXTooth::get3DTeeth() const { return teethState(view_).teeth; }

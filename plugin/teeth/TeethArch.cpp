@@ -22,6 +22,8 @@
 #include "plugin/teeth/TeethAlerts.h"
 #include "plugin/teeth/TeethAnnouncements.h"
 #include "plugin/teeth/TeethGum.h"
+#include "plugin/teeth/TeethSingleParts.h"
+#include "plugin/teeth/MXTeethViewState.h"
 #include "plugin/teeth/TeethTools.h"
 #include "plugin/teeth/TeethUndo.h"
 #include "plugin/teeth/ToothNormals.h"
@@ -65,17 +67,14 @@ void announceLaidOut(SRView* view) { teeth::Announcements::announce(view, teeth:
 teeth::Arch::Arch(SRView* view) : view_(view) { Q_ASSERT(view); }
 
 teeth::RecordEditor teeth::Arch::editor(bool atPress) const {
-    SRView* view = view_;
-    return RecordEditor(
-        SRViewMXTooth(view_).get3DTeeth(), teeth::Undo::registerArchChangeOfRun,
-        [view, atPress] { Announcements::announce(view, atPress ? TeethChange::ArchEditedAtPress : TeethChange::ArchEdited); });
-}
-
-void teeth::Arch::observeEdits(SRView* view, const void* owner) {
-    const QPointer<SRView> guarded(view);
-    Announcements::observe(view, owner, [guarded](TeethChange change, const QString&) {
-        if (!guarded || (change != TeethChange::ArchEdited && change != TeethChange::ArchEditedAtPress)) return;
-        SRViewMXToothPath(guarded).updateTeethPathRegisterUndo(change == TeethChange::ArchEditedAtPress);
+    const QPointer<SRView> view(view_);
+    return RecordEditor(SRViewMXTooth(view_).get3DTeeth(), teeth::Undo::registerArchChangeOfRun, [view, atPress] {
+        if (!view) return;
+        // The view's arch teeth follow the edit at once (while its workspace runs): laid out anew
+        // from the teeth-path points, the layout taking the arch snapshot at a slider's press only
+        // (one snapshot for a whole drag). Then whoever shows the teeth is told.
+        if (teeth::single::stateOf(view).archFollowsEdits) SRViewMXToothPath(view).updateTeethPathRegisterUndo(atPress);
+        Announcements::announce(view, TeethChange::Changed);
     });
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // teeth::Arch: the arch of teeth along the tooth-arch curve: the rebuild from the teeth-path points,
 // the layout of the teeth on the 15-node curve and the deletion of the arch; the editor of the arch
-// record, whose edits the view's arch teeth follow (observeEdits).
+// record, whose edits lay the view's arch teeth out anew.
 //
 // Main thread only. Made on the spot on the view: teeth::Arch(view).
 #include <QVariantList>
@@ -17,14 +17,11 @@ public:
     explicit Arch(SRView* view);
 
     // The editor of the view's arch record: its undo snapshots are the arch's, and each edit of the
-    // arch of teeth announces ArchEdited (ArchEditedAtPress when `atPress`: the edit is the press
-    // that starts a slider's drag) for the view.
+    // arch of teeth, once the record changed, rebuilds the arch from the teeth-path points (while
+    // the view's workspace runs, MXTeethViewState::archFollowsEdits), then announces Changed for
+    // the view. With `atPress` (the edit is the press that starts a slider's drag) the rebuild
+    // takes the arch snapshot: one snapshot for a whole drag.
     RecordEditor editor(bool atPress = false) const;
-    // The arch teeth of `view` follow the edits of its arch record: on each ArchEdited (or
-    // ArchEditedAtPress) the arch is rebuilt from the teeth-path points, the rebuild taking the
-    // arch snapshot at a press only (one snapshot for a whole drag). Observes on behalf of `owner`
-    // until platform::NotificationCenter::removeObserversOf(owner).
-    static void observeEdits(SRView* view, const void* owner);
 
     // Rebuilds the tooth-arch curve from the teeth-path points (platform::Point3D values) and lays
     // out the arch's teeth along it; with `registerUndo` a "3D Tooth Arch Change" snapshot first.

@@ -3,12 +3,23 @@
 #include <vtkActor.h>
 
 #include "host/surface/SRView.h"
+#include "plugin/teeth/SRViewMXTooth.h"
+#include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
+#include "plugin/teeth/TeethCustomPositions.h"
+#include "plugin/teeth/TeethExtraction.h"
 #include "plugin/teeth/TeethSingleParts.h"
 
 namespace mx::teeth {
 
 using namespace single;
+
+namespace {
+
+// The axis value that leaves each tooth's own factor on that axis.
+constexpr double kKeepOwnScale = -999.0;
+
+}  // namespace
 
 Scale::Scale(SRView* view) : view_(view) { Q_ASSERT(view); }
 
@@ -28,6 +39,29 @@ void Scale::setScale(const std::array<double, 3>& scale, vtkActor* actor, bool r
     if (registerUndo) registerToothChange();
     if (actor) actor->SetScale(scale[0], scale[1], scale[2]);
     redraw(view_);
+}
+
+// The scale of new teeth follows once the teeth have taken their scale: the undo step of the teeth
+// keeps the scale of new teeth as it was before.
+void Scale::scaleAllTeeth(const std::array<double, 3>& scale, const std::array<bool, 3>& axes) {
+    setScaleToAllTeeth({axes[0] ? scale[0] : kKeepOwnScale, axes[1] ? scale[1] : kKeepOwnScale, axes[2] ? scale[2] : kKeepOwnScale});
+    SRViewMXTooth(view_).setToothScale(scale);
+}
+
+void Scale::scaleTooth(vtkActor* tooth, const std::array<double, 3>& scale, Step step, bool archFollows, bool previewShown) {
+    if (!tooth) return;
+    setScale(scale, tooth, step == Step::Press);
+    SRViewMXTooth(view_).setToothScale(scale);
+    CustomPositions(view_).updateExtraPropsForToothActor(tooth);
+    if (archFollows && step == Step::Release) SRViewMXToothPath(view_).updateTeethPathRegisterUndo(false);
+    // The shown extraction preview is cut again for the tooth's new size once the drag ends;
+    // meanwhile it shows as out of date.
+    if (previewShown) {
+        if (step == Step::Release)
+            Extraction(view_).generateSelectedExtractToothActorRender(true);
+        else if (step == Step::Press)
+            Extraction(view_).setExtractorPreviewDisableForSelectedTooth();
+    }
 }
 
 }  // namespace mx::teeth

@@ -19,6 +19,20 @@ public:
     void setScaleToAllTeeth(const std::array<double, 3>& scale);
     void setScale(const std::array<double, 3>& scale, vtkActor* actor, bool registerUndo);
 
+    // ---- The tooth window's edits of the scale ----
+    // Every tooth takes `scale` on the axes `axes` holds (each keeps its own factor on the others;
+    // a "Tooth Change" snapshot first), and new teeth take `scale`.
+    void scaleAllTeeth(const std::array<double, 3>& scale, const std::array<bool, 3>& axes = {true, true, true});
+    // One step of the user's scaling of the selected tooth `tooth`. The step: the press that starts
+    // a drag (takes the "Tooth Change" snapshot), a move, the release that ends it, or a change by
+    // other means (a reset, a box).
+    enum class Step { Press, Move, Release, Other };
+    // `tooth` and new teeth take `scale`, and the tooth keeps it in its custom pose. With
+    // `archFollows` the arch is laid out anew from the teeth-path points at the release. A shown
+    // extraction preview of the tooth (`previewShown`) is marked out of date at the press and cut
+    // again for the new size at the release.
+    void scaleTooth(vtkActor* tooth, const std::array<double, 3>& scale, Step step, bool archFollows, bool previewShown);
+
 private:
     SRView* view_;
 };

@@ -16,6 +16,7 @@
 #include <vtkProperty.h>
 
 #include "host/surface/SRView.h"
+#include "platform/Events.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/teeth/MXToothWindowController.h"
@@ -24,7 +25,6 @@
 #include "plugin/teeth/TeethCrown.h"
 #include "plugin/teeth/TeethCustomPositions.h"
 #include "plugin/teeth/TeethDeletion.h"
-#include "plugin/teeth/TeethExtraction.h"
 #include "plugin/teeth/TeethPlacement.h"
 #include "plugin/teeth/TeethScale.h"
 #include "plugin/teeth/TeethSelection.h"
@@ -62,8 +62,6 @@ const QStringList& toothList(bool maxillary) {
 constexpr double kMinScaleSlider = 6.0;
 constexpr double kMaxScaleSlider = 16.0;
 constexpr double kDefaultScaleSlider = 11.0;
-// The axis value that leaves each tooth's own factor on that axis.
-constexpr double kKeepOwnScale = -999.0;
 
 constexpr const char* kAllTeethBoxes[] = {"globalCheckBox", "globalXCheckBox", "globalYCheckBox", "globalZCheckBox"};
 constexpr const char* kScaleControls[] = {"scaleSlider", "scaleXSlider", "scaleYSlider", "scaleZSlider", "resetScaleSLiderButton", "resetScaleXSliderButton",
@@ -390,40 +388,28 @@ void SingleTeethPanel::exportTooth() {
 void SingleTeethPanel::updateScaleFromSender(QObject* sender) {
     SRView* v = view();
     if (!v) return;
-    SRViewMXTooth tooth(v);
     vtkActor* selected = Selection(v).getSelectedToothActor();
     if (!selected) return;
     const std::array<double, 3> s{value("scaleXSlider") / 10.0, value("scaleYSlider") / 10.0, value("scaleZSlider") / 10.0};
-    const bool down = isLeftMouseDown();
     const auto box = [this](const char* name) { return isChecked(window_.control<QCheckBox>(name)); };
     const auto is = [this, sender](const char* name) { return sender && sender == window_.control<QObject>(name); };
     const bool x = box("globalXCheckBox"), y = box("globalYCheckBox"), z = box("globalZCheckBox");
-    // The scale of new teeth follows the sliders once the teeth have taken their scale: the undo
-    // step of the teeth keeps the scale of new teeth as it was before.
     if (box("globalCheckBox")) {
-        Scale(v).setScaleToAllTeeth(s);
-        tooth.setToothScale(s);
+        Scale(v).scaleAllTeeth(s);
     } else if (((is("globalXCheckBox") || is("scaleXSlider")) && x) || ((is("globalYCheckBox") || is("scaleYSlider")) && y) ||
                ((is("globalZCheckBox") || is("scaleZSlider")) && z)) {
-        Scale(v).setScaleToAllTeeth({x ? s[0] : kKeepOwnScale, y ? s[1] : kKeepOwnScale, z ? s[2] : kKeepOwnScale});
-        tooth.setToothScale(s);
+        Scale(v).scaleAllTeeth(s, {x, y, z});
         if (RecordEditor edit = window_.editor(); edit.hasCurve()) {
             setChecked(window_.control<QCheckBox>("archAutoScaleCheckBox"), false);
             edit.setScaleAuto(false);
         }
     } else {
-        Scale(v).setScale(s, selected, down);
-        tooth.setToothScale(s);
-        CustomPositions(v).updateExtraPropsForToothActor(selected);
-        if (is("scaleXSlider") && window_.archHasCurve() && isLeftMouseUp()) window_.updateTeethPathFromSender(sender);
-        // The shown extraction preview is cut again for the tooth's new size once the drag ends;
-        // meanwhile it shows as out of date.
-        if (isChecked(window_.control<QCheckBox>("extractPreviewSwitch"))) {
-            if (isLeftMouseUp())
-                Extraction(v).generateSelectedExtractToothActorRender(true);
-            else if (down)
-                Extraction(v).setExtractorPreviewDisableForSelectedTooth();
-        }
+        const platform::Event* event = platform::Event::current();
+        const Scale::Step step = isLeftMouseDown() ? Scale::Step::Press
+                                 : isLeftMouseUp() ? Scale::Step::Release
+                                 : event && event->type() == platform::EventType::LeftMouseDragged ? Scale::Step::Move
+                                                                                                    : Scale::Step::Other;
+        Scale(v).scaleTooth(selected, s, step, is("scaleXSlider") && window_.archHasCurve(), isChecked(window_.control<QCheckBox>("extractPreviewSwitch")));
     }
     v->setNeedsDisplay(true);
     if (!is("scaleSlider")) window_.configure();

@@ -8,15 +8,14 @@
 // here; rebuilding the arch, the gum bar and the connectors stays the 3D view's.
 //
 // Only the edits named so register an undo snapshot of the arch (the registration given at
-// construction), and they take it before the record changes. An arch edit announced as made by a
-// slider's press has its snapshot taken by the view's arch layout on that announcement
-// (ArchEditedAtPress, teeth::Arch::editor); the other edits leave any snapshot to the caller. An
-// edit without an arch changes nothing.
+// construction), and they take it before the record changes. An arch edit made by a slider's press
+// has its snapshot taken by the view's arch layout that follows it (teeth::Arch::editor); the
+// other edits leave any snapshot to the caller. An edit without an arch changes nothing.
 //
-// Given an announcement at construction, each edit of the arch of teeth (the edits from the count
-// of teeth to the resets below, setMaxillary aside) announces it once the record changed: the one
-// who made the editor lays the arch out anew on it (teeth::Arch::editor). The gum bar's and the
-// connectors' edits announce nothing.
+// Given a follow-up at construction, each edit of the arch of teeth (the edits from the count of
+// teeth to the resets below, setMaxillary aside) calls it once the record changed: the one who
+// made the editor lays the arch out anew in it and announces the change (teeth::Arch::editor). The
+// gum bar's and the connectors' edits call nothing.
 //
 // Made on the spot on the view's arch record; keeps no state of its own. Main thread only.
 #include <QString>

@@ -34,6 +34,7 @@
 #include "tests/support/plugin/ModelMeshes.h"
 #include "tests/support/plugin/SRViewFixture.h"
 #include "TestSupport.h"
+#include "platform/Announcements.h"
 #include "platform/Log.h"
 #include "host/surface/SRController.h"
 #include "host/surface/SRView.h"
@@ -81,9 +82,15 @@ protected:
     }
     MXBooleanWindowController& open() {
         models::Booleans(view).loadMXBoolean();
+        mxtest::clock().drain();
         MXBooleanWindowController* window = models::Booleans(view).booleanWindowController();
         EXPECT_NE(window, nullptr);
         return *window;
+    }
+    // The user's click; the window shows what it did once the announcements are delivered.
+    static void click(QAbstractButton* button) {
+        button->click();
+        mxtest::clock().drain();
     }
     void finishRuns() {
         ASSERT_TRUE(mxtest::clock().waitForWorkers());
@@ -206,9 +213,9 @@ TEST_F(BooleanWindow, RadiosSetTheChoiceAndShowTheModelsTakingPart) {
     for (int slot : {0, 1, 2, 4, 5}) ASSERT_TRUE(mxtest::putModel(view, slot));
     MXBooleanWindowController& window = open();
     SRViewMXAdd add(view);
-    window.radio1WaxUpModel()->click();
-    window.radio2Antagonist()->click();
-    window.radioDifferenceReverse()->click();
+    click(window.radio1WaxUpModel());
+    click(window.radio2Antagonist());
+    click(window.radioDifferenceReverse());
     const MXBooleanOperation& op = MXBooleanOperation::shared();
     EXPECT_EQ(op.indexOfObjectA(), 1);
     EXPECT_EQ(op.indexOfObjectB(), 2);
@@ -216,9 +223,9 @@ TEST_F(BooleanWindow, RadiosSetTheChoiceAndShowTheModelsTakingPart) {
     const double expected[6] = {0, 1, 1, 0, 0, 0};
     for (int slot : {0, 1, 2, 4, 5}) EXPECT_EQ(add.getOpacityForImportedActorAtIndex(slot), expected[slot]) << slot;
     // Both sides the wax-up: Generate goes off.
-    window.radio2WaxUpModel()->click();
+    click(window.radio2WaxUpModel());
     EXPECT_FALSE(window.generateButton()->isEnabled());
-    window.radio2Other()->click();
+    click(window.radio2Other());
     EXPECT_TRUE(window.generateButton()->isEnabled());
     EXPECT_EQ(add.getOpacityForImportedActorAtIndex(5), 1.0);
     EXPECT_EQ(add.getOpacityForImportedActorAtIndex(2), 0.0);
@@ -230,8 +237,8 @@ TEST_F(BooleanWindow, RadiosSetTheChoiceAndShowTheModelsTakingPart) {
 TEST_F(BooleanWindow, TheEyesToggleTheSlotsTheyShow) {
     for (int slot : {0, 1, 4, 5}) ASSERT_TRUE(mxtest::putModel(view, slot));
     MXBooleanWindowController& window = open();
-    window.radio1StudyModel()->click();
-    window.radio2WaxUpModel()->click();
+    click(window.radio1StudyModel());
+    click(window.radio2WaxUpModel());
     SRViewMXAdd add(view);
     auto opacities = [&add] {
         std::vector<double> values;
@@ -256,34 +263,34 @@ TEST_F(BooleanWindow, TheEyesToggleTheSlotsTheyShow) {
     EXPECT_TRUE(struckThrough(window.imageSourceEyeSlash()));
     EXPECT_TRUE(window.showsOpenEye(window.opacity2Button()));
     // The first eye hides and shows the working model; nothing else changes.
-    window.opacity1Button()->click();
+    click(window.opacity1Button());
     EXPECT_EQ(opacities(), (std::vector<double>{0, 1, 0, 0}));
     EXPECT_FALSE(window.showsOpenEye(window.opacity1Button()));
     EXPECT_EQ(window.opacity1Button()->icon().cacheKey(), window.imageSourceEyeSlash()->icon().cacheKey());
     EXPECT_TRUE(window.showsOpenEye(window.opacity2Button()));
-    window.opacity1Button()->click();
+    click(window.opacity1Button());
     EXPECT_EQ(opacities(), (std::vector<double>{1, 1, 0, 0}));
     EXPECT_TRUE(window.showsOpenEye(window.opacity1Button()));
     // The second eye hides the wax-up.
-    window.opacity2Button()->click();
+    click(window.opacity2Button());
     EXPECT_EQ(opacities(), (std::vector<double>{1, 0, 0, 0}));
     EXPECT_FALSE(window.showsOpenEye(window.opacity2Button()));
     EXPECT_TRUE(window.showsOpenEye(window.opacity1Button()));
     // Extra objects chosen: shown; the eyes toggle slots 4 and 5.
-    window.radio1Other()->click();
-    window.radio2Other()->click();
+    click(window.radio1Other());
+    click(window.radio2Other());
     EXPECT_EQ(opacities(), (std::vector<double>{0, 0, 1, 1}));
-    window.opacity1Button()->click();
+    click(window.opacity1Button());
     EXPECT_EQ(opacities(), (std::vector<double>{0, 0, 0, 1}));
     EXPECT_FALSE(window.showsOpenEye(window.opacity1Button()));
-    window.opacity2Button()->click();
+    click(window.opacity2Button());
     EXPECT_EQ(opacities(), (std::vector<double>{0, 0, 0, 0}));
     EXPECT_FALSE(window.showsOpenEye(window.opacity2Button()));
     // Half shown counts as hidden: the press shows it fully.
     add.setOpacity(0.5, 4);
     window.configure();
     EXPECT_FALSE(window.showsOpenEye(window.opacity1Button()));
-    window.opacity1Button()->click();
+    click(window.opacity1Button());
     EXPECT_EQ(add.getOpacityForImportedActorAtIndex(4), 1.0);
     EXPECT_TRUE(window.showsOpenEye(window.opacity1Button()));
     EXPECT_EQ(add.getOpacityForImportedActorAtIndex(5), 0.0);
@@ -309,6 +316,88 @@ TEST_F(BooleanWindow, OpeningShowsTheBooleanObjectsAndTheUsersClosingRestores) {
     EXPECT_EQ(add.getOpacityForImportedActorAtIndex(0), 0.5);
     EXPECT_EQ(add.getOpacityForImportedActorAtIndex(4), 0.0);
     EXPECT_EQ(add.getOpacityForImportedActorAtIndex(5), 0.0);
+}
+
+// Deleting an extra object (asked) empties its side's slot, records that the side has no extra
+// object of its own any more and leaves the other side's; the window shows the slot empty.
+TEST_F(BooleanWindow, DeletingAnExtraObjectEmptiesItsSideOnly) {
+    for (const bool sideA : {true, false}) {
+        SCOPED_TRACE(sideA ? "object A" : "object B");
+        for (int slot : {4, 5}) ASSERT_TRUE(mxtest::putModel(view, slot));
+        MXBooleanOperation& op = MXBooleanOperation::shared();
+        op.setIsOtherA(true);
+        op.setIsOtherB(true);
+        MXBooleanWindowController& window = open();
+        QPushButton* remove = sideA ? window.deleteObject1Button() : window.deleteObject2Button();
+        QPushButton* kept = sideA ? window.deleteObject2Button() : window.deleteObject1Button();
+        ASSERT_TRUE(remove->isEnabled());
+        mxtest::expectAlert().message(QStringLiteral("Delete 3D Model")).press(QStringLiteral("Yes"));
+        click(remove);
+        EXPECT_EQ(SRViewMXModels(view).importedActorAtIndex(sideA ? 4 : 5), nullptr);
+        EXPECT_NE(SRViewMXModels(view).importedActorAtIndex(sideA ? 5 : 4), nullptr);
+        EXPECT_EQ(op.isOtherA(), !sideA);
+        EXPECT_EQ(op.isOtherB(), sideA);
+        EXPECT_FALSE(remove->isEnabled());
+        EXPECT_TRUE(kept->isEnabled());
+        models::Import(view).deleteImportedActorAtIndex(sideA ? 5 : 4, false);
+    }
+}
+
+// A refresh only shows: it reads the choice and the slots into the controls and writes, shows and
+// announces nothing, whatever the choice and the opacities.
+TEST_F(BooleanWindow, ARefreshShowsAndEditsNothing) {
+    for (int slot : {0, 1, 4}) ASSERT_TRUE(mxtest::putModel(view, slot));
+    MXBooleanWindowController& window = open();
+    SRViewMXAdd add(view);
+    MXBooleanOperation& op = MXBooleanOperation::shared();
+    op.setIndexOfObjectA(1);
+    op.setIndexOfObjectB(5);
+    op.setType(MXBooleanOperation::Intersection);
+    op.setIsOtherA(true);
+    add.setOpacity(0.5, 0);
+    add.setOpacity(0.0, 1);
+    add.setOpacity(1.0, 4);
+    platform::Announcements::deliverPending();
+    window.configure();
+    EXPECT_EQ(platform::Announcements::deliverPending(), 0);
+    EXPECT_EQ(op.indexOfObjectA(), 1);
+    EXPECT_EQ(op.indexOfObjectB(), 5);
+    EXPECT_EQ(op.type(), MXBooleanOperation::Intersection);
+    EXPECT_TRUE(op.isOtherA());
+    EXPECT_FALSE(op.isOtherB());
+    const double expected[] = {0.5, 0.0, -1, -1, 1.0};
+    for (int slot : {0, 1, 4}) EXPECT_EQ(add.getOpacityForImportedActorAtIndex(slot), expected[slot]) << slot;
+    EXPECT_EQ(SRViewMXModels(view).importedActorAtIndex(5), nullptr);
+    EXPECT_TRUE(window.radio1WaxUpModel()->isChecked());
+    EXPECT_TRUE(window.radio2Other()->isChecked());
+    EXPECT_TRUE(window.radioIntersection()->isChecked());
+    EXPECT_FALSE(window.showsOpenEye(window.opacity1Button()));
+}
+
+// The boolean's edits are announced for the view; the window shows them once the announcements are
+// delivered, without a refresh by hand, and another view's announcements leave it as it is.
+TEST_F(BooleanWindow, ShowsTheBooleansEditsOnceAnnounced) {
+    for (int slot : {0, 1}) ASSERT_TRUE(mxtest::putModel(view, slot));
+    MXBooleanWindowController& window = open();
+    models::Booleans booleans(view);
+    booleans.chooseOperation(MXBooleanOperation::ReverseDifference);
+    booleans.chooseObject(models::Booleans::Side::A, 0);
+    booleans.chooseObject(models::Booleans::Side::B, 0);
+    EXPECT_TRUE(platform::Announcements::isPending(QString::fromLatin1(MXBooleanDidChangeNotification), view));
+    EXPECT_FALSE(window.radioDifferenceReverse()->isChecked());
+    EXPECT_TRUE(window.generateButton()->isEnabled());
+    auto other = mxtest::blockController();
+    models::Booleans(other->view()).announceChange();
+    platform::Announcements::deliverPending();
+    EXPECT_TRUE(window.radioDifferenceReverse()->isChecked());
+    EXPECT_TRUE(window.radio1StudyModel()->isChecked());
+    EXPECT_TRUE(window.radio2StudyModel()->isChecked());
+    // The same model on both sides: Generate goes off.
+    EXPECT_FALSE(window.generateButton()->isEnabled());
+    booleans.toggleSlotVisibility(0);
+    EXPECT_TRUE(window.showsOpenEye(window.opacity1Button()));
+    mxtest::clock().drain();
+    EXPECT_FALSE(window.showsOpenEye(window.opacity1Button()));
 }
 
 TEST_F(BooleanWindow, ClosesOnNotificationsAndModeSwitchesWithoutRestoring) {
@@ -355,7 +444,7 @@ TEST_F(BooleanWindow, GenerateFillsSlot6AndDeletingItDisablesExport) {
     window.exportButton()->click();
     // Delete (asked) empties slot 6.
     mxtest::expectAlert().message(QStringLiteral("Delete 3D Model")).press(QStringLiteral("Yes"));
-    window.deleteButton3()->click();
+    click(window.deleteButton3());
     EXPECT_EQ(SRViewMXModels(view).importedActorAtIndex(6), nullptr);
     EXPECT_FALSE(window.exportButton()->isEnabled());
     EXPECT_FALSE(window.deleteButton3()->isEnabled());
@@ -385,9 +474,9 @@ TEST_F(BooleanWindow, DifferencesInBothDirectionsThroughTheWindow) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         models::Import(view).deleteImportedActorAtIndex(6, false);
-        c.objectA->click();
-        c.objectB->click();
-        c.operation->click();
+        click(c.objectA);
+        click(c.objectB);
+        click(c.operation);
         EXPECT_EQ(MXBooleanOperation::shared().type(), c.type);
         window.generateButton()->click();
         finishRuns();

@@ -592,10 +592,16 @@ TEST_F(ToothWindowArch, TheWindowShowsArchEditsMadeElsewhere) {
         ASSERT_EQ(bool(arch()->curvedPath), laidOut);
         ASSERT_NEAR(value("archXTiltSlider"), 0.0, 1e-9);
         mx::teeth::Arch(view).editor().setXTilt(5.0);
+        EXPECT_NEAR(value("archXTiltSlider"), 0.0, 1e-9) << "shown inside the edit";
+        delivered();
         EXPECT_NEAR(value("archXTiltSlider"), 5.0, 1e-9);
         mx::teeth::Arch(view).editor().setNumberOfTeeth(9);
+        // The arch is laid out anew by the edit itself, before anyone is told.
+        if (laidOut) EXPECT_EQ(actors().toothArchActors.size(), 9);
+        delivered();
         EXPECT_EQ(c<QComboBox>("archNumberOfTeethPopUpButton")->currentText(), QStringLiteral("9"));
         mx::teeth::Arch(view).editor().resetPosition(false);
+        delivered();
         EXPECT_NEAR(value("archXTiltSlider"), 0.0, 1e-9);
         if (laidOut) {
             EXPECT_EQ(actors().toothArchActors.size(), 9);

@@ -96,12 +96,14 @@ protected:
         if (!handlers || !handlers->pick) return nullptr;
         const int before = actors().toothActors.size();
         handlers->pick(view, 0, point.data());
+        delivered();
         return actors().toothActors.size() > before ? actors().toothActors.last().GetPointer() : nullptr;
     }
     // A press on a tooth in the view's actor mode.
     void press(vtkActor* tooth) {
         mx::view3d::ActorHandlers::mouseDown(view, tooth);
         mx::view3d::ActorHandlers::released(view, tooth);
+        delivered();
     }
     bool indicatorShown() { return c("extractPreviewIndicator")->isVisibleTo(win().window()); }
     void expectLocked(bool locked) {

@@ -16,6 +16,7 @@
 
 #include "TestSupport.h"
 #include "host/surface/SRView.h"
+#include "platform/Announcements.h"
 #include "platform/UndoManager.h"
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
@@ -67,10 +68,14 @@ protected:
     // The view's tooth window, opened for adding a tooth.
     Window& open() {
         mx::teeth::ToothWindow(view).openAddToothWindowController();
+        delivered();
         Window* w = mx::MXSRViewPlanState::forView(view).feature<mx::MXTeethViewState>().toothWindow.get();
         EXPECT_NE(w, nullptr);
         return *w;
     }
+    // The announcements made so far delivered, as the main queue delivers them once the user's
+    // action (or the view's) has ended: the window shows what they changed.
+    static void delivered() { platform::Announcements::deliverPending(); }
     // The window as it is (opened first when there is none).
     Window& win() {
         Window* w = mx::MXSRViewPlanState::forView(view).feature<mx::MXTeethViewState>().toothWindow.get();

@@ -79,6 +79,7 @@ protected:
         QComboBox* box = c<QComboBox>(popUp);
         box->setCurrentIndex(index);
         emit box->activated(index);
+        delivered();
     }
     // The first implant system of the catalogue that is an anchor pin, and one that is not.
     qint64 anchorPinId() const {
@@ -521,6 +522,7 @@ TEST_F(ToothWindowButtons, CustomPositionIsRemovedAndCanBeUndone) {
     mx::teeth::CustomPositions(view).updateExtraPropsForToothActor(tooth);
     ASSERT_TRUE(mx::teeth::CustomPositions(view).isExtraPropsForToothActor(tooth));
     // The window follows the recorded position by itself.
+    delivered();
     EXPECT_TRUE(c("customPositionButton")->isEnabled());
     w.configure();
     EXPECT_TRUE(c("customPositionButton")->isEnabled());

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include <vtkActor.h>
+#include <vtkProperty.h>
 
 #include "TestSupport.h"
 #include "host/surface/SRView.h"
@@ -34,6 +35,7 @@
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/services/MXModelServices.h"
+#include "platform/Announcements.h"
 #include "plugin/teeth/TeethAnnouncements.h"
 #include "plugin/teeth/TeethArch.h"
 #include "plugin/teeth/MXTeethViewState.h"
@@ -118,6 +120,7 @@ TEST_F(ToothWindow, ConfigureFollowsTheArchAndTheSelection) {
             mx::teeth::Selection(view).selectToothActor(pick, false);
         else
             mx::MXSRViewPlanState::forView(view).feature<mx::MXTeethViewState>().selectedTooth = nullptr;
+        delivered();
         w.configure();
         EXPECT_EQ(c("scaleSlider")->isEnabled(), k.scale);
         EXPECT_EQ(c("resetScaleYSliderButton")->isEnabled(), k.scale);
@@ -292,6 +295,7 @@ TEST_F(ToothWindow, PickedToothSelectsItsJawNumberAndShape) {
     c<QRadioButton>("maxillaryRadioButton")->click();
     vtkActor* lower = addTooth(QStringLiteral("361"));
     mx::teeth::Selection(view).selectToothActor(lower, false);
+    delivered();
     EXPECT_FALSE(w.isMaxillary());
     EXPECT_EQ(c<QComboBox>("toothPopUp")->currentText(), "36");
 }
@@ -309,6 +313,7 @@ TEST_F(ToothWindow, XOffsetSlidersFollowTheCountOfTeeth) {
         QComboBox* count = c<QComboBox>("archNumberOfTeethPopUpButton");
         count->setCurrentIndex(count->findText(QString::number(k.count)));
         emit count->activated(count->currentIndex());
+        delivered();
         EXPECT_EQ(arch()->numberOfTeeth, k.count);
         EXPECT_EQ(actors().toothArchActors.size(), k.count);
         for (const auto& [p, on] : {std::pair{5, k.p5}, std::pair{6, k.p6}, std::pair{7, k.p7}}) {
@@ -359,8 +364,10 @@ TEST_F(ToothWindow, SymmetryBoxesMirrorThePairs) {
     }
 
     c<QPushButton>("archMakeXOffsetsSymmetricalButton")->click();
+    delivered();
     for (int p = 1; p <= 7; ++p) EXPECT_FALSE(c<QCheckBox>(QStringLiteral("arch%1OffsetCheckBox").arg(p).toLatin1().constData())->isChecked());
     c<QPushButton>("archResetAllXOffsetButton")->click();
+    delivered();
     for (int p = 1; p <= 7; ++p) {
         EXPECT_TRUE(c<QCheckBox>(QStringLiteral("arch%1OffsetCheckBox").arg(p).toLatin1().constData())->isChecked());
         EXPECT_DOUBLE_EQ(arch()->xOffsetsDictionary.value(QStringLiteral("1%1").arg(p)).toDouble(), 0.0);
@@ -558,6 +565,7 @@ TEST_F(ToothWindow, AddsAToothWithToolOneHundredAndOne) {
     ASSERT_TRUE(handlers && handlers->pick);
     const double point[3] = {4, -10, 2};
     handlers->pick(view, 0, point);
+    delivered();
     ASSERT_EQ(actors().toothActors.size(), 1);
     EXPECT_EQ(actors().toothActorNumbers.first(), QStringLiteral("142"));
     EXPECT_DOUBLE_EQ(actors().toothActors.first()->GetPosition()[0], 4);
@@ -594,7 +602,8 @@ TEST_F(ToothWindow, HandsTheNextToothsShapeToTheView) {
         {"the jaw radio", [&] { c<QRadioButton>("mandibularRadioButton")->click(); }, "461"},
         {"a shape radio", [&] { c<QRadioButton>("wedgeRadioButton")->click(); }, "169"},
         {"a tooth selected in the view",
-         [&] { mx::teeth::Selection(view).selectToothActor(addTooth(QStringLiteral("372"), 30), false); }, "372"},
+         [&] { mx::teeth::Selection(view).selectToothActor(addTooth(QStringLiteral("372"), 30), false);
+             delivered(); }, "372"},
         {"a shape handed by another", [&] { mx::teeth::Placement(view).setNextToothShapeNumber(QStringLiteral("243")); }, "243"},
     };
     for (const auto& k : cases) {
@@ -623,15 +632,18 @@ TEST_F(ToothWindow, HandsTheNextToothsShapeToTheView) {
     state.shouldAddTooth = false;
 }
 
-// The window follows its view's announcements by itself: a change is read back into the controls,
-// the arch laid out anew only while the window shows, a selected tooth's number and shape shown,
-// the end of the add mode and of the point entry shown; another view's announcements leave it as
-// it is.
+// The window follows its view's announcements by itself, once they are delivered from the main
+// queue: a change is read back into the controls, the arch laid out anew only while the window
+// shows, a selected tooth's number and shape shown, the end of the add mode and of the point entry
+// shown; another view's announcements leave it as it is; announcements made together are shown
+// together (the last selected tooth's number).
 TEST_F(ToothWindow, FollowsTheAnnouncementsOfItsView) {
     using mx::teeth::Announcements;
     using mx::teeth::TeethChange;
+    const auto deliver = [] { platform::Announcements::deliverPending(); };
     buildArch();
     Window& w = open();
+    deliver();
     ASSERT_NEAR(value("archX"), 0.0, 1e-9);
 
     // A change made without the window: shown once announced.
@@ -639,42 +651,112 @@ TEST_F(ToothWindow, FollowsTheAnnouncementsOfItsView) {
     EXPECT_NEAR(value("archX"), 0.0, 1e-9);
     int another = 0;
     Announcements::announce(reinterpret_cast<SRView*>(&another), TeethChange::Changed);
+    deliver();
     EXPECT_NEAR(value("archX"), 0.0, 1e-9);
     Announcements::announce(view, TeethChange::Changed);
+    EXPECT_NEAR(value("archX"), 0.0, 1e-9) << "shown before the work that announced has ended";
+    deliver();
     EXPECT_NEAR(value("archX"), 2.0, 1e-9);
 
     // The arch laid out anew: shown while the window shows, not while it is hidden.
     arch()->xOffset = 3.0;
     Announcements::announce(view, TeethChange::ArchLaidOut);
+    deliver();
     EXPECT_NEAR(value("archX"), 3.0, 1e-9);
     w.close();
     arch()->xOffset = 1.0;
     Announcements::announce(view, TeethChange::ArchLaidOut);
+    deliver();
     EXPECT_NEAR(value("archX"), 3.0, 1e-9);
     Announcements::announce(view, TeethChange::Changed);
+    deliver();
     EXPECT_NEAR(value("archX"), 1.0, 1e-9);
 
     // A selected tooth of the other jaw: its list, number and shape.
     open();
+    deliver();
+    Announcements::announce(view, TeethChange::ToothSelected, QStringLiteral("213"));
+    Announcements::announce(view, TeethChange::Changed);
     Announcements::announce(view, TeethChange::ToothSelected, QStringLiteral("453"));
+    EXPECT_TRUE(w.isMaxillary());
+    deliver();
     EXPECT_FALSE(w.isMaxillary());
     EXPECT_EQ(c<QComboBox>("toothPopUp")->currentText(), "45");
     EXPECT_TRUE(c<QRadioButton>("dentureRadioButton")->isChecked());
 
     // The ends of the add mode and of the point entry.
     c<QPushButton>("archAddStopButton")->click();
+    deliver();
     ASSERT_TRUE(w.addingArchPoints());
     Announcements::announce(view, TeethChange::ArchPointsStopped);
+    deliver();
     EXPECT_FALSE(w.addingArchPoints());
     EXPECT_NE(c<QPushButton>("archAddStopButton")->text(), QStringLiteral("Stop"));
     mx::teeth::ToolModes(view).stopAddingArchPoints();
     c<QPushButton>("archDeleteButton")->click();
     c<QPushButton>("addToothButton")->click();
+    deliver();
     ASSERT_TRUE(w.addingToothPoint());
     Announcements::announce(view, TeethChange::AddToothStopped);
+    deliver();
     EXPECT_FALSE(w.addingToothPoint());
     EXPECT_NE(c<QPushButton>("addToothButton")->text(), QStringLiteral("Stop"));
     mx::teeth::ToolModes(view).setShouldAddTooth(false);
+}
+
+// A refresh only shows: reading the records back into the controls takes no undo step, announces
+// nothing and leaves the arch record and the scale of new teeth as they were, with an arch of
+// teeth and a single tooth selected, and with none.
+TEST_F(ToothWindow, ARefreshTakesNoUndoStepAndAnnouncesNothing) {
+    for (const bool withArch : {false, true}) {
+        SCOPED_TRACE(withArch ? "an arch and a selected tooth" : "no teeth");
+        if (withArch) {
+            buildArch(12);
+            vtkActor* tooth = addTooth(QStringLiteral("21"), 10);
+            mx::teeth::Selection(view).selectToothActor(tooth, false);
+        }
+        Window& w = win();
+        endStep();
+        platform::Announcements::deliverPending();
+        const std::shared_ptr<MX3DTeeth> before = arch()->copy();
+        const std::array<double, 3> scale = teeth().getToothScale();
+        w.configure();
+        EXPECT_TRUE(registrations().isEmpty()) << registrations().join(", ").toStdString();
+        EXPECT_EQ(platform::Announcements::deliverPending(), 0);
+        EXPECT_EQ(teeth().getToothScale(), scale);
+        EXPECT_EQ(arch()->numberOfTeeth, before->numberOfTeeth);
+        EXPECT_EQ(arch()->isScaleAuto, before->isScaleAuto);
+        EXPECT_EQ(arch()->showGum, before->showGum);
+        EXPECT_EQ(arch()->xOffset, before->xOffset);
+        EXPECT_EQ(bool(arch()->curvedPath), withArch);
+    }
+}
+
+// The extractor teeth show at half opacity while their box is on and the window shows; the box off
+// or the user's close hides them, whatever the box says; the other teeth keep theirs.
+TEST_F(ToothWindow, ExtractorsShowHalfWhileTheirBoxIsOnAndTheWindowShows) {
+    vtkActor* extractor = addTooth(QStringLiteral("148"), 10);
+    vtkActor* crown = addTooth(QStringLiteral("212"), -10);
+    ASSERT_TRUE(extractor && crown);
+    Window& w = open();
+    mx::teeth::Selection(view).selectToothActor(extractor, false);
+    delivered();
+    QCheckBox* box = c<QCheckBox>("showExtractorsCheckBox");
+    ASSERT_TRUE(box->isEnabled());
+    ASSERT_TRUE(box->isChecked());
+    const auto opacity = [](vtkActor* actor) { return actor->GetProperty()->GetOpacity(); };
+    EXPECT_DOUBLE_EQ(opacity(extractor), 0.5);
+    const double crownOpacity = opacity(crown);
+    box->click();
+    delivered();
+    EXPECT_DOUBLE_EQ(opacity(extractor), 0.0);
+    box->click();
+    delivered();
+    EXPECT_DOUBLE_EQ(opacity(extractor), 0.5);
+    EXPECT_DOUBLE_EQ(opacity(crown), crownOpacity);
+    w.window()->close();
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_DOUBLE_EQ(opacity(extractor), 0.0);
 }
 
 // Changes of the single teeth made in the view show in the window without a refresh by hand: the
@@ -709,15 +791,18 @@ TEST_F(ToothWindow, ArchEntryDeletionAndClose) {
     Window& w = open();
     mx::SRControllerMXAdd controller(filter->srController());
     c<QPushButton>("archAddStopButton")->click();
+    delivered();
     EXPECT_TRUE(w.addingArchPoints());
     EXPECT_EQ(controller.mx_getMXCurrentTool(), mx::MXSRToolTeethPath);
     EXPECT_EQ(c<QPushButton>("archAddStopButton")->text(), QStringLiteral("Stop"));
     c<QPushButton>("archAddStopButton")->click();
+    delivered();
     EXPECT_FALSE(w.addingArchPoints());
     EXPECT_NE(c<QPushButton>("archAddStopButton")->text(), QStringLiteral("Stop"));
 
     // The arch picked through the entry: its deletion is offered as soon as it is laid out.
     c<QPushButton>("archAddStopButton")->click();
+    delivered();
     for (const auto& p : toothwindowfx::kArchPoints) pick(p);
     ASSERT_TRUE(arch()->curvedPath);
     EXPECT_TRUE(w.addingArchPoints());
@@ -731,6 +816,7 @@ TEST_F(ToothWindow, ArchEntryDeletionAndClose) {
     // The extraction preview needs a tooth marked for extraction; closing the window leaves it.
     vtkActor* tooth = addTooth(QStringLiteral("11"));
     mx::teeth::Selection(view).selectToothActor(tooth, false);
+    delivered();
     EXPECT_FALSE(c("extractPreviewSwitch")->isEnabled());
     c<QCheckBox>("extractCheckBox")->click();
     EXPECT_TRUE(mx::teeth::Placement(view).isToothActorToExtract(tooth));
@@ -744,6 +830,7 @@ TEST_F(ToothWindow, ArchEntryDeletionAndClose) {
     EXPECT_FALSE(mx::teeth::ToolModes(view).shouldAddTooth());
     EXPECT_FALSE(c<QCheckBox>("extractPreviewSwitch")->isChecked());
     mx::teeth::Selection(view).selectToothActor(tooth, false);
+    delivered();
     EXPECT_TRUE(w.isVisible());
     EXPECT_FALSE(c<QCheckBox>("extractPreviewSwitch")->isChecked());
 
@@ -752,6 +839,7 @@ TEST_F(ToothWindow, ArchEntryDeletionAndClose) {
     c<QCheckBox>("extractPreviewSwitch")->click();
     ASSERT_TRUE(mx::MXTeethProcessState::shared().extractPreviewModeOn);
     c<QPushButton>("addToothButton")->click();
+    delivered();
     EXPECT_TRUE(mx::teeth::ToolModes(view).shouldAddTooth());
     EXPECT_FALSE(c<QCheckBox>("extractPreviewSwitch")->isChecked());
     EXPECT_FALSE(mx::MXTeethProcessState::shared().extractPreviewModeOn);
