@@ -101,11 +101,16 @@ SurfaceFit measureSurfaceFit(vtkPolyData* mesh, vtkPolyData* surface, const Surf
     enclosed->SetSurfaceData(mesh);
     enclosed->SetTolerance(1e-7);
     enclosed->Update();
-    vtkNew<vtkImplicitPolyDataDistance> distance;
-    distance->SetInput(mesh);
+    // The distances' locator is built only when some vertex needs a distance (none inside and no
+    // facing reach: the guide build's usual check).
+    vtkSmartPointer<vtkImplicitPolyDataDistance> distance;
     for (vtkIdType i = 0; i < near->GetNumberOfPoints(); ++i) {
         const bool in = enclosed->IsInside(i) != 0;
         if (!in && reach <= 0.0) continue;
+        if (!distance) {
+            distance = vtkSmartPointer<vtkImplicitPolyDataDistance>::New();
+            distance->SetInput(mesh);
+        }
         double p[3];
         near->GetPoint(i, p);
         const double d = std::fabs(distance->EvaluateFunction(p));

@@ -310,6 +310,9 @@ vtkSmartPointer<vtkPolyData> BuildPipeline::keepLargeRegions(vtkPolyData* mesh, 
     for (vtkIdType c = 0; c < cells; ++c)
         if (region[size_t(c)] >= 0) ++size[size_t(region[size_t(c)])];
     kept->DeepCopy(mesh);
+    // Nothing to drop (the usual guide): the copy as it is.
+    if (std::all_of(region.begin(), region.end(), [&size, minCells](vtkIdType r) { return r >= 0 && size[size_t(r)] > minCells; }))
+        return kept;
     kept->BuildCells();
     vtkIdType left = 0;
     for (vtkIdType c = 0; c < cells; ++c) {
