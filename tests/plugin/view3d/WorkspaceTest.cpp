@@ -750,6 +750,13 @@ TEST_F(Workspace, SameModeAndGuideTypeSwitch) {
     answerDeletion("Yes");
     add.mx_setMode(MXSRModeBoneSupportedDrillGuide);
     EXPECT_EQ(add.mx_getMode(), MXSRModeBoneSupportedDrillGuide);
+    // A guide of two nodes keeps its type when the design closes, and its design opens again
+    // without a question.
+    drillGuide()->point3DPositionArray = {QVariant::fromValue(platform::Point3D{0, 0, 0}), QVariant::fromValue(platform::Point3D{1, 0, 0})};
+    add.mx_setMode(MXSRModeNone);
+    EXPECT_EQ(drillGuide()->type(), MXDrillGuideTypeBoneSupported);
+    add.mx_setMode(MXSRModeBoneSupportedDrillGuide);
+    EXPECT_EQ(add.mx_getMode(), MXSRModeBoneSupportedDrillGuide);
     // A guide of one node is reset to type 0 without a question.
     drillGuide()->point3DPositionArray = {QVariant::fromValue(platform::Point3D{0, 0, 0})};
     add.mx_setMode(MXSRModeNone);
