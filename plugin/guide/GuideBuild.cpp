@@ -524,12 +524,13 @@ std::shared_ptr<BuildSnapshot> Build::snapshot(MXVolumeContext& context) {
         // The surface the guide rests on, copied here: the working model (else the wax-up) for a
         // tooth-supported guide, the bone for a bone-supported one.
         vtkSmartPointer<vtkPolyData> surface;
-        if (drillGuideRestsOn(guide->type(), MXDrillGuideSupport::Bone)) {
-            surface = boneSurface(view_, *guide);
-        } else {
+        switch (drillGuideLimitsRow(guide->type()).support) {
+        case MXDrillGuideSupport::Bone: surface = boneSurface(view_, *guide); break;
+        case MXDrillGuideSupport::Model:
             surface = worldModel(view_, MXImportedActorStudyModel);
             if (!surface) surface = worldModel(view_, MXImportedActorWaxUp);
             if (surface) surface = MXMeshUtilities::polydataLargestRegionFromPolydata(surface);
+            break;
         }
         if (surface) snap->patientSurface = patientSurface(view_, surface, snap, maxillary);
         // The built guide is measured against the surface as the dentist has it.

@@ -54,9 +54,6 @@ std::shared_ptr<MXDrillGuide> guideOf(SRView* view) { return SRViewMXDrillGuide(
 void noModel() { view3d::SharedAlerts::show(QStringLiteral("noImportedObject")); }
 void noModelInSlot(int slot) { view3d::SharedAlerts::show(QStringLiteral("noImportedObjectInSlot"), slot); }
 
-// The row of a design mode (each entry is registered for a mode of kGuideTypes).
-const GuideTypeRow& rowOfMode(long mode) { return *guideTypeOfMode(mode); }
-
 // The view has the model a guide resting on a model needs: the working model or the wax-up.
 bool hasGuideModel(SRView* view) { return Queries::hasModel(view, MXImportedActorStudyModel) || Queries::hasModel(view, MXImportedActorWaxUp); }
 
@@ -98,53 +95,103 @@ void forceCloseMatchingWindow(SRView* view) {
 }
 
 // ---- What each design needs before it opens ----
-// Each tells the user what is missing and answers false; nothing changes before it has answered.
+// Each check tells the user what is missing and answers false; nothing changes before it has
+// answered. A design checks the needs of its row (GuideTypeRow::needs) in the order of their bits.
 
-bool toothSupportedNeeds(SRView* view) {
+bool modelShown(SRView* view) {
     if (hasGuideModel(view)) return true;
     noModel();
     return false;
 }
 
-bool boneSupportedNeeds(SRView* view) {
-    if (!view->iso(0)) {
-        view3d::Alerts::alertNoIso0();
-        return false;
-    }
+bool boneSurfaceMade(SRView* view) {
+    if (view->iso(0)) return true;
+    view3d::Alerts::alertNoIso0();
+    return false;
+}
+
+bool implantPlaced(SRView* view) {
     const MXSRViewPlanState& state = MXSRViewPlanState::forView(view);
-    if (!state.actors || state.actors->implantActorDic.isEmpty()) {
-        Alerts::noImplant();
-        return false;
-    }
-    // The first surface must show bone: a level from 0 to 700.
+    if (state.actors && !state.actors->implantActorDic.isEmpty()) return true;
+    Alerts::noImplant();
+    return false;
+}
+
+// The first surface must show bone: a level from 0 to 700.
+bool boneLevelShown(SRView* view) {
     SRController* controller = view->controller();
     const float level = controller ? controller->firstSurface() : 0.0f;
-    if (level < 0.0f || level > 700.0f) {
-        platform::AlertSpec spec;
-        spec.messageText = L(QStringLiteral("First Surface Pixel Value Warning"));
-        spec.informativeText = L(QStringLiteral("The First Surface Pixel Value is not valid for Bone-supported Drill Guide Design. Please "
-                                                "set a Pixel Value between 0 and 700 or use the Bone Surface Preset."));
-        spec.buttons = QStringList{L(QStringLiteral("Switch to Bone Surface Preset")), LK(QStringLiteral("CANCEL"), QStringLiteral("Cancel"))};
-        if (platform::Alert::runModal(spec).response == platform::AlertFirstButton && controller)
-            SRControllerMXAdd(controller).surfacePresetBone();
-        return false;
-    }
+    if (level >= 0.0f && level <= 700.0f) return true;
+    platform::AlertSpec spec;
+    spec.messageText = L(QStringLiteral("First Surface Pixel Value Warning"));
+    spec.informativeText = L(QStringLiteral("The First Surface Pixel Value is not valid for Bone-supported Drill Guide Design. Please "
+                                            "set a Pixel Value between 0 and 700 or use the Bone Surface Preset."));
+    spec.buttons = QStringList{L(QStringLiteral("Switch to Bone Surface Preset")), LK(QStringLiteral("CANCEL"), QStringLiteral("Cancel"))};
+    if (platform::Alert::runModal(spec).response == platform::AlertFirstButton && controller)
+        SRControllerMXAdd(controller).surfacePresetBone();
+    return false;
+}
+
+struct NeedCheck {
+    DesignNeed need;
+    bool (*met)(SRView*);
+};
+constexpr NeedCheck kNeedChecks[] = {
+    {NeedsModel, modelShown}, {NeedsBoneSurface, boneSurfaceMade}, {NeedsImplant, implantPlaced}, {NeedsBoneLevel, boneLevelShown}};
+
+// Whether the design of `row` may open (told when not).
+bool designNeedsMet(SRView* view, const GuideTypeRow& row) {
+    for (const NeedCheck& check : kNeedChecks)
+        if ((row.needs & check.need) && !check.met(view)) return false;
     return true;
 }
 
-// The needs of each design mode (a mode of kGuideTypes).
-struct DesignNeeds {
-    long mode;
-    bool (*met)(SRView*);
-};
-constexpr DesignNeeds kDesignNeeds[] = {{MXSRModeToothSupportedDrillGuide, toothSupportedNeeds},
-                                        {MXSRModeBoneSupportedDrillGuide, boneSupportedNeeds}};
+// ---- What each surface adds to the entry ----
 
-// Whether the design of `mode` may open (told when not).
-bool designNeedsMet(SRView* view, long mode) {
-    for (const DesignNeeds& needs : kDesignNeeds)
-        if (needs.mode == mode) return needs.met(view);
-    return true;
+// Before the guide: a guide on the model asks for the model's jaw while it is undefined.
+void surfaceBeforeGuide(SRView* view, MXDrillGuideSupport support) {
+    switch (support) {
+    case MXDrillGuideSupport::Model:
+        if (MXModelServices* m = models()) m->getIsMaxillary(view);
+        break;
+    case MXDrillGuideSupport::Bone: break;
+    }
+}
+
+// Before the opacities are saved: a guide on the bone shows the bone, not the teeth.
+void surfaceShown(SRView* view, MXDrillGuideSupport support) {
+    switch (support) {
+    case MXDrillGuideSupport::Model: break;
+    case MXDrillGuideSupport::Bone: {
+        view3d::SurfaceOpacity(view).setISO1SurfaceOpacity(0.0);
+        view3d::SurfaceOpacity(view).setClippedISO1SurfaceOpacity(0.0);
+        const bool clipped = view3d::Queries(view).mx_isClippedIso0();
+        view3d::SurfaceOpacity(view).setISOSurfaceOpacity(clipped ? 0.0 : 1.0);
+        view3d::SurfaceOpacity(view).setClippedISOSurfaceOpacity(clipped ? 1.0 : 0.0);
+        break;
+    }
+    }
+}
+
+// Before the surface volume: a guide on the wax-up is told that the wax-up is its target.
+void surfaceTold(SRView* view, MXDrillGuideSupport support) {
+    switch (support) {
+    case MXDrillGuideSupport::Model:
+        if (Queries::modelSlot(view) == MXImportedActorWaxUp) Alerts::waxUpIsTargetForDrillGuide();
+        break;
+    case MXDrillGuideSupport::Bone: break;
+    }
+}
+
+// Last: a guide on the model shows its preview at once (its surface volume is on its way); one on
+// the bone waits for its volume, made around its first node.
+void surfacePreview(SRView* view, MXDrillGuideSupport support, const std::shared_ptr<MXDrillGuide>& guide) {
+    switch (support) {
+    case MXDrillGuideSupport::Model:
+        if (guide && guide->renderMode == MXDrillGuideRenderModePreview) SRViewMXDrillGuide(view).generateDrillGuideForPreview(true);
+        break;
+    case MXDrillGuideSupport::Bone: break;
+    }
 }
 
 // ---- Switch steps ----
@@ -152,7 +199,7 @@ bool designNeedsMet(SRView* view, long mode) {
 // 6. A guide that rests on a model needs one.
 StepAnswer needsModel(SRView* view, long, long to) {
     const GuideTypeRow* row = guideTypeOfMode(to);
-    if (row && drillGuideRestsOn(row->type, MXDrillGuideSupport::Model) && !hasGuideModel(view)) {
+    if (row && (row->needs & NeedsModel) && !hasGuideModel(view)) {
         noModelInSlot(MXImportedActorStudyModel);
         return StepAnswer::Stop;
     }
@@ -175,7 +222,7 @@ StepAnswer otherGuideType(SRView* view, long from, long to) {
     const qint64 fromType = Modes::guideTypeOf(from), toType = Modes::guideTypeOf(to);
     if (guide && nodeCount(guide) > 1 && Modes::isGuideMode(from) && Modes::isGuideMode(to) && fromType != toType &&
         guide->type() == fromType) {
-        if (!designNeedsMet(view, to) || !otherDesignsGuideGoes(view)) return StepAnswer::Stop;
+        if (!designNeedsMet(view, *guideTypeOfMode(to)) || !otherDesignsGuideGoes(view)) return StepAnswer::Stop;
     }
     return StepAnswer::Continue;
 }
@@ -197,50 +244,21 @@ StepAnswer shortGuideReset(SRView* view, long, long) {
     return StepAnswer::Continue;
 }
 
-// ---- Entries ----
+// ---- The entry ----
 
-void enterToothSupported(SRView* view) {
-    const GuideTypeRow& row = rowOfMode(MXSRModeToothSupportedDrillGuide);
+// The design of `row` opens: its needs met and the guide of another type given up, the guide
+// takes the row's type and the view the row's presets, with the steps of the row's surface.
+void enterDesign(SRView* view, const GuideTypeRow& row) {
+    const MXDrillGuideSupport support = supportOf(row);
     SRViewMXAdd add(view);
     MXGuideViewState& s = MXSRViewPlanState::forView(view).feature<MXGuideViewState>();
     forceCloseMatchingWindow(view);
     closeWindowOfOtherDesign(view, row);
-    if (!toothSupportedNeeds(view)) {
+    if (!designNeedsMet(view, row)) {
         add.mx_setMode(MXSRModeNone);
         return;
     }
-    if (MXModelServices* m = models()) m->getIsMaxillary(view);
-    std::shared_ptr<MXDrillGuide> guide = guideOf(view);
-    if (!guide) guide = SRViewMXDrillGuide(view).createDrillGuide();
-    if (!guideOfOtherTypeGoes(view, guide, row)) {
-        add.mx_setMode(MXSRModeNone);
-        return;
-    }
-    designEntered(s, view, row);
-    if (guide) guide->setType(row.type);
-    SettingsWindow(view).show();
-    GuideChanges::announce(view);
-    Actors(view).selectNode();
-    view3d::OpacityPresets(view).saveCurrentActorsOpacity();
-    view3d::Opacity::applyPreset(view, row.opacityPreset);
-    if (UndercutsView(view).booleanOperationOnUndercuts()) view3d::SurfaceOpacity(view).mx_hideOutlineRect();
-    view3d::Input(view).keyAKeyUp();
-    if (Queries::modelSlot(view) == MXImportedActorWaxUp) Alerts::waxUpIsTargetForDrillGuide();
-    Modes::prepareSurfaceVolumeData(view, row.type);
-    if (guide && guide->renderMode == MXDrillGuideRenderModePreview) SRViewMXDrillGuide(view).generateDrillGuideForPreview(true);
-}
-
-void enterBoneSupported(SRView* view) {
-    const GuideTypeRow& row = rowOfMode(MXSRModeBoneSupportedDrillGuide);
-    SRViewMXAdd add(view);
-    MXSRViewPlanState& state = MXSRViewPlanState::forView(view);
-    MXGuideViewState& s = state.feature<MXGuideViewState>();
-    forceCloseMatchingWindow(view);
-    closeWindowOfOtherDesign(view, row);
-    if (!boneSupportedNeeds(view)) {
-        add.mx_setMode(MXSRModeNone);
-        return;
-    }
+    surfaceBeforeGuide(view, support);
     std::shared_ptr<MXDrillGuide> guide = guideOf(view);
     if (!guide) guide = SRViewMXDrillGuide(view).createDrillGuide();
     if (!guideOfOtherTypeGoes(view, guide, row)) {
@@ -253,16 +271,14 @@ void enterBoneSupported(SRView* view) {
     SettingsWindow(view).show();
     GuideChanges::announce(view);
     Actors(view).selectNode();
-    // The bone shows, the teeth do not.
-    view3d::SurfaceOpacity(view).setISO1SurfaceOpacity(0.0);
-    view3d::SurfaceOpacity(view).setClippedISO1SurfaceOpacity(0.0);
-    const bool clipped = view3d::Queries(view).mx_isClippedIso0();
-    view3d::SurfaceOpacity(view).setISOSurfaceOpacity(clipped ? 0.0 : 1.0);
-    view3d::SurfaceOpacity(view).setClippedISOSurfaceOpacity(clipped ? 1.0 : 0.0);
+    surfaceShown(view, support);
     view3d::OpacityPresets(view).saveCurrentActorsOpacity();
     view3d::Opacity::applyPreset(view, row.opacityPreset);
     if (UndercutsView(view).booleanOperationOnUndercuts()) view3d::SurfaceOpacity(view).mx_hideOutlineRect();
+    if (row.actorsHeldStill) view3d::Input(view).keyAKeyUp();
+    surfaceTold(view, support);
     Modes::prepareSurfaceVolumeData(view, row.type);
+    surfacePreview(view, support, guide);
 }
 
 void registerModes() {
@@ -272,9 +288,8 @@ void registerModes() {
     Modes::addSwitchStep(8, QStringLiteral("other guide type"), otherGuideType);
     Modes::addSwitchStep(9, QStringLiteral("guide build stops"), buildStops);
     Modes::addSwitchStep(11, QStringLiteral("short guide reset"), shortGuideReset);
-    // What each design needs before it opens differs: its entry, by its mode.
-    Modes::setEntry(MXSRModeToothSupportedDrillGuide, enterToothSupported);
-    Modes::setEntry(MXSRModeBoneSupportedDrillGuide, enterBoneSupported);
+    // Each design's entry: the one entry, read from its row.
+    for (const GuideTypeRow& row : kGuideTypes) Modes::setEntry(row.mode, [&row](SRView* view) { enterDesign(view, row); });
 }
 
 const bool registered = (registerModes(), true);

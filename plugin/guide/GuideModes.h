@@ -1,8 +1,14 @@
 #pragma once
-// guide::Modes: the guide design modes of the 3D view, 1 (tooth-supported) and 2 (bone-supported)
-// (their entries were SRViewMXAdd::enterToothSupportedDrillGuideMode / enterBoneSupportedDrillGuideMode;
-// the guide's switch steps were part of SRViewMXAdd::mx_setMode). Registered with view3d::Modes when
-// the library loads: switch steps 6 to 9 and 11, the entries of modes 1 and 2.
+// guide::Modes: the guide design modes of the 3D view, one per row of kGuideTypes (1 tooth-supported,
+// 2 bone-supported) (their entries were SRViewMXAdd::enterToothSupportedDrillGuideMode /
+// enterBoneSupportedDrillGuideMode; the guide's switch steps were part of SRViewMXAdd::mx_setMode).
+// Registered with view3d::Modes when the library loads: switch steps 6 to 9 and 11, and for each
+// row's mode the one design entry, which checks the row's needs (a missing one is told and the
+// view goes back to mode 0), gives up a guide of another type (after a "Yes"), sets the guide's
+// type, opens the settings window, applies the row's opacity preset and undercut removal, leaves
+// the actor mode when the row holds the actors still and takes the steps of the row's surface
+// (a guide on the model: the jaw asked, the wax-up told, its surface volume started and its
+// preview shown; on the bone: the bone shown and the teeth hidden).
 //
 // Main thread only.
 #include <QtGlobal>

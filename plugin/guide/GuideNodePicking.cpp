@@ -76,10 +76,10 @@ void pickGuideNode(SRView* view, long mode, const double p[3]) {
     ViewPickingPort port(view);
     // A node on a model, or on the bone (a mode of no guide type picks as on the bone).
     const GuideTypeRow* design = guideTypeOfMode(mode);
-    if (design && drillGuideRestsOn(design->type, MXDrillGuideSupport::Model))
-        NodePicking::addToothSupported(port, p);
-    else
-        NodePicking::addBoneSupported(port, p);
+    switch (design ? supportOf(*design) : MXDrillGuideSupport::Bone) {
+    case MXDrillGuideSupport::Model: NodePicking::addToothSupported(port, p); break;
+    case MXDrillGuideSupport::Bone: NodePicking::addBoneSupported(port, p); break;
+    }
 }
 
 }  // namespace mx::guide

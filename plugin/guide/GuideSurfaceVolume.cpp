@@ -106,11 +106,13 @@ SurfaceSource SurfaceVolumeHost::sourceFor(SRView* view) {
         source.angleX = guide->angleX();
     }
     source.type = drillGuideLimitsRow(guide ? guide->type() : MXDrillGuideTypeUndefined).type;
-    if (drillGuideRestsOn(source.type, MXDrillGuideSupport::Bone)) {
+    switch (drillGuideLimitsRow(source.type).support) {
+    case MXDrillGuideSupport::Bone:
         // The bone surface, reduced later to its region the guide nodes rest on.
         source.nodes = BoneRegion::nodesOf(*guide);
         takeMesh(view->iso(0), source);
         return source;
+    case MXDrillGuideSupport::Model: break;
     }
     // The guide model: the working model, else the wax-up.
     if (models) {

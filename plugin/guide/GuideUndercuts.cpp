@@ -87,7 +87,11 @@ vtkActor* guideModelActor(SRView* view) {
 
 // The patient surface's actor of the view's mode (the bone iso-surface in a design resting on bone).
 vtkActor* patientSurfaceActor(SRView* view) {
-    if (designRestsOn(view, MXDrillGuideSupport::Bone)) return view->iso(0);
+    const GuideTypeRow* design = designedType(view);
+    switch (design ? supportOf(*design) : MXDrillGuideSupport::Model) {
+    case MXDrillGuideSupport::Bone: return view->iso(0);
+    case MXDrillGuideSupport::Model: break;
+    }
     return guideModelActor(view);
 }
 
@@ -223,9 +227,13 @@ UndercutRequest UndercutsView::request() const {
     r.coronalAngle = u.coronalInsertionAngle();
     r.lowQuality = !u.undercutsPreviewHQ();
     const GuideTypeRow* design = guideTypeOfMode(s.mode);
-    const MXDrillGuideTypeRow* type = design ? drillGuideTypeRow(design->type) : nullptr;
-    if (type && type->support == MXDrillGuideSupport::Bone) {
-        r.guideType = type->type;
+    if (!design) {
+        platform::log(QStringLiteral("*** renderNoUndercutsActor : undefined mode "));
+        return r;
+    }
+    r.guideType = design->type;
+    switch (supportOf(*design)) {
+    case MXDrillGuideSupport::Bone: {
         const std::shared_ptr<MXDrillGuide> guide = MXSRViewPlanState::forView(view_).feature<MXGuideViewState>().drillGuide;
         vtkActor* iso = view_->iso(0);
         if (!guide || guide->nodeCount() == 0) {
@@ -256,12 +264,12 @@ UndercutRequest UndercutsView::request() const {
             }
             if (overlap) r.cropBounds = crop;
         }
-    } else if (type && type->support == MXDrillGuideSupport::Model) {
-        r.guideType = type->type;
+        break;
+    }
+    case MXDrillGuideSupport::Model:
         r.mesh = worldMesh(guideModelActor(view_));
         if (!r.mesh) platform::log(QStringLiteral("*** modelPolyData is nil"));
-    } else {
-        platform::log(QStringLiteral("*** renderNoUndercutsActor : undefined mode "));
+        break;
     }
     return r;
 }

@@ -1,6 +1,7 @@
 // guide::ViewHooks: what the guide hands the 3D view besides its tools, modes and steps, registered
-// when the library loads: the refused actor mode of the tooth-supported design mode with its
-// message, and the guide's questions that the models ask (view3d::SharedAlerts).
+// when the library loads: the refused actor mode of each design that holds the actors still (its
+// row of kGuideTypes) with its message, and the guide's questions that the models ask
+// (view3d::SharedAlerts).
 #include "host/surface/SRView.h"
 #include "platform/QtLog.h"
 #include "plugin/guide/GuideAlerts.h"
@@ -13,14 +14,17 @@ namespace mx::guide {
 
 namespace {
 
-void registerActorModeRefusal() {
-    view3d::Modes::ActorModeRefusal refusal;
-    refusal.refuses = [](SRView*) {
-        platform::log(QStringLiteral("mode == MXSRModeTSDrillGuide : Cannot setInteractorStyleTrackballActor"));
-        return true;
-    };
-    refusal.alert = Alerts::actorModeDisabled;
-    view3d::Modes::setActorModeRefusal(MXSRModeToothSupportedDrillGuide, std::move(refusal));
+void registerActorModeRefusals() {
+    for (const GuideTypeRow& row : kGuideTypes) {
+        if (!row.actorsHeldStill) continue;
+        view3d::Modes::ActorModeRefusal refusal;
+        refusal.refuses = [](SRView*) {
+            platform::log(QStringLiteral("mode == MXSRModeTSDrillGuide : Cannot setInteractorStyleTrackballActor"));
+            return true;
+        };
+        refusal.alert = Alerts::actorModeDisabled;
+        view3d::Modes::setActorModeRefusal(row.mode, std::move(refusal));
+    }
 }
 
 void registerSharedAlerts() {
@@ -30,7 +34,7 @@ void registerSharedAlerts() {
     view3d::SharedAlerts::setQuestion(QString::fromLatin1(Alerts::kUndercutsModelDeletion), Alerts::undercutsModelDeletion);
 }
 
-const bool registered = (registerActorModeRefusal(), registerSharedAlerts(), true);
+const bool registered = (registerActorModeRefusals(), registerSharedAlerts(), true);
 
 }  // namespace
 

@@ -113,6 +113,10 @@ struct MXDrillGuideTypeRow {
     float thickness, width, axialOffset;
     // Grid spacings of the build (mm): the finest, the default (setType's) and the coarsest.
     double finestResolution, defaultResolution, coarsestResolution;
+    // The finest spacing the user may set by hand (automatic resolution off); automatic
+    // resolution goes no finer than the default. The bone-supported guide's is finer than its
+    // own finest: set by hand, either type may take the tooth-supported guide's finest grid.
+    double finestResolutionByHand;
     // The spacing of the surface volume on each axis (mm).
     double surfaceSpacing;
 };
@@ -134,9 +138,9 @@ inline constexpr float MXTSDrillGuideMinWidth = 0.0f, MXTSDrillGuideMaxWidth = 3
 // The guide types, one row each.
 inline constexpr MXDrillGuideTypeRow kDrillGuideTypes[] = {
     {MXDrillGuideTypeToothSupported, "MXDrillGuideTypeToothSupported", MXDrillGuideSupport::Model, 2.0f, 12.0f, 3.0f, 0.02,
-     MXTSDrillGuideDefaultResolution, MXTSDrillGuideMinResolution, 0.5},
+     MXTSDrillGuideDefaultResolution, MXTSDrillGuideMinResolution, 0.02, 0.5},
     {MXDrillGuideTypeBoneSupported, "MXDrillGuideTypeBoneSupported", MXDrillGuideSupport::Bone, 4.0f, 3.0f, 3.0f,
-     MXBSDrillGuideMaxResolution, MXBSDrillGuideDefaultResolution, MXBSDrillGuideMinResolution, 0.6},
+     MXBSDrillGuideMaxResolution, MXBSDrillGuideDefaultResolution, MXBSDrillGuideMinResolution, 0.02, 0.6},
 };
 
 // The row of `type`; null for the undefined type and for a number that is no type.
@@ -151,6 +155,14 @@ constexpr const MXDrillGuideTypeRow* drillGuideTypeRow(qint64 type) {
 constexpr const MXDrillGuideTypeRow& drillGuideLimitsRow(qint64 type) {
     const MXDrillGuideTypeRow* row = drillGuideTypeRow(type);
     return row ? *row : kDrillGuideTypes[0];
+}
+
+// The finest grid spacing a build of a guide of `type` may take: the type's default under
+// automatic resolution, else the finest its row allows by hand (the first row's for a guide of no
+// type).
+constexpr double drillGuideFinestSpacing(qint64 type, bool automaticResolution) {
+    const MXDrillGuideTypeRow& row = drillGuideLimitsRow(type);
+    return automaticResolution ? row.defaultResolution : row.finestResolutionByHand;
 }
 
 // Whether a guide of `type` rests on `support` (false for a guide of no type).

@@ -425,7 +425,8 @@ bool BuildPipeline::plannedSpacing(const BuildSnapshot& snapshot, const double u
     double bounds[6], maxSpacing[3];
     for (int i = 0; i < 6; ++i) bounds[i] = unionBounds[i];
     spacing[0] = spacing[1] = spacing[2] = snapshot.resolution;
-    const double maxRes = snapshot.autoResolution ? snapshot.defaultResolution : MXTSDrillGuideMaxResolution;
+    const double maxRes =
+        snapshot.autoResolution ? snapshot.defaultResolution : drillGuideLimitsRow(snapshot.type).finestResolutionByHand;
     return toolkit.dataSizeAndBounds(bounds, maxSpacing, nullptr, spacing, 0.0, maxRes) > 0;
 }
 
@@ -623,9 +624,12 @@ BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData*
             extended = snapshot.extendBoundaries(surface, snapshot.reverseUndercutScan,
                                                  snapshot.reverseUndercutScan ? bounds[5] : bounds[4]);
         if (hasPoints(extended)) {
-            vtkSmartPointer<vtkPolyData> decimated = snapshot.type == 2
-                                                         ? MXMeshUtilities::polyDataDecimateISO(extended)
-                                                         : MXMeshUtilities::polyDataDecimateModel(extended);
+            // Decimated as what the surface was made from: the bone's iso-surface or a model.
+            vtkSmartPointer<vtkPolyData> decimated;
+            switch (drillGuideLimitsRow(snapshot.type).support) {
+            case MXDrillGuideSupport::Bone: decimated = MXMeshUtilities::polyDataDecimateISO(extended); break;
+            case MXDrillGuideSupport::Model: decimated = MXMeshUtilities::polyDataDecimateModel(extended); break;
+            }
             toolkit._mx_polyDataToImageDataWithData(data, decimated, bounds, spacing, VoxelCode::Forbidden, 0, 0, 0, 0);
             if (cancelled()) return failed(BuildFailure::Cancelled, {});
             // The teeth to extract are cleared before the clearance is measured, so that the band

@@ -23,8 +23,8 @@ void Info::updateForBounds(MXDrillGuide& guide, double bounds[6], const Undercut
     const double r = guide.resolution;
     double spacing[3] = {r, r, r};
     // The finest spacing offered: the type's default under automatic resolution, else the finest
-    // grid any guide may use.
-    const double maxRes = guide.autoResolution ? guide.defaultResolution() : MXDrillGuide::kTSMaxResolution;
+    // its row allows by hand.
+    const double maxRes = drillGuideFinestSpacing(guide.type(), guide.autoResolution);
     double maxSpacing[3] = {0, 0, 0}, maxSpacingRaw[3] = {0, 0, 0};
     const uint64_t bytes =
         toolkit.dataSizeAndBounds(bounds, maxSpacing, nullptr, spacing, 0.0, maxRes, guide.autoResolution, maxSpacingRaw);

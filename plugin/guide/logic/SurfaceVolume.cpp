@@ -213,7 +213,8 @@ bool SurfaceVolume::previewAfterRequested() const { return previewAfter_; }
 
 vtkSmartPointer<vtkPolyData> SurfaceVolume::guideSurface(const SurfaceSource& source) {
     vtkSmartPointer<vtkPolyData> mesh;
-    if (drillGuideLimitsRow(source.type).support == MXDrillGuideSupport::Bone) {
+    switch (drillGuideLimitsRow(source.type).support) {
+    case MXDrillGuideSupport::Bone:
         // The bone surface: the first iso-surface, its region the guide nodes rest on.
         if (source.nodes.empty()) {
             platform::logError("drillGuide.guideCurvedPath.nodes.count == 0 ");
@@ -222,7 +223,9 @@ vtkSmartPointer<vtkPolyData> SurfaceVolume::guideSurface(const SurfaceSource& so
         } else {
             mesh = BoneRegion::under(worldMesh(source.mesh, source.matrix), source.nodes, false);
         }
-    } else if (hasPoints(source.mesh)) {
+        break;
+    case MXDrillGuideSupport::Model:
+        if (!hasPoints(source.mesh)) break;
         // The guide model, grown in height by the top thickness and tilted by the X angle (the
         // other way for the mandible), then its largest region.
         const double scaleZ = 1.0 + double(source.topThickness) / kTopThicknessMax * kTopThicknessGrowth;
@@ -230,6 +233,7 @@ vtkSmartPointer<vtkPolyData> SurfaceVolume::guideSurface(const SurfaceSource& so
         vtkSmartPointer<vtkPolyData> turned = scaledAndTurned(worldMesh(source.mesh, source.matrix), scaleZ, angle);
         if (hasPoints(turned))
             mesh = withoutUnusedPoints(MXMeshUtilities::polydataLargestRegionFromPolydata(turned));
+        break;
     }
     return hasPoints(mesh) ? mesh : nullptr;
 }

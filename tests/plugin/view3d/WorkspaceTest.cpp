@@ -4,6 +4,7 @@
 // bounds helpers.
 #include <gtest/gtest.h>
 
+#include <QRadioButton>
 #include <QThread>
 
 #include <functional>
@@ -52,6 +53,8 @@
 #include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/guide/GuideUndercuts.h"
+#include "plugin/guide/GuideTypes.h"
+#include "plugin/guide/MXTSDrillGuideWindowController.h"
 #include "plugin/guide/SRViewMXGlassBall.h"
 #include "plugin/guide/logic/BuildControl.h"
 #include "plugin/models/MXBooleanWindowController.h"
@@ -638,6 +641,73 @@ TEST_F(Workspace, ModeStateMachine) {
     }
 }
 
+// Each design opens as its row of the guide types says, whichever type it is: a view that lacks
+// one of the design needs refuses exactly the designs whose row needs it (telling that need's
+// message) and opens the others; with every need met the design gives the guide its type, checks
+// its radio, turns the undercut removal on only where the row always removes undercuts, leaves and
+// refuses the actor mode only where the row holds the actors still, and starts the surface volume
+// at once only for a guide on the model (the bone's waits for the first node).
+TEST_F(Workspace, EachDesignOpensAsItsTypeRowSays) {
+    const struct {
+        guide::DesignNeed need;
+        const char* alert;   // what the view lacking it tells
+        const char* answer;  // the button pressed
+    } needs[] = {
+        {guide::NeedsModel, "Working Model Not Found", "OK"},
+        {guide::NeedsBoneSurface, "First Surface Not Found", "OK"},
+        {guide::NeedsImplant, "Implant Not Found", "OK"},
+        {guide::NeedsBoneLevel, "First Surface Pixel Value Warning", "Cancel"},
+    };
+    for (const guide::GuideTypeRow& row : guide::kGuideTypes) {
+        for (const auto* lacking = std::begin(needs); lacking <= std::end(needs); ++lacking) {
+            const bool lacks = lacking != std::end(needs);
+            SCOPED_TRACE(testing::Message() << row.radio << (lacks ? " lacking " : " with every need") << (lacks ? lacking->alert : ""));
+            auto local = mxtest::blockController();
+            SRView* v = local->view();
+            SRViewMXAdd add(v);
+            add.mx_configure();
+            fakes.models.view = v;
+            fakes.models.slotActors() = {};
+            if (!lacks || lacking->need != guide::NeedsModel) fakes.models.fill(MXImportedActorStudyModel);
+            if (!lacks || lacking->need != guide::NeedsImplant)
+                add.state().actors.get()->implantActorDic.insert(QStringLiteral("0.500000"), vtkSmartPointer<vtkActor>::New());
+            if (lacks && lacking->need == guide::NeedsBoneSurface) v->deleteActor(0);
+            local->setFirstSurface(lacks && lacking->need == guide::NeedsBoneLevel ? 701.0f : 500.0f);
+            drillGuide(v).reset();
+            guide::UndercutsView(v).setBooleanOperationOnUndercuts(false);
+            view3d::Input(v).setInteractorStyleTrackballActor();
+            fakes.log.calls.clear();
+            const bool refused = lacks && (row.needs & lacking->need);
+            if (refused) mxtest::expectAlert().message(QString::fromLatin1(lacking->alert)).press(QString::fromLatin1(lacking->answer));
+            add.mx_setMode(row.mode);
+            mxtest::responder().verify();
+            if (refused) {
+                EXPECT_EQ(add.mx_getMode(), MXSRModeNone);
+                EXPECT_FALSE(guide::SettingsWindow(v).isVisible());
+                continue;
+            }
+            ASSERT_EQ(add.mx_getMode(), row.mode);
+            ASSERT_TRUE(drillGuide(v));
+            EXPECT_EQ(drillGuide(v)->type(), row.type);
+            MXTSDrillGuideWindowController* window = guide::SettingsWindow(v).existing();
+            ASSERT_NE(window, nullptr);
+            EXPECT_TRUE(window->isVisible());
+            ASSERT_NE(window->control<QRadioButton>(row.radio), nullptr);
+            EXPECT_TRUE(window->control<QRadioButton>(row.radio)->isChecked());
+            EXPECT_EQ(guide::UndercutsView(v).booleanOperationOnUndercuts(), row.undercuts == guide::UndercutRemoval::Always);
+            EXPECT_EQ(view3d::Input(v).isInteractorStyleTrackballActor(), !row.actorsHeldStill);
+            EXPECT_EQ(view3d::Input(v).currentModeIsActorValid(), !row.actorsHeldStill);
+            const std::shared_ptr<guide::SurfaceVolume> volume = guide::SurfaceVolumeHost::of(v);
+            EXPECT_EQ(volume && (volume->isComputing() || volume->readyType() != 0), guide::supportOf(row) == MXDrillGuideSupport::Model);
+            ASSERT_TRUE(mxtest::clock().waitForWorkers());
+            mxtest::clock().drain();
+            guide::SettingsWindow(v).close();
+        }
+    }
+    ASSERT_TRUE(mxtest::clock().waitForWorkers());
+    mxtest::clock().drain();
+}
+
 TEST_F(Workspace, SameModeAndGuideTypeSwitch) {
     SRViewMXAdd add(view);
     add.mx_configure();
@@ -678,6 +748,13 @@ TEST_F(Workspace, SameModeAndGuideTypeSwitch) {
     EXPECT_EQ(add.mx_getMode(), MXSRModeToothSupportedDrillGuide);
     EXPECT_EQ(drillGuide()->type(), MXDrillGuideTypeToothSupported);
     answerDeletion("Yes");
+    add.mx_setMode(MXSRModeBoneSupportedDrillGuide);
+    EXPECT_EQ(add.mx_getMode(), MXSRModeBoneSupportedDrillGuide);
+    // A guide of two nodes keeps its type when the design closes, and its design opens again
+    // without a question.
+    drillGuide()->point3DPositionArray = {QVariant::fromValue(platform::Point3D{0, 0, 0}), QVariant::fromValue(platform::Point3D{1, 0, 0})};
+    add.mx_setMode(MXSRModeNone);
+    EXPECT_EQ(drillGuide()->type(), MXDrillGuideTypeBoneSupported);
     add.mx_setMode(MXSRModeBoneSupportedDrillGuide);
     EXPECT_EQ(add.mx_getMode(), MXSRModeBoneSupportedDrillGuide);
     // A guide of one node is reset to type 0 without a question.

@@ -131,6 +131,43 @@ TEST(GuideInformation, ManualResolutionKeptWhenCoarserElseReplaced) {
     }
 }
 
+// The finest spacing of each type is read from its row, by the guide information and by the build's
+// plan alike: under automatic resolution the type's default, set by hand the finest its row allows
+// by hand (for the bone-supported guide finer than its own finest). Small bounds, so that the
+// budget allows finer still; a requested 0.001 mm is replaced by that finest spacing.
+TEST(GuideInformation, TheFinestSpacingOfEachTypeComesFromItsRow) {
+    constexpr int64_t kRoomyExtent = 7000000000;  // 16 mm cube: the budget allows 0.019 mm
+    for (const mx::MXDrillGuideTypeRow& row : mx::kDrillGuideTypes) {
+        for (const bool automatic : {true, false}) {
+            SCOPED_TRACE(testing::Message() << row.name << (automatic ? " automatic" : " by hand"));
+            const double finest = automatic ? row.defaultResolution : row.finestResolutionByHand;
+            Budget budget(kSmallMachine, kRoomyExtent);
+            Guide g(row.type, automatic, 0.001);
+            double small[6] = {0, 10, 0, 10, 0, 10};
+            Info::updateForBounds(g.guide, small, UndercutOptions{}, budget.context);
+            EXPECT_DOUBLE_EQ(g.guide.resolution, finest);
+            EXPECT_DOUBLE_EQ(g.guide.maxCalcResolution, finest);
+
+            mx::guide::BuildSnapshot snapshot;
+            snapshot.type = long(row.type);
+            snapshot.autoResolution = automatic;
+            snapshot.resolution = 0.001;
+            snapshot.defaultResolution = row.defaultResolution;
+            const double bounds[6] = {0, 10, 0, 10, 0, 10};
+            double spacing[3] = {0, 0, 0};
+            ASSERT_TRUE(mx::guide::BuildPipeline::plannedSpacing(snapshot, bounds, budget.context, spacing));
+            for (const double s : spacing) EXPECT_DOUBLE_EQ(s, finest);
+        }
+    }
+    // Set by hand, the bone-supported guide goes down to 0.02 mm, finer than its automatic 0.06 and
+    // its own finest 0.05 (as it always has).
+    Budget budget(kSmallMachine, kRoomyExtent);
+    Guide bone(mx::MXDrillGuideTypeBoneSupported, false, 0.001);
+    double small[6] = {0, 10, 0, 10, 0, 10};
+    Info::updateForBounds(bone.guide, small, UndercutOptions{}, budget.context);
+    EXPECT_DOUBLE_EQ(bone.guide.resolution, 0.02);
+}
+
 TEST(GuideInformation, BoneSupportedAutomaticUsesItsOwnFinestSpacing) {
     Budget budget(kSmallMachine);
     Guide g(mx::MXDrillGuideTypeBoneSupported);
