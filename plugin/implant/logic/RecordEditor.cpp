@@ -63,7 +63,8 @@ platform::NotificationCenter::Token RecordEditor::observe(const TransverseViewDa
     if (!observer) return {};
     return platform::Announcements::observe(announcementName(), &records, owner,
                                             [observer = std::move(observer)](platform::Announcements::Kinds kinds, const QVariant& detail) {
-                                                observer(kinds, (kinds & Selected) ? detail.toString() : QString());
+                                                // Only a selection brings a key.
+                                                observer(kinds, detail.toString());
                                             });
 }
 
