@@ -9,7 +9,6 @@
 
 #include <cmath>
 
-#include "platform/Announcements.h"
 #include "platform/Dispatch.h"
 #include "platform/Formatting.h"
 #include "platform/QtLog.h"
@@ -160,9 +159,6 @@ void AxisPanel::jogMoved() {
     const float delta = value - previousMDPosition_;
     if (window_.editor().moveAlongArch(window_.selectedFtspKey(), delta, snapshot)) {
         previousMDPosition_ = value;
-        // The implant is now at another section key, which the logic announced as selected: the
-        // window shows it before the drag's next step moves it again.
-        platform::Announcements::deliverPending();
     } else {
         // Refused: the slider goes back by the step.
         const QSignalBlocker block(slider);

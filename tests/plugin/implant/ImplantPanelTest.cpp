@@ -38,6 +38,7 @@
 #include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/logic/RecordEditor.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
+#include "plugin/plan/CPRViewData.h"
 #include "plugin/plan/MXCatalogue.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXImplantServices.h"
@@ -700,9 +701,15 @@ TEST_F(ImplantPanel, DeletionTakesItsSnapshotOnlyWhenTheUserAnswersYes) {
     EXPECT_TRUE(!record(key) || !record(key)->containsImplant());
     ASSERT_EQ(snapshots(), 1u);
     EXPECT_EQ(filter->undoManager()->registrations()[0].key, key);
-    // The panel lists the one left.
+    // The panel lists the one left, which it now shows, selected on the panoramic view too.
     EXPECT_EQ(panel->sortedKeys().size(), 1);
     EXPECT_EQ(c<QComboBox>("implantCombo")->count(), 1);
+    const QString left = panel->sortedKeys().value(0);
+    EXPECT_EQ(panel->selectedFtspKey(), left);
+    const mx::CPRViewDataPtr mark = filter->implantRecords().cprViewDataDic.value(left);
+    ASSERT_TRUE(mark && mark->markROI() && record(left));
+    EXPECT_EQ(mark->markROI()->rgbcolor(), record(left)->implantROIColor());
+    EXPECT_NE(mark->markROI()->rgbcolor(), (RGBColor{205 * 257, 240 * 257, 184 * 257}));
 }
 
 TEST_F(ImplantPanel, AbutmentForAllSkipsSystemsWithoutAbutmentsAndRemovingClearsEvery) {
