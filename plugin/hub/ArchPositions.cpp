@@ -47,10 +47,10 @@
 #include "plugin/cpr/CPRTransverseViewMD.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/plan/MXCatalogueDyn.h"
+#include "plugin/implant/ImplantRunEditor.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
-#include "plugin/implant/logic/Selection.h"
 #include "plugin/plan/MX3DPoint.h"
 #include "plugin/view3d/PlanActors.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -269,7 +269,7 @@ void hub::ArchPositions::deleteAllTransverseAndCPRViewData() {
     implants.cprViewDataDic.clear();
     if (filter_.cprRecords().transverseView) filter_.cprRecords().transverseView->curRoiList().clear();
     if (CPRStraightenedView* panoramic = panoramicReformationView()) panoramic->curRoiList().clear();
-    implant::Selection::shared().recordsChanged();
+    implant::runEditor(&filter_).recordsChanged();
     updatePlanningViews();
 }
 

@@ -1,5 +1,5 @@
-// hub::ImplantPanel: the implant information panel of a run and the region window of the implant
-// outline.
+// hub::ImplantPanel: the entries of the implant feature's information panel and the region window of
+// the implant outline.
 #include "plugin/hub/ImplantPanel.h"
 
 #include <QMainWindow>
@@ -10,35 +10,24 @@
 #include "host/view2d/ROIWindow.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
-#include "plugin/implant/MXImplantInfoWindowController.h"
+#include "plugin/implant/ImplantInfoWindow.h"
 
 namespace mx::hub {
 
 ImplantPanel::ImplantPanel(MaxillonPluginFilter& filter) : filter_(filter) {}
 
-ImplantPanel::~ImplantPanel() = default;
+// The window goes with its principal class (the registry that keeps it outlives this role).
+ImplantPanel::~ImplantPanel() { releasePanel(); }
 
-void ImplantPanel::releasePanel() { implantInfoWindowController_.reset(); }
+MXImplantInfoWindowController* ImplantPanel::implantInfoWindowController() const { return implant::InfoWindow::of(filter_).controller(); }
 
-void ImplantPanel::showImplantInformationPanel() {
-    if (!implantInfoWindowController_) implantInfoWindowController_ = MXImplantInfoWindowController::initWIthPlugin(&filter_);
-    if (!implantInfoWindowController_->window()->isVisible()) implantInfoWindowController_->toggleVisibility();
-    filter_.toolbar().toolBarUpdate();
-    implantInfoWindowController_->setSelectedFtspKey(filter_.implantRecords().ftspKey);
-}
+void ImplantPanel::releasePanel() { implant::InfoWindow::of(filter_).release(); }
 
-void ImplantPanel::hideImplantInformationPanel() {
-    if (implantInfoWindowController_ && implantInfoWindowController_->window() && implantInfoWindowController_->window()->isVisible())
-        implantInfoWindowController_->toggleVisibility();
-}
+void ImplantPanel::showImplantInformationPanel() { implant::InfoWindow::of(filter_).show(filter_); }
 
-void ImplantPanel::toogleImplantInformationPanel() {
-    if (implantInfoWindowController_ && implantInfoWindowController_->window() && implantInfoWindowController_->window()->isVisible())
-        hideImplantInformationPanel();
-    else
-        showImplantInformationPanel();
-    filter_.toolbar().toolBarUpdate();
-}
+void ImplantPanel::hideImplantInformationPanel() { implant::InfoWindow::of(filter_).hide(); }
+
+void ImplantPanel::toogleImplantInformationPanel() { implant::InfoWindow::of(filter_).toggle(filter_); }
 
 void ImplantPanel::implantROIInfo() {
     if (!filter_.cprRecords().transverseView.data()) return;

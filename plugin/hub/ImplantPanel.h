@@ -1,10 +1,8 @@
 #pragma once
-// hub::ImplantPanel: the implant information panel of a run (made on first use, kept for the life
-// of its owner, the principal class): shown with the current section's key selected, hidden, toggled
-// from the toolbar and the menus, and the host's region window for the implant outline of the
-// current transverse view.
-#include <memory>
-
+// hub::ImplantPanel: the principal class's entries of the implant information panel of a run, which
+// the implant feature owns (implant::InfoWindow: made on first use, kept until the run ends): shown
+// with the current section's key selected, hidden, toggled from the toolbar and the menus; and the
+// host's region window for the implant outline of the current transverse view.
 namespace mx {
 class MaxillonPluginFilter;
 class MXImplantInfoWindowController;
@@ -20,7 +18,7 @@ public:
     ImplantPanel& operator=(const ImplantPanel&) = delete;
 
     // The implant information panel of the run (null until it was first shown).
-    MXImplantInfoWindowController* implantInfoWindowController() const { return implantInfoWindowController_.get(); }
+    MXImplantInfoWindowController* implantInfoWindowController() const;
     // Creates the implant information panel on first use, shows it when hidden and selects the
     // current section's key in it.
     void showImplantInformationPanel();
@@ -35,7 +33,6 @@ public:
 
 private:
     MaxillonPluginFilter& filter_;
-    std::unique_ptr<MXImplantInfoWindowController> implantInfoWindowController_;
 };
 
 }  // namespace mx::hub

@@ -3,7 +3,7 @@
 
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/hub/PlanQueries.h"
-#include "plugin/implant/logic/Selection.h"
+#include "plugin/implant/ImplantRunEditor.h"
 #include "plugin/services/MXImplantServices.h"
 
 namespace mx::hub {
@@ -32,7 +32,7 @@ void RunServices::restoreTVDWithTVD(const TransverseViewDataDic& records, const 
     MXImplantServices::shared()->loadROIfromDIC(filter_);
     // The panel, when there is one, selects the key and gives the filter the key it shows.
     implants.selectedFtspKey = key;
-    implant::Selection::shared().select(key);
+    implant::runEditor(&filter_).select(key);
     implants.isRestoringTVD = false;
 }
 
@@ -62,9 +62,6 @@ void RunServices::didSetOsiriXTool() { filter_.toolbar().didSetOsiriXTool(); }
 // ---- Windows of the run ----------------------------------------------------------------------------------
 
 void RunServices::shouldOpenSRView() { filter_.view3DWindow().shouldOpenSRView(); }
-MXImplantInfoWindowController* RunServices::implantInfoWindowController() const {
-    return filter_.implantPanel().implantInfoWindowController();
-}
 void RunServices::toogleImplantInformationPanel() { filter_.implantPanel().toogleImplantInformationPanel(); }
 void RunServices::implantROIInfo() { filter_.implantPanel().implantROIInfo(); }
 

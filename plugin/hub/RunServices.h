@@ -50,7 +50,6 @@ public:
 
     // ---- Windows of the run (hub::View3DWindow, hub::ImplantPanel) ----
     void shouldOpenSRView() override;
-    MXImplantInfoWindowController* implantInfoWindowController() const override;
     void toogleImplantInformationPanel() override;
     void implantROIInfo() override;
 

@@ -17,13 +17,14 @@
 #include "plugin/core/MXAlert.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
+#include "plugin/implant/ImplantInfoWindow.h"
 #include "plugin/implant/ImplantNumberWindowController.h"
+#include "plugin/implant/ImplantRunEditor.h"
 #include "plugin/implant/MXImplantDisplay.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/implant/MXImplantMarks.h"
 #include "plugin/implant/MXImplantSections.h"
 #include "plugin/implant/logic/AxisEdits.h"
-#include "plugin/implant/logic/Selection.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXCprServices.h"
 #include "plugin/services/MXGlobals.h"
@@ -88,7 +89,7 @@ void Entries::askDeleteImplant(const QString& key, std::function<void()> whenCon
             platform::Dispatch::mainAsync([hub, key, whenConfirmed] { Entries(*hub).deleteImplant(key, whenConfirmed); });
     };
     // A sheet on the implant panel's window while the panel is open, else a modal alert.
-    MXImplantInfoWindowController* controller = MXRunServices::of(hub_).implantInfoWindowController();
+    MXImplantInfoWindowController* controller = InfoWindow::of(hub_).controller();
     QWidget* panel = controller ? controller->window() : nullptr;
     if (panel && panel->isVisible()) {
         platform::AlertSpec spec;
@@ -131,7 +132,7 @@ void Entries::deleteImplant(const QString& key, std::function<void()> beforeDele
     if (implants > 0) runRecords().indexOfSelectedImplant = std::min(runRecords().indexOfSelectedImplant, implants - 1);
     if (built && hub_.srController()) MXGuideServices::generateDrillGuideForPreview(hub_.getSRView());
     platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXImplantDidChangeNotification), QVariant(key));
-    Selection::shared().recordsChanged();
+    runEditor(&hub_).recordsChanged();
 }
 
 std::optional<std::pair<platform::Point2D, platform::Point2D>> Entries::relativePoints(const ROIPtr& roi) const {

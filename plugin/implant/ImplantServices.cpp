@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "plugin/implant/ImplantEntries.h"
+#include "plugin/implant/ImplantInfoWindow.h"
 #include "plugin/implant/ImplantUndo.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/implant/logic/CurrentImplant.h"
@@ -18,7 +19,6 @@
 #include "plugin/services/MXImplantServices.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/services/MXRun.h"
-#include "plugin/services/MXRunServices.h"
 
 namespace mx {
 
@@ -35,11 +35,11 @@ public:
     ROIPtr currentROIVolume() const override { return implant::CurrentImplant::ROIVolume(); }
     void setCurrentROIVolume(ROIPtr region) const override { implant::CurrentImplant::setROIVolume(std::move(region)); }
     bool isImplantInfoPanelVisible() const override {
-        MXImplantInfoWindowController* panel = MXRunServices::shared() ? MXRunServices::shared()->implantInfoWindowController() : nullptr;
+        MXImplantInfoWindowController* panel = implant::InfoWindow::ofPlugin();
         return panel && panel->window() && panel->window()->isVisible();
     }
     void closeImplantInfoPanel() const override {
-        if (MXImplantInfoWindowController* panel = MXRunServices::shared() ? MXRunServices::shared()->implantInfoWindowController() : nullptr)
+        if (MXImplantInfoWindowController* panel = implant::InfoWindow::ofPlugin())
             panel->close();
     }
 

@@ -70,23 +70,9 @@ void SizePanel::configure(const TransverseViewData& r, const MXCatalogueDyn& cat
     if (!automatic) previousManualWidth_ = selectedWidth();
 }
 
-void SizePanel::fitWidthToNewSystem() {
-    if (!systemDidChange_) return;
-    systemDidChange_ = false;
-    const float width = widthToKeep();
-    if (!window_.selectedRecord("_implantWidthShouldChange")) return;
-    // The system change that leads here registered its snapshot already: one per user action.
-    window_.editor().applyWidth(window_.selectedFtspKey(), width);
-}
-
 void SizePanel::configureNoImplant() {
     window_.clearPopUps({"widthCombo", "lengthCombo"});
     window_.enableControls({"widthCombo", "lengthCombo", "widthDefaultCheckBox", "autoWidthCheckBox"}, false);
-}
-
-void SizePanel::systemWillChange() {
-    previousManualWidth_ = 0.0f;
-    systemDidChange_ = true;
 }
 
 float SizePanel::selectedWidth() const {

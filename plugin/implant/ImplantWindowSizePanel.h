@@ -5,9 +5,9 @@
 //
 // A width, a length and the automatic width are the record editor's named edits (with their
 // snapshot); the default width is its default. While the automatic width is off the panel remembers
-// the manual width, which the automatic width's switching off and a new system's width take. After a
-// new system (the system panel says so) the next refresh fits the width to it without a snapshot of
-// its own. Width, length and automatic width stop at the drill volume's question.
+// the manual width, which the automatic width's switching off takes (a new system's width is the
+// record editor's decision, in the system's edit). Width, length and automatic width stop at the
+// drill volume's question.
 //
 // Made by the window with its controls; main thread only.
 namespace mx {
@@ -27,14 +27,9 @@ public:
     // ---- The window's refresh, in its order ----
     void enable();
     void configure(const TransverseViewData& record, const MXCatalogueDyn& catalogue);
-    // After a new system: the width of the system that fits (0 when automatic, else the manual one).
-    void fitWidthToNewSystem();
     void configureNoImplant();
 
-    // The system is about to change: the manual width is forgotten and the next refresh fits the
-    // width to the new system.
-    void systemWillChange();
-    // Another implant shown, or the window closed: no manual width is remembered.
+    // Another implant shown, another system, or the window closed: no manual width is remembered.
     void forgetManualWidth() { previousManualWidth_ = 0.0f; }
     float previousManualWidth() const { return previousManualWidth_; }
 
@@ -50,7 +45,6 @@ private:
 
     MXImplantInfoWindowController& window_;
     float previousManualWidth_ = 0.0f;
-    bool systemDidChange_ = false;
 };
 
 }  // namespace implant

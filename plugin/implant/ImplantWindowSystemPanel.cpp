@@ -138,8 +138,8 @@ void SystemPanel::systemChosen() {
     const TransverseViewDataPtr r = window_.selectedRecord("systemComboAction");
     auto* systems = window_.control<QComboBox>("systemCombo");
     if (!r || !systems || systems->currentIndex() < 0) return;
-    // The next refresh fits the width to the new system.
-    window_.size().systemWillChange();
+    // The record editor fits the width to the new system.
+    window_.size().forgetManualWidth();
     window_.editor().setSystem(window_.selectedFtspKey(), systems->currentData().toLongLong());
     window_.configure();
 }

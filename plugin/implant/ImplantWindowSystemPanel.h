@@ -5,7 +5,7 @@
 // fades in) with the makers and the maker's systems, and the popover of the system's dimensions.
 //
 // A new maker shows its systems and takes the first; a new system is the record editor's named edit
-// (with its snapshot), after which the size panel fits the width to it; the default system is the
+// (with its snapshot), which fits the width to the new system; the default system is the
 // record editor's default. System edits stop at the drill volume's question.
 //
 // Made by the window with its controls; main thread only.

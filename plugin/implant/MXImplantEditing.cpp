@@ -1,3 +1,4 @@
+#include "plugin/implant/ImplantRunEditor.h"
 #include "plugin/implant/MXImplantEditing.h"
 
 #include <QStringList>
@@ -19,7 +20,6 @@
 #include "plugin/implant/MXImplantDisplay.h"
 #include "plugin/implant/MXImplantMarks.h"
 #include "plugin/implant/MXImplantSections.h"
-#include "plugin/implant/logic/Selection.h"
 #include "plugin/services/MXCprServices.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXPluginHub.h"
@@ -225,7 +225,7 @@ bool MXImplantEditing::moveXCPRViewRoisWithDistance(const QString& key, float st
     }
     // The implant is redrawn where it is now; the queued keys go with that drawing.
     postImplantChanged(newKey);
-    implant::Selection::shared().select(newKey);
+    implant::runEditor(&hub_).select(newKey);
     return true;
 }
 

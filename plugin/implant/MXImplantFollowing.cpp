@@ -1,3 +1,4 @@
+#include "plugin/implant/ImplantRunEditor.h"
 #include "plugin/implant/MXImplantFollowing.h"
 
 #include <cmath>
@@ -12,7 +13,6 @@
 #include "plugin/implant/MXImplantDisplay.h"
 #include "plugin/implant/MXImplantMarks.h"
 #include "plugin/implant/MXImplantSections.h"
-#include "plugin/implant/logic/Selection.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/services/MXView3DServices.h"
@@ -80,7 +80,7 @@ void MXImplantFollowing::loadCurrentImplant(const TransverseViewData* record, bo
         implant::CurrentImplant::setNumber(record->implantNumber());
         implant::CurrentImplant::setROIVolume(record->ROIVolume());
         implant::CurrentImplant::setAutoWidth(record->autoWidth());
-        implant::Selection::shared().select(runRecords().ftspKey);
+        implant::runEditor(&hub_).select(runRecords().ftspKey);
         // The jaw comes from the axis once it is built (a restored record has none until it is drawn).
         if (record->parentROI() && record->parentROI()->points().size() >= 2)
             implant::CurrentImplant::setIsMaxillary(MXImplant::isParentROIMaxillary(*record->parentROI()));

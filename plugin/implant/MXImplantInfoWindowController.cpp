@@ -21,6 +21,7 @@
 #include "plugin/core/MXLocalization.h"
 #include "plugin/core/MXUndoShortcut.h"
 #include "plugin/implant/ImplantEntries.h"
+#include "plugin/implant/ImplantInfoWindow.h"
 #include "plugin/implant/ImplantRunEditor.h"
 #include "plugin/implant/ImplantWindowAbutmentPanel.h"
 #include "plugin/implant/ImplantWindowAxisPanel.h"
@@ -60,8 +61,9 @@ MXImplantInfoWindowController::MXImplantInfoWindowController(MXPluginHub* plugin
     platform::NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(MXPluginOffNotification), QVariant(), this,
                                                               [this](const platform::Notification&) { close(); });
     window_->installEventFilter(this);
-    selection_ = implant::Selection::shared().observe(
-        [this](implant::Selection::Change change, const QString& key) { selectionDidChange(change, key); });
+    if (plugin_)
+        implant::RecordEditor::observe(implant::RunRecords::of(*plugin_).transverseViewDataDic, this,
+                                       [this](platform::Announcements::Kinds kinds, const QString& key) { recordsDidChange(kinds, key); });
     // Each panel connects its controls and sets them up (a layout that did not load has none).
     list_ = std::make_unique<implant::ListPanel>(*this);
     system_ = std::make_unique<implant::SystemPanel>(*this);
@@ -77,7 +79,6 @@ std::unique_ptr<MXImplantInfoWindowController> MXImplantInfoWindowController::in
 }
 
 MXImplantInfoWindowController::~MXImplantInfoWindowController() {
-    selection_.stop();
     platform::NotificationCenter::defaultCenter().removeObserversOf(this);
     // The system panel drops its popover.
     abutment_.reset();
@@ -226,13 +227,23 @@ bool MXImplantInfoWindowController::guideAllowsEditing() {
 
 implant::RecordEditor MXImplantInfoWindowController::editor() const { return implant::runEditor(plugin_); }
 
-void MXImplantInfoWindowController::selectionDidChange(implant::Selection::Change change, const QString& key) {
-    // The filter's own panel only: the one the logic addressed before it announced through the selection.
-    if (!plugin_ || MXRunServices::of(*plugin_).implantInfoWindowController() != this) return;
-    if (change == implant::Selection::Change::Selected)
+void MXImplantInfoWindowController::recordsDidChange(unsigned kinds, const QString& key) {
+    // The filter's own panel only: the one the logic addressed before it announced through the records.
+    if (!plugin_ || implant::InfoWindow::of(*plugin_).controller() != this) return;
+    if (kinds & implant::RecordEditor::Selected) {
         setSelectedFtspKey(key);
-    else
-        configure();
+        return;
+    }
+    // Implants added or removed may move the one shown (a deletion keeps the filter's index within
+    // the list): the views select the one now shown.
+    configure();
+    selectShownImplantInViews();
+}
+
+void MXImplantInfoWindowController::selectShownImplantInViews() {
+    if (!plugin_ || selectedFtspKey_.isEmpty()) return;
+    MXImplantMarks(*plugin_).selectImplantOnCPRviewAtTspKey(selectedFtspKey_);
+    if (plugin_->srController()) MXView3DServices::of(*plugin_).selectImplantIn3DView(selectedFtspKey_);
 }
 
 void MXImplantInfoWindowController::autoDisplayAction() {
@@ -258,17 +269,10 @@ MXDimPopoverViewController* MXImplantInfoWindowController::dimPopover() const { 
 // ---- Refresh ------------------------------------------------------------------------------------------------------
 
 void MXImplantInfoWindowController::configure() {
-    // A refresh asked for while one runs (its own announcements redraw the section) runs after it.
-    if (configuring_) {
-        configureAgain_ = true;
-        return;
-    }
+    // The refresh only reads and sets controls: nothing it does asks for another.
+    if (configuring_) return;
     configuring_ = true;
-    int rounds = 0;
-    do {
-        configureAgain_ = false;
-        configureOnce();
-    } while (configureAgain_ && ++rounds < 3);
+    configureOnce();
     configuring_ = false;
 }
 
@@ -289,9 +293,6 @@ void MXImplantInfoWindowController::configureOnce() {
     if (quint64(index) > quint64(last)) index = last;
     list_->showRow(int(index));
     selectedFtspKey_ = sortedKeys_.at(index);
-    // The implant is selected on the other views too.
-    MXImplantMarks(*plugin_).selectImplantOnCPRviewAtTspKey(selectedFtspKey_);
-    if (plugin_->srController()) MXView3DServices::of(*plugin_).selectImplantIn3DView(selectedFtspKey_);
 
     list_->enable(selectedFtspKey_ == MXImplantSections(*plugin_).getCurrentFstpKey());
     system_->enable();
@@ -314,8 +315,6 @@ void MXImplantInfoWindowController::configureOnce() {
     size_->configure(*r, *catalogue);
     axis_->configure(*r);
     list_->configureExclusion(*r);
-    // A new system: its width fits the bone again.
-    size_->fitWidthToNewSystem();
     abutment_->configure(*r, *catalogue);
 }
 
@@ -340,6 +339,7 @@ void MXImplantInfoWindowController::setSelectedFtspKey(const QString& requestedK
     if (!axis_->isDragging()) axis_->resetJog();
     selectedFtspKey_ = chosen;
     configure();
+    selectShownImplantInViews();
 }
 
 }  // namespace mx

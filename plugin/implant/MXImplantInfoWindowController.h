@@ -1,7 +1,7 @@
 #pragma once
 // The implant information panel: a floating window in which the user reviews and edits the planned
-// implants of the current arch one at a time. The principal class makes one per planning run on
-// first show and keeps it for the run. The window sets itself up (layout, keys, close) and keeps the
+// implants of the current arch one at a time. The implant feature (implant::InfoWindow) makes one per
+// planning run on first show and keeps it for the run. The window sets itself up (layout, keys, close) and keeps the
 // update path its panels share; its panels show and edit, one a file pair:
 //   the implant list (implant::ListPanel): the implants along the arch, the one shown, its tooth
 //     number, its region information, its deletion and its exclusion from the guide;
@@ -16,12 +16,17 @@
 // The window owns no planning data and writes no record: it reads the section records of the
 // running filter (transverseViewDataDic) and the panels forward each user edit to a named edit of the
 // implant's record editor (implant::runEditor: implant::RecordEditor on the run, which takes the
-// edit's undo snapshot and has the planning change the axis); the implant the user chooses goes into
-// the run's selection through implant::Selection. The filter's panel observes implant::Selection: it
-// shows the implant the logic selects there, and refreshes when the logic says the records changed.
+// edit's undo snapshot, decides what follows the edit and has the planning change the axis); the
+// implant the user chooses goes into the run's selection through implant::Selection. The filter's
+// panel observes the records' announcement (implant::RecordEditor::observe): it shows the implant the
+// logic selects there, and refreshes when the logic says the records changed.
 // It keeps only the key of the implant shown, the sorted keys of the sections that hold an implant
 // (rebuilt by every configure) and a few flags; the position of the implant shown in that list is the
 // run's (implant::RunRecords::indexOfSelectedImplant).
+//
+// A refresh (configure) reads the records and sets the controls, nothing else: it takes no undo
+// step, announces nothing and writes no record. Choosing the implant shown (setSelectedFtspKey, the
+// list's choice, the logic's selection) selects it on the panoramic and 3D views too.
 //
 // Undo: an edit of the plan registers one snapshot of the records (implant::Undo, "Implant Change",
 // with the key shown) before it changes anything: one per user action. A slider drag registers one,
@@ -88,15 +93,15 @@ public:
 
     // Rebuilds the panel from the section records: sortedKeys becomes the keys of the records that
     // hold an implant, in ascending order (the order along the arch); the implant at the filter's
-    // index (the last one when the index lies beyond the list) is shown and selected on the
-    // panoramic and 3D views. Without implants the panel shows its empty state.
+    // index (the last one when the index lies beyond the list) is shown. Without implants the panel
+    // shows its empty state. A refresh asked for while one runs is not run again.
     void configure();
     // Refreshes (configure), then closes the window when it is visible, else shows it in front.
     void toggleVisibility();
     // Refreshes; when the key is one of sortedKeys, shows that implant and gives the filter its index
     // and key (implant::Selection::choose); otherwise logs "Maxillon : *** setSelectedFtspKey :
     // invalid Key" and clears the filter's selected key (the panel then shows the implant at the
-    // filter's unchanged index).
+    // filter's unchanged index). The implant shown is then selected on the panoramic and 3D views.
     void setSelectedFtspKey(const QString& key);
     // The key shown, empty when none.
     QString selectedFtspKey() const { return selectedFtspKey_; }
@@ -162,8 +167,10 @@ private:
     void configureOnce();
     void configureNoImplant();
     void showAutoDisplay();
-    // What the logic announces through implant::Selection, for the filter's own panel.
-    void selectionDidChange(implant::Selection::Change change, const QString& key);
+    // The records' announcement (implant::RecordEditor), for the filter's own panel.
+    void recordsDidChange(unsigned kinds, const QString& selectedKey);
+    // The implant shown selected on the panoramic and 3D views.
+    void selectShownImplantInViews();
 
     MXPluginHub* plugin_;
     std::unique_ptr<QWidget> window_;
@@ -171,7 +178,6 @@ private:
     QString selectedFtspKey_;
     QStringList sortedKeys_;
     bool configuring_ = false;
-    bool configureAgain_ = false;
     // A slider was pressed and has not registered its snapshot yet.
     QPointer<QObject> pressedSlider_;
     std::map<const QObject*, std::function<void(QSlider*)>> sliderReleases_;
@@ -180,7 +186,6 @@ private:
     std::unique_ptr<implant::SizePanel> size_;
     std::unique_ptr<implant::AxisPanel> axis_;
     std::unique_ptr<implant::AbutmentPanel> abutment_;
-    implant::Selection::Observation selection_;
 };
 
 }  // namespace mx

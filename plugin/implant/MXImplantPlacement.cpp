@@ -1,3 +1,4 @@
+#include "plugin/implant/ImplantRunEditor.h"
 #include "plugin/implant/MXImplantPlacement.h"
 
 #include <QApplication>
@@ -19,7 +20,6 @@
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/implant/MXImplantMarks.h"
 #include "plugin/implant/MXImplantSections.h"
-#include "plugin/implant/logic/Selection.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/services/MXRun.h"
@@ -117,7 +117,7 @@ void MXImplantPlacement::roiSelected(const ROIPtr& roi) {
     if (const TransverseViewDataPtr record = runRecords().transverseViewData; record && record->parentROI())
         record->parentROI()->setROIMode(ROIModeSelectedForEditing);
     MXImplantMarks(hub_).selectImplantOnCPRviewAtTspKey(runRecords().ftspKey);
-    implant::Selection::shared().select(runRecords().ftspKey);
+    implant::runEditor(&hub_).select(runRecords().ftspKey);
     if (hub_.srController()) MXView3DServices::of(hub_).selectImplantIn3DView(runRecords().ftspKey);
 }
 

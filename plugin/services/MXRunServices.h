@@ -10,7 +10,6 @@
 
 namespace mx {
 
-class MXImplantInfoWindowController;
 class MXPluginHub;
 
 class MXRunServices {
@@ -81,8 +80,6 @@ public:
     // ---- Windows of the run ---------------------------------------------------------------------
     // Opens the 3D window 3 s later when the run waits for its first curve.
     virtual void shouldOpenSRView() = 0;
-    // The implant information panel of the run (null until it was first shown).
-    virtual MXImplantInfoWindowController* implantInfoWindowController() const = 0;
     // Shows the implant information panel when it is hidden, else hides it.
     virtual void toogleImplantInformationPanel() = 0;
     // Opens the host's region window for the implant outline of the current transverse view.

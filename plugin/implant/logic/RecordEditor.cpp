@@ -7,7 +7,6 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXUserDefaults.h"
 #include "plugin/implant/logic/CurrentImplant.h"
-#include "plugin/implant/logic/Selection.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 
 namespace mx::implant {
@@ -18,6 +17,16 @@ namespace {
 constexpr char kImplantIdKey[] = "MPRImplantIdKey";
 constexpr char kAutoDiameterKey[] = "implantAutoDiameterKey";
 constexpr char kFavoriteDiameterKey[] = "favoriteImplantDiameterKey";
+
+// The width a chosen width becomes with the record's new system: the system's width that the
+// catalogue matches to the record's width and length, else the system's first (0 without widths).
+float widthOfNewSystem(const TransverseViewData& r, const MXCatalogueDyn& catalogue) {
+    const float matched = catalogue.implantWidthForImplantId(r.implantId(), r.implantWidth(), r.implantLength());
+    const auto widths = catalogue.availableWidthsForImplantId(r.implantId());
+    for (double w : widths)
+        if (float(w) == matched) return matched;
+    return widths.empty() ? 0.0f : float(widths.front());
+}
 
 }  // namespace
 
@@ -39,6 +48,26 @@ void RecordEditor::announceDefault() {
     platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXImplantDidChangeNotification));
 }
 
+// ---- The records' announcement --------------------------------------------------------------------------
+
+QString RecordEditor::announcementName() { return QStringLiteral("ImplantRecordsDidChange"); }
+
+void RecordEditor::select(const QString& key) const {
+    // An empty key selects none: it does not replace a key selected before in the same work.
+    platform::Announcements::announce(announcementName(), &records_, Selected, key.isEmpty() ? QVariant() : QVariant(key));
+}
+
+void RecordEditor::recordsChanged() const { platform::Announcements::announce(announcementName(), &records_, RecordsChanged); }
+
+platform::NotificationCenter::Token RecordEditor::observe(const TransverseViewDataDic& records, const void* owner, Observer observer) {
+    if (!observer) return {};
+    return platform::Announcements::observe(announcementName(), &records, owner,
+                                            [observer = std::move(observer)](platform::Announcements::Kinds kinds, const QVariant& detail) {
+                                                // Only a selection brings a key.
+                                                observer(kinds, detail.toString());
+                                            });
+}
+
 // ---- Undoable ---------------------------------------------------------------------------------------
 
 bool RecordEditor::setNumber(const QString& key, const QString& number) {
@@ -55,6 +84,8 @@ bool RecordEditor::setSystem(const QString& key, qint64 implantId) {
     if (!r) return false;
     registerUndo(key);
     r->setImplantId(implantId);
+    // A chosen width follows the new system; an automatic one stays automatic.
+    if (catalogue_) r->setImplantWidth(r->implantWidth() == 0.0f || r->autoWidth() ? 0.0f : widthOfNewSystem(*r, *catalogue_));
     announce(key);
     return true;
 }
@@ -276,7 +307,7 @@ void RecordEditor::setCurrentImplantNumber(const QString& key, const QString& nu
     // The current section's implant carries the number: its label, mark and the panel show it.
     if (const TransverseViewDataPtr r = record(key); r && r->containsImplant()) r->setImplantNumber(number);
     announceDefault();
-    Selection::shared().recordsChanged();
+    recordsChanged();
 }
 
 }  // namespace mx::implant

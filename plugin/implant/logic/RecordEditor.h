@@ -17,12 +17,21 @@
 // given at construction (the run's: MXImplantEditing, the implant entries' deletion, the 3D view),
 // which announces it. Without a Planning they change nothing and register nothing.
 //
+// The editor also owns the records' announcement "ImplantRecordsDidChange" (platform::Announcements,
+// its object the section records the editor was made on): the logic says through it which implant it
+// made the selected one (Selected, the key as the detail) and that the records changed
+// (RecordsChanged); the windows that show the records (the implant information panel of the run)
+// observe it and read the records again. Batched: the announcements of one piece of work reach the
+// observers once, after it, the kinds or-ed and the last selected key kept; the logic never calls a
+// window back.
+//
 // Made on the spot on the run's records; keeps no state of its own. Main thread only.
 #include <QString>
 
 #include <functional>
 #include <memory>
 
+#include "platform/Announcements.h"
 #include "plugin/plan/TransverseViewData.h"
 
 namespace mx {
@@ -65,14 +74,37 @@ public:
     using BeforeAnnounce = std::function<void()>;
     // A slider's drag is one user action: its first move takes the snapshot, the others do not.
     enum class Snapshot { Take, Taken };
+    // The kinds of the records' announcement.
+    enum Announced : platform::Announcements::Kinds {
+        Selected = 1u << 0,        // the logic made the detail's key the selected implant
+        RecordsChanged = 1u << 1,  // implants added, removed or edited: read the records again
+    };
+    // An observer of the records' announcement: its kinds, and the key last selected (empty when the
+    // announcement holds no selection).
+    using Observer = std::function<void(platform::Announcements::Kinds kinds, const QString& selectedKey)>;
 
     // `catalogue` may be null (the edits that ask it then skip every implant); `undo` may be empty;
     // `planning` may be null (the axis edits and the deletion then do nothing).
     RecordEditor(TransverseViewDataDic& records, const MXCatalogueDyn* catalogue, UndoRegistration undo,
                  std::shared_ptr<Planning> planning = nullptr);
 
+    // ---- The records' announcement ----
+    // "ImplantRecordsDidChange".
+    static QString announcementName();
+    // Makes `key` the selected implant: announced as Selected with the key (an empty key, none, leaves
+    // the key of a selection announced before it in the same work).
+    void select(const QString& key) const;
+    // The records changed: announced as RecordsChanged.
+    void recordsChanged() const;
+    // Observes the announcements of `records` (the records an editor was made on) for `owner`, until
+    // platform::NotificationCenter::removeObserversOf(owner).
+    static platform::NotificationCenter::Token observe(const TransverseViewDataDic& records, const void* owner, Observer observer);
+
     // ---- Undoable: snapshot, change, announce ----
     bool setNumber(const QString& key, const QString& number);
+    // A new system; a chosen width follows it (the new system's width that matches the record's width
+    // and length in the catalogue, else its first width), an automatic width stays automatic. One
+    // snapshot and one announcement for both. Without a catalogue the width stays.
     bool setSystem(const QString& key, qint64 implantId);
     // A width chosen in the panel (cm; 0: automatic).
     bool setWidth(const QString& key, float width);
@@ -102,7 +134,7 @@ public:
     bool deleteImplant(const QString& key);
 
     // ---- Not undoable: change, announce ----
-    // The width that follows a new system (the snapshot of the system change covers it).
+    // A width set without a snapshot (the edits that call it have taken theirs).
     bool applyWidth(const QString& key, float width);
     bool setMultiUnitRotation(const QString& key, double rotation);
     bool setMultiUnitDiameter(const QString& key, double diameter);
@@ -128,7 +160,7 @@ public:
 
     // ---- The number sheet ----
     // The current implant's number, and the number of the key's record when it holds an implant;
-    // announced with no object, then the selection's observers read the records again.
+    // announced with no object, and as RecordsChanged.
     void setCurrentImplantNumber(const QString& key, const QString& number);
 
 private:

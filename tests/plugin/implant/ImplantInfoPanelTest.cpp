@@ -8,6 +8,7 @@
 #include "platform/NotificationCenter.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/plan/TransverseViewData.h"
+#include "plugin/implant/ImplantInfoWindow.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
 
 using namespace mx;
@@ -79,6 +80,34 @@ TEST(ImplantInfoPanel, TogglesAndClosesWhenThePluginCloses) {
     panel.toggleVisibility();
     platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXPluginOffNotification));
     EXPECT_FALSE(panel.window()->isVisible());
+}
+
+// The implant feature owns the panel of a run: made at its first show, the same window shown and
+// hidden after, the one the principal class's entries reach, gone when the run ends.
+TEST(ImplantInfoPanel, TheImplantFeatureKeepsItsWindowUntilTheRunEnds) {
+    Plan plan;
+    implant::InfoWindow& owner = implant::InfoWindow::of(plan.filter);
+    EXPECT_EQ(owner.controller(), nullptr);
+    EXPECT_FALSE(owner.isVisible());
+    owner.hide();
+    EXPECT_EQ(owner.controller(), nullptr);
+
+    owner.show(plan.filter);
+    MXImplantInfoWindowController* window = owner.controller();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(owner.isVisible());
+    EXPECT_EQ(plan.filter.implantPanel().implantInfoWindowController(), window);
+    owner.toggle(plan.filter);
+    EXPECT_FALSE(window->window()->isVisible());
+    plan.filter.implantPanel().toogleImplantInformationPanel();
+    EXPECT_TRUE(window->window()->isVisible());
+    EXPECT_EQ(owner.controller(), window);
+    plan.filter.implantPanel().hideImplantInformationPanel();
+    EXPECT_FALSE(owner.isVisible());
+
+    plan.filter.implantPanel().releasePanel();
+    EXPECT_EQ(owner.controller(), nullptr);
+    EXPECT_EQ(plan.filter.implantPanel().implantInfoWindowController(), nullptr);
 }
 
 TEST(ImplantInfoPanel, StopsObservingWhenItGoes) {

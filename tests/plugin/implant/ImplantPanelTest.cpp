@@ -25,6 +25,7 @@
 #include "tests/support/plugin/JawParams.h"
 #include "tests/support/plugin/PanelDriving.h"
 #include "host/view2d/ROIWindow.h"
+#include "platform/Announcements.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -35,7 +36,9 @@
 #include "plugin/implant/MXDimPopoverViewController.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/implant/logic/CurrentImplant.h"
+#include "plugin/implant/logic/RecordEditor.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
+#include "plugin/plan/CPRViewData.h"
 #include "plugin/plan/MXCatalogue.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXImplantServices.h"
@@ -698,9 +701,15 @@ TEST_F(ImplantPanel, DeletionTakesItsSnapshotOnlyWhenTheUserAnswersYes) {
     EXPECT_TRUE(!record(key) || !record(key)->containsImplant());
     ASSERT_EQ(snapshots(), 1u);
     EXPECT_EQ(filter->undoManager()->registrations()[0].key, key);
-    // The panel lists the one left.
+    // The panel lists the one left, which it now shows, selected on the panoramic view too.
     EXPECT_EQ(panel->sortedKeys().size(), 1);
     EXPECT_EQ(c<QComboBox>("implantCombo")->count(), 1);
+    const QString left = panel->sortedKeys().value(0);
+    EXPECT_EQ(panel->selectedFtspKey(), left);
+    const mx::CPRViewDataPtr mark = filter->implantRecords().cprViewDataDic.value(left);
+    ASSERT_TRUE(mark && mark->markROI() && record(left));
+    EXPECT_EQ(mark->markROI()->rgbcolor(), record(left)->implantROIColor());
+    EXPECT_NE(mark->markROI()->rgbcolor(), (RGBColor{205 * 257, 240 * 257, 184 * 257}));
 }
 
 TEST_F(ImplantPanel, AbutmentForAllSkipsSystemsWithoutAbutmentsAndRemovingClearsEvery) {
@@ -918,6 +927,65 @@ TEST_F(ImplantPanel, UndoAndRedoKeysAcceptEitherHandsModifierKeys) {
         ASSERT_FLOAT_EQ(shown()->implantMDAngle(), -7.0f);
     }
     platform::Event::resetModifierKeys();
+}
+
+// A refresh shows and does nothing else. A new system's width is fitted by the system's edit itself
+// (one snapshot and one "ImplantChanged" for both); the refreshes after it, by the window's own
+// trigger ("ImplantDisplay") and by showing the window again, take no undo step, announce nothing
+// and leave the record as it is.
+TEST_F(ImplantPanel, ARefreshTakesNoUndoStepAndAnnouncesNothing) {
+    const TransverseViewDataPtr r = shown();
+    ASSERT_TRUE(r);
+    // A width chosen by hand, which a new system's widths may lack.
+    if (c<QCheckBox>("autoWidthCheckBox")->isChecked()) c<QCheckBox>("autoWidthCheckBox")->click();
+    ASSERT_FALSE(r->autoWidth());
+    ASSERT_GT(r->implantWidth(), 0.0f);
+    const float width = r->implantWidth();
+    // A system (of either maker) whose widths lack the chosen one.
+    auto* systems = c<QComboBox>("systemCombo");
+    auto* companies = c<QComboBox>("companyCombo");
+    const auto lacksWidth = [&](qint64 id) {
+        const std::vector<double>& widths = catalogue().availableWidthsForImplantId(id);
+        return !widths.empty() && std::none_of(widths.begin(), widths.end(), [&](double w) { return float(w) == width; });
+    };
+    qint64 target = -1;
+    for (int i = 0; i < companies->count() && target < 0; ++i)
+        for (qint64 id : catalogue().implantIdsForImplantCompanyId(companies->itemData(i).toLongLong()))
+            if (id != r->implantId() && lacksWidth(id)) {
+                ASSERT_TRUE(panelfx::chooseIndex(companies, i));
+                target = id;
+                break;
+            }
+    ASSERT_GE(target, 0) << "no system without the width " << width;
+    QStringList changed;
+    platform::NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(mx::MXImplantDidChangeNotification), QVariant(), this,
+                                                              [&](const platform::Notification& n) { changed << n.object.toString(); });
+    const size_t before = snapshots();
+    ASSERT_TRUE(panelfx::chooseIndex(systems, systems->findData(QVariant::fromValue<qlonglong>(target))));
+    EXPECT_EQ(r->implantId(), target);
+    const std::vector<double>& widths = catalogue().availableWidthsForImplantId(target);
+    EXPECT_TRUE(std::any_of(widths.begin(), widths.end(), [&](double w) { return float(w) == r->implantWidth(); })) << r->implantWidth();
+    EXPECT_EQ(c<QComboBox>("widthCombo")->currentData().toFloat(), r->implantWidth());
+    EXPECT_EQ(snapshots(), before + 1);
+    EXPECT_EQ(changed, QStringList{panel->selectedFtspKey()});
+    mxtest::clock().drain();
+
+    // The refreshes.
+    changed.clear();
+    const TransverseViewDataPtr kept = r->copy();
+    const size_t steps = snapshots();
+    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(mx::MXTransverseViewImplantDisplayNotification));
+    filter->implantPanel().hideImplantInformationPanel();
+    filter->implantPanel().toogleImplantInformationPanel();
+    ASSERT_TRUE(panel->window()->isVisible());
+    EXPECT_EQ(snapshots(), steps);
+    EXPECT_TRUE(changed.isEmpty()) << changed.join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(platform::Announcements::isPending(mx::implant::RecordEditor::announcementName(), &filter->implantRecords().transverseViewDataDic));
+    EXPECT_EQ(r->implantId(), kept->implantId());
+    EXPECT_EQ(r->implantWidth(), kept->implantWidth());
+    EXPECT_EQ(r->implantLength(), kept->implantLength());
+    EXPECT_EQ(r->autoWidth(), kept->autoWidth());
+    platform::NotificationCenter::defaultCenter().removeObserversOf(this);
 }
 
 TEST_F(ImplantPanel, ABurnedDrillVolumeBlocksSystemAndSizeEditsWithItsQuestion) {

@@ -10,14 +10,15 @@
 
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
-#include "plugin/implant/logic/Selection.h"
+#include "platform/Announcements.h"
+#include "plugin/implant/logic/RecordEditor.h"
 #include "plugin/plan/TransverseViewData.h"
 
 namespace implant_selection_panel_test {
 
 using mx::TransverseViewData;
 using mx::TransverseViewDataPtr;
-using mx::implant::Selection;
+using mx::implant::RecordEditor;
 
 const QString kImplantKey = QStringLiteral("0.250000");
 
@@ -33,17 +34,22 @@ TEST(ImplantSelectionPanel, OnlyTheFiltersOwnPanelFollowsTheSelection) {
     records.insert(kImplantKey, logicRecord(0.25f, true));
     records.insert(QStringLiteral("0.700000"), logicRecord(0.70f, true));
     mx::MXImplantInfoWindowController standalone(&filter);
+    RecordEditor editor(records, nullptr, {});
 
     // Without a panel of the filter nothing follows: the filter keeps its key.
     filter.implantRecords().selectedFtspKey = QStringLiteral("0.700000");
-    Selection::shared().select(kImplantKey);
+    editor.select(kImplantKey);
+    platform::Announcements::deliverPending();
     EXPECT_TRUE(standalone.selectedFtspKey().isEmpty());
     EXPECT_EQ(filter.implantRecords().selectedFtspKey, QStringLiteral("0.700000"));
 
     filter.implantPanel().showImplantInformationPanel();
     mx::MXImplantInfoWindowController* panel = filter.implantPanel().implantInfoWindowController();
     ASSERT_NE(panel, nullptr);
-    Selection::shared().select(kImplantKey);
+    editor.select(kImplantKey);
+    // Announced once the work ends.
+    EXPECT_TRUE(platform::Announcements::isPending(RecordEditor::announcementName(), &records));
+    platform::Announcements::deliverPending();
     EXPECT_EQ(panel->selectedFtspKey(), kImplantKey);
     EXPECT_EQ(filter.implantRecords().selectedFtspKey, kImplantKey);
     EXPECT_EQ(filter.implantRecords().indexOfSelectedImplant, 0);
@@ -51,7 +57,8 @@ TEST(ImplantSelectionPanel, OnlyTheFiltersOwnPanelFollowsTheSelection) {
 
     // The records changed: the panel lists them again.
     records.remove(QStringLiteral("0.700000"));
-    Selection::shared().recordsChanged();
+    editor.recordsChanged();
+    platform::Announcements::deliverPending();
     EXPECT_EQ(panel->sortedKeys(), QStringList{kImplantKey});
     EXPECT_TRUE(standalone.sortedKeys().isEmpty());
     panel->close();

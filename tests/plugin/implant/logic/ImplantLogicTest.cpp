@@ -1,5 +1,6 @@
-// The implant logic apart from the windows: the selection's observers (each hears each
-// announcement once, in order) and a window's choice kept by the run, and the record edits of the
+// The implant logic apart from the windows: the records' announcement (the logic's selection and the
+// news that the records changed, batched: each observer hears a piece of work once, after it, of its
+// own records only) and a window's choice kept by the run, and the record edits of the
 // panel and the number sheet (one undo snapshot before the change of an undoable edit, none for the
 // others, the record changed, the key announced once; nothing at all for a key without a record),
 // the axis edits and the deletion handed to the planning after their snapshot.
@@ -8,10 +9,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "platform/Announcements.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "plugin/core/MXConstants.h"
@@ -29,7 +32,7 @@ using mx::TransverseViewDataDic;
 using mx::TransverseViewDataPtr;
 using mx::implant::RecordEditor;
 using mx::implant::Selection;
-using Change = Selection::Change;
+using Kinds = platform::Announcements::Kinds;
 
 const QString kImplantKey = QStringLiteral("0.250000");
 const QString kRegionsKey = QStringLiteral("0.400000");
@@ -43,9 +46,20 @@ TransverseViewDataPtr logicRecord(float position, bool withImplant) {
 // One announcement an observer heard.
 struct Heard {
     QString who;
-    Change change;
+    Kinds kinds;
     QString key;
-    bool operator==(const Heard& other) const { return who == other.who && change == other.change && key == other.key; }
+    bool operator==(const Heard& other) const { return who == other.who && kinds == other.kinds && key == other.key; }
+};
+
+// What `who` hears of the announcements of `records` while it lives.
+class Listener {
+public:
+    Listener(const TransverseViewDataDic& records, QString who, std::vector<Heard>& heard) {
+        RecordEditor::observe(records, this, [who, &heard](Kinds kinds, const QString& key) { heard.push_back({who, kinds, key}); });
+    }
+    ~Listener() { platform::NotificationCenter::defaultCenter().removeObserversOf(this); }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
 };
 
 // The keys "ImplantChanged" was posted with while it lives (an empty string: posted with no object).
@@ -61,65 +75,68 @@ public:
     QStringList keys;
 };
 
-TEST(ImplantSelection, EachObserverHearsEachAnnouncementOnceInTheOrderTheyBegan) {
+TEST(ImplantRecordsAnnouncement, AWorksAnnouncementsReachEachObserverOfItsRecordsOnceAfterTheWork) {
+    platform::Announcements::deliverPending();
+    TransverseViewDataDic records, others;
     std::vector<Heard> heard;
-    Selection::Observation a = Selection::shared().observe([&](Change c, const QString& k) { heard.push_back({"a", c, k}); });
-    Selection::Observation b = Selection::shared().observe([&](Change c, const QString& k) { heard.push_back({"b", c, k}); });
+    RecordEditor e(records, nullptr, {});
+    {
+        Listener a(records, "a", heard);
+        Listener b(records, "b", heard);
+        Listener other(others, "other", heard);
 
-    Selection::shared().select(kImplantKey);
-    Selection::shared().recordsChanged();
-    EXPECT_EQ(Selection::shared().key(), kImplantKey);
-    const std::vector<Heard> expected{{"a", Change::Selected, kImplantKey},
-                                      {"b", Change::Selected, kImplantKey},
-                                      {"a", Change::RecordsChanged, kImplantKey},
-                                      {"b", Change::RecordsChanged, kImplantKey}};
-    EXPECT_EQ(heard, expected);
-}
+        // Selected twice and the records changed in one piece of work: one announcement, the kinds
+        // together, the last key; nothing is heard before the work ends.
+        e.select(kImplantKey);
+        e.recordsChanged();
+        e.select(kRegionsKey);
+        EXPECT_TRUE(heard.empty());
+        EXPECT_TRUE(platform::Announcements::isPending(RecordEditor::announcementName(), &records));
+        EXPECT_EQ(platform::Announcements::deliverPending(), 1);
+        const Kinds both = RecordEditor::Selected | RecordEditor::RecordsChanged;
+        EXPECT_EQ(heard, (std::vector<Heard>{{"a", both, kRegionsKey}, {"b", both, kRegionsKey}}));
 
-TEST(ImplantSelection, ObserversAddedOrStoppedDuringAnAnnouncementTakeEffectAtTheNext) {
-    const int before = Selection::shared().observerCount();
-    std::vector<Heard> heard;
-    Selection::Observation second;
-    Selection::Observation third;
-    // The first observer stops the second and begins a third while the announcement runs.
-    Selection::Observation first = Selection::shared().observe([&](Change c, const QString& k) {
-        heard.push_back({"first", c, k});
-        if (second.active()) {
-            second.stop();
-            third = Selection::shared().observe([&](Change c2, const QString& k2) { heard.push_back({"third", c2, k2}); });
-        }
-    });
-    second = Selection::shared().observe([&](Change c, const QString& k) { heard.push_back({"second", c, k}); });
+        // The records changed without a selection: no key.
+        heard.clear();
+        e.recordsChanged();
+        platform::Announcements::deliverPending();
+        EXPECT_EQ(heard, (std::vector<Heard>{{"a", RecordEditor::RecordsChanged, QString()}, {"b", RecordEditor::RecordsChanged, QString()}}));
 
-    Selection::shared().select(kImplantKey);
-    EXPECT_EQ(heard, (std::vector<Heard>{{"first", Change::Selected, kImplantKey}}));
+        // An empty key selects none: after a key in the same work it leaves that key; alone it is
+        // heard as the empty key.
+        heard.clear();
+        e.select(kImplantKey);
+        e.select(QString());
+        platform::Announcements::deliverPending();
+        e.select(QString());
+        platform::Announcements::deliverPending();
+        EXPECT_EQ(heard, (std::vector<Heard>{{"a", RecordEditor::Selected, kImplantKey},
+                                             {"b", RecordEditor::Selected, kImplantKey},
+                                             {"a", RecordEditor::Selected, QString()},
+                                             {"b", RecordEditor::Selected, QString()}}));
+
+        // Another run's records: only their observer hears.
+        heard.clear();
+        RecordEditor(others, nullptr, {}).select(kImplantKey);
+        platform::Announcements::deliverPending();
+        EXPECT_EQ(heard, (std::vector<Heard>{{"other", RecordEditor::Selected, kImplantKey}}));
+    }
+    // Observers that went hear nothing.
     heard.clear();
-    Selection::shared().select(kRegionsKey);
-    EXPECT_EQ(heard, (std::vector<Heard>{{"first", Change::Selected, kRegionsKey}, {"third", Change::Selected, kRegionsKey}}));
-
-    // Observations stop when they go; a moved one observes once, from its new owner.
-    EXPECT_EQ(Selection::shared().observerCount(), before + 2);
-    Selection::Observation moved = std::move(first);
-    EXPECT_FALSE(first.active());
-    EXPECT_EQ(Selection::shared().observerCount(), before + 2);
-    heard.clear();
-    Selection::shared().recordsChanged();
-    EXPECT_EQ(heard.size(), 2u);
-    { Selection::Observation gone = std::move(moved); }
-    third.stop();
-    EXPECT_EQ(Selection::shared().observerCount(), before);
+    e.select(kImplantKey);
+    platform::Announcements::deliverPending();
+    EXPECT_TRUE(heard.empty());
 }
 
 // A window's choice goes into the run's selection: a key of the list with its index, any other
 // refused (the run's key cleared, its index kept, the refusal logged); a row of the list as the
-// index. The observers hear nothing of it.
+// index. Nothing is announced.
 TEST(ImplantSelection, AWindowsChoiceIsKeptByTheRunAndAKeyOutsideTheListIsRefused) {
     const QStringList keys{kImplantKey, QStringLiteral("0.700000")};
     qint64 index = 7;
     QString key = QStringLiteral("before");
     const Selection::RunSelection run{[&](qint64 i) { index = i; }, [&](const QString& k) { key = k; }};
-    std::vector<Heard> heard;
-    Selection::Observation observing = Selection::shared().observe([&](Change c, const QString& k) { heard.push_back({"o", c, k}); });
+    platform::Announcements::deliverPending();
 
     for (qsizetype i = keys.size() - 1; i >= 0; --i) {
         EXPECT_EQ(Selection::choose(keys, keys.at(i), run), keys.at(i));
@@ -142,7 +159,7 @@ TEST(ImplantSelection, AWindowsChoiceIsKeptByTheRunAndAKeyOutsideTheListIsRefuse
     // A run without a place for it keeps nothing; the choice is still checked.
     EXPECT_EQ(Selection::choose(keys, kImplantKey, {}), kImplantKey);
     Selection::chooseRow(0, {});
-    EXPECT_TRUE(heard.empty());
+    EXPECT_EQ(platform::Announcements::deliverPending(), 0);
 }
 
 // The record editor on a plan of an implant (0.25) and a section with regions only (0.40), with a
@@ -188,7 +205,7 @@ TEST_F(ImplantRecordEditor, AnUndoableEditTakesOneSnapshotBeforeItChangesTheReco
          [](const TransverseViewData& r) { return r.hasMultiunit(); }},
         {"abutment angle", true, [](RecordEditor& e) { return e.setMultiUnitAngle(kImplantKey, 17.0); },
          [](const TransverseViewData& r) { return r.muAngle() == 17.0; }},
-        {"width of a new system", false, [](RecordEditor& e) { return e.applyWidth(kImplantKey, 0.5f); },
+        {"width without a snapshot", false, [](RecordEditor& e) { return e.applyWidth(kImplantKey, 0.5f); },
          [](const TransverseViewData& r) { return r.implantWidth() == 0.5f; }},
         {"abutment rotation", false, [](RecordEditor& e) { return e.setMultiUnitRotation(kImplantKey, 45.0); },
          [](const TransverseViewData& r) { return r.muRotation() == 45.0; }},
@@ -305,6 +322,68 @@ TEST_F(ImplantRecordEditor, ForAllChangesOnlyImplantsWithAnAbutmentAndAnnouncesE
     EXPECT_TRUE(snapshotKeys.isEmpty());
 }
 
+// A new system takes a chosen width along: the new system's width that the catalogue matches to the
+// record's width and length (else its first), in the same snapshot and announcement; an automatic
+// width stays automatic; without a catalogue the width stays.
+TEST_F(ImplantRecordEditor, ANewSystemFitsAChosenWidthInTheSameEdit) {
+    ASSERT_TRUE(catalogfx::kCatalogueLoaded);
+    const mx::MXCatalogueDyn catalogue;
+    const std::vector<double>& widthsOfFirst = catalogue.availableWidthsForImplantId(0);
+    ASSERT_GE(widthsOfFirst.size(), 2u);
+    int systemsWithOtherWidths = 0;
+    for (qint64 system = 1; system < 12 && catalogue.implantIdExist(system); ++system) {
+        const std::vector<double>& widths = catalogue.availableWidthsForImplantId(system);
+        if (widths.empty()) continue;
+        for (double chosen : {widthsOfFirst.front(), widthsOfFirst.back()}) {
+            SCOPED_TRACE(QStringLiteral("system %1, width %2").arg(system).arg(chosen).toStdString());
+            SetUp();
+            implantRecord()->setImplantId(0);
+            implantRecord()->setImplantWidth(float(chosen));
+            implantRecord()->setImplantLength(1.0f);
+            implantRecord()->setAutoWidth(false);
+            snapshotKeys.clear();
+            snapshots.clear();
+            ImplantAnnouncements announced;
+            RecordEditor e(records, &catalogue, [this](const QString& key) {
+                snapshotKeys << key;
+                snapshots.push_back(records.value(key)->copy());
+            });
+            ASSERT_TRUE(e.setSystem(kImplantKey, system));
+            const float width = implantRecord()->implantWidth();
+            const float matched = catalogue.implantWidthForImplantId(system, float(chosen), 1.0f);
+            EXPECT_TRUE(std::any_of(widths.begin(), widths.end(), [&](double w) { return float(w) == width; })) << width;
+            if (std::any_of(widths.begin(), widths.end(), [&](double w) { return float(w) == matched; }))
+                EXPECT_EQ(width, matched);
+            else
+                EXPECT_EQ(width, float(widths.front()));
+            if (std::none_of(widths.begin(), widths.end(), [&](double w) { return float(w) == float(chosen); })) ++systemsWithOtherWidths;
+            EXPECT_EQ(announced.keys, QStringList{kImplantKey});
+            ASSERT_EQ(snapshotKeys, QStringList{kImplantKey});
+            EXPECT_EQ(snapshots.front()->implantId(), 0);
+            EXPECT_EQ(snapshots.front()->implantWidth(), float(chosen));
+        }
+    }
+    EXPECT_GT(systemsWithOtherWidths, 0) << "no system whose widths differ from the first's";
+
+    // Automatic (no width, or the flag): stays automatic, width 0.
+    for (bool flag : {false, true}) {
+        SetUp();
+        implantRecord()->setImplantId(0);
+        implantRecord()->setImplantWidth(flag ? float(widthsOfFirst.back()) : 0.0f);
+        implantRecord()->setAutoWidth(flag);
+        RecordEditor e(records, &catalogue, {});
+        ASSERT_TRUE(e.setSystem(kImplantKey, 1));
+        EXPECT_EQ(implantRecord()->implantWidth(), 0.0f) << flag;
+        EXPECT_EQ(implantRecord()->autoWidth(), flag);
+    }
+    // Without a catalogue: the width stays.
+    SetUp();
+    implantRecord()->setImplantWidth(0.41f);
+    ASSERT_TRUE(editor().setSystem(kImplantKey, 1));
+    EXPECT_EQ(implantRecord()->implantWidth(), 0.41f);
+    EXPECT_EQ(implantRecord()->implantId(), 1);
+}
+
 TEST_F(ImplantRecordEditor, AddingTheAbutmentToAllSkipsTheSystemsThatTakeNone) {
     ASSERT_TRUE(catalogfx::kCatalogueLoaded);
     const mx::MXCatalogueDyn catalogue;
@@ -349,9 +428,10 @@ TEST_F(ImplantRecordEditor, AddingTheAbutmentToAllSkipsTheSystemsThatTakeNone) {
     EXPECT_TRUE(snapshotKeys.isEmpty());
 }
 
-TEST_F(ImplantRecordEditor, TheNumberSheetsNumberGoesToTheCurrentImplantAndTheSelectionsObservers) {
+TEST_F(ImplantRecordEditor, TheNumberSheetsNumberGoesToTheCurrentImplantAndIsAnnounced) {
+    platform::Announcements::deliverPending();
     std::vector<Heard> heard;
-    Selection::Observation observing = Selection::shared().observe([&](Change c, const QString& k) { heard.push_back({"o", c, k}); });
+    Listener listener(records, "o", heard);
     ImplantAnnouncements announced;
     RecordEditor e = editor();
 
@@ -359,12 +439,14 @@ TEST_F(ImplantRecordEditor, TheNumberSheetsNumberGoesToTheCurrentImplantAndTheSe
     EXPECT_EQ(mx::implant::CurrentImplant::number(), QStringLiteral("21"));
     EXPECT_EQ(implantRecord()->implantNumber(), QStringLiteral("21"));
     EXPECT_EQ(announced.keys, QStringList{QString()});
+    platform::Announcements::deliverPending();
     ASSERT_EQ(heard.size(), 1u);
-    EXPECT_EQ(heard.front().change, Change::RecordsChanged);
+    EXPECT_EQ(heard.front().kinds, Kinds(RecordEditor::RecordsChanged));
 
     // A section without an implant keeps its number; the current implant's changes all the same.
     const QString before = records.value(kRegionsKey)->implantNumber();
     e.setCurrentImplantNumber(kRegionsKey, QStringLiteral("22"));
+    platform::Announcements::deliverPending();
     EXPECT_EQ(mx::implant::CurrentImplant::number(), QStringLiteral("22"));
     EXPECT_EQ(records.value(kRegionsKey)->implantNumber(), before);
     EXPECT_EQ(heard.size(), 2u);
