@@ -153,8 +153,11 @@ constexpr const MXDrillGuideTypeRow* drillGuideTypeRow(qint64 type) {
 // The row whose limits and spacings a guide of `type` reads: its own, the first row's (the
 // tooth-supported guide's) for a guide of no type.
 constexpr const MXDrillGuideTypeRow& drillGuideLimitsRow(qint64 type) {
-    const MXDrillGuideTypeRow* row = drillGuideTypeRow(type);
-    return row ? *row : kDrillGuideTypes[0];
+    // A loop of its own rather than a test of drillGuideTypeRow's pointer: compilers that check
+    // pointers at run time (the sanitizer build) refuse a null test in a constant expression.
+    for (const MXDrillGuideTypeRow& row : kDrillGuideTypes)
+        if (row.type == type) return row;
+    return kDrillGuideTypes[0];
 }
 
 // The finest grid spacing a build of a guide of `type` may take: the type's default under
