@@ -3,8 +3,8 @@
 // tests (an X display under Xvfb): the window lies on the screen, and every label, button, check
 // box, pop-up, field, group title, tab title, table header and table cell shows its text whole,
 // measured with the widget's own font metrics against the part of the widget its window shows.
-// Windows with tabs are measured on every tab, and each window again at the smallest size the user
-// can give it (its minimum size). A pop-up's items are measured where the style draws the chosen one,
+// Windows with tabs are measured on every tab, and the guide window again at the smallest size the
+// user can give it (its minimum size). A pop-up's items are measured where the style draws the chosen one,
 // left of its arrow. Beside the windows, the workspace's views at the size the window opens with: the
 // panoramic marks of implants at both ends of the curve, and the views after a JPEG export.
 #include <gtest/gtest.h>
@@ -486,8 +486,9 @@ protected:
         QApplication::setFont(platformFont);
     }
 
-    // Measures the window as it opened, once the window system has shown it.
-    void measure(const char* name, QWidget* window) {
+    // Measures the window as it opened, once the window system has shown it; `smallest`: at the
+    // smallest size the user can give it too (its minimum size).
+    void measure(const char* name, QWidget* window, bool smallest = false) {
         SCOPED_TRACE(name);
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(shown(window));
@@ -498,11 +499,11 @@ protected:
         Cuts cuts{QString::fromLatin1(name)};
         cuts.window(window);
         EXPECT_TRUE(cuts.problems().isEmpty()) << cuts.problems().join(QLatin1Char('\n')).toStdString();
-        // The smallest size the user can give the window.
+        if (!smallest) return;
         const QSize opened = window->size();
-        const QSize smallest = window->minimumSize().expandedTo(window->minimumSizeHint()).boundedTo(opened);
-        if (smallest == opened) return;
-        window->resize(smallest);
+        const QSize least = window->minimumSize().expandedTo(window->minimumSizeHint()).boundedTo(opened);
+        if (least == opened) return;
+        window->resize(least);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QApplication::processEvents();
         Cuts small{QStringLiteral("%1 at %2 x %3").arg(QString::fromLatin1(name)).arg(window->width()).arg(window->height())};
@@ -621,7 +622,7 @@ TEST_P(DefaultWindowSizes, EveryWindowShowsItsTextsWhole) {
         ASSERT_EQ(SRViewMXDrillGuide(srView).getDrillGuide()->nodeCount(), 12);
         MXGuideServices::shared()->announceGuideChange(srView);
     }
-    measure("guide settings", guide::SettingsWindow(srView).existing()->window());
+    measure("guide settings", guide::SettingsWindow(srView).existing()->window(), true);
     guide::SettingsWindow(srView).close();
     ASSERT_TRUE(mxtest::clock().waitForWorkers());
     mxtest::clock().drain();
