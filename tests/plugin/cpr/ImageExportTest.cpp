@@ -481,7 +481,7 @@ TEST_F(ImageExportRun, TheViewsComeBackAsTheUserLeftThem) {
             finishInto();
             settle();
             EXPECT_FALSE(mx::cpr::ImageExportHolder::current());
-            EXPECT_EQ(viewsShown(controller(), split), before);
+            EXPECT_EQ(viewsShown(controller(), split).join(QLatin1Char('\n')).toStdString(), before.join(QLatin1Char('\n')).toStdString());
             if (ending != Ending::Cancel) EXPECT_TRUE(files().contains(QStringLiteral("implants-000.jpg"))) << files().join(QLatin1Char(' ')).toStdString();
             QDir(folder).removeRecursively();
             QDir().mkpath(folder);

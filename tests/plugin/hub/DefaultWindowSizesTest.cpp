@@ -737,7 +737,7 @@ TEST_F(PlanningWindows, AnExportOfTheSectionsWithImplantsLeavesEveryViewAsItWas)
     ASSERT_FALSE(cpr::ImageExportHolder::current());
     QApplication::processEvents();
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files).contains(QStringLiteral("implants-000.jpg")));
-    EXPECT_EQ(views(), before);
+    EXPECT_EQ(views().join(QLatin1Char('\n')).toStdString(), before.join(QLatin1Char('\n')).toStdString());
 }
 
 // Only a window's first opening gives it its content's size: a window the user made larger, closed
