@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTableView>
 #include <QTreeView>
 #include <QVariant>
@@ -34,6 +37,31 @@ void ContentSize::showWindow(QWidget* window) {
         window->resize(forWindow(window));
     }
     window->raise();
+}
+
+void ContentSize::fitPopUp(QComboBox* popUp) {
+    if (!popUp) return;
+    const QFontMetrics metrics = popUp->fontMetrics();
+    int widest = 0;
+    for (int i = 0; i < popUp->count(); ++i) {
+        const int icon = popUp->itemIcon(i).isNull() ? 0 : popUp->iconSize().width() + 4;
+        widest = std::max(widest, metrics.horizontalAdvance(popUp->itemText(i)) + icon);
+    }
+    // The room the style leaves for the text in a pop-up of a known width gives its margins.
+    constexpr int kProbeWidth = 1000;
+    QStyleOptionComboBox option;
+    option.initFrom(popUp);
+    option.editable = popUp->isEditable();
+    option.frame = popUp->hasFrame();
+    option.subControls = QStyle::SC_All;
+    option.rect = QRect(0, 0, kProbeWidth, std::max(popUp->height(), popUp->sizeHint().height()));
+    const QStyle* style = popUp->style();
+    QRect room = style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, popUp);
+    if (!popUp->isEditable()) room.adjust(1, 0, -1, 0);
+    const QRect arrow = style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, popUp);
+    if (arrow.isValid() && arrow.left() > room.left()) room.setRight(std::min(room.right(), arrow.left() - 1));
+    const int needed = widest + (kProbeWidth - room.width());
+    popUp->setMinimumWidth(std::max(needed, popUp->minimumSizeHint().width()));
 }
 
 void ContentSize::fitColumns(QTableView* table) {

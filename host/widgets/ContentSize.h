@@ -4,11 +4,12 @@
 // first size is at most two thirds of the screen, which cuts a window whose content needs more.
 // The user's later resizing is kept: only the first showing sizes the window. A table's columns
 // take the width of their titles and cells, and the table (or tree) never gets narrower than its
-// columns.
+// columns. A pop-up that sizes to its items is never narrower than its widest item shows whole.
 //
 // Main thread only.
 #include <QSize>
 
+class QComboBox;
 class QTableView;
 class QTreeView;
 class QWidget;
@@ -19,6 +20,11 @@ public:
     static QSize forWindow(const QWidget* window);
     // Shows `window` in front; the first time at forWindow's size.
     static void showWindow(QWidget* window);
+    // `popUp` at least as wide as its widest item's text (with the item's icon) needs where its style
+    // draws the chosen item: within its edit field less a pixel each side, left of its arrow. (Qt's
+    // own measure of a pop-up's items takes their ink, which leaves out the last character's side
+    // bearing and the style's margins, so that its widest item loses its last pixels.)
+    static void fitPopUp(QComboBox* popUp);
     // Every column of `table` as wide as its title and its cells (cell widgets included), and the
     // table at least as wide as its columns with the vertical scroll bar beside them. A stretched
     // last column still takes the room left over.

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "host/cpr/CPRController.h"
+#include "host/cpr/CPRMPRDCMView.h"
 #include "host/records/CPRCurvedPath.h"
 #include "host/cpr/CPRStraightenedView.h"
 #include "host/cpr/CPRTransverseView.h"
@@ -63,7 +64,12 @@ ImageExport::~ImageExport() = default;
 
 void ImageExport::start() {
     CPRControllerMXAdd* extensions = controller_ ? CPRControllerMXAdd::forController(controller_) : nullptr;
+    if (controller_) {
+        const CPRMPRDCMView* views[] = {controller_->mprView1, controller_->mprView2, controller_->mprView3};
+        for (size_t i = 0; i < mprScales_.size(); ++i) mprScales_[i] = views[i] ? views[i]->scaleValue() : 0.0f;
+    }
     if (extensions) {
+        wasTVFrameZoomed_ = extensions->splitViews().isMiddleTransverseViewZoomed();
         isFrameZoomed_ = extensions->splitViews().isCPRViewFrameZoomed();
         if (!isFrameZoomed_) extensions->splitViews().frameZoomCprView();
         extensions->splitViews().forceTransverseViewFrameZoomed();
@@ -77,8 +83,7 @@ void ImageExport::start() {
 }
 
 void ImageExport::settingsWindowDidCancel() {
-    CPRControllerMXAdd* extensions = controller_ ? CPRControllerMXAdd::forController(controller_) : nullptr;
-    if (!isFrameZoomed_ && extensions) extensions->splitViews().frameZoomCprView();
+    restoreLayout();
     releaseLater(std::move(exportSettingsWindow_));
     release();
 }
@@ -129,12 +134,24 @@ void ImageExport::settingsWindowDidClose() {
     } else {
         saveImages();
     }
-    restorePanoramicZoom();
+    restoreLayout();
 }
 
-void ImageExport::restorePanoramicZoom() {
+void ImageExport::restoreLayout() {
     CPRControllerMXAdd* extensions = controller_ ? CPRControllerMXAdd::forController(controller_) : nullptr;
-    if (!isFrameZoomed_ && extensions && !stopped_) extensions->splitViews().frameZoomCprView();
+    if (!extensions || stopped_) return;
+    cpr::SplitViews& split = extensions->splitViews();
+    // The panoramic view enlarged by the export goes back (the layout of before comes with it); one
+    // enlarged before keeps its size, and the transverse view the export enlarged beside it goes back.
+    if (!isFrameZoomed_)
+        split.frameZoomCprView();
+    else if (!wasTVFrameZoomed_ && split.isMiddleTransverseViewZoomed())
+        split.frameZoomMiddleTransverseView();
+    if (split.isMiddleTransverseViewZoomed() != wasTVFrameZoomed_) split.setTVFrameZoomed(wasTVFrameZoomed_);
+    // The layout's return gives the MPR views its standard zoom: the user's comes back.
+    CPRMPRDCMView* views[] = {controller_->mprView1, controller_->mprView2, controller_->mprView3};
+    for (size_t i = 0; i < mprScales_.size(); ++i)
+        if (views[i] && mprScales_[i] > 0.0f && views[i]->scaleValue() != mprScales_[i]) views[i]->setScaleValue(mprScales_[i]);
 }
 
 void ImageExport::startSections() {
@@ -145,7 +162,7 @@ void ImageExport::startSections() {
         loadTransverseViewImage();
         if (restoreZoomAfterCapture_) {
             restoreZoomAfterCapture_ = false;
-            restorePanoramicZoom();
+            restoreLayout();
         }
         return;
     }

@@ -17,12 +17,17 @@
 // the extension ".jpg"; a file that the panel did not confirm is never replaced without asking, and
 // a failed write is reported.
 //
+// The export leaves the workspace as it found it: once its pictures no longer need its own layout
+// (right after a series started, after the single section's capture, at Cancel) the panoramic view,
+// the middle transverse view and the three MPR views' zoom are as they were before `start`.
+//
 // The principal class creates one exporter at a time (cpr::ImageExportHolder); the exporter
 // releases itself there when it is over. Main thread only.
 #include <QImage>
 #include <QPointer>
 #include <QString>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -78,7 +83,8 @@ public:
 
 private:
     void settingsWindowDidClose();
-    void restorePanoramicZoom();
+    // The layout and the MPR views' zoom of before `start` (see the top of this file).
+    void restoreLayout();
     bool hasRecord(int step) const;
     bool recordHasImplant(int step) const;
     void moveTo(double position);
@@ -99,6 +105,9 @@ private:
     struct Splash;
     std::unique_ptr<Splash> splashTv_;
     bool isFrameZoomed_ = false;
+    // Before `start`: the middle transverse view enlarged or not, the MPR views' scales (0: none).
+    bool wasTVFrameZoomed_ = false;
+    std::array<float, 3> mprScales_{};
     bool running_ = false;
     bool stopped_ = false;
     bool restoreZoomAfterCapture_ = false;

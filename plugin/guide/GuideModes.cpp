@@ -312,6 +312,14 @@ void Modes::chooseDesign(SRView* view, long mode) {
     GuideChanges::announce(view);
 }
 
+void Modes::followGuideType(SRView* view) {
+    const std::shared_ptr<MXDrillGuide> guide = guideOf(view);
+    const GuideTypeRow* row = guide ? guideTypeRow(guide->type()) : nullptr;
+    const long mode = MXSRViewPlanState::forView(view).mode;
+    if (!row || !isGuideMode(mode) || row->mode == mode) return;
+    chooseDesign(view, row->mode);
+}
+
 void Modes::forceCloseWindow(SRView* view) {
     SettingsWindow window(view);
     if (window.isVisible()) window.forcedClose();

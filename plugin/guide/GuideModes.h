@@ -45,6 +45,10 @@ public:
     // steps may stop it). Announced (guide::GuideChanges) whichever mode holds after, so that the
     // radios show it.
     static void chooseDesign(SRView* view, long mode);
+    // While the view is in a design mode, a guide of the other design's type (given back by an
+    // undo or a redo of a switch between the designs) takes the view to its own design, as the
+    // radios would. Nothing outside the designs, for a guide without a type or in its design.
+    static void followGuideType(SRView* view);
 };
 
 }  // namespace mx::guide

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "plugin/core/MXUndoManager.h"
+#include "plugin/guide/GuideModes.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/guide/SRViewMXGlassBall.h"
 #include "plugin/plan/MXDrillGuide.h"
@@ -46,8 +47,11 @@ void registerKinds() {
     guide.snapshot = [](const std::any&) -> std::optional<std::any> { return std::any(drillGuideCopy()); };
     guide.restore = [](const std::any& snapshot, const std::any&) {
         std::shared_ptr<MXDrillGuide> saved = std::any_cast<std::shared_ptr<MXDrillGuide>>(snapshot);
-        if (!saved) return;
-        if (SRView* view = runView()) SRViewMXDrillGuide(view).setDrillGuide(std::move(saved));
+        SRView* view = runView();
+        if (!saved || !view) return;
+        SRViewMXDrillGuide(view).setDrillGuide(std::move(saved));
+        // A switch between the designs is taken back (or done again) with its design.
+        Modes::followGuideType(view);
     };
     guide.actionName = [](const std::any&) { return QStringLiteral("Drill Guide Change"); };
     MXUndoManager::registerKind(Undo::drillGuideKind(), std::move(guide));

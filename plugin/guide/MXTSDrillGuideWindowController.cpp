@@ -507,8 +507,8 @@ void MXTSDrillGuideWindowController::configureNodes() {
             }
             popUp->setCurrentIndex(guide->indexOfSelectedNode);
             // Every node's coordinates show whole: the pop-up's width follows its items, and the
-            // window grows with it (the pop-up keeps the minimum width it had while empty).
-            popUp->setMinimumWidth(popUp->sizeHint().width());
+            // window grows with it.
+            ContentSize::fitPopUp(popUp);
         }
         int index = guide->indexOfSelectedNode;
         if (popUp && popUp->count() > 0) index = std::min(index, popUp->count() - 1);

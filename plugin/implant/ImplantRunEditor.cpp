@@ -7,6 +7,7 @@
 #include "plugin/implant/ImplantUndo.h"
 #include "plugin/implant/MXImplantEditing.h"
 #include "plugin/implant/RunRecords.h"
+#include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/services/MXView3DServices.h"
 
@@ -32,6 +33,11 @@ public:
     }
     void abutmentAdded(const QString&) override {
         if (hub_.getSRView()) MXView3DServices::of(hub_).setImplantTubeActorsOpacity(0.5);
+    }
+    bool builtGuideMayGo() override { return MXGuideServices::checkDrillGuideRenderingAllowsEditing(hub_.getSRView()); }
+    // A preview follows the implants by itself; a built guide gives way to its preview.
+    void guideFollows() override {
+        if (MXGuideServices::showsBuiltGuide(hub_.getSRView())) MXGuideServices::generateDrillGuideForPreview(hub_.getSRView());
     }
 
 private:

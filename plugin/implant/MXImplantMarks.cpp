@@ -29,6 +29,8 @@ constexpr RGBColor kSystemYellow{65535, 65535, 0};
 constexpr RGBColor kUnselectedMark{205 * 257, 240 * 257, 184 * 257};
 // The point mark of a section without implant: (125, 250, 125) of 255.
 constexpr RGBColor kPointMark{125 * 257, 250 * 257, 125 * 257};
+// The width of an implant mark's line, in view pixels.
+constexpr float kMarkThickness = 3.0f;
 
 void removeFrom(ROIList& list, const ROIPtr& roi) {
     if (!roi) return;
@@ -135,8 +137,11 @@ void MXImplantMarks::displayImplantOnCPRViewForTspKey(const QString& key) {
         mark->setPoints(outline.points());
     }
     // An implant at the curve's end would be drawn half beyond the image's edge: the mark and its
-    // number are moved in, as far as needed and no further.
-    const double shift = inwardShift(*mark, -0.5, double(image->pwidth()) - 0.5);
+    // number are moved in, as far as needed and no further, the mark's line drawn whole (half its
+    // width, in view pixels, lies outside the outline).
+    const double scale = double(panoramic->scaleValue());
+    const double stroke = scale > 0.0 && std::isfinite(scale) ? double(kMarkThickness) / 2.0 / scale : 0.0;
+    const double shift = inwardShift(*mark, -0.5 + stroke, double(image->pwidth()) - 0.5 - stroke);
     if (shift != 0.0) {
         if (mark->type() == ROITypeOval)
             mark->setROIRect({mark->rect().origin + QPointF(shift, 0.0), mark->rect().size});
@@ -147,7 +152,7 @@ void MXImplantMarks::displayImplantOnCPRViewForTspKey(const QString& key) {
     mark->setName(record->implantROIName());
     mark->setComments(QString::fromLatin1(MXROICommentCPRViewImplantTitle) + key);
     mark->setColor(record->implantROIColor());
-    mark->setThickness(3.0f);
+    mark->setThickness(kMarkThickness);
     mark->setOpacity(0.8f);
     mark->setSelectable(false);
     mark->setDisplayTextualData(false);

@@ -1,12 +1,16 @@
 // Sizes that follow what a window shows: a window opens at its content's size but never larger than
 // its screen's available area, and a tree's columns take the width of their titles and texts (the
-// first column's indentation included) with the tree never narrower than its columns.
+// first column's indentation included) with the tree never narrower than its columns, and a pop-up
+// shows its widest item whole where its style draws it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -88,6 +92,57 @@ TEST(ContentSize, ATreesColumnsFitTheirTexts) {
     QApplication::processEvents();
     ContentSize::fitColumns(&tree);
     EXPECT_EQ(tree.minimumWidth(), least);
+}
+
+// A pop-up fitted to its items, at its minimum width, shows each item whole where the style draws the
+// chosen one (its edit field less a pixel each side, left of its arrow), with or without an icon and
+// with a wider item added later; one fitted to nothing keeps its own least width. The widest items end
+// in digits and wide letters, whose ink is narrower than their advance.
+TEST(ContentSize, APopUpShowsItsWidestItemWhole) {
+    const auto drawnRoom = [](const QComboBox& box) {
+        QStyleOptionComboBox option;
+        option.initFrom(&box);
+        option.editable = box.isEditable();
+        option.frame = box.hasFrame();
+        option.subControls = QStyle::SC_All;
+        QRect room = box.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &box).adjusted(1, 0, -1, 0);
+        const QRect arrow = box.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, &box);
+        room.setRight(std::min(room.right(), arrow.left() - 1));
+        return room.width();
+    };
+    for (const bool icon : {false, true}) {
+        SCOPED_TRACE(icon ? "with icons" : "text only");
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* box = new QComboBox;
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        layout->addWidget(box);
+        layout->addStretch();
+        QPixmap square(16, 16);
+        square.fill(Qt::red);
+        for (const QString& item : {QStringLiteral("#1: x:-143.86 y:-147.93 z:17.49"), QStringLiteral("#12: x:-154.86 y:-125.93 z:28.49"),
+                                    QStringLiteral("short")}) {
+            if (icon)
+                box->addItem(QIcon(square), item);
+            else
+                box->addItem(item);
+        }
+        for (const QString& later : {QString(), QStringLiteral("#13: x:-1554.86 y:-1125.93 z:-128.49 WWW")}) {
+            if (!later.isEmpty()) box->addItem(later);
+            ContentSize::fitPopUp(box);
+            window.show();
+            window.resize(window.minimumSizeHint());
+            QApplication::processEvents();
+            ASSERT_EQ(box->width(), box->minimumWidth());
+            int widest = 0;
+            for (int i = 0; i < box->count(); ++i)
+                widest = std::max(widest, box->fontMetrics().horizontalAdvance(box->itemText(i)) + (box->itemIcon(i).isNull() ? 0 : box->iconSize().width() + 4));
+            EXPECT_GE(drawnRoom(*box), widest);
+        }
+    }
+    QComboBox empty;
+    ContentSize::fitPopUp(&empty);
+    EXPECT_EQ(empty.minimumWidth(), empty.minimumSizeHint().width());
 }
 
 }  // namespace

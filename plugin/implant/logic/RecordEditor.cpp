@@ -36,6 +36,16 @@ RecordEditor::RecordEditor(TransverseViewDataDic& records, const MXCatalogueDyn*
 
 TransverseViewDataPtr RecordEditor::record(const QString& key) const { return key.isEmpty() ? nullptr : records_.value(key); }
 
+bool RecordEditor::builtGuideMayGo() const {
+    if (!planning_ || planning_->builtGuideMayGo()) return true;
+    Selection::shared().recordsChanged();
+    return false;
+}
+
+void RecordEditor::guideFollows() const {
+    if (planning_) planning_->guideFollows();
+}
+
 void RecordEditor::registerUndo(const QString& key) const {
     if (undo_) undo_(key);
 }
@@ -81,37 +91,43 @@ bool RecordEditor::setNumber(const QString& key, const QString& number) {
 
 bool RecordEditor::setSystem(const QString& key, qint64 implantId) {
     const TransverseViewDataPtr r = record(key);
-    if (!r) return false;
+    if (!r || !builtGuideMayGo()) return false;
     registerUndo(key);
     r->setImplantId(implantId);
     // A chosen width follows the new system; an automatic one stays automatic.
     if (catalogue_) r->setImplantWidth(r->implantWidth() == 0.0f || r->autoWidth() ? 0.0f : widthOfNewSystem(*r, *catalogue_));
     announce(key);
+    guideFollows();
     return true;
 }
 
 bool RecordEditor::setWidth(const QString& key, float width) {
-    if (!record(key)) return false;
+    if (!record(key) || !builtGuideMayGo()) return false;
     registerUndo(key);
-    return applyWidth(key, width);
+    applyWidth(key, width);
+    guideFollows();
+    return true;
 }
 
 bool RecordEditor::setAutoWidth(const QString& key, bool automatic, float width) {
     const TransverseViewDataPtr r = record(key);
-    if (!r || !r->containsImplant()) return false;
+    if (!r || !r->containsImplant() || !builtGuideMayGo()) return false;
     registerUndo(key);
     r->setAutoWidth(automatic);
-    return applyWidth(key, width);
+    applyWidth(key, width);
+    guideFollows();
+    return true;
 }
 
 bool RecordEditor::setDiscardedFromGuide(const QString& key, bool discarded, const BeforeAnnounce& beforeAnnounce) {
     const TransverseViewDataPtr r = record(key);
-    if (!r) return false;
+    if (!r || !builtGuideMayGo()) return false;
     registerUndo(key);
     r->setDiscardFromDrillguide(discarded);
     if (discarded && planning_) planning_->leftOutOfGuide(key);
     if (beforeAnnounce) beforeAnnounce();
     announce(key);
+    guideFollows();
     return true;
 }
 
@@ -138,9 +154,10 @@ bool RecordEditor::setMultiUnitAngle(const QString& key, double angle) {
 // ---- Undoable axis edits and deletion -------------------------------------------------------------------
 
 bool RecordEditor::setLength(const QString& key, float length) {
-    if (!planning_ || !record(key)) return false;
+    if (!planning_ || !record(key) || !builtGuideMayGo()) return false;
     registerUndo(key);
     planning_->setLength(key, length);
+    guideFollows();
     return true;
 }
 

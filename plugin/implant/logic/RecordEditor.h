@@ -11,6 +11,11 @@
 // "ImplantChanged" with the record's key (a default: with no object) so that the views follow. An
 // edit of a key without a record changes nothing and registers nothing (false).
 //
+// The edits of what a built guide holds of an implant (system, width, automatic width, length, left
+// out of the guide or not) ask the Planning first (builtGuideMayGo): refused, they change nothing,
+// register nothing and tell the selection's observers to read the records again (the window shows
+// the record as it stayed); agreed, the edit is made and the guide follows (guideFollows).
+//
 // The axis edits (length, angles, parallelising, the move along the arch, the flip) and the
 // deletion change the implant on its section images and in the views: the editor takes the snapshot
 // (the flip none, the deletion once the user agreed) and hands the change to the implant::Planning
@@ -64,6 +69,13 @@ public:
     virtual void leftOutOfGuide(const QString& key) = 0;
     // The key's implant took a multi-unit abutment: the 3D view shows it through its tubes.
     virtual void abutmentAdded(const QString& key) = 0;
+    // Before an edit of what the guide holds of an implant (its system, width, length, whether the
+    // guide holds it): a built guide shown asks "Built Drill Guide found … Continue?"; false when
+    // the user keeps it (the edit does not happen). True without a built guide.
+    virtual bool builtGuideMayGo() { return true; }
+    // After such an edit, once announced: a built guide shown becomes its preview, the implant as
+    // it is now in it.
+    virtual void guideFollows() {}
 };
 
 class RecordEditor {
@@ -165,6 +177,10 @@ public:
 
 private:
     TransverseViewDataPtr record(const QString& key) const;
+    // The built guide's question before an edit of what the guide holds (see above); false: refused,
+    // and the selection's observers told to read the records again.
+    bool builtGuideMayGo() const;
+    void guideFollows() const;
     // The snapshot, taken by the edits themselves (never apart from its edit).
     void registerUndo(const QString& key) const;
     // The key's implant tilted from the record's angle (`stored`) to `angle` by the planning's `tilt`.

@@ -2,7 +2,7 @@
 // sections including 1.00, or only those with records or implants), the panoramic view, the files
 // and their names (a name with nothing left after sanitising refused), a failed write that keeps
 // the older file, the end of a run when the workspace closes, the wait for the models' section
-// outlines before the first section, and the single-section save.
+// outlines before the first section, the views given back as they were, and the single-section save.
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -13,15 +13,18 @@
 
 #include <cmath>
 #include <csignal>
+#include <functional>
 #include <numeric>
 #include <set>
 #include <sys/resource.h>
 #include <vector>
 
+#include "tests/support/plugin/PanelDriving.h"
 #include "tests/support/plugin/WorkspaceFixture.h"
 #include "platform/Log.h"
 #include "plugin/cpr/ImageExport.h"
 #include "plugin/cpr/ImageExportWindowController.h"
+#include "plugin/cpr/WorkspaceSplitViews.h"
 #include "plugin/cpr/logic/ImageExportPlan.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXModelOutlines.h"
@@ -407,6 +410,85 @@ TEST_F(ImageExportRun, TheSectionsWaitForTheModelOutlines) {
     EXPECT_TRUE(files() == QStringList{QStringLiteral("one-000.jpg")});
 }
 
+// What the workspace shows of its views: each view's place and size in the window, which view is
+// enlarged, and the three MPR views' zoom.
+QStringList viewsShown(CPRController* c, mx::cpr::SplitViews& split) {
+    QStringList shown;
+    const std::pair<const char*, QWidget*> views[] = {{"axial", c->mprView1},   {"coronal", c->mprView2},       {"third MPR", c->mprView3},
+                                                      {"panoramic", c->cprView}, {"top", c->topTransverseView}, {"middle", c->middleTransverseView},
+                                                      {"bottom", c->bottomTransverseView}};
+    for (const auto& [name, view] : views) {
+        const QRect r(view->mapTo(c->window(), QPoint(0, 0)), view->size());
+        shown << QStringLiteral("%1 at %2,%3 %4 x %5").arg(QLatin1String(name)).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    }
+    for (CPRMPRDCMView* view : {c->mprView1, c->mprView2, c->mprView3}) shown << QStringLiteral("scale %1").arg(double(view->scaleValue()));
+    shown << QStringLiteral("enlarged: panoramic %1, transverse %2").arg(split.isCPRViewFrameZoomed()).arg(split.isMiddleTransverseViewZoomed());
+    return shown;
+}
+
+// The export gives the workspace back as the user left it, whatever was enlarged and however the
+// MPR views were zoomed: after a series of the sections with implants or the current section, chosen
+// with the mouse in the settings window, and after its Cancel, every view is where it was, at its size
+// and zoom.
+TEST_F(ImageExportRun, TheViewsComeBackAsTheUserLeftThem) {
+    addRecord(0.50f, true);
+    using Enlarge = std::function<void(mx::cpr::SplitViews&)>;
+    const struct {
+        const char* name;
+        Enlarge enlarge;
+    } layouts[] = {
+        {"the default layout", [](mx::cpr::SplitViews&) {}},
+        {"the panoramic view enlarged", [](mx::cpr::SplitViews& s) { s.frameZoomCprView(); }},
+        {"the middle transverse view enlarged", [](mx::cpr::SplitViews& s) { s.frameZoomMiddleTransverseView(); }},
+        {"both enlarged", [](mx::cpr::SplitViews& s) {
+             s.frameZoomCprView();
+             s.frameZoomMiddleTransverseView();
+         }},
+    };
+    mx::cpr::SplitViews& split = extensions()->splitViews();
+    // What the user does in the settings window: a series of the sections with implants, the current
+    // section, or Cancel.
+    enum class Ending { Series, CurrentSection, Cancel };
+    for (const auto& layout : layouts) {
+        for (const Ending ending : {Ending::Series, Ending::CurrentSection, Ending::Cancel}) {
+            SCOPED_TRACE(testing::Message() << layout.name << ", ending " << int(ending));
+            split.defaultSplitView();
+            settle();
+            // Zooms of the user's own, not the layout's standard ones.
+            controller()->mprView1->setScaleValue(1.7f);
+            controller()->mprView2->setScaleValue(1.3f);
+            controller()->mprView3->setScaleValue(0.8f);
+            layout.enlarge(split);
+            settle();
+            const QStringList before = viewsShown(controller(), split);
+            mx::cpr::ImageExportHolder::launch(*filter);
+            ASSERT_NE(settings(), nullptr);
+            if (ending == Ending::Cancel) {
+                panelfx::click(settings()->window()->findChild<QPushButton*>(QStringLiteral("cancelButton")));
+            } else {
+                expectFinish();
+                settings()->imageNameTextField()->setText(QStringLiteral("implants"));
+                if (ending == Ending::Series) {
+                    panelfx::click(settings()->sequenceRow(2));
+                    panelfx::click(settings()->tvRow(1));
+                    ASSERT_TRUE(settings()->tvRow(1)->isChecked());
+                } else {
+                    panelfx::click(settings()->sequenceRow(0));
+                    ASSERT_TRUE(settings()->sequenceRow(0)->isChecked());
+                }
+                panelfx::click(settings()->exportButton());
+            }
+            finishInto();
+            settle();
+            EXPECT_FALSE(mx::cpr::ImageExportHolder::current());
+            EXPECT_EQ(viewsShown(controller(), split).join(QLatin1Char('\n')).toStdString(), before.join(QLatin1Char('\n')).toStdString());
+            if (ending != Ending::Cancel) EXPECT_TRUE(files().contains(QStringLiteral("implants-000.jpg"))) << files().join(QLatin1Char(' ')).toStdString();
+            QDir(folder).removeRecursively();
+            QDir().mkpath(folder);
+        }
+    }
+}
+
 TEST_F(ImageExportRun, TheSingleSectionSave) {
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(Qt::darkGray);
@@ -432,3 +514,4 @@ TEST_F(ImageExportRun, TheSingleSectionSave) {
 }
 
 }  // namespace
+

@@ -1608,7 +1608,10 @@ TEST_F(GuideModeSwitch, AGuideOfTheOtherTypeGoesOnlyAfterAYes) {
 // one picked as the user does, with its own undo step): a design that cannot open (bone-supported
 // without an implant) says so before anything is asked and leaves the guide and the design as they
 // were; otherwise "No" keeps both, and "Yes" lets the guide go in one undo step, which Ctrl+Z in the
-// window takes back with every node. Both directions.
+// window takes back with every node and the design it had (the view, the radios and the guide's
+// type agree); Shift+Ctrl+Z switches again. Both directions. A design that can no longer open when
+// the undo gives its guide back (its implant went since) says so and leaves the designs; the guide
+// comes back whole.
 TEST_F(GuideModeSwitch, TheGuideOfTheOtherDesignGoesOnlyToADesignThatOpensAndItsUndoGivesBackEveryNode) {
     const struct {
         const char* name;
@@ -1616,12 +1619,15 @@ TEST_F(GuideModeSwitch, TheGuideOfTheOtherDesignGoesOnlyToADesignThatOpensAndIts
         bool implant;
         const char* answer;  // none: no question
         bool switched;
+        bool implantGoesBeforeUndo = false;
     } cases[] = {
         {"to bone-supported without an implant", MXSRModeToothSupportedDrillGuide, MXSRModeBoneSupportedDrillGuide, false, nullptr, false},
         {"to bone-supported, No", MXSRModeToothSupportedDrillGuide, MXSRModeBoneSupportedDrillGuide, true, "No", false},
         {"to bone-supported, Yes", MXSRModeToothSupportedDrillGuide, MXSRModeBoneSupportedDrillGuide, true, "Yes", true},
         {"to tooth-supported, No", MXSRModeBoneSupportedDrillGuide, MXSRModeToothSupportedDrillGuide, false, "No", false},
-        {"to tooth-supported, Yes", MXSRModeBoneSupportedDrillGuide, MXSRModeToothSupportedDrillGuide, false, "Yes", true},
+        {"to tooth-supported, Yes", MXSRModeBoneSupportedDrillGuide, MXSRModeToothSupportedDrillGuide, true, "Yes", true},
+        {"to tooth-supported, Yes, its implant gone before the undo", MXSRModeBoneSupportedDrillGuide, MXSRModeToothSupportedDrillGuide,
+         true, "Yes", true, true},
     };
     auto radioOf = [](long mode) {
         return mode == MXSRModeBoneSupportedDrillGuide ? "radioDrillGuideTypeBoneSupported" : "radioDrillGuideTypeToothSupported";
@@ -1678,15 +1684,43 @@ TEST_F(GuideModeSwitch, TheGuideOfTheOtherDesignGoesOnlyToADesignThatOpensAndIts
         EXPECT_EQ(now->type(), guide::Modes::guideTypeOf(c.to));
         EXPECT_TRUE(now->point3DPositionArray.isEmpty());
         EXPECT_EQ(filter->undoManager()->registrations().size(), steps + 1);
-        // Ctrl+Z in the window: the guide with its four nodes.
+        EXPECT_TRUE(window->control<QRadioButton>(radioOf(c.to))->isChecked());
+        if (c.implantGoesBeforeUndo) {
+            implants.clear();
+            mxtest::expectAlert().message(QStringLiteral("Implant Not Found"));
+        }
+        // Ctrl+Z in the window: the guide with its four nodes, in its own design.
         window = guide::SettingsWindow(view).existing();
         ASSERT_NE(window, nullptr);
         QTest::keyClick(window->window(), Qt::Key_Z, Qt::ControlModifier);
         mxtest::clock().drain();
+        mxtest::responder().verify();
         const std::shared_ptr<MXDrillGuide> back = SRViewMXDrillGuide(view).getDrillGuide();
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->point3DPositionArray, nodes);
+        EXPECT_EQ(back->type(), guide::Modes::guideTypeOf(c.from));
         EXPECT_EQ(state().actors->part<guide::ActorSet>().nodeActors.size(), 4);
+        if (c.implantGoesBeforeUndo) {
+            EXPECT_EQ(state().mode, MXSRModeNone);
+            EXPECT_FALSE(guide::SettingsWindow(view).isVisible());
+            continue;
+        }
+        EXPECT_EQ(state().mode, c.from);
+        window = guide::SettingsWindow(view).existing();
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->control<QRadioButton>(radioOf(c.from))->isChecked());
+        // Shift+Ctrl+Z: the switch again, without a question, the other design's guide empty.
+        QTest::keyClick(window->window(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        mxtest::clock().drain();
+        mxtest::responder().verify();
+        EXPECT_EQ(state().mode, c.to);
+        ASSERT_NE(SRViewMXDrillGuide(view).getDrillGuide(), nullptr);
+        EXPECT_EQ(SRViewMXDrillGuide(view).getDrillGuide()->type(), guide::Modes::guideTypeOf(c.to));
+        EXPECT_TRUE(SRViewMXDrillGuide(view).getDrillGuide()->point3DPositionArray.isEmpty());
+        window = guide::SettingsWindow(view).existing();
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->control<QRadioButton>(radioOf(c.to))->isChecked());
     }
     ASSERT_TRUE(mxtest::clock().waitForWorkers());
     mxtest::clock().drain();

@@ -3,7 +3,10 @@
 // tests (an X display under Xvfb): the window lies on the screen, and every label, button, check
 // box, pop-up, field, group title, tab title, table header and table cell shows its text whole,
 // measured with the widget's own font metrics against the part of the widget its window shows.
-// Windows with tabs are measured on every tab.
+// Windows with tabs are measured on every tab, and the guide window again at the smallest size the
+// user can give it (its minimum size). A pop-up's items are measured where the style draws the chosen one,
+// left of its arrow. Beside the windows, the workspace's views at the size the window opens with: the
+// panoramic marks of implants at both ends of the curve, and the views after a JPEG export.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -42,6 +45,10 @@
 #include <string>
 #include <vector>
 
+#include "host/cpr/CPRController.h"
+#include "host/cpr/CPRMPRDCMView.h"
+#include "host/cpr/CPRStraightenedView.h"
+#include "host/cpr/CPRView.h"
 #include "host/database/BrowserController.h"
 #include "host/database/DatabaseWindow.h"
 #include "host/surface/SRController.h"
@@ -83,6 +90,7 @@
 #include "tests/support/host/HostFixtures.h"
 #include "tests/support/plugin/ImplantFixture.h"
 #include "tests/support/plugin/ModelMeshes.h"
+#include "tests/support/plugin/PanelDriving.h"
 
 namespace defaultwindowsizes_test {
 
@@ -194,7 +202,9 @@ public:
         fits(button, text, QSize(textWidth(button->fontMetrics(), text) + icon, button->fontMetrics().height()), room);
     }
 
-    // The current text and every item of the pop-up, each as it shows once chosen.
+    // The current text and every item of the pop-up, each as it shows once chosen: the style draws
+    // the text of a pop-up that cannot be typed into one pixel inside its edit field on either side
+    // (and clips it there), and it must end before the arrow.
     void comboBox(const QComboBox* box) {
         if (!shownWhole(box, box->currentText())) return;
         QStyleOptionComboBox option;
@@ -202,7 +212,10 @@ public:
         option.editable = box->isEditable();
         option.frame = box->hasFrame();
         option.subControls = QStyle::SC_All;
-        const QRect room = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        const QRect arrow = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, box);
+        QRect room = box->isEditable() ? field : field.adjusted(1, 0, -1, 0);
+        if (arrow.isValid() && arrow.left() > room.left()) room.setRight(std::min(room.right(), arrow.left() - 1));
         const auto measure = [&](const QString& text, const QIcon& itemIcon) {
             if (text.isEmpty()) return;
             const int icon = itemIcon.isNull() ? 0 : box->iconSize().width() + 4;
@@ -473,8 +486,9 @@ protected:
         QApplication::setFont(platformFont);
     }
 
-    // Measures the window as it opened, once the window system has shown it.
-    void measure(const char* name, QWidget* window) {
+    // Measures the window as it opened, once the window system has shown it; `smallest`: at the
+    // smallest size the user can give it too (its minimum size).
+    void measure(const char* name, QWidget* window, bool smallest = false) {
         SCOPED_TRACE(name);
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(shown(window));
@@ -485,6 +499,18 @@ protected:
         Cuts cuts{QString::fromLatin1(name)};
         cuts.window(window);
         EXPECT_TRUE(cuts.problems().isEmpty()) << cuts.problems().join(QLatin1Char('\n')).toStdString();
+        if (!smallest) return;
+        const QSize opened = window->size();
+        const QSize least = window->minimumSize().expandedTo(window->minimumSizeHint()).boundedTo(opened);
+        if (least == opened) return;
+        window->resize(least);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::processEvents();
+        Cuts small{QStringLiteral("%1 at %2 x %3").arg(QString::fromLatin1(name)).arg(window->width()).arg(window->height())};
+        small.window(window);
+        EXPECT_TRUE(small.problems().isEmpty()) << small.problems().join(QLatin1Char('\n')).toStdString();
+        window->resize(opened);
+        QApplication::processEvents();
     }
 
     QFont platformFont;
@@ -599,7 +625,7 @@ TEST_P(DefaultWindowSizes, EveryWindowShowsItsTextsWhole) {
         ASSERT_EQ(SRViewMXDrillGuide(srView).getDrillGuide()->nodeCount(), 12);
         MXGuideServices::shared()->announceGuideChange(srView);
     }
-    measure("guide settings", guide::SettingsWindow(srView).existing()->window());
+    measure("guide settings", guide::SettingsWindow(srView).existing()->window(), true);
     guide::SettingsWindow(srView).close();
     ASSERT_TRUE(mxtest::clock().waitForWorkers());
     mxtest::clock().drain();
@@ -639,6 +665,83 @@ TEST_P(DefaultWindowSizes, EveryWindowShowsItsTextsWhole) {
 // Xvfb's small font of 9 points, and 12 points as a desktop may give.
 INSTANTIATE_TEST_SUITE_P(Fonts, DefaultWindowSizes, ::testing::Values(12, 0),
                          [](const ::testing::TestParamInfo<int>& info) { return info.param > 0 ? "Points" + std::to_string(info.param) : std::string("PlatformFont"); });
+
+// ---- The workspace's views at the size the window opens with -------------------------------------------
+
+// Implants at the curve's first and last sections, drawn with the mouse: each one's panoramic mark,
+// its line included (half the line's width lies outside the outline), and its number lie whole within
+// the part of the panoramic view the window shows.
+TEST_F(PlanningWindows, ImplantsAtBothEndsOfTheCurveShowTheirPanoramicMarksWhole) {
+    const mx::phantom::Geometry& g = jaw->volume.geometry;
+    CPRStraightenedView* panoramic = filter->cprController()->cprView->reformationView();
+    ASSERT_TRUE(shown(filter->cprController()->window()));
+    for (const float end : {0.0f, 1.0f}) {
+        filter->curvedPath()->setTransverseSectionPosition(end);
+        const N3Vector c = filter->curvedPath()->bezierPath().vectorAtRelativePosition(end);
+        const N3Vector crest = N3VectorMake(c.x, c.y, g.crestZ);
+        drawAxis(crest, N3VectorAdd(crest, N3VectorMake(0, 0, -12.0)));
+        ASSERT_TRUE(current() && current()->containsImplant()) << end;
+    }
+    QApplication::processEvents();
+    const QRectF room = shownRect(panoramic);
+    for (const float end : {0.0f, 1.0f}) {
+        SCOPED_TRACE(testing::Message() << "section " << end);
+        const QString key = mx::MaxillonPluginFilter::ftspKeyWithFtsp(end);
+        const mx::CPRViewDataPtr marks = filter->implantRecords().cprViewDataDic.value(key);
+        ASSERT_TRUE(marks && marks->markROI() && marks->textROI());
+        const ROIPtr& mark = marks->markROI();
+        ASSERT_GE(mark->points().size(), 3u);
+        QRectF drawn;
+        for (const MyPointPtr& p : mark->points()) drawn |= QRectF(panoramic->ConvertFromGL2NSView(p->point()), QSizeF(0.0, 0.0));
+        const double half = double(mark->thickness()) / 2.0;
+        drawn.adjust(-half, -half, half, half);
+        EXPECT_GE(drawn.left(), room.left() - 1e-3);
+        EXPECT_LE(drawn.right(), room.right() + 1.0 + 1e-3);
+        const QRectF number = panoramic->textRegionRect(*marks->textROI());
+        EXPECT_GE(number.left(), room.left() - 1e-3);
+        EXPECT_LE(number.right(), room.right() + 1.0 + 1e-3);
+    }
+}
+
+// An export of the sections with implants, chosen from the menu and the settings window with the
+// mouse, leaves every view of the workspace where it was, at its size and zoom.
+TEST_F(PlanningWindows, AnExportOfTheSectionsWithImplantsLeavesEveryViewAsItWas) {
+    place(gapCrests()[0]);
+    CPRController* c = filter->cprController();
+    ASSERT_TRUE(shown(c->window()));
+    const auto views = [c] {
+        QStringList shownViews;
+        const std::pair<const char*, QWidget*> all[] = {{"axial", c->mprView1},   {"coronal", c->mprView2},       {"third MPR", c->mprView3},
+                                                        {"panoramic", c->cprView}, {"top", c->topTransverseView}, {"middle", c->middleTransverseView},
+                                                        {"bottom", c->bottomTransverseView}};
+        for (const auto& [name, view] : all) {
+            const QRect r(view->mapTo(c->window(), QPoint(0, 0)), view->size());
+            shownViews << QStringLiteral("%1 at %2,%3 %4 x %5").arg(QLatin1String(name)).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        }
+        for (CPRMPRDCMView* view : {c->mprView1, c->mprView2, c->mprView3}) shownViews << QStringLiteral("scale %1").arg(double(view->scaleValue()));
+        return shownViews;
+    };
+    const QStringList before = views();
+    const QString folder = mxtest::homePath(QStringLiteral("jpeg"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    chooseMenuItem("launchImageExportWindow");
+    ImageExportWindowController* settings = cpr::ImageExportHolder::current() ? cpr::ImageExportHolder::current()->settingsWindow() : nullptr;
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(shown(settings->window()));
+    settings->imageNameTextField()->setText(QStringLiteral("implants"));
+    panelfx::click(settings->sequenceRow(2));
+    panelfx::click(settings->tvRow(1));
+    ASSERT_TRUE(settings->tvRow(1)->isChecked());
+    mxtest::expectOpenPanel().choose(folder);
+    mxtest::expectAlert().message(QStringLiteral("Maxillon")).informative(QStringLiteral("Export successful."));
+    panelfx::click(settings->exportButton());
+    for (int i = 0; i < 200 && cpr::ImageExportHolder::current(); ++i) mxtest::clock().advance(ImageExport::kReloadDelay);
+    mxtest::clock().drain();
+    ASSERT_FALSE(cpr::ImageExportHolder::current());
+    QApplication::processEvents();
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).contains(QStringLiteral("implants-000.jpg")));
+    EXPECT_EQ(views().join(QLatin1Char('\n')).toStdString(), before.join(QLatin1Char('\n')).toStdString());
+}
 
 // Only a window's first opening gives it its content's size: a window the user made larger, closed
 // and opened again keeps the user's size (windows shown by the three ways the controllers show them).
@@ -680,3 +783,4 @@ TEST_F(PlanningWindows, ReopenedWindowsKeepTheSizeTheUserGaveThem) {
 }
 
 }  // namespace defaultwindowsizes_test
+

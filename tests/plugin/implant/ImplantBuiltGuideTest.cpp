@@ -3,17 +3,23 @@
 // transverse view, a press on a placed axis): each asks "Built Drill Guide found" first; "No" keeps
 // the built guide and the plan as they were, "Yes" makes the change and the guide becomes its
 // preview, the new implant's sleeve in it. An implant the guide has to go without is named once.
+// The implant panel's edits of what the guide holds ask the same, driven by the mouse and the keys.
+#include <QCheckBox>
+#include <QComboBox>
 #include <QVariant>
 
 #include <algorithm>
 #include <cmath>
 
 #include "tests/support/plugin/ImplantFixture.h"
+#include "tests/support/plugin/PanelDriving.h"
 #include "platform/Log.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
+#include "plugin/core/MXUndoManager.h"
 #include "plugin/implant/ImplantEntries.h"
+#include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/implant/MXImplantEditing.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/view3d/MXSRViewActors.h"
@@ -181,6 +187,106 @@ TEST_F(ImplantBuiltGuide, AnImplantLeftOutOfTheGuideIsToldOnce) {
     mxtest::expectAlert().message(kLeftOut).press(QStringLiteral("OK"));
     mx::MXImplantEditing(*filter).rotateImplantWithDeltaBLAngle(first, 2.0f);
     EXPECT_EQ(alertsTitled(kLeftOut), 3);
+}
+
+// What a built guide holds of an implant, and what the panel shows of it.
+struct Held {
+    qint64 system = 0;
+    float width = 0.0f, length = 0.0f;
+    bool automatic = false, discarded = false;
+    bool operator==(const Held&) const = default;
+};
+struct ShownInPanel {
+    int system = -1, width = -1, length = -1;
+    bool automatic = false, discarded = false;
+    bool operator==(const ShownInPanel&) const = default;
+};
+
+// The keys step a pop-up of the panel to another entry; a click changes a check box.
+void stepPopUp(QComboBox* popUp) {
+    ASSERT_NE(popUp, nullptr);
+    ASSERT_TRUE(popUp->isEnabled());
+    ASSERT_GT(popUp->count(), 1);
+    panelfx::stepWithKeys(popUp);
+}
+
+void clickBox(QCheckBox* box) {
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isEnabled());
+    panelfx::click(box);
+}
+
+// The panel's edits of what the guide holds of an implant (its system, width, automatic width and
+// length, whether the guide holds it), made on a built guide with the keys and the mouse: each asks
+// "Built Drill Guide found" first. "No": the implant, the undo history and the built guide stay as
+// they were, and the panel shows the implant as it stayed; "Yes": the edit is made with its one
+// snapshot and the guide becomes its preview, the implant's sleeve in it (out of it once left out).
+// The multi-unit abutment, which the guide does not hold, asks nothing and keeps the built guide.
+TEST_F(ImplantBuiltGuide, ThePanelsEditsOfWhatTheGuideHoldsAskFirst) {
+    const QString key = place(gaps[0]);
+    filter->implantPanel().showImplantInformationPanel();
+    mx::MXImplantInfoWindowController* panel = filter->implantPanel().implantInfoWindowController();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(pluginfx::processEventsUntil([panel] { return panel->window()->isVisible(); }));
+    ASSERT_EQ(panel->selectedFtspKey(), key);
+    if (auto* systems = panel->control<QComboBox>("systemCombo"); systems && !systems->isVisible())
+        panelfx::click(panel->control<QAbstractButton>("disclosureButton"));
+    const mx::TransverseViewDataPtr r = record(key);
+    ASSERT_TRUE(r && r->containsImplant());
+    const auto held = [&r] {
+        return Held{r->implantId(), r->implantWidth(), r->implantLength(), r->autoWidth(), r->discardFromDrillguide()};
+    };
+    const auto shownInPanel = [panel] {
+        return ShownInPanel{panel->control<QComboBox>("systemCombo")->currentIndex(), panel->control<QComboBox>("widthCombo")->currentIndex(),
+                            panel->control<QComboBox>("lengthCombo")->currentIndex(),
+                            panel->control<QCheckBox>("autoWidthCheckBox")->isChecked(),
+                            panel->control<QCheckBox>("discardCheckBox")->isChecked()};
+    };
+    const auto steps = [this] { return filter->undoManager()->registrations().size(); };
+    const struct {
+        const char* name;
+        std::function<void()> edit;
+    } cases[] = {
+        {"system", [panel] { stepPopUp(panel->control<QComboBox>("systemCombo")); }},
+        {"width", [panel] { stepPopUp(panel->control<QComboBox>("widthCombo")); }},
+        {"length", [panel] { stepPopUp(panel->control<QComboBox>("lengthCombo")); }},
+        {"automatic width on", [panel] { clickBox(panel->control<QCheckBox>("autoWidthCheckBox")); }},
+        {"automatic width off", [panel] { clickBox(panel->control<QCheckBox>("autoWidthCheckBox")); }},
+        {"left out of the guide", [panel] { clickBox(panel->control<QCheckBox>("discardCheckBox")); }},
+        {"back in the guide", [panel] { clickBox(panel->control<QCheckBox>("discardCheckBox")); }},
+    };
+    for (const auto& c : cases) {
+        for (const char* answer : {"No", "Yes"}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << answer);
+            giveGuide(mx::MXDrillGuideRenderModeBuilt);
+            const Held before = held();
+            const ShownInPanel shownBefore = shownInPanel();
+            const size_t stepsBefore = steps();
+            mxtest::expectAlert().message(kQuestion).press(QString::fromLatin1(answer));
+            c.edit();
+            mxtest::clock().drain();
+            mxtest::responder().verify();
+            if (QLatin1String(answer) == QLatin1String("No")) {
+                EXPECT_EQ(held(), before);
+                EXPECT_EQ(shownInPanel(), shownBefore);
+                EXPECT_EQ(steps(), stepsBefore);
+                EXPECT_TRUE(built());
+                continue;
+            }
+            EXPECT_NE(held(), before);
+            EXPECT_EQ(steps(), stepsBefore + 1);
+            EXPECT_FALSE(built());
+            EXPECT_EQ(ringed(key), !r->discardFromDrillguide());
+        }
+    }
+    // The abutment: no question, the guide stays built.
+    giveGuide(mx::MXDrillGuideRenderModeBuilt);
+    const bool abutment = r->hasMultiunit();
+    clickBox(panel->control<QCheckBox>("muCheckbox"));
+    mxtest::clock().drain();
+    EXPECT_NE(r->hasMultiunit(), abutment);
+    EXPECT_TRUE(built());
+    EXPECT_EQ(alertsTitled(kQuestion), 14);
 }
 
 }  // namespace implantbuiltguide_test

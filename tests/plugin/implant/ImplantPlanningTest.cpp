@@ -386,9 +386,10 @@ TEST_F(ImplantPlanning, PanoramicMarksShowTheSelectionTheTiltAndSectionsWithoutI
     EXPECT_NEAR(point->rect().origin.x(), far * double(panoramic->curDCM()->pwidth()), 1.0);
 }
 
-// An implant on the curve's first or last section: its panoramic mark (the implant's outline) and its
-// number lie whole within the panoramic image, moved in from the image's edge as far as needed and no
-// further. Both jaws (the number stands on the other side of the entry in the maxilla).
+// An implant on the curve's first or last section: its panoramic mark (the implant's outline, drawn
+// with its line) and its number lie whole within the panoramic image, moved in from the image's edge
+// as far as needed and no further. Both jaws (the number stands on the other side of the entry in the
+// maxilla).
 TEST_F(ImplantPlanning, AnImplantAtTheCurvesEndShowsItsPanoramicMarkWhole) {
     static const std::shared_ptr<implantfx::JawPhantom> maxilla = implantfx::makePhantom(mx::phantom::Jaw::Maxilla);
     for (const bool upper : {false, true}) {
@@ -424,10 +425,16 @@ TEST_F(ImplantPlanning, AnImplantAtTheCurvesEndShowsItsPanoramicMarkWhole) {
                 low = std::min(low, p->x());
                 high = std::max(high, p->x());
             }
-            // Within the image, touching the edge it was moved in from, as wide as the implant.
-            EXPECT_GE(low, -0.5 - 1e-6);
-            EXPECT_LE(high, double(image->pwidth()) - 0.5 + 1e-6);
-            EXPECT_NEAR(end == 0.0f ? low : high, end == 0.0f ? -0.5 : double(image->pwidth()) - 0.5, 1e-3);
+            // Drawn within the image, its line too (half the line's width lies outside the outline),
+            // touching the edge it was moved in from, as wide as the implant.
+            const auto drawn = [&](double imageLow, double imageHigh, double thickness) {
+                return std::pair{panoramic->ConvertFromGL2NSView(QPointF(imageLow, 0.0)).x() - thickness / 2.0,
+                                 panoramic->ConvertFromGL2NSView(QPointF(imageHigh, 0.0)).x() + thickness / 2.0};
+            };
+            const auto [drawnLow, drawnHigh] = drawn(low, high, double(mark->thickness()));
+            EXPECT_GE(drawnLow, left - 1e-3);
+            EXPECT_LE(drawnHigh, right + 1e-3);
+            EXPECT_NEAR(end == 0.0f ? drawnLow : drawnHigh, end == 0.0f ? left : right, 1e-3);
             EXPECT_NEAR((high - low) * image->pixelSpacingX(), double(record->implantWidth()) * 10.0, 0.2);
             // The number: its anchor on the image and its text drawn whole inside the view.
             const ROIPtr label = filter->implantRecords().cprViewDataDic.value(filter->implantRecords().ftspKey)->textROI();
@@ -443,9 +450,10 @@ TEST_F(ImplantPlanning, AnImplantAtTheCurvesEndShowsItsPanoramicMarkWhole) {
             const ROIPtr oval = withComment(panoramic->curRoiList(), QStringLiteral("Implant-TSP:") + filter->implantRecords().ftspKey);
             ASSERT_TRUE(oval && oval->type() == ROITypeOval);
             const double a = oval->rect().origin.x() - oval->rect().size.width(), b = oval->rect().origin.x() + oval->rect().size.width();
-            EXPECT_NEAR(end == 0.0f ? a : b, end == 0.0f ? -0.5 : double(image->pwidth()) - 0.5, 1e-3);
-            EXPECT_GE(a, -0.5 - 1e-6);
-            EXPECT_LE(b, double(image->pwidth()) - 0.5 + 1e-6);
+            const auto [ovalLow, ovalHigh] = drawn(a, b, double(oval->thickness()));
+            EXPECT_NEAR(end == 0.0f ? ovalLow : ovalHigh, end == 0.0f ? left : right, 1e-3);
+            EXPECT_GE(ovalLow, left - 1e-3);
+            EXPECT_LE(ovalHigh, right + 1e-3);
         }
         stop();
     }

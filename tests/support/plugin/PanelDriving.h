@@ -1,13 +1,17 @@
 #pragma once
 // Driving the plug-in's real windows as the user does: choosing in pop-ups, clicking, typing into
 // fields and dragging sliders, through the widgets' own event paths.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QRadioButton>
 #include <QSlider>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionSlider>
 
 #include <functional>
@@ -79,6 +83,27 @@ inline void mouse(QWidget* widget, QEvent::Type type, const QPoint& at, Qt::Mous
     QMouseEvent event(type, QPointF(at), QPointF(widget->mapTo(widget->window(), at)), QPointF(widget->mapToGlobal(at)), button, buttons,
                       Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
+}
+
+// A click of the left button where the user clicks `button`: a check box's or a radio button's
+// indicator, any other button's middle.
+inline void click(QAbstractButton* button) {
+    QPoint at = button->rect().center();
+    const bool box = qobject_cast<QCheckBox*>(button) != nullptr;
+    if (box || qobject_cast<QRadioButton*>(button)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        at = button->style()->subElementRect(box ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator, &option, button).center();
+    }
+    mouse(button, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    mouse(button, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+}
+
+// A pop-up takes its next entry (the previous one at the end of its list) from the keyboard, as the
+// user steps through it with the arrow keys.
+inline void stepWithKeys(QComboBox* popUp) {
+    popUp->setFocus(Qt::TabFocusReason);
+    sendKey(popUp, popUp->currentIndex() + 1 < popUp->count() ? Qt::Key_Down : Qt::Key_Up);
 }
 
 // Presses the handle, drags it in `steps` moves to where `value` lies, and lets it go (unless

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
+#include <tuple>
 #include <memory>
 #include <vector>
 
@@ -482,9 +484,23 @@ public:
     }
     void leftOutOfGuide(const QString& key) override { add("sleeve goes", key, 0.0f); }
     void abutmentAdded(const QString& key) override { add("tubes", key, 0.0f); }
+    // The built guide's question and the guide's following, apart from the calls above: how often,
+    // and what had been asked of the planning when the guide followed.
+    bool builtGuideMayGo() override {
+        ++guideQuestions;
+        return guideMayGo;
+    }
+    void guideFollows() override {
+        guideFollowedAfter.push_back(calls.size());
+        if (whenGuideFollows) whenGuideFollows();
+    }
 
     std::vector<Call> calls;
     bool moveAccepted = true;
+    bool guideMayGo = true;
+    int guideQuestions = 0;
+    std::vector<size_t> guideFollowedAfter;
+    std::function<void()> whenGuideFollows;
     std::function<void()> confirmDeletion;
 
 private:
@@ -579,6 +595,80 @@ TEST_F(ImplantAxisEdits, ADeletionTakesItsSnapshotOnlyOnceTheUserAgreed) {
     ASSERT_TRUE(planning->confirmDeletion);
     planning->confirmDeletion();
     EXPECT_EQ(snapshotKeys, QStringList{kImplantKey});
+}
+
+// The edits of what a built guide holds of an implant (system, width, automatic width, length, left
+// out of the guide or back in) ask the built guide's question first. Refused: the record stays, no
+// snapshot, no announcement, the planning is asked nothing else, and the selection's observers read
+// the records again (a window shows the record as it stayed). Agreed: the edit with its snapshot,
+// then the guide follows, once the change is made and announced. The other edits ask nothing.
+TEST_F(ImplantAxisEdits, EditsOfWhatTheGuideHoldsAskTheBuiltGuidesQuestionFirst) {
+    const struct Case {
+        const char* what;
+        std::function<bool(RecordEditor&)> edit;
+        bool asks;
+    } cases[] = {
+        {"system", [](RecordEditor& e) { return e.setSystem(kImplantKey, 5); }, true},
+        {"width", [](RecordEditor& e) { return e.setWidth(kImplantKey, 0.45f); }, true},
+        {"automatic width off", [](RecordEditor& e) { return e.setAutoWidth(kImplantKey, false, 0.45f); }, true},
+        {"length", [](RecordEditor& e) { return e.setLength(kImplantKey, 11.5f); }, true},
+        {"left out of the guide", [](RecordEditor& e) { return e.setDiscardedFromGuide(kImplantKey, true); }, true},
+        {"back in the guide", [](RecordEditor& e) { return e.setDiscardedFromGuide(kImplantKey, false); }, true},
+        {"number", [](RecordEditor& e) { return e.setNumber(kImplantKey, QStringLiteral("36")); }, false},
+        {"abutment", [](RecordEditor& e) { return e.setMultiUnit(kImplantKey, true); }, false},
+        {"abutment angle", [](RecordEditor& e) { return e.setMultiUnitAngle(kImplantKey, 17.0); }, false},
+        {"the width of a new system", [](RecordEditor& e) { return e.applyWidth(kImplantKey, 0.5f); }, false},
+    };
+    const auto stored = [](const TransverseViewData& r) {
+        return std::make_tuple(r.implantId(), r.implantWidth(), r.autoWidth(), r.discardFromDrillguide(), r.implantNumber(), r.hasMultiunit(),
+                               r.muAngle());
+    };
+    for (const Case& c : cases) {
+        for (const bool refused : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.what << (refused ? ", refused" : ", agreed"));
+            SetUp();
+            snapshotKeys.clear();
+            if (c.what == std::string("back in the guide")) implantRecord()->setDiscardFromDrillguide(true);
+            planning->guideMayGo = !refused;
+            const auto before = stored(*implantRecord());
+            ImplantAnnouncements announced;
+            std::vector<Heard> heard;
+            Selection::Observation observation =
+                Selection::shared().observe([&heard](Change change, const QString& key) { heard.push_back({"window", change, key}); });
+            QStringList announcedWhenGuideFollowed;
+            planning->whenGuideFollows = [&] { announcedWhenGuideFollowed = announced.keys; };
+            RecordEditor e = editorWithPlanning();
+            const bool edited = c.edit(e);
+            EXPECT_EQ(planning->guideQuestions, c.asks ? 1 : 0);
+            if (c.asks && refused) {
+                EXPECT_FALSE(edited);
+                EXPECT_EQ(stored(*implantRecord()), before);
+                EXPECT_TRUE(snapshotKeys.isEmpty());
+                EXPECT_TRUE(announced.keys.isEmpty());
+                EXPECT_TRUE(planning->calls.empty());
+                EXPECT_TRUE(planning->guideFollowedAfter.empty());
+                ASSERT_EQ(heard.size(), 1u);
+                EXPECT_EQ(heard.front().change, Change::RecordsChanged);
+                continue;
+            }
+            EXPECT_TRUE(edited);
+            EXPECT_TRUE(heard.empty());
+            if (!c.asks) {
+                EXPECT_TRUE(planning->guideFollowedAfter.empty());
+                continue;
+            }
+            EXPECT_EQ(snapshotKeys, QStringList{kImplantKey});
+            // The guide follows the change: after the record's announcement, or after the planning's
+            // change of the length (which announces it).
+            ASSERT_EQ(planning->guideFollowedAfter.size(), 1u);
+            if (c.what == std::string("length")) {
+                EXPECT_EQ(planning->guideFollowedAfter.front(), 1u);
+            } else {
+                EXPECT_NE(stored(*implantRecord()), before);
+                EXPECT_EQ(announcedWhenGuideFollowed, QStringList{kImplantKey});
+            }
+        }
+    }
 }
 
 // Leaving the guide takes the sleeve from the 3D view before the announcement (taking it back into
