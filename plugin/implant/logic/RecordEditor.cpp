@@ -38,7 +38,7 @@ TransverseViewDataPtr RecordEditor::record(const QString& key) const { return ke
 
 bool RecordEditor::builtGuideMayGo() const {
     if (!planning_ || planning_->builtGuideMayGo()) return true;
-    Selection::shared().recordsChanged();
+    recordsChanged();
     return false;
 }
 

@@ -633,12 +633,12 @@ TEST_F(ImplantAxisEdits, EditsOfWhatTheGuideHoldsAskTheBuiltGuidesQuestionFirst)
             const auto before = stored(*implantRecord());
             ImplantAnnouncements announced;
             std::vector<Heard> heard;
-            Selection::Observation observation =
-                Selection::shared().observe([&heard](Change change, const QString& key) { heard.push_back({"window", change, key}); });
+            Listener window(records, "window", heard);
             QStringList announcedWhenGuideFollowed;
             planning->whenGuideFollows = [&] { announcedWhenGuideFollowed = announced.keys; };
             RecordEditor e = editorWithPlanning();
             const bool edited = c.edit(e);
+            platform::Announcements::deliverPending();
             EXPECT_EQ(planning->guideQuestions, c.asks ? 1 : 0);
             if (c.asks && refused) {
                 EXPECT_FALSE(edited);
@@ -648,7 +648,7 @@ TEST_F(ImplantAxisEdits, EditsOfWhatTheGuideHoldsAskTheBuiltGuidesQuestionFirst)
                 EXPECT_TRUE(planning->calls.empty());
                 EXPECT_TRUE(planning->guideFollowedAfter.empty());
                 ASSERT_EQ(heard.size(), 1u);
-                EXPECT_EQ(heard.front().change, Change::RecordsChanged);
+                EXPECT_EQ(heard.front().kinds, Kinds(RecordEditor::RecordsChanged));
                 continue;
             }
             EXPECT_TRUE(edited);
