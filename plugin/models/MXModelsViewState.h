@@ -17,6 +17,7 @@
 #include <vtkSmartPointer.h>
 
 #include "plugin/models/logic/MXModelFiles.h"
+#include "plugin/models/logic/MXModelRecord.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/models/ModelsFiles.h"
 #include "plugin/models/ModelsJawMovement.h"
@@ -42,8 +43,11 @@ struct MXModelsViewState : MXSRViewFeatureState {
     // window's closing itself, after they were saved).
     void deleteAllActors() override;
 
-    // The slots' actors (each holds one reference; the actor is in the view's renderer).
+    // The slots' actors (each holds one reference; the actor is in the view's renderer) and their
+    // records (the mesh each actor shows and the model file is written from). Both written by
+    // models::Meshes only, together.
     std::array<vtkSmartPointer<vtkActor>, MXImportedActorSlotCount> slotActors;
+    std::array<MXModelRecord, MXImportedActorSlotCount> slotRecords;
     // Jaw of the working model (true: maxilla) and whether the user has not said yet.
     bool isMaxillary = false;
     bool isMaxillaryUndefined = false;

@@ -117,12 +117,13 @@ MXModelFileSnapshot Files::modelFileSnapshot(int index) {
     QVariantMap* dictionary = modelsDictionary();
     vtkActor* actor = SRViewMXModels(view_).importedActorAtIndex(index);
     if (!actor || index < MXImportedActorStudyModel || index > MXImportedActorBite) return snapshot;
-    auto* mapper = vtkPolyDataMapper::SafeDownCast(actor->GetMapper());
-    if (!mapper || !mapper->GetInput()) return snapshot;
+    // The mesh is the slot's record's (the one its actor shows); the pose is still read from the actor.
+    const MXModelRecord& record = SRViewMXModels(view_).state().slotRecords[size_t(index)];
+    if (!record.mesh) return snapshot;
     if (dictionary) snapshot.path = dictionary->value(MXModelSlots::keyForIndexOfImportedActor(index)).toString();
     // The mesh is shared (slot meshes are never changed in place); the pose is copied.
     snapshot.mesh = vtkSmartPointer<vtkPolyData>::New();
-    snapshot.mesh->ShallowCopy(mapper->GetInput());
+    snapshot.mesh->ShallowCopy(record.mesh);
     MXAnalysisServices* analysis = MXAnalysisServices::shared();
     // The antagonist is written in its closed jaw position: the pose is read with the jaw closed
     // and the opening is put back at once, before anything else runs.
@@ -345,8 +346,7 @@ void Files::restoreImportedActors() {
         if (!actor) break;
         actor->PickableOn();
         actor->DragableOn();
-        SRViewMXPolydata::setPolyData(contents.mesh, actor);
-        Meshes(view_).setSlot(slot, actor);
+        Meshes(view_).setSlot(slot, actor, contents.mesh, Meshes::Pose::IdentityAboutCentre);
         Selection(view_).unselectImportedActorAtIndex(slot);
     }
     view3d::Input(add.view()).keyAKeyUp();

@@ -243,18 +243,14 @@ bool Import::addImportedActorAtIndex(int index, vtkPolyData* polyData, bool rese
     }
     actor->PickableOn();
     actor->DragableOn();
-    if (auto* mapper = vtkPolyDataMapper::SafeDownCast(actor->GetMapper())) {
-        mapper->SetInputData(polyData);
-        mapper->Update();
-    }
     // The model is picked on (guide nodes, landmarks): its cell locator is built meanwhile.
     view3d::Picking::prepareLocator(polyData);
     // 4 (continued). The old model goes now: the user asked for the new one. Its file goes only
     //    after the new file and the plan naming it are written (12, 13), so that a kill in
     //    between leaves a plan naming a file that exists.
     if (occupied) removeModelAtIndex(index, !writesFile);
-    // 7. Into the slot.
-    Meshes(view_).setSlot(index, actor);
+    // 7. Into the slot: the slot's record takes the mesh, which the actor shows.
+    Meshes(view_).setSlot(index, actor, polyData);
     // 8. Colour, opacity, camera.
     Selection(view_).unselectImportedActorAtIndex(index);
     add.setOpacity(1.0, index);
@@ -335,7 +331,7 @@ void Import::removeModelAtIndex(int index, bool removeFile) {
     if (MXTeethServices* teeth = MXTeethServices::shared())
         teeth->deleteAllExtractObjects(view_, index == MXImportedActorStudyModel);
     SRViewMXPolydata(view_).mx_deleteActor(SRViewMXModels(view_).importedActorAtIndex(index));
-    Meshes(view_).setSlot(index, nullptr);
+    Meshes(view_).setSlot(index, nullptr, nullptr);
     if (index < 4) view3d::SectionCuts(add.view()).deleteOutlineForModelAtIndex(index);
     if (removeFile) Files(view_).removeFileForImportedActorAtIndex(index);
     if (MXRunServices* run = MXRun::runningServices()) run->configureMenuItems();

@@ -95,6 +95,7 @@ void MXModelsViewState::deleteAllActors() {
         if (!slotActors[size_t(slot)]) continue;
         SRViewMXPolydata(view_).mx_deleteActor(slotActors[size_t(slot)]);
         slotActors[size_t(slot)] = nullptr;
+        slotRecords[size_t(slot)] = MXModelRecord();
     }
 }
 

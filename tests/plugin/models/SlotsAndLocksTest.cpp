@@ -6,6 +6,7 @@
 #include <limits>
 
 #include <vtkActor.h>
+#include <vtkMatrix4x4.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
@@ -19,7 +20,9 @@
 #include "TestSupport.h"
 #include "platform/Log.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/ModelsFiles.h"
 #include "plugin/models/ModelsImport.h"
+#include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/ModelsJaw.h"
 #include "plugin/models/ModelsJawMovement.h"
 #include "plugin/models/ModelsLocks.h"
@@ -138,6 +141,58 @@ TEST(ModelSlots, MeshesWithCoordinatesThatAreNotNumbersAreRefused) {
     models::Meshes(view).setPolyData(good, MXImportedActorStudyModel);
     EXPECT_EQ(vtkPolyDataMapper::SafeDownCast(study->GetMapper())->GetInput(), good.Get());
     EXPECT_TRUE(models::Import(view).addImportedActorAtIndex(MXImportedActorBite, mxtest::boxMesh(), false, QString()));
+}
+
+void expectBounds(vtkPolyData* mesh, const std::array<double, 6>& expected, const char* what) {
+    ASSERT_NE(mesh, nullptr) << what;
+    double b[6];
+    mesh->GetBounds(b);
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(b[k], expected[size_t(k)], 1e-9) << what << " bound " << k;
+}
+
+// Each slot's record holds the mesh its actor shows and its model file is written from: a new
+// model, a pose baked into the mesh, a mesh handed in by code, the slot emptied. The file's world
+// mesh is where the model is seen, before and after the pose is baked.
+TEST(ModelSlots, TheRecordIsWhatTheActorShowsAndTheFileHolds) {
+    auto controller = mxtest::blockController();
+    SRView* view = controller->view();
+    SRViewMXModels models(view);
+    for (int slot : {int(MXImportedActorStudyModel), int(MXImportedActorBite)}) {
+        SCOPED_TRACE(slot);
+        vtkSmartPointer<vtkPolyData> box = mxtest::boxMesh();
+        ASSERT_TRUE(mxtest::putModel(view, slot, box));
+        const MXModelRecord& record = models.state().slotRecords[size_t(slot)];
+        vtkActor* actor = models.importedActorAtIndex(slot);
+        auto mapperInput = [actor] { return vtkPolyDataMapper::SafeDownCast(actor->GetMapper())->GetInput(); };
+        EXPECT_EQ(record.mesh.Get(), box.Get());
+        EXPECT_EQ(mapperInput(), box.Get());
+        double b[6];
+        box->GetBounds(b);
+        const std::array<double, 6> moved{b[0] + 7, b[1] + 7, b[2], b[3], b[4] - 3, b[5] - 3};
+        // Moved by the user: the file holds the moved model.
+        actor->SetPosition(7.0, 0.0, -3.0);
+        expectBounds(MXModelFiles::worldMesh(models::Files(view).modelFileSnapshot(slot)), moved, "moved, file");
+        // The pose baked into the mesh: the record holds the moved mesh, the actor shows it at
+        // an identity pose, and the file still holds the model where it is seen.
+        models::Meshes(view).consolidateModels();
+        expectBounds(record.mesh, moved, "baked, record");
+        EXPECT_EQ(mapperInput(), record.mesh.Get());
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) EXPECT_NEAR(actor->GetMatrix()->GetElement(i, j), i == j ? 1.0 : 0.0, 1e-12);
+        expectBounds(MXModelFiles::worldMesh(models::Files(view).modelFileSnapshot(slot)), moved, "baked, file");
+        // A mesh handed in by code.
+        vtkSmartPointer<vtkPolyData> other = mxtest::boxMesh(0, 12);
+        models::Meshes(view).setPolyData(other, slot);
+        EXPECT_EQ(record.mesh.Get(), other.Get());
+        EXPECT_EQ(mapperInput(), other.Get());
+        other->GetBounds(b);
+        expectBounds(MXModelFiles::worldMesh(models::Files(view).modelFileSnapshot(slot)), {b[0], b[1], b[2], b[3], b[4], b[5]},
+                     "handed in, file");
+        // The slot emptied: no record, no file contents.
+        ASSERT_TRUE(models::Import(view).deleteImportedActorAtIndex(slot, false));
+        EXPECT_EQ(record.mesh.Get(), nullptr);
+        EXPECT_EQ(models::Files(view).modelFileSnapshot(slot).mesh.Get(), nullptr);
+    }
 }
 
 TEST(ModelLocks, LockMessageOncePerLockChange) {
