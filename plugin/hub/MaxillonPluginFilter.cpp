@@ -150,7 +150,7 @@ void MaxillonPluginFilter::initPlugin() {
     platform::Dispatch::mainAsync([this] { MXCrashFlags::forCurrentBrowser().loadDidBegin(this); });
     pluginVersion_ = pluginVersion();
     MXGlobals::isPluginON = false;
-    MXGlobals::previousParentROI.reset();
+    implantRecords().previousParentROI.reset();
     implantRecords().indexOfSelectedImplant = 0;
     implantRecords().selectedFtspKey.clear();
     implantRecords().isRestoringTVD = false;

@@ -8,9 +8,9 @@
 //   its points into a host polygon region and drop it.
 // - The class holds the geometry of axis regions: whether an axis is maxillary, its bucco-lingual
 //   (BL) angle, turning it to an angle, the bone length under it and the automatic implant width
-//   measured on the image. The process-wide state of the current and default implant (system,
+//   measured on the image. The state of the current and default implant (system,
 //   width, length, angles, tooth number, volume region, automatic-width flag) is
-//   implant::CurrentImplant's, which its users call directly.
+//   implant::CurrentImplant's, which reads and writes the run's implant::RunRecords::currentImplant.
 //
 // The axis region's first point P0 is the implant's platform (entry point); its second point P1
 // lies towards the apex. Everything works in the pixel coordinates of the axis region's image: x to

@@ -350,7 +350,7 @@ void MXImplantEditing::parallelizeImplantsToImplantAtKey(const QString& referenc
 
 void MXImplantEditing::previousParentROIrecup() {
     CPRTransverseView* view = MXCprServices::shared()->transverseView(hub_);
-    const ROIPtr previous = MXGlobals::previousParentROI;
+    const ROIPtr previous = runRecords().previousParentROI;
     if (!view || !previous || previous->points().size() < 2) return;
     for (const ROIPtr& roi : view->curRoiList()) {
         if (!roi || roi->comments() != QLatin1String(MXROICommentImplantGuideTitle)) continue;

@@ -49,7 +49,7 @@ void MXImplantFollowing::transverseSectionPositionDidChange() {
         }
     }
 
-    MXGlobals::previousParentROI.reset();
+    runRecords().previousParentROI.reset();
     const QString previousKey = runRecords().ftspKey;
     sections.ftsp();
     if (runRecords().ftspKey == previousKey) return;

@@ -124,7 +124,7 @@ void MXImplantPlacement::roiSelected(const ROIPtr& roi) {
 void MXImplantPlacement::osirixROIChangeNotificationObserver(const ROIPtr& roi) {
     CPRTransverseView* transverse = MXCprServices::shared()->transverseView(hub_);
     if (!roi || !transverse) return;
-    if (holds(transverse->curRoiList(), roi) && MXGlobals::previousParentROI) MXImplantEditing(hub_).previousParentROIrecup();
+    if (holds(transverse->curRoiList(), roi) && runRecords().previousParentROI) MXImplantEditing(hub_).previousParentROIrecup();
     if (!regionInspectorIsKey()) return;
     const QString comment = roi->comments();
     if (comment != QLatin1String(MXROICommentImplantTitle) && comment != QLatin1String(MXROICommentImplantContourTitle)) return;

@@ -3,7 +3,9 @@
 // registry (MXPluginHub::featureRecords): the section records by section key with the record of the
 // current section, the implant marks of the panoramic view, the keys of the implants whose 3D actors
 // and panoramic marks are still to be removed, the current section, the implant the panel selected,
-// and the flags of a records restore and of a rebuild of the panoramic marks.
+// the current and the default implant (implant::CurrentImplantRecord, which implant::CurrentImplant
+// reads and writes while these records live), the implant axis region before the current edit, and
+// the flags of a records restore and of a rebuild of the panoramic marks.
 //
 // The implant folder reads and writes them here; the other feature folders reach what they need
 // through MXImplantServices. The principal class (plugin/hub) archives and restores the section
@@ -16,6 +18,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "host/records/ROI.h"
+#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/plan/CPRViewData.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXPluginHub.h"
@@ -23,6 +27,11 @@
 namespace mx::implant {
 
 struct RunRecords : MXRunFeatureRecords {
+    RunRecords() { CurrentImplant::bind(currentImplant); }
+    ~RunRecords() override { CurrentImplant::unbind(currentImplant); }
+    RunRecords(const RunRecords&) = delete;
+    RunRecords& operator=(const RunRecords&) = delete;
+
     // The records of `hub`'s run (made empty at the first request).
     static RunRecords& of(MXPluginHub& hub) { return hub.featureRecords<RunRecords>(); }
 
@@ -47,6 +56,12 @@ struct RunRecords : MXRunFeatureRecords {
     qint64 indexOfSelectedImplant = 0;
     // The number of the last point mark of the panoramic view.
     int measureCount = 0;
+
+    // ---- The current and the default implant ----
+    // Read and written through implant::CurrentImplant, which is bound to it from the records' making.
+    CurrentImplantRecord currentImplant;
+    // The implant axis region before the current edit (only ever cleared so far).
+    ROIPtr previousParentROI;
 
     // ---- Flags ----
     // The section records are being replaced by an undo or redo.

@@ -29,8 +29,6 @@ struct MXGlobals {
     static bool transverseViewIsDragging;
     // The nerve point of the current section is being dragged with the mouse.
     static bool nervePointIsDragged;
-    // The implant axis region before the current edit (only ever cleared so far).
-    static ROIPtr previousParentROI;
     // A copy of the arch curve as it was when the regions were last loaded.
     static std::shared_ptr<CPRCurvedPath> previousCPRCurvedPath;
     // The CPR controller's clipping-range thickness before the run changed it.

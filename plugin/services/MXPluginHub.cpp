@@ -19,7 +19,6 @@ bool MXGlobals::needEditCurvedPath = false;
 bool MXGlobals::curvedPathIsDragging = false;
 bool MXGlobals::transverseViewIsDragging = false;
 bool MXGlobals::nervePointIsDragged = false;
-ROIPtr MXGlobals::previousParentROI;
 std::shared_ptr<CPRCurvedPath> MXGlobals::previousCPRCurvedPath;
 float MXGlobals::previousClippingRangeThickness = 0.0f;
 

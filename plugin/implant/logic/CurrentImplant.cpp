@@ -9,30 +9,35 @@ namespace mx::implant {
 
 namespace {
 
-struct State {
-    qint64 defaultImplantId = 0;
-    QString defaultImplant;
-    float defaultImplantWidth = 0.0f;
-    QString currentImplant;
-    qint64 currentImplantId = 0;
-    float currentImplantDrillWidth = 0.0f;
-    float currentImplantWidth = 0.0f;
-    float currentImplantLength = 0.0f;
-    float currentBLAngle = 0.0f;
-    float newBLAngle = 0.0f;
-    float currentMDAngle = 0.0f;
-    bool currentImplantIsMaxillary = false;
-    QString currentImplantNumber;
-    ROIPtr currentROIVolume;
-    bool autoWidth = false;
-};
-
-State& state() {
-    static State s;
-    return s;
+// Never destroyed: a run's records that outlive the statics (a hub destroyed at exit) still hand their
+// values back to it.
+CurrentImplantRecord& ownRecord() {
+    static CurrentImplantRecord* const r = new CurrentImplantRecord;
+    return *r;
 }
 
+CurrentImplantRecord*& bound() {
+    static CurrentImplantRecord* r = nullptr;
+    return r;
+}
+
+CurrentImplantRecord& state() { return CurrentImplant::record(); }
+
 }  // namespace
+
+void CurrentImplant::bind(CurrentImplantRecord& record) {
+    if (&record == bound()) return;
+    record = CurrentImplant::record();
+    bound() = &record;
+}
+
+void CurrentImplant::unbind(CurrentImplantRecord& record) {
+    if (&record != bound()) return;
+    ownRecord() = record;
+    bound() = nullptr;
+}
+
+CurrentImplantRecord& CurrentImplant::record() { return bound() ? *bound() : ownRecord(); }
 
 void CurrentImplant::setDefaultImplantId(qint64 implantId, const MXCatalogueDyn& catalogue) {
     if (!catalogue.implantIdExist(implantId)) {
@@ -49,27 +54,27 @@ void CurrentImplant::setDefaultImplantWidth(float width) { state().defaultImplan
 float CurrentImplant::defaultImplantWidth() { return state().defaultImplantWidth; }
 void CurrentImplant::setAutoWidth(bool autoWidth) { state().autoWidth = autoWidth; }
 bool CurrentImplant::autoWidth() { return state().autoWidth; }
-void CurrentImplant::setImplant(const QString& implant) { state().currentImplant = implant; }
-QString CurrentImplant::implant() { return state().currentImplant; }
-void CurrentImplant::setImplantId(qint64 implantId) { state().currentImplantId = implantId; }
-qint64 CurrentImplant::implantId() { return state().currentImplantId; }
-void CurrentImplant::setDrillWidth(float width) { state().currentImplantDrillWidth = width; }
-float CurrentImplant::drillWidth() { return state().currentImplantDrillWidth; }
-void CurrentImplant::setNumber(const QString& number) { state().currentImplantNumber = number; }
-QString CurrentImplant::number() { return state().currentImplantNumber; }
-void CurrentImplant::setWidth(float width) { state().currentImplantWidth = width; }
-float CurrentImplant::width() { return state().currentImplantWidth; }
-void CurrentImplant::setLength(float length) { state().currentImplantLength = length; }
-float CurrentImplant::length() { return state().currentImplantLength; }
-void CurrentImplant::setBLAngle(float angle) { state().currentBLAngle = angle; }
-float CurrentImplant::BLAngle() { return state().currentBLAngle; }
+void CurrentImplant::setImplant(const QString& implant) { state().implant = implant; }
+QString CurrentImplant::implant() { return state().implant; }
+void CurrentImplant::setImplantId(qint64 implantId) { state().implantId = implantId; }
+qint64 CurrentImplant::implantId() { return state().implantId; }
+void CurrentImplant::setDrillWidth(float width) { state().drillWidth = width; }
+float CurrentImplant::drillWidth() { return state().drillWidth; }
+void CurrentImplant::setNumber(const QString& number) { state().number = number; }
+QString CurrentImplant::number() { return state().number; }
+void CurrentImplant::setWidth(float width) { state().width = width; }
+float CurrentImplant::width() { return state().width; }
+void CurrentImplant::setLength(float length) { state().length = length; }
+float CurrentImplant::length() { return state().length; }
+void CurrentImplant::setBLAngle(float angle) { state().BLAngle = angle; }
+float CurrentImplant::BLAngle() { return state().BLAngle; }
 void CurrentImplant::setNewBLAngle(float angle) { state().newBLAngle = angle; }
 float CurrentImplant::newBLAngle() { return state().newBLAngle; }
-void CurrentImplant::setMDAngle(float angle) { state().currentMDAngle = angle; }
-float CurrentImplant::MDAngle() { return state().currentMDAngle; }
-void CurrentImplant::setIsMaxillary(bool maxillary) { state().currentImplantIsMaxillary = maxillary; }
-bool CurrentImplant::isMaxillary() { return state().currentImplantIsMaxillary; }
-void CurrentImplant::setROIVolume(ROIPtr region) { state().currentROIVolume = std::move(region); }
-ROIPtr CurrentImplant::ROIVolume() { return state().currentROIVolume; }
+void CurrentImplant::setMDAngle(float angle) { state().MDAngle = angle; }
+float CurrentImplant::MDAngle() { return state().MDAngle; }
+void CurrentImplant::setIsMaxillary(bool maxillary) { state().isMaxillary = maxillary; }
+bool CurrentImplant::isMaxillary() { return state().isMaxillary; }
+void CurrentImplant::setROIVolume(ROIPtr region) { state().ROIVolume = std::move(region); }
+ROIPtr CurrentImplant::ROIVolume() { return state().ROIVolume; }
 
 }  // namespace mx::implant

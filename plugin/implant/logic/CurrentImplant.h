@@ -1,9 +1,14 @@
 #pragma once
-// implant::CurrentImplant — the process-wide state of the current and the default implant, which
-// its users call directly: system, width, length, angles, tooth number, burned volume region and the
-// automatic-width flag. Widths and lengths in centimetres, angles in degrees.
+// implant::CurrentImplantRecord — the record of the current and the default implant: system, width,
+// length, angles, tooth number, burned volume region and the automatic-width flag. Widths and
+// lengths in centimetres, angles in degrees. The implant planning's records of the run
+// (implant::RunRecords::currentImplant) own it.
 //
-// One value per process, unprotected: main thread only.
+// implant::CurrentImplant — the accessor its users call: it reads and writes the record bound to it,
+// the one of the run's records (bound while they live), or a record of its own while no run's records
+// are bound (the logic's tests, before the records are made).
+//
+// Main thread only.
 #include <QString>
 
 #include "host/records/ROI.h"
@@ -14,8 +19,34 @@ class MXCatalogueDyn;
 
 namespace implant {
 
+struct CurrentImplantRecord {
+    qint64 defaultImplantId = 0;
+    QString defaultImplant;
+    float defaultImplantWidth = 0.0f;
+    bool autoWidth = false;
+    QString implant;
+    qint64 implantId = 0;
+    float drillWidth = 0.0f;
+    float width = 0.0f;
+    float length = 0.0f;
+    float BLAngle = 0.0f;
+    float newBLAngle = 0.0f;
+    float MDAngle = 0.0f;
+    bool isMaxillary = false;
+    QString number;
+    ROIPtr ROIVolume;
+};
+
 class CurrentImplant {
 public:
+    // Makes `record` the one the accessors read and write; it takes over the values of the record
+    // bound until now, so that what was set before the run's records were made is kept. `unbind`
+    // hands the values back to the accessor's own record when `record` is the bound one.
+    static void bind(CurrentImplantRecord& record);
+    static void unbind(CurrentImplantRecord& record);
+    // The bound record.
+    static CurrentImplantRecord& record();
+
     // Default implant system. An id that `catalogue` lacks is replaced by the first system's (0, the
     // registered default), with a log line; setting the id also rebuilds the default label.
     static void setDefaultImplantId(qint64 implantId, const MXCatalogueDyn& catalogue);

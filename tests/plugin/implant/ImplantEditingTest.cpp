@@ -260,11 +260,11 @@ TEST_F(ImplantEditing, TheSavedPreviousAxisComesBack) {
     place(gaps[0]);
     auto previous = std::make_shared<ROI>(ROITypeLength, 0.3, 0.3, QPointF());
     previous->setPoints({MyPoint::point(QPointF(20, 30)), MyPoint::point(QPointF(25, 70))});
-    mx::MXGlobals::previousParentROI = previous;
+    filter->implantRecords().previousParentROI = previous;
     MXImplantEditing(*filter).previousParentROIrecup();
     EXPECT_EQ(filter->implantRecords().transverseViewData->parentROI()->points()[1]->point(), QPointF(25, 70));
     EXPECT_NE(filter->implantRecords().transverseViewData->parentROI()->points()[1], previous->points()[1]);
-    mx::MXGlobals::previousParentROI.reset();
+    filter->implantRecords().previousParentROI.reset();
 }
 
 }  // namespace

@@ -228,6 +228,9 @@ TEST_F(ImplantPlanning, TheSectionFollowsTheCurveOnlyBeyondHalfTheImplantsWidth)
     // The current implant is the record's, with its real size.
     EXPECT_EQ(mx::implant::CurrentImplant::width(), record->implantWidth());
     EXPECT_EQ(mx::implant::CurrentImplant::length(), record->implantLength());
+    // ... kept in the run's implant records.
+    EXPECT_EQ(filter->implantRecords().currentImplant.width, record->implantWidth());
+    EXPECT_EQ(filter->implantRecords().currentImplant.length, record->implantLength());
     const float half = float(double(record->implantWidth()) * 10.0 / 2.0 / panoramicWidthMm());
     const float direction = record->transverseSectionPosition() > 0.5f ? -1.0f : 1.0f;
     // Less than half the width away, in another 0.01 step: the implant's section stays current.

@@ -455,6 +455,41 @@ TEST_F(ImplantRecordEditor, TheNumberSheetsNumberGoesToTheCurrentImplantAndIsAnn
     EXPECT_TRUE(snapshotKeys.isEmpty());
 }
 
+// The current implant's record: the accessor reads and writes the bound record, which takes over what
+// was set before it was bound; once unbound, the accessor keeps the last values and no longer
+// writes into the record; a record that is not the bound one unbinds nothing.
+TEST(CurrentImplantRecord, TheBoundRecordTakesOverTheValuesAndReceivesTheWritesUntilUnbound) {
+    using mx::implant::CurrentImplant;
+    using mx::implant::CurrentImplantRecord;
+    CurrentImplant::setWidth(0.41f);
+    CurrentImplant::setNumber(QStringLiteral("36"));
+
+    CurrentImplantRecord run;
+    CurrentImplant::bind(run);
+    EXPECT_EQ(&CurrentImplant::record(), &run);
+    EXPECT_FLOAT_EQ(run.width, 0.41f);
+    EXPECT_EQ(run.number, QStringLiteral("36"));
+
+    CurrentImplant::setLength(1.2f);
+    CurrentImplant::setIsMaxillary(true);
+    EXPECT_FLOAT_EQ(run.length, 1.2f);
+    EXPECT_TRUE(run.isMaxillary);
+    run.MDAngle = 7.5f;
+    EXPECT_FLOAT_EQ(CurrentImplant::MDAngle(), 7.5f);
+
+    CurrentImplantRecord other;
+    CurrentImplant::unbind(other);
+    EXPECT_EQ(&CurrentImplant::record(), &run);
+
+    CurrentImplant::unbind(run);
+    EXPECT_NE(&CurrentImplant::record(), &run);
+    EXPECT_FLOAT_EQ(CurrentImplant::length(), 1.2f);
+    EXPECT_FLOAT_EQ(CurrentImplant::MDAngle(), 7.5f);
+    CurrentImplant::setLength(1.4f);
+    EXPECT_FLOAT_EQ(run.length, 1.2f);
+    CurrentImplant::setIsMaxillary(false);
+}
+
 // The planning's side of the axis edits and the deletion, as a record of what it was asked, with the
 // number of snapshots taken when it was asked; the deletion's question answered later by the test.
 class RecordingPlanning : public mx::implant::Planning {
