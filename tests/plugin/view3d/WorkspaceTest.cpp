@@ -64,6 +64,7 @@
 #include "plugin/models/MatchingWindow.h"
 #include "plugin/models/ModelsAlerts.h"
 #include "plugin/models/ModelsBooleans.h"
+#include "plugin/models/ModelsMeshes.h"
 #include "plugin/models/SRViewMXClipping.h"
 #include "plugin/models/SRViewMXMatching.h"
 #include "plugin/models/logic/MXModelSlots.h"
@@ -243,12 +244,11 @@ protected:
         auto ball = vtkSmartPointer<vtkSphereSource>::New();
         ball->SetRadius(1.0);
         ball->Update();
-        auto mapper = vtkSmartPointer<vtkPolyDataMapper>::New();
-        mapper->SetInputData(ball->GetOutput());
         auto actor = vtkSmartPointer<vtkActor>::New();
-        actor->SetMapper(mapper);
+        actor->SetMapper(vtkSmartPointer<vtkPolyDataMapper>::New());
         actor->SetPosition(x, 0, 0);
-        fakes.models.slotActors()[size_t(slot)] = actor;
+        // As the models put a model into a slot: the slot's record holds the mesh the actor shows.
+        models::Meshes(view).setSlot(slot, actor, ball->GetOutput());
     }
     // Whether the slot's placement of `x` mm along x is in its mesh (the actor at the origin).
     bool placementInMesh(int slot, double x) const {
