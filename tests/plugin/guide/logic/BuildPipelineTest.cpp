@@ -947,22 +947,8 @@ TEST_F(BuildPipelineTest, AToothToExtractLeavesItsPlaceSolidWithoutASlit) {
     } cases[] = {{false, 0.15}, {false, 0.10}, {true, 0.15}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.maxilla ? "maxilla" : "mandible") << " at " << c.spacing << " mm");
-        const double f = c.maxilla ? -1.0 : 1.0;
-        std::vector<std::array<double, 2>> teethProfile = {{7, -10}, {13, -10}};
-        for (int i = 0; i <= 8; ++i) {
-            const double a = 0.5 * kPi * i / 8;
-            teethProfile.push_back({12 + std::cos(a), -1 + std::sin(a)});
-        }
-        for (int i = 0; i <= 8; ++i) {
-            const double a = 0.5 * kPi + 0.5 * kPi * i / 8;
-            teethProfile.push_back({8 + std::cos(a), -1 + std::sin(a)});
-        }
-        std::vector<std::array<double, 2>> cap = {{5, -4}, {15, -4}, {15, 3}, {5, 3}};
-        for (auto* profile : {&teethProfile, &cap}) {
-            for (auto& q : *profile) q[1] *= f;
-            if (c.maxilla) std::reverse(profile->begin(), profile->end());
-        }
-        auto teeth = sweep(teethProfile), arch = sweep(cap);
+        const double f = c.maxilla ? -1.0 : 1.0;  // a maxilla is the mandible turned upside down
+        const auto [teeth, arch] = teethUnderACap(c.maxilla);
         const double box[6] = {-2, 2, 6.5, 13.5, c.maxilla ? -1.0 : -11.0, c.maxilla ? 11.0 : 1.0};
         BuildSnapshot s = jaw({}, c.spacing);
         s.makeArch = [arch](MXVolumeContext&) { return arch; };

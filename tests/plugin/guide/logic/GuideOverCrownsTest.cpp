@@ -10,15 +10,13 @@
 #include <cmath>
 #include <vector>
 
-#include <vtkImplicitPolyDataDistance.h>
-#include <vtkNew.h>
 #include <vtkPolyData.h>
-#include <vtkSelectEnclosedPoints.h>
 #include <vtkSmartPointer.h>
 
 #include "plugin/guide/logic/BuildPipeline.h"
 #include "plugin/volume/MXVolumeContext.h"
 #include "tests/plugin/guide/logic/JawScanGuide.h"
+#include "tests/support/plugin/GuideOnScan.h"
 #include "tests/support/plugin/MeshChecks.h"
 
 namespace guideovercrowns_test {
@@ -62,27 +60,12 @@ TEST(GuideOverCrowns, KeepsItsClearanceAndIsTheThicknessLessTheClearance) {
         EXPECT_EQ(mxtest::shells(r.mesh), 1);
 
         // No scan vertex inside; those the guide faces keep the clearance.
-        vtkNew<vtkSelectEnclosedPoints> enclosed;
-        enclosed->SetInputData(scan);
-        enclosed->SetSurfaceData(r.mesh);
-        enclosed->SetTolerance(1e-7);
-        enclosed->Update();
-        vtkNew<vtkImplicitPolyDataDistance> distance;
-        distance->SetInput(r.mesh);
-        int inside = 0, facing = 0;
-        double nearest = 1e9, at[3] = {0, 0, 0};
-        for (vtkIdType i = 0; i < scan->GetNumberOfPoints(); ++i) {
-            if (enclosed->IsInside(i)) ++inside;
-            const double d = std::fabs(distance->EvaluateFunction(scan->GetPoint(i)));
-            if (d > 1.0) continue;
-            ++facing;
-            if (d < nearest) nearest = d, scan->GetPoint(i, at);
-        }
-        EXPECT_EQ(inside, 0);
-        EXPECT_GT(facing, 2000);
+        const mxtest::ScanClearance clear = mxtest::scanClearance(scan, r.mesh);
+        EXPECT_EQ(clear.inside, 0);
+        EXPECT_GT(clear.facing, 2000);
         // At every resolution: what the coarse grid's iso-surface lacks of it on the crowns' round
         // edges is made good after the meshing.
-        EXPECT_GE(nearest, kClearance - 0.005) << "at " << at[0] << " " << at[1] << " " << at[2];
+        EXPECT_GE(clear.nearest, kClearance - 0.005) << "at " << clear.at[0] << " " << clear.at[1] << " " << clear.at[2];
 
         // Over the crowns' occlusal faces: the guide's inner side the clearance away (within half
         // a voxel further on the coarse grids, never nearer), its outer side the thickness away, so
