@@ -55,6 +55,7 @@ public:
             for (const TransverseViewDataPtr& record : std::as_const(*records))
                 if (record && record->drillSleeve()) sleeves.append(record->drillSleeve());
         guide::setFitFactor(sleeves, fitFactor);
+        guide::GuideChanges::announce(view, guide::GuideChanges::Sleeves);
         SRViewMXDrillGuide(view).generateDrillGuideForPreview(true);
     }
     void deleteDrillGuideActors(SRView* view) override { guide::Actors(view).deleteAll(); }
@@ -145,6 +146,8 @@ void SRViewMXDrillGuide::setDrillGuide(std::shared_ptr<MXDrillGuide> guide) {
         }
     }
     guide::Actors(view_).selectNode();
+    // The view has this guide now (whether or not its preview follows).
+    guide::GuideChanges::announce(view_);
     // Without the model the preview waits until one is there and something asks for it.
     if (modelMissing) return;
     guide::Preview(view_).generate(true);

@@ -29,7 +29,8 @@ public:
     // preview asked for ("Maxillon : DrillGuide unarchived"). A tooth-supported guide with neither
     // the working model nor the wax-up logs "Maxillon : *** Error in setDrillGuide : no model" and
     // gets no preview; its curve and markers are made all the same. The guide is marked as being
-    // attached (isUnarchiving) only while this runs. The view's palatal flag is not touched.
+    // attached (isUnarchiving) only while this runs. The view's palatal flag is not touched. The
+    // guide's change is announced (guide::GuideChanges, Record) for the view, preview or not.
     void setDrillGuide(std::shared_ptr<MXDrillGuide> guide);
     // The view's palatal-mucosa flag (new guides take it; the preview follows it); the setter also
     // sets it on the attached guide. Nothing is redrawn.

@@ -18,6 +18,7 @@
 #include "host/surface/SRView.h"
 #include "host/widgets/ContentSize.h"
 #include "host/widgets/Toolbar.h"
+#include "platform/Announcements.h"
 #include "platform/Bundle.h"
 #include "platform/Formatting.h"
 #include "platform/KeyedArchive.h"
@@ -146,8 +147,9 @@ MXPreferences::MXPreferences() {
     center.addObserver(QString::fromLatin1(MXSRViewDidCloseNotification), QVariant(), this,
                        [this](const platform::Notification& n) { SRViewDidCloseNotificationObserver(n); });
     center.addObserver(QString::fromLatin1(MXImplantDidChangeNotification), QVariant(), this, [this](const platform::Notification&) { configure(); });
-    center.addObserver(QString::fromLatin1(MXDrillGuideDidChangeNotification), QVariant(), this,
-                       [this](const platform::Notification&) { configure(); });
+    // A guide's announcement (of any 3D view): whether the view has a guide to apply the fit to.
+    platform::Announcements::observe(QString::fromLatin1(MXDrillGuideRecordDidChangeNotification), nullptr, this,
+                                     [this](platform::Announcements::Kinds, const QVariant&) { configure(); });
     connectControls();
     awakeFromNib();
 }

@@ -19,7 +19,6 @@
 #include "host/widgets/ContentSize.h"
 #include "platform/Announcements.h"
 #include "platform/NotificationCenter.h"
-#include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/models/logic/MXBooleanOperation.h"
@@ -349,15 +348,12 @@ void MXBooleanWindowController::opacity3ButtonAction() {
 }
 
 void MXBooleanWindowController::runBooleanOperation() {
-    if (booleanOp_->isBackgroundOperation()) {
-        platform::log(QStringLiteral("Boolean operation already running"));
-        return;
-    }
-    if (srView_) models::Booleans(srView_).generateBoolean();
-    configure();
+    if (srView_) models::Booleans(srView_).run();
 }
 
-void MXBooleanWindowController::cancelBooleanOperation() { configure(); }
+void MXBooleanWindowController::cancelBooleanOperation() {
+    if (srView_) models::Booleans(srView_).cancel();
+}
 
 void MXBooleanWindowController::exportBoolean() {
     if (srView_) models::Export(srView_).exportModelAtIndex(6);

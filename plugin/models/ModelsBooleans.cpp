@@ -232,6 +232,17 @@ void Booleans::generateBoolean() {
         platform::QueuePriority::High);
 }
 
+void Booleans::run() {
+    if (MXBooleanOperation::shared().isBackgroundOperation()) {
+        platform::log(QStringLiteral("Boolean operation already running"));
+        return;
+    }
+    generateBoolean();
+    announceChange();
+}
+
+void Booleans::cancel() { announceChange(); }
+
 // ---- Wax-up minus working model --------------------------------------------------------------------
 
 vtkSmartPointer<vtkPolyData> Booleans::waxUpStudyModelDifference() {

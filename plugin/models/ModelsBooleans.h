@@ -3,9 +3,9 @@
 // wax-up minus the working model (they were part of SRViewMXModels). Made on the spot on the view,
 // models::Booleans(view).loadMXBoolean().
 //
-// The edits of the boolean's choice (MXBooleanOperation) and of the slots it uses are the named
-// edits below: the boolean window forwards its controls to them and shows what they did. Each
-// edit, and each end of a computation, announces MXBooleanDidChangeNotification for the view
+// The edits of the boolean's choice (MXBooleanOperation), of the slots it uses and the window's run
+// and cancel are the named edits below: the boolean window forwards its controls to them and shows
+// what they did. Each edit, and each end of a computation, announces MXBooleanDidChangeNotification for the view
 // (platform::Announcements: batched, delivered from the main queue); the boolean window observes
 // it and refreshes itself.
 //
@@ -57,6 +57,13 @@ public:
     // Computes the boolean the window chose on a worker behind a wait window; the result goes
     // into slot 6. Nothing when a chosen slot is empty.
     void generateBoolean();
+    // The window's Run: refused (logged) while a boolean is being computed; else the boolean is
+    // generated (generateBoolean) and the window's state announced at once (its end announces
+    // again).
+    void run();
+    // The window's Cancel: nothing to stop; the window's state is announced (the window shows the
+    // choice and the slots again).
+    void cancel();
     // Closes the boolean window (mode switches) without restoring the opacities.
     void closeBooleanWindow();
     // The boolean window, null before the first loadMXBoolean.

@@ -439,9 +439,17 @@ void SRViewMXClipping::showClip(bool preview, MXClipResult& result) {
         if (surfaces.getClippedIso0SurfaceOpacity() == 0.0 && surfaces.getClippedIso1SurfaceOpacity() == 0.0) {
             MXGuideServices* guides = MXGuideServices::shared();
             std::shared_ptr<MXDrillGuide> guide = guides ? guides->getDrillGuide(view_) : nullptr;
-            // A guide resting on the bone shows the first surface, the bone.
-            const bool onBone = guide && drillGuideRestsOn(guide->type(), MXDrillGuideSupport::Bone);
-            const bool first = onBone ? s.clippedIso0SurfaceActor != nullptr : s.clippedIso1SurfaceActor == nullptr;
+            // A guide resting on the bone shows the first surface, the bone, when there is one; any
+            // other guide (or none) the second surface, the first only when there is no second.
+            bool first = s.clippedIso1SurfaceActor == nullptr;
+            switch (drillGuideSupport(guide ? guide->type() : MXDrillGuideTypeUndefined, MXDrillGuideSupport::Model)) {
+            case MXDrillGuideSupport::Bone:
+                first = s.clippedIso0SurfaceActor != nullptr;
+                break;
+            case MXDrillGuideSupport::Model:
+                first = s.clippedIso1SurfaceActor == nullptr;
+                break;
+            }
             if (first)
                 surfaces.setClippedISOSurfaceOpacity(1.0);
             else

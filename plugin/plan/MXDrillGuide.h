@@ -84,9 +84,17 @@
 
 namespace mx {
 
-// Posted (object: none) after the preview of the current guide was asked for; the preferences
-// window refreshes on it.
+// Posted (object: none) after the preview of the current guide was asked for (the guide's preview
+// entry; tests follow the preview's requests by it). Whoever shows the guide observes its
+// announcement below instead.
 inline constexpr char MXDrillGuideDidChangeNotification[] = "drillGuideDidChangeNotification";
+
+// The guide's announcement (platform::Announcements): delivered (object: the 3D view) from the main
+// queue after the view's guide changed, with the kinds of change guide::GuideChanges names
+// (plugin/guide/logic/GuideChanges.h, which announces it). Named here, with the record, so that a
+// window outside the guide feature that shows something of the guide (the preferences window: the
+// fit can be applied while the view has a guide) observes it without seeing the guide feature.
+inline constexpr char MXDrillGuideRecordDidChangeNotification[] = "drillGuideRecordDidChangeNotification";
 
 // Guide types.
 inline constexpr qint64 MXDrillGuideTypeUndefined = 0;
@@ -172,6 +180,13 @@ constexpr double drillGuideFinestSpacing(qint64 type, bool automaticResolution) 
 constexpr bool drillGuideRestsOn(qint64 type, MXDrillGuideSupport support) {
     const MXDrillGuideTypeRow* row = drillGuideTypeRow(type);
     return row && row->support == support;
+}
+
+// The surface a guide of `type` rests on, `otherwise` for a guide of no type: for a switch that
+// decides by the surface (a new surface is then a compiler warning there).
+constexpr MXDrillGuideSupport drillGuideSupport(qint64 type, MXDrillGuideSupport otherwise) {
+    const MXDrillGuideTypeRow* row = drillGuideTypeRow(type);
+    return row ? row->support : otherwise;
 }
 
 class MXDrillGuide : public platform::ArchivableRecord {

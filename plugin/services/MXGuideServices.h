@@ -56,9 +56,9 @@ public:
     virtual void generateDrillGuideForPreview(SRView* view, bool preview) = 0;
     // A built guide is shown.
     virtual bool isRenderedDrillGuide(SRView* view) const = 0;
-    // Every planned section's sleeve (sections without implant too) takes `fitFactor`, then the
-    // guide's preview follows; with a built guide shown, only once the user agreed to the
-    // "Built Drill Guide found" question (No changes nothing).
+    // Every planned section's sleeve (sections without implant too) takes `fitFactor`, announced
+    // as the guide's change (Sleeves), then the guide's preview follows; with a built guide shown,
+    // only once the user agreed to the "Built Drill Guide found" question (No changes nothing).
     virtual void setFitFactorOfEverySleeve(SRView* view, float fitFactor) = 0;
 
     // ---- The guide's actors in the view ----

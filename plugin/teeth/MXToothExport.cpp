@@ -11,7 +11,7 @@
 #include "platform/NotificationCenter.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
-#include "plugin/teeth/CrownAnnouncements.h"
+#include "plugin/teeth/TeethAnnouncements.h"
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/plan/MXToothExportOperation.h"
 #include "plugin/services/MXModelServices.h"
@@ -65,7 +65,9 @@ MXToothExport::MXToothExport(SRView* view) : srView_(view) {
     configure();
     platform::NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(MXPluginOffNotification), QVariant(), this,
                                                               [this](const platform::Notification&) { close(); });
-    teeth::CrownAnnouncements::observe(view, teeth::CrownChange::Options, this, [this] { configure(); });
+    teeth::Announcements::observe(view, this, [this](teeth::Announcements::Kinds kinds, const QString&) {
+        if (teeth::Announcements::holds(kinds, teeth::TeethChange::CrownChanged)) configure();
+    });
 }
 
 MXToothExport::~MXToothExport() {

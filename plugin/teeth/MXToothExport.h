@@ -21,8 +21,8 @@
 //
 // Every option control forwards its state to its option's edit and has the window configured
 // again, so the record's consistency rules show at once; generate disables the controls until the build is done (the
-// view announces the crown's change then, teeth::CrownAnnouncements, and the window observes its view's
-// announcements and configures itself). Closing the window hides the crown and shows the teeth again.
+// view announces the crown's change then, a CrownChanged of teeth::Announcements, and the window observes that kind
+// of its view's announcements and configures itself). Closing the window hides the crown and shows the teeth again.
 //
 // Main thread only.
 #include <QObject>

@@ -188,16 +188,7 @@ bool MXToothWindowController::archHasCurve() const {
     return teeth && teeth->curvedPath;
 }
 
-void MXToothWindowController::hideGum() {
-    teeth::RecordEditor edit = editor();
-    if (!edit.hasArch()) return;
-    if (toothwindow::isLeftMouseDown()) {
-        currentShowGum_ = edit.hideGumForDrag();
-    } else if (toothwindow::isLeftMouseUp() && currentShowGum_) {
-        edit.setShowGum(true);
-        currentShowGum_ = false;
-    }
-}
+void MXToothWindowController::hideGum() { editor().hideGumDuringDrag(toothwindow::isLeftMouseDown(), toothwindow::isLeftMouseUp(), currentShowGum_); }
 
 void MXToothWindowController::editArch(const std::function<void(teeth::RecordEditor&)>& edit) {
     if (!srView_) {

@@ -144,6 +144,9 @@ public:
     // slider's press unless the action took it itself, `undoTaken`); the gum bar hides from a
     // slider's press to its release.
     void updateTeethPathFromSender(QObject* sender, bool undoTaken = false);
+    // Whether the gum bar showed before the slider's drag that hid it (kept from the press to the
+    // release; teeth::RecordEditor::hideGumDuringDrag).
+    bool& gumShownBeforeDrag() { return currentShowGum_; }
     // A continuous slider (see above), a button acting on its click, a pop-up on the user's choice.
     using Action = std::function<void(QObject* sender)>;
     void connectSlider(const char* name, Action action);

@@ -3,7 +3,10 @@
 // announces a change (platform::Announcements). Whatever changed what the teeth are (the arch
 // record's editor, teeth::Arch::editor; the single teeth, their selection and the tool modes)
 // announces it here and calls no window; the tooth window (MXToothWindowController) observes the
-// announcements of its view and refreshes itself.
+// announcements of its view and refreshes itself. The temporary crown is one of the teeth's
+// changes: the crown role (teeth::Crown) announces CrownChanged after it made the crown's options
+// follow the models, after a refused build and after a build ended; the crown window (MXToothExport)
+// observes that kind of its view's announcements and the tooth window passes it over.
 //
 // Batched and delivered from the main queue (platform::Announcements): the kinds announced before
 // a delivery are or-ed into one, the last selected tooth's shape number kept, and the observers run
@@ -40,6 +43,7 @@ enum class TeethChange : platform::Announcements::Kinds {
     ToothSelected = 1u << 2,      // a tooth became the selected one (its shape number goes with it)
     AddToothStopped = 1u << 3,    // the add-a-tooth mode (tool 101) ended
     ArchPointsStopped = 1u << 4,  // the teeth-path point entry (tool 106) ended
+    CrownChanged = 1u << 5,       // the temporary crown's options record, the crown or its build's end
 };
 
 class Announcements {

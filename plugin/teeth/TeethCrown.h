@@ -43,8 +43,8 @@ public:
     // subtract (MXToothExportOperation::subtractTheOnlyModel); nothing without the options record.
     void optionsFollowTheModels();
     // The options follow the models and, once the crown window is made, the crown's change is
-    // announced (teeth::CrownAnnouncements): the window shows them (the build's end, a refused
-    // generation).
+    // announced (a CrownChanged of teeth::Announcements): the window shows them (the build's end, a
+    // refused generation).
     void showOptions();
     // The crown window, null before its first opening.
     MXToothExport* toothExportWindow() const;

@@ -8,7 +8,10 @@
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/TeethCustomPositions.h"
 #include "plugin/teeth/TeethExtraction.h"
+#include "plugin/teeth/TeethAnnouncements.h"
 #include "plugin/teeth/TeethSingleParts.h"
+#include "plugin/teeth/TeethUndo.h"
+#include "plugin/teeth/logic/RecordEditor.h"
 
 namespace mx::teeth {
 
@@ -62,6 +65,19 @@ void Scale::scaleTooth(vtkActor* tooth, const std::array<double, 3>& scale, Step
         else if (step == Step::Press)
             Extraction(view_).setExtractorPreviewDisableForSelectedTooth();
     }
+}
+
+// The snapshot comes first: the arch as it was, with the gum bar shown as it was before the drag.
+void Scale::scaleArch(const std::array<double, 3>& scale, Step step, bool& gumShownBeforeDrag) {
+    SRViewMXTooth tooth(view_);
+    RecordEditor edit(tooth.get3DTeeth(), Undo::registerArchChangeOfRun);
+    const bool pressed = step == Step::Press;
+    const bool undoTaken = edit.registerUndoAtPress(pressed);
+    edit.setScaleAuto(false);
+    tooth.setToothScale(scale);
+    edit.hideGumDuringDrag(pressed, step == Step::Release, gumShownBeforeDrag);
+    SRViewMXToothPath(view_).updateTeethPathRegisterUndo(pressed && !undoTaken);
+    Announcements::announce(view_, TeethChange::Changed);
 }
 
 }  // namespace mx::teeth

@@ -1,6 +1,7 @@
 #pragma once
-// teeth::Scale: the scale of the 3D teeth: every tooth at once, or one tooth (the scale given to
-// new teeth is the view's, SRViewMXTooth::getToothScale).
+// teeth::Scale: the scale of the 3D teeth: every tooth at once, one tooth, or the arch's teeth laid
+// out anew at a scale (the scale given to new teeth is the view's, SRViewMXTooth::getToothScale).
+// The tooth window's scale sliders forward to the named edits below and show what they did.
 //
 // Main thread only. Made on the spot on the view: teeth::Scale(view).
 #include <array>
@@ -32,6 +33,13 @@ public:
     // extraction preview of the tooth (`previewShown`) is marked out of date at the press and cut
     // again for the new size at the release.
     void scaleTooth(vtkActor* tooth, const std::array<double, 3>& scale, Step step, bool archFollows, bool previewShown);
+    // One step of the user's scaling of the arch (the tooth window's arch size and its sliders of
+    // every tooth, on an arch laid out along a curve): the arch's undo snapshot at the press (one
+    // step for a whole drag), the arch's automatic scale off, new teeth take `scale`, the gum bar
+    // hidden through the drag (RecordEditor::hideGumDuringDrag, `gumShownBeforeDrag` kept by the
+    // dragging window), and the arch laid out anew from the teeth-path points at that scale; then
+    // the teeth's change is announced (teeth::Announcements, Changed) for whoever shows them.
+    void scaleArch(const std::array<double, 3>& scale, Step step, bool& gumShownBeforeDrag);
 
 private:
     SRView* view_;

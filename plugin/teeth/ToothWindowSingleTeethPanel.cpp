@@ -58,6 +58,16 @@ const QStringList& toothList(bool maxillary) {
     return maxillary ? upper : lower;
 }
 
+// The step of a slider's drag the current event is: the press that starts it, a move, the release
+// that ends it, or a change by other means (a key, a reset, a box).
+Scale::Step currentStep() {
+    const platform::Event* event = platform::Event::current();
+    return isLeftMouseDown()                                                  ? Scale::Step::Press
+           : isLeftMouseUp()                                                  ? Scale::Step::Release
+           : event && event->type() == platform::EventType::LeftMouseDragged ? Scale::Step::Move
+                                                                              : Scale::Step::Other;
+}
+
 // The axis sliders' limits under the master adjustment, and the reset value (factors x 10).
 constexpr double kMinScaleSlider = 6.0;
 constexpr double kMaxScaleSlider = 16.0;
@@ -283,7 +293,7 @@ void SingleTeethPanel::shapeRadioDidChange() {
     window_.configure();
 }
 
-void SingleTeethPanel::setScale(QObject* sender) {
+void SingleTeethPanel::setScale(QObject*) {
     QSlider* master = window_.control<QSlider>("scaleSlider");
     const double d = sliderValue(master) - previousScale_;
     previousScale_ = sliderValue(master);
@@ -292,13 +302,10 @@ void SingleTeethPanel::setScale(QObject* sender) {
         const double v = sliderValue(axis) + d;
         setSliderValue(axis, v >= kMaxScaleSlider ? kMaxScaleSlider : (v <= kMinScaleSlider ? kMinScaleSlider : v));
     }
-    RecordEditor edit = window_.editor();
-    if (edit.hasCurve() && isChecked(window_.control<QCheckBox>("globalCheckBox"))) {
-        const bool undoTaken = edit.registerUndoAtPress(isLeftMouseDown());
-        setChecked(window_.control<QCheckBox>("archAutoScaleCheckBox"), false);
-        edit.setScaleAuto(false);
-        if (view()) SRViewMXTooth(view()).setToothScale({value("scaleXSlider") / 10.0, value("scaleYSlider") / 10.0, value("scaleZSlider") / 10.0});
-        window_.updateTeethPathFromSender(sender, undoTaken);
+    if (window_.archHasCurve() && isChecked(window_.control<QCheckBox>("globalCheckBox"))) {
+        if (view())
+            Scale(view()).scaleArch({value("scaleXSlider") / 10.0, value("scaleYSlider") / 10.0, value("scaleZSlider") / 10.0}, currentStep(),
+                                    window_.gumShownBeforeDrag());
     } else {
         updateScaleFromSender(master);
     }
@@ -404,12 +411,7 @@ void SingleTeethPanel::updateScaleFromSender(QObject* sender) {
             edit.setScaleAuto(false);
         }
     } else {
-        const platform::Event* event = platform::Event::current();
-        const Scale::Step step = isLeftMouseDown() ? Scale::Step::Press
-                                 : isLeftMouseUp() ? Scale::Step::Release
-                                 : event && event->type() == platform::EventType::LeftMouseDragged ? Scale::Step::Move
-                                                                                                    : Scale::Step::Other;
-        Scale(v).scaleTooth(selected, s, step, is("scaleXSlider") && window_.archHasCurve(), isChecked(window_.control<QCheckBox>("extractPreviewSwitch")));
+        Scale(v).scaleTooth(selected, s, currentStep(), is("scaleXSlider") && window_.archHasCurve(), isChecked(window_.control<QCheckBox>("extractPreviewSwitch")));
     }
     v->setNeedsDisplay(true);
     if (!is("scaleSlider")) window_.configure();
@@ -417,12 +419,7 @@ void SingleTeethPanel::updateScaleFromSender(QObject* sender) {
 
 void SingleTeethPanel::updateArchScaleFromSender(QObject* sender) {
     if (!view()) return;
-    RecordEditor edit = window_.editor();
-    const bool undoTaken = edit.registerUndoAtPress(isLeftMouseDown());
-    setChecked(window_.control<QCheckBox>("archAutoScaleCheckBox"), false);
-    edit.setScaleAuto(false);
-    SRViewMXTooth tooth(view());
-    std::array<double, 3> s = tooth.getToothScale();
+    std::array<double, 3> s = SRViewMXTooth(view()).getToothScale();
     const double v = sliderValue(qobject_cast<QSlider*>(sender)) / 10.0;
     if (sender && sender == window_.control<QObject>("scaleXSlider"))
         s[0] = v;
@@ -430,8 +427,7 @@ void SingleTeethPanel::updateArchScaleFromSender(QObject* sender) {
         s[1] = v;
     else
         s[2] = v;
-    tooth.setToothScale(s);
-    window_.updateTeethPathFromSender(sender, undoTaken);
+    Scale(view()).scaleArch(s, currentStep(), window_.gumShownBeforeDrag());
 }
 
 void SingleTeethPanel::updateScaleCheckBox(QObject* sender) {

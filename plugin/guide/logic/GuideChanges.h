@@ -9,7 +9,8 @@
 // refreshing itself after them.
 //
 // The announcement is the notification MXDrillGuideRecordDidChangeNotification of the platform's
-// notification centre, with the view as its object and the kinds or-ed (platform::Announcements):
+// notification centre (named with the record, plugin/plan/MXDrillGuide.h, so that the preferences
+// window observes it too), with the view as its object and the kinds or-ed (platform::Announcements):
 // delivered from the main queue once the work that announced it has ended, every announcement for
 // the same view made before the delivery joining it. A compound edit therefore announces once, the
 // change is complete when the observers read it, and an observer's refresh never runs inside the
@@ -21,12 +22,9 @@
 
 #include "platform/Announcements.h"
 #include "platform/NotificationCenter.h"
+#include "plugin/plan/MXDrillGuide.h"
 
 namespace mx {
-
-// Delivered (object: the 3D view) from the main queue after the view's guide changed
-// (GuideChanges::announce).
-inline constexpr char MXDrillGuideRecordDidChangeNotification[] = "drillGuideRecordDidChangeNotification";
 
 namespace guide {
 

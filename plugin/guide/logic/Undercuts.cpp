@@ -147,27 +147,54 @@ vtkSmartPointer<vtkTransform> Undercuts::insertionGridTransform(const double cen
 
 namespace {
 
-// The grid of a guide resting on the bone is coarser: the bone's surface is larger than a model's.
-bool onBone(long guideType) { return drillGuideRestsOn(guideType, MXDrillGuideSupport::Bone); }
+// The surface a guide of `guideType` rests on; a type without a row takes the model's values. The
+// grid of a guide resting on the bone is coarser: the bone's surface is larger than a model's.
+MXDrillGuideSupport surfaceOf(long guideType) { return drillGuideSupport(guideType, MXDrillGuideSupport::Model); }
 
 }  // namespace
 
 double Undercuts::previewSpacing(long guideType, bool lowQuality) {
-    if (onBone(guideType)) return lowQuality ? 0.16 : 0.12;
-    return lowQuality ? 0.15 : 0.0;
+    switch (surfaceOf(guideType)) {
+    case MXDrillGuideSupport::Bone:
+        return lowQuality ? 0.16 : 0.12;
+    case MXDrillGuideSupport::Model:
+        return lowQuality ? 0.15 : 0.0;
+    }
+    return 0.0;
 }
 
 bool Undercuts::isCoarse(const double spacing[3], long guideType) {
-    return spacing[2] >= (onBone(guideType) ? 0.2 : 0.1);
+    switch (surfaceOf(guideType)) {
+    case MXDrillGuideSupport::Bone:
+        return spacing[2] >= 0.2;
+    case MXDrillGuideSupport::Model:
+        return spacing[2] >= 0.1;
+    }
+    return false;
 }
 
 int Undercuts::decimationBudget(const double spacing[3], long guideType) {
     if (isCoarse(spacing, guideType)) return 70000;
-    return onBone(guideType) ? 100000 : 200000;
+    switch (surfaceOf(guideType)) {
+    case MXDrillGuideSupport::Bone:
+        return 100000;
+    case MXDrillGuideSupport::Model:
+        return 200000;
+    }
+    return 200000;
 }
 
 const char* Undercuts::progressTitle(const double spacing[3], long guideType) {
-    return spacing[2] >= (onBone(guideType) ? 0.15 : 0.1) ? "Computing LQ Undercuts" : "Computing HQ Undercuts";
+    double lowQualityFrom = 0.1;
+    switch (surfaceOf(guideType)) {
+    case MXDrillGuideSupport::Bone:
+        lowQualityFrom = 0.15;
+        break;
+    case MXDrillGuideSupport::Model:
+        lowQualityFrom = 0.1;
+        break;
+    }
+    return spacing[2] >= lowQualityFrom ? "Computing LQ Undercuts" : "Computing HQ Undercuts";
 }
 
 void Undercuts::insertionFrameAngles(bool maxillary, double sagittal, double coronal, double* aboutX,
@@ -316,13 +343,19 @@ vtkSmartPointer<vtkPolyData> Undercuts::computeModel(const UndercutRequest& requ
         return nullptr;
     }
     if (!request.mesh || request.mesh->GetNumberOfPoints() == 0) {
-        platform::logError(onBone(request.guideType) ? "_isoWithoutUndercutsForPreview connectedIso0 is NULL"
-                                                  : "modelPolyData is nil");
+        switch (surfaceOf(request.guideType)) {
+        case MXDrillGuideSupport::Bone:
+            platform::logError("_isoWithoutUndercutsForPreview connectedIso0 is NULL");
+            break;
+        case MXDrillGuideSupport::Model:
+            platform::logError("modelPolyData is nil");
+            break;
+        }
         if (outcome) *outcome = Outcome::NoSurface;
         return nullptr;
     }
     vtkSmartPointer<vtkPolyData> surface = request.mesh;
-    if (onBone(request.guideType) && !request.lowQuality && request.cropBounds) {
+    if (drillGuideRestsOn(request.guideType, MXDrillGuideSupport::Bone) && !request.lowQuality && request.cropBounds) {
         surface = MXMeshUtilities::polyDataCropPolyDataWithExtension(request.mesh, request.cropBounds->data(), 0.0);
     }
     const double s = previewSpacing(request.guideType, request.lowQuality);

@@ -135,6 +135,16 @@ bool RecordEditor::hideGumForDrag() {
     return shown;
 }
 
+void RecordEditor::hideGumDuringDrag(bool pressed, bool released, bool& shownBeforeDrag) {
+    if (!arch_) return;
+    if (pressed) {
+        shownBeforeDrag = hideGumForDrag();
+    } else if (released && shownBeforeDrag) {
+        setShowGum(true);
+        shownBeforeDrag = false;
+    }
+}
+
 void RecordEditor::setGumDimensions(double height, double depth, double vestibularWidth, double lingualWidth) {
     if (!arch_) return;
     arch_->gumHeight = height;

@@ -93,6 +93,10 @@ public:
     void setShowGum(bool shown);
     // Hides the gum bar for a slider's drag; answers whether it was shown.
     bool hideGumForDrag();
+    // The gum bar through a slider's drag: hidden at the press (`shownBeforeDrag` keeps whether it
+    // showed), shown again at the release when it showed; kept by whoever drags from the press to
+    // the release. Nothing without an arch.
+    void hideGumDuringDrag(bool pressed, bool released, bool& shownBeforeDrag);
     void setGumDimensions(double height, double depth, double vestibularWidth, double lingualWidth);
     // The gum bar's dimensions at each tooth and at each gap between two teeth (one list each in
     // the arch record).

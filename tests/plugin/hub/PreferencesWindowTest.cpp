@@ -17,7 +17,9 @@
 
 #include "tests/support/plugin/PanelDriving.h"
 #include "tests/support/plugin/PluginFixture.h"
+#include "tests/support/plugin/RefreshChecks.h"
 #include "host/surface/SRController.h"
+#include "platform/Announcements.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "plugin/core/MXConstants.h"
@@ -28,6 +30,7 @@
 #include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXDrillSleeve.h"
+#include "plugin/services/MXGuideServices.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "tests/support/TestSupport.h"
 
@@ -63,14 +66,17 @@ public:
         return widget;
     }
     QString text(const char* field) { return c<QLineEdit>(field)->text(); }
-    // The 3D view gets a guide of two nodes, and the window is told.
-    static void giveTheViewAGuide(SRView* view) {
+    // The 3D view gets a typed guide of two nodes (its setting announces the guide's change).
+    static void attachAGuide(SRView* view) {
         auto guide = std::make_shared<mx::MXDrillGuide>();
-        // A typed guide (an undefined one outside the guide modes has no preview to announce).
         guide->setType(mx::MXDrillGuideTypeToothSupported);
         guide->point3DPositionArray = {QVariant::fromValue(platform::Point3D(0, 0, 0)), QVariant::fromValue(platform::Point3D(10, 0, 0))};
         mx::SRViewMXDrillGuide(view).setDrillGuide(guide);
-        platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(mx::MXDrillGuideDidChangeNotification));
+    }
+    // The same, and the window is told (the announcement delivered).
+    static void giveTheViewAGuide(SRView* view) {
+        attachAGuide(view);
+        platform::Announcements::deliverPending();
     }
 
     std::unique_ptr<MXPreferences> preferences;
@@ -326,6 +332,38 @@ TEST_F(PreferencesWindow, FitIsAppliedToEverySleeveWhileA3DViewWithAGuideIsKnown
     for (const mx::TransverseViewDataPtr& record : filter->implantRecords().transverseViewDataDic) EXPECT_FLOAT_EQ(record->drillSleeve()->fitFactor(), 1.075f);
     EXPECT_EQ(previews, 1);
     platform::NotificationCenter::defaultCenter().removeObserversOf(this);
+}
+
+// The window follows the guide by the guide's announcements (of any 3D view), delivered from the
+// main queue: a guide given to the view enables Apply once its announcement is delivered, not
+// before; the guide gone and its change announced, Apply goes off again. The synchronous preview
+// notification alone refreshes nothing. A refresh takes no undo step and announces nothing.
+TEST_F(PreferencesWindow, ShowsTheGuidesChangeOnceAnnounced) {
+    window();
+    storeCurve(pluginfx::archNodes(5));
+    start();
+    ASSERT_TRUE(mx::MaxillonPluginFilter::isPluginON());
+    SRView* view = filter->getSRView();
+    ASSERT_NE(view, nullptr);
+    platform::Announcements::deliverPending();
+    QAbstractButton* apply = c<QAbstractButton>("fitApplyButton");
+    ASSERT_FALSE(apply->isEnabled());
+    attachAGuide(view);
+    EXPECT_TRUE(platform::Announcements::isPending(QString::fromLatin1(mx::MXDrillGuideRecordDidChangeNotification), view));
+    EXPECT_FALSE(apply->isEnabled());
+    platform::Announcements::deliverPending();
+    EXPECT_TRUE(apply->isEnabled());
+    EXPECT_TRUE(refreshfx::refreshOnlyShows(filter->undoManager(), [this] { window().configure(); }));
+    EXPECT_TRUE(apply->isEnabled());
+
+    mx::SRViewMXDrillGuide(view).releaseDrillGuide();
+    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(mx::MXDrillGuideDidChangeNotification));
+    EXPECT_TRUE(apply->isEnabled());
+    mx::MXGuideServices::shared()->announceGuideChange(view);
+    EXPECT_TRUE(apply->isEnabled());
+    platform::Announcements::deliverPending();
+    EXPECT_FALSE(apply->isEnabled());
+    EXPECT_TRUE(refreshfx::refreshOnlyShows(filter->undoManager(), [this] { window().configure(); }));
 }
 
 // The fit typed and applied at once with the Apply button (the field still being edited) is taken

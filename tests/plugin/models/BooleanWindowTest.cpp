@@ -400,6 +400,56 @@ TEST_F(BooleanWindow, ShowsTheBooleansEditsOnceAnnounced) {
     EXPECT_FALSE(window.showsOpenEye(window.opacity1Button()));
 }
 
+// Run and Cancel are the boolean's named edits (models::Booleans::run, cancel): each announces for
+// the view, and the window shows the slots and the choice once the announcement is delivered, not
+// at the click. A model put into a slot behind the window's back is what the window learns of.
+// Run with an empty slot starts nothing and announces all the same; a Run that starts a boolean
+// announces at the click and again at its end. (Cancel's button stays disabled: its action is the
+// one the window's button would send.)
+TEST_F(BooleanWindow, RunAndCancelAreShownOnceAnnounced) {
+    MXBooleanWindowController& window = open();
+    const QString name = QString::fromLatin1(MXBooleanDidChangeNotification);
+    const struct {
+        const char* name;
+        int slot;
+        QRadioButton* radio;
+        std::function<void()> press;
+    } cases[] = {
+        {"cancel", 0, window.radio1StudyModel(), [&window] { window.cancelBooleanOperation(); }},
+        {"run, object B's slot empty", 1, window.radio1WaxUpModel(), [&window] { window.generateButton()->click(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(mxtest::putModel(view, c.slot));
+        platform::Announcements::deliverPending();
+        ASSERT_FALSE(c.radio->isEnabled());
+        c.press();
+        EXPECT_TRUE(platform::Announcements::isPending(name, view));
+        EXPECT_FALSE(c.radio->isEnabled());
+        platform::Announcements::deliverPending();
+        EXPECT_TRUE(c.radio->isEnabled());
+    }
+    EXPECT_FALSE(MXBooleanOperation::shared().isBackgroundOperation());
+
+    // A Run that starts: announced at the click, the result shown once the end is announced.
+    ASSERT_TRUE(mxtest::putModel(view, 4, mxtest::boxMesh(0, 10, 0, 8, 0, 6)));
+    ASSERT_TRUE(mxtest::putModel(view, 5, mxtest::boxMesh(5, 15, 2, 6, 2, 4)));
+    ASSERT_TRUE(mxtest::putModel(view, 2));
+    platform::Announcements::deliverPending();
+    ASSERT_FALSE(window.radio1Antagonist()->isEnabled());
+    window.generateButton()->click();
+    ASSERT_TRUE(MXBooleanOperation::shared().isBackgroundOperation());
+    EXPECT_TRUE(platform::Announcements::isPending(name, view));
+    EXPECT_FALSE(window.radio1Antagonist()->isEnabled());
+    platform::Announcements::deliverPending();
+    EXPECT_TRUE(window.radio1Antagonist()->isEnabled());
+    EXPECT_FALSE(window.exportButton()->isEnabled());
+    ASSERT_TRUE(mxtest::clock().waitForWorkers());
+    mxtest::clock().drain();
+    ASSERT_NE(SRViewMXModels(view).importedActorAtIndex(6), nullptr);
+    EXPECT_TRUE(window.exportButton()->isEnabled());
+}
+
 TEST_F(BooleanWindow, ClosesOnNotificationsAndModeSwitchesWithoutRestoring) {
     ASSERT_TRUE(mxtest::putModel(view, 0));
     SRViewMXAdd add(view);

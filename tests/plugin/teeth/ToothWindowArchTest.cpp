@@ -46,6 +46,7 @@
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "tests/plugin/teeth/ToothWindowFixture.h"
 #include "tests/support/plugin/PanelDriving.h"
+#include "tests/support/plugin/RefreshChecks.h"
 #include "tests/support/plugin/SRViewFixture.h"
 
 namespace toothwindowarch_test {
@@ -393,6 +394,60 @@ TEST_F(ToothWindowArch, UndoOfTheArchsSizeGivesItBack) {
                 endStep();
                 if (HasFailure()) return;
             }
+}
+
+// The user's mouse on the arch's scale sliders (the arch's size, the master scale and one axis
+// slider for every tooth, no tooth selected) goes through the arch edit of teeth::Scale: one undo
+// step a drag, the arch's automatic scale off (the window shows it once the change is announced),
+// the gum bar hidden through the drag and shown again at its end; undo gives the arch, its scale
+// and its gum bar back. A refresh after the drag takes no step and announces nothing. Both jaws.
+TEST_F(ToothWindowArch, MouseDragsOnTheArchsScaleSlidersAreOneStepEach) {
+    const struct {
+        const char* tab;
+        const char* slider;
+        const char* allTeeth;
+    } cases[] = {{"archTab", "archSize", nullptr}, {"singleTab", "scaleSlider", "globalCheckBox"}, {"singleTab", "scaleYSlider", "globalYCheckBox"}};
+    for (const bool maxillary : {true, false})
+        for (const auto& k : cases) {
+            SCOPED_TRACE(std::string(maxillary ? "maxilla, " : "mandible, ") + k.slider);
+            useJaw(maxillary);
+            buildArchThroughTheWindow();
+            auto* tabs = win().window()->findChild<QTabWidget*>();
+            ASSERT_NE(tabs, nullptr);
+            tabs->setCurrentWidget(c<QWidget>(k.tab));
+            if (k.allTeeth && !c<QCheckBox>(k.allTeeth)->isChecked()) panelfx::click(c<QCheckBox>(k.allTeeth));
+            arch()->showGum = true;
+            endStep();
+            ASSERT_TRUE(arch()->isScaleAuto);
+            QSlider* slider = c<QSlider>(k.slider);
+            ASSERT_TRUE(slider->isVisible());
+            const std::vector<ToothPose> before = archPoses();
+            const std::array<double, 3> scaleBefore = teeth().getToothScale();
+
+            panelfx::mouse(slider, QEvent::MouseButtonPress, panelfx::handleRect(slider).center(), Qt::LeftButton, Qt::LeftButton);
+            panelfx::mouse(slider, QEvent::MouseMove, panelfx::pointForValue(slider, slider->maximum() - 10), Qt::NoButton, Qt::LeftButton);
+            EXPECT_FALSE(arch()->showGum);
+            panelfx::mouse(slider, QEvent::MouseButtonRelease, panelfx::pointForValue(slider, slider->maximum() - 10), Qt::LeftButton, Qt::NoButton);
+            EXPECT_TRUE(arch()->showGum);
+            EXPECT_FALSE(arch()->isScaleAuto);
+            EXPECT_TRUE(c<QCheckBox>("archAutoScaleCheckBox")->isChecked());
+            mxtest::clock().drain();
+            EXPECT_FALSE(c<QCheckBox>("archAutoScaleCheckBox")->isChecked());
+            EXPECT_NE(teeth().getToothScale(), scaleBefore);
+            EXPECT_EQ(registrations(), QStringList{QStringLiteral("registerUndoMXTeeth")});
+            EXPECT_TRUE(refreshfx::refreshOnlyShows(filter->undoManager(), [this] { win().configure(); }));
+            endStep();
+
+            undoKey();
+            expectSamePoses(archPoses(), before);
+            for (int a = 0; a < 3; ++a) EXPECT_NEAR(teeth().getToothScale()[a], scaleBefore[a], 1e-12) << a;
+            EXPECT_TRUE(arch()->isScaleAuto);
+            EXPECT_TRUE(arch()->showGum);
+            c<QPushButton>("archDeleteButton")->click();
+            arch()->isScaleAuto = true;
+            endStep();
+            if (HasFailure()) return;
+        }
 }
 
 // Where the arch's teeth lie: the centre of each arch tooth's bounds.

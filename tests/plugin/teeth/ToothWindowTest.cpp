@@ -156,6 +156,8 @@ TEST_F(ToothWindow, AxisSlidersScaleTheArchOnTheirOwnAxis) {
             const std::array<double, 3> after = teeth().getToothScale();
             for (int k = 0; k < 3; ++k) EXPECT_NEAR(after[k], k == axis ? 1.3 : before[k], 1e-9) << k;
             EXPECT_FALSE(arch()->isScaleAuto);
+            // The window shows the arch's scale once the change is announced.
+            mxtest::clock().drain();
             EXPECT_FALSE(c<QCheckBox>("archAutoScaleCheckBox")->isChecked());
             ASSERT_EQ(actors().toothArchActors.size(), 14);
             for (const mx::MXActorPtr& tooth : actors().toothArchActors) EXPECT_NEAR(tooth->GetScale()[axis], 1.3, 1e-9);
