@@ -66,6 +66,17 @@ public:
         return widget;
     }
     QString text(const char* field) { return c<QLineEdit>(field)->text(); }
+    // The window made first (it knows the 3D views opened from then on), then a run whose 3D window
+    // opens; answers its 3D view.
+    SRView* startWithA3DView() {
+        window();
+        storeCurve(pluginfx::archNodes(5));
+        start();
+        EXPECT_TRUE(mx::MaxillonPluginFilter::isPluginON());
+        SRView* view = filter->getSRView();
+        EXPECT_NE(view, nullptr);
+        return view;
+    }
     // The 3D view gets a typed guide of two nodes (its setting announces the guide's change).
     static void attachAGuide(SRView* view) {
         auto guide = std::make_shared<mx::MXDrillGuide>();
@@ -339,11 +350,7 @@ TEST_F(PreferencesWindow, FitIsAppliedToEverySleeveWhileA3DViewWithAGuideIsKnown
 // before; the guide gone and its change announced, Apply goes off again. The synchronous preview
 // notification alone refreshes nothing. A refresh takes no undo step and announces nothing.
 TEST_F(PreferencesWindow, ShowsTheGuidesChangeOnceAnnounced) {
-    window();
-    storeCurve(pluginfx::archNodes(5));
-    start();
-    ASSERT_TRUE(mx::MaxillonPluginFilter::isPluginON());
-    SRView* view = filter->getSRView();
+    SRView* view = startWithA3DView();
     ASSERT_NE(view, nullptr);
     platform::Announcements::deliverPending();
     QAbstractButton* apply = c<QAbstractButton>("fitApplyButton");
@@ -371,11 +378,7 @@ TEST_F(PreferencesWindow, ShowsTheGuidesChangeOnceAnnounced) {
 // them, or as text that is no number, it is refused with the field's alert, no sleeve changes and
 // the field shows the stored fit again.
 TEST_F(PreferencesWindow, AFitAppliedOutsideTheFieldsRangeIsRefusedAsATypedOne) {
-    window();
-    storeCurve(pluginfx::archNodes(5));
-    start();
-    ASSERT_TRUE(mx::MaxillonPluginFilter::isPluginON());
-    SRView* view = filter->getSRView();
+    SRView* view = startWithA3DView();
     ASSERT_NE(view, nullptr);
     giveTheViewAGuide(view);
     ASSERT_TRUE(c<QAbstractButton>("fitApplyButton")->isEnabled());
