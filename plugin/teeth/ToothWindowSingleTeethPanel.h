@@ -8,7 +8,9 @@
 //
 // The scale sliders show the factor times 10; the master slider moves the three axis sliders by
 // its own change, each kept within 6..16. With the "all teeth" box on an arch laid out along a
-// curve the scale goes to the arch (its automatic scale off), else to the teeth.
+// curve the scale goes to the arch (teeth::Scale::scaleArch: its automatic scale off, the arch
+// laid out anew), else to the teeth (teeth::Scale::scaleAllTeeth, scaleTooth): the panel forwards
+// the sliders' values and the step of the drag, and shows what the edits did once announced.
 //
 // Made by the window with its controls; main thread only.
 #include <QObject>
