@@ -30,6 +30,7 @@
 
 #include "TestSupport.h"
 #include "host/surface/SRView.h"
+#include "platform/Announcements.h"
 #include "platform/Log.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/plan/MX3DTeeth.h"
@@ -39,6 +40,7 @@
 #include "plugin/teeth/MXToothExport.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/TeethActors.h"
+#include "plugin/teeth/TeethAnnouncements.h"
 #include "plugin/teeth/TeethCrown.h"
 #include "plugin/teeth/TeethWaxUp.h"
 #include "plugin/teeth/logic/WaxUp.h"
@@ -105,6 +107,24 @@ protected:
         EXPECT_TRUE(enabled("bitmapBooleanModeRadio"));
     }
 };
+
+// The crown's change is a kind of the teeth's announcements (CrownChanged): the crown role's
+// announcement waits under the teeth's name for the view, and the window shows the options once it
+// is delivered; the teeth's other kinds of change leave the window as it is.
+TEST_F(TemporaryCrown, TheWindowShowsTheCrownsKindOfTheTeethsChange) {
+    addTooth("111");
+    open();
+    const bool before = on("subtractScrewAccessHoleCheckBox");
+    settings().setSubtractScrewAccessHole(!before);
+    mx::teeth::Announcements::announce(view, mx::teeth::TeethChange::Changed);
+    mxtest::clock().drain();
+    EXPECT_EQ(on("subtractScrewAccessHoleCheckBox"), before);
+    crownRole().showOptions();
+    EXPECT_TRUE(platform::Announcements::isPending(QString::fromLatin1(mx::MXTeethDidChangeNotification), view));
+    EXPECT_EQ(on("subtractScrewAccessHoleCheckBox"), before);
+    mxtest::clock().drain();
+    EXPECT_EQ(on("subtractScrewAccessHoleCheckBox"), !before);
+}
 
 // Opening needs a tooth; the first opening makes the record with its defaults and the window.
 TEST_F(TemporaryCrown, OpeningNeedsAToothAndMakesTheRecordOnce) {
