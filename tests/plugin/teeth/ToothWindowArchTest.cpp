@@ -400,7 +400,8 @@ TEST_F(ToothWindowArch, UndoOfTheArchsSizeGivesItBack) {
 // slider for every tooth, no tooth selected) goes through the arch edit of teeth::Scale: one undo
 // step a drag, the arch's automatic scale off (the window shows it once the change is announced),
 // the gum bar hidden through the drag and shown again at its end; undo gives the arch, its scale
-// and its gum bar back. A refresh after the drag takes no step and announces nothing. Both jaws.
+// and its gum bar back; a key on the slider scales the arch without a step. A refresh after the
+// drag takes no step and announces nothing. Both jaws.
 TEST_F(ToothWindowArch, MouseDragsOnTheArchsScaleSlidersAreOneStepEach) {
     const struct {
         const char* tab;
@@ -443,6 +444,14 @@ TEST_F(ToothWindowArch, MouseDragsOnTheArchsScaleSlidersAreOneStepEach) {
             for (int a = 0; a < 3; ++a) EXPECT_NEAR(teeth().getToothScale()[a], scaleBefore[a], 1e-12) << a;
             EXPECT_TRUE(arch()->isScaleAuto);
             EXPECT_TRUE(arch()->showGum);
+            endStep();
+
+            // A key on the slider scales the arch without a step of its own.
+            QTest::keyClick(slider, Qt::Key_Right);
+            mxtest::clock().drain();
+            EXPECT_NE(teeth().getToothScale(), scaleBefore);
+            EXPECT_FALSE(c<QCheckBox>("archAutoScaleCheckBox")->isChecked());
+            EXPECT_TRUE(registrations().isEmpty());
             c<QPushButton>("archDeleteButton")->click();
             arch()->isScaleAuto = true;
             endStep();
