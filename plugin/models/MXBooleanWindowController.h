@@ -4,8 +4,9 @@
 // each side, in model slots 4 and 5), the operation (union, difference, reverse difference,
 // intersection), shows or hides the extra objects and the result (slot 6), starts the computation
 // and exports or deletes the result. It shows the run's MXBooleanOperation and the view's model
-// slots and forwards every choice to the boolean's named edits (models::Booleans), the export to
-// models::Export; it refreshes itself when shown and on each MXBooleanDidChangeNotification
+// slots and forwards every choice, its Run and its Cancel to the boolean's named edits
+// (models::Booleans), the export to models::Export; it refreshes itself when shown and on each
+// MXBooleanDidChangeNotification
 // announcement of its view (models::Booleans), and writes nothing itself.
 //
 // The radio buttons carry their model slot or operation type as their "tag" property. The eye
