@@ -6,8 +6,8 @@
 // and exports or deletes the result. It shows the run's MXBooleanOperation and the view's model
 // slots and forwards every choice, its Run and its Cancel to the boolean's named edits
 // (models::Booleans), the export to models::Export; it refreshes itself when shown and on each
-// MXBooleanDidChangeNotification
-// announcement of its view (models::Booleans), and writes nothing itself.
+// MXBooleanDidChangeNotification announcement of its view (models::Booleans), and writes nothing
+// itself.
 //
 // The radio buttons carry their model slot or operation type as their "tag" property. The eye
 // buttons show the open or the crossed eye of the two image holders: the first for object A's slot,
