@@ -230,6 +230,12 @@ void SRViewMXArticulator::applyJawMovements() {
     if (MXModelServices* models = MXModelServices::shared()) models->applyJawMovements(view_);
 }
 
+bool SRViewMXArticulator::isJawAtRest() const {
+    const MXArticulator* m = getArticulator();
+    if (!m || articulatorStateOf(view_).rest.isReset()) return true;
+    return m->biteOpening() == 0.0 && m->biteProtrusion() == 0.0 && m->biteLaterotrusion() == 0.0;
+}
+
 void SRViewMXArticulator::resetOpeningForArchive() {
     MXArticulator* m = getArticulator();
     if (!m) return;

@@ -3,8 +3,8 @@
 // a press on a model (the lock message, its
 // outline cache dropped, the locked followers of the working model hidden while it is dragged), the
 // clipping plane's preview while it is dragged and at its release, and the release of a moved model
-// (its locked followers follow, the models are consolidated with the jaw at rest, the outlines
-// rebuilt).
+// (its record takes the pose it was dragged to, its locked followers follow, the models are
+// consolidated with the jaw at rest, the outlines rebuilt).
 #include <vtkActor.h>
 #include <vtkMatrix4x4.h>
 #include <vtkProp.h>
@@ -22,7 +22,6 @@
 #include "plugin/view3d/MXSRActorHandlers.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
-#include "plugin/view3d/SRViewMXPolydata.h"
 #include "plugin/services/MXCprServices.h"
 #include "plugin/view3d/SectionCuts.h"
 
@@ -75,17 +74,11 @@ QList<int> followersFollow(SRView* view, vtkProp* prop) {
     vtkActor* study = models.importedActorAtIndex(MXImportedActorStudyModel);
     if (!prop || prop != study || locks.isStudyModelLocked()) return {};
     QList<int> followers;
-    if (locks.isWaxUpLocked()) {
-        if (vtkActor* waxUp = models.importedActorAtIndex(MXImportedActorWaxUp)) {
-            SRViewMXPolydata::moveActor(waxUp, study);
-            followers.append(MXImportedActorWaxUp);
-        }
-    }
-    if (locks.isAntagonistLocked()) {
-        if (vtkActor* antagonist = models.importedActorAtIndex(MXImportedActorAntagonist)) {
-            SRViewMXPolydata::moveActor(antagonist, study);
-            followers.append(MXImportedActorAntagonist);
-        }
+    for (int follower : {int(MXImportedActorWaxUp), int(MXImportedActorAntagonist)}) {
+        const bool locked = follower == MXImportedActorWaxUp ? locks.isWaxUpLocked() : locks.isAntagonistLocked();
+        if (!locked || !models.importedActorAtIndex(follower)) continue;
+        Meshes(view).follow(follower, MXImportedActorStudyModel);
+        followers.append(follower);
     }
     return followers;
 }
@@ -126,7 +119,11 @@ bool modelMoved(SRView* view, vtkProp* prop) {
     models::JawMovement placement(view);
     MXModelsViewState& s = stateOf(view);
     // The antagonist's pose is its jaw movement: what the drag added goes into its mesh at rest.
-    if (slot == MXImportedActorAntagonist && s.antagonistPoseAtPress) placement.antagonistDidDrag(s.antagonistPoseAtPress);
+    // Any other model's record takes the pose it was dragged to.
+    if (slot == MXImportedActorAntagonist && s.antagonistPoseAtPress)
+        placement.antagonistDidDrag(s.antagonistPoseAtPress);
+    else
+        Meshes(view).takeMovedPose(slot);
     s.antagonistPoseAtPress = nullptr;
     // A locked antagonist follows the working model at rest, and the placements are baked at rest;
     // the view shows the open jaw again afterwards.

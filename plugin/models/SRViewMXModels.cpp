@@ -137,7 +137,10 @@ vtkSmartPointer<vtkPolyData> SRViewMXModels::polyDataFromImportedActor(int index
 vtkSmartPointer<vtkPolyData> SRViewMXModels::worldMeshAtIndex(int index) const {
     vtkActor* actor = importedActorAtIndex(index);
     if (!actor) return nullptr;
-    return SRViewMXPolydata::polyDataFromActor(actor);
+    // The record's mesh where the actor shows it (the antagonist with the articulator's opening).
+    vtkPolyData* mesh = state().slotRecords[size_t(index)].mesh;
+    if (!mesh) return vtkSmartPointer<vtkPolyData>::New();
+    return SRViewMXPolydata::mxp_polydataFromPolyData(mesh, actor);
 }
 
 // ---- Matching pair -------------------------------------------------------------------------------
