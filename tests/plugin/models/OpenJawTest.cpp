@@ -183,8 +183,14 @@ protected:
         mxtest::clock().drain();
         return move;
     }
-    // The antagonist's stored mesh and the mesh a model file of it would hold are `expected`.
+    // The antagonist's record (its mesh at its pose, before the file is written: the opening
+    // never entered it), its stored mesh and the mesh a model file of it would hold are `expected`.
     void expectStoredAtRest(vtkPolyData* expected, const std::string& what) {
+        const mx::MXModelRecord& record = models().state().slotRecords[size_t(mx::MXImportedActorAntagonist)];
+        ASSERT_TRUE(record.mesh && record.pose) << what;
+        auto pose = vtkSmartPointer<vtkTransform>::New();
+        pose->SetMatrix(record.pose);
+        EXPECT_LT(largestDistance(mxtest::moved(record.mesh, pose), expected), kAtRest) << what << ": record";
         EXPECT_LT(largestDistance(storedMesh(antagonist()), expected), kAtRest) << what << ": stored mesh";
         const mx::MXModelFileSnapshot snapshot = mx::models::Files(view).modelFileSnapshot(mx::MXImportedActorAntagonist);
         ASSERT_TRUE(snapshot.mesh) << what;
@@ -200,10 +206,13 @@ protected:
     }
     // Where the view shows the antagonist's stored point `id`.
     Point3D shownPoint(vtkIdType id) const { return transformed(antagonist()->GetMatrix(), pointOf(storedMesh(antagonist()), id)); }
-    // The jaw closed: the antagonist exactly at its stored rest.
+    // The jaw closed: the antagonist exactly at its stored rest, the pose its record holds.
     void expectClosedAtRest(vtkPolyData* expected, const std::string& what) {
         vtkMatrix4x4* pose = antagonist()->GetMatrix();
+        vtkMatrix4x4* recorded = models().state().slotRecords[size_t(mx::MXImportedActorAntagonist)].pose;
+        ASSERT_NE(recorded, nullptr) << what;
         for (int k = 0; k < 16; ++k) EXPECT_NEAR(pose->GetElement(k / 4, k % 4), k % 5 == 0 ? 1.0 : 0.0, 1e-12) << what << " " << k;
+        for (int k = 0; k < 16; ++k) EXPECT_EQ(recorded->GetElement(k / 4, k % 4), pose->GetElement(k / 4, k % 4)) << what << " record " << k;
         EXPECT_LT(largestDistance(models().worldMeshAtIndex(mx::MXImportedActorAntagonist), expected), kAtRest) << what;
     }
 
