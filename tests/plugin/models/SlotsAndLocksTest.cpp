@@ -5,7 +5,14 @@
 #include <cmath>
 #include <limits>
 
+#include <QApplication>
+
 #include <vtkActor.h>
+#include <vtkCommand.h>
+#include <vtkPropCollection.h>
+#include <vtkRenderWindow.h>
+#include <vtkRenderWindowInteractor.h>
+#include <vtkRenderer.h>
 #include <vtkMatrix4x4.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
@@ -33,6 +40,8 @@
 #include "plugin/models/logic/MXMeshUtilities.h"
 #include "plugin/services/MXAnalysisServices.h"
 #include "plugin/services/MXModelServices.h"
+#include "plugin/view3d/Input.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/MXSRActorHandlers.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 
@@ -292,6 +301,59 @@ TEST(ModelSlots, EachPoseEditReachesTheRecordAndTheFile) {
             // The locked followers went along: the antagonist's box (1..9) is 6 mm on.
             expectBounds(models.worldMeshAtIndex(MXImportedActorAntagonist), {7, 15, 0, 8, -2, 4}, "follower");
         }
+    }
+}
+
+// A drag in actor mode with the middle button (VTK's pan) or the right button (its scale), by the
+// interactor's own mouse events on the rendered model: no left release follows, and the record
+// still takes the pose the view shows, so that the file holds the model where it is seen.
+TEST(ModelSlots, MiddleAndRightDragsReachTheRecord) {
+    for (const bool right : {false, true}) {
+        SCOPED_TRACE(right ? "right button" : "middle button");
+        auto controller = mxtest::blockController();
+        SRView* view = controller->view();
+        SRViewMXModels models(view);
+        ASSERT_TRUE(mxtest::putModel(view, MXImportedActorStudyModel, mxtest::boxMesh(0, 10)));
+        vtkActor* actor = models.importedActorAtIndex(MXImportedActorStudyModel);
+        controller->showWindow();
+        ASSERT_TRUE(mxtest::clock().runUntil([&] {
+            QApplication::processEvents();
+            return view->renderWindow()->GetSize()[1] > 0;
+        }));
+        view->aRenderer()->ResetCamera(actor->GetBounds());
+        view->aRenderer()->ResetCameraClippingRange();
+        view->display();
+        view->renderWindow()->Render();
+        // The open 3D view, to which the actor style hands the moved prop.
+        MXSRViewProcessState::shared().selfForBlock = view;
+        view3d::Input(view).setInteractorStyleTrackballActor();
+        // The block's surfaces stand in front of the box: only the model can be picked.
+        vtkPropCollection* props = view->aRenderer()->GetViewProps();
+        props->InitTraversal();
+        while (vtkProp* prop = props->GetNextProp())
+            if (prop != actor) prop->PickableOff();
+        const std::array<double, 6> before = boundsOf(models.worldMeshAtIndex(MXImportedActorStudyModel));
+        // The box's centre on the screen, and a drag from there.
+        vtkRenderer* renderer = view->aRenderer();
+        renderer->SetWorldPoint(5.0, 4.0, 3.0, 1.0);
+        renderer->WorldToDisplay();
+        double d[3];
+        renderer->GetDisplayPoint(d);
+        vtkRenderWindowInteractor* interactor = view->getInteractor();
+        auto send = [&](unsigned long event, int x, int y) {
+            interactor->SetEventInformation(x, y, 0, 0);
+            interactor->InvokeEvent(event);
+        };
+        const int x = int(d[0]), y = int(d[1]);
+        send(right ? vtkCommand::RightButtonPressEvent : vtkCommand::MiddleButtonPressEvent, x, y);
+        send(vtkCommand::MouseMoveEvent, x + 15, y + 20);
+        send(vtkCommand::MouseMoveEvent, x + 30, y + 40);
+        send(right ? vtkCommand::RightButtonReleaseEvent : vtkCommand::MiddleButtonReleaseEvent, x + 30, y + 40);
+        const std::array<double, 6> after = boundsOf(models.worldMeshAtIndex(MXImportedActorStudyModel));
+        EXPECT_NE(after, before) << "the drag moved nothing";
+        expectRecordShown(view, MXImportedActorStudyModel, "dragged");
+        view3d::Input(view).setInteractorStyleTrackballCamera();
+        MXSRViewProcessState::shared().selfForBlock = nullptr;
     }
 }
 
