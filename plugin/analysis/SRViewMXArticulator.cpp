@@ -232,7 +232,8 @@ void SRViewMXArticulator::applyJawMovements() {
 
 bool SRViewMXArticulator::isJawAtRest() const {
     const MXArticulator* m = getArticulator();
-    if (!m || articulatorStateOf(view_).rest.isReset()) return true;
+    // A reset for a write sets the movements to 0 too.
+    if (!m) return true;
     return m->biteOpening() == 0.0 && m->biteProtrusion() == 0.0 && m->biteLaterotrusion() == 0.0;
 }
 

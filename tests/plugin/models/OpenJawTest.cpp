@@ -37,6 +37,7 @@
 #include "plugin/models/ModelsFiles.h"
 #include "plugin/models/ModelsJaw.h"
 #include "plugin/models/ModelsLocks.h"
+#include "plugin/models/logic/MXModelRecord.h"
 #include "plugin/models/logic/MXModelFiles.h"
 #include "plugin/plan/MXArticulator.h"
 #include "plugin/services/MXCommands.h"
@@ -308,6 +309,41 @@ TEST_F(OpenJaw, DraggingTheAntagonistKeepsItsMeshAtRest) {
         mxtest::clock().drain();
         expectShownOpen("opened again");
         expectStoredAtRest(expected, "opened again");
+        TearDown();
+    }
+}
+
+// With the articulator, its jaw is the antagonist's pose: placed by matching's sliders with the
+// jaw closed, the record takes the placement; the jaw opened, the record keeps the closed pose it
+// had (the opening is shown only); its model file is written with the jaw closed, where the
+// articulator's rest puts it, and the record takes that rest; the jaw closed again, the view
+// shows it there. Both jaws.
+TEST_F(OpenJaw, TheArticulatorsJawIsTheAntagonistsPose) {
+    for (bool maxillary : {false, true}) {
+        SCOPED_TRACE(maxillary ? "maxilla" : "mandible");
+        SetUp();
+        putModels(false);
+        MXArticulatorWindowController* window = moveJaw(maxillary, 0);
+        ASSERT_NE(window, nullptr);
+        const mx::MXModelRecord& record = models().state().slotRecords[size_t(mx::MXImportedActorAntagonist)];
+        models().setICPMode(3);
+        mx::SRViewMXMatching(view).translateImportedActorWithX(4.0, 0.0, -1.0);
+        vtkNew<vtkMatrix4x4> placed;
+        placed->DeepCopy(antagonist()->GetMatrix());
+        EXPECT_EQ(placed->GetElement(0, 3), 4.0);
+        for (int k = 0; k < 16; ++k) EXPECT_EQ(record.pose->GetElement(k / 4, k % 4), placed->GetElement(k / 4, k % 4)) << "placed " << k;
+        window->openingSlider()->setValue(kTenDegrees);
+        mxtest::clock().drain();
+        expectShownOpen("opened");
+        for (int k = 0; k < 16; ++k) EXPECT_EQ(record.pose->GetElement(k / 4, k % 4), placed->GetElement(k / 4, k % 4)) << "opened " << k;
+        const mx::MXModelFileSnapshot snapshot = mx::models::Files(view).modelFileSnapshot(mx::MXImportedActorAntagonist);
+        ASSERT_TRUE(snapshot.mesh);
+        EXPECT_LT(largestDistance(mx::MXModelFiles::worldMesh(snapshot), rest), kAtRest) << "model file";
+        expectStoredAtRest(rest, "written");
+        expectShownOpen("written");
+        closeJaw(window);
+        expectClosedAtRest(rest, "closed");
+        expectStoredAtRest(rest, "closed");
         TearDown();
     }
 }
