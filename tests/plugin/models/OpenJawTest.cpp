@@ -37,6 +37,7 @@
 #include "plugin/models/ModelsFiles.h"
 #include "plugin/models/ModelsJaw.h"
 #include "plugin/models/ModelsLocks.h"
+#include "plugin/models/ModelsMeshes.h"
 #include "plugin/models/logic/MXModelRecord.h"
 #include "plugin/models/logic/MXModelFiles.h"
 #include "plugin/plan/MXArticulator.h"
@@ -344,6 +345,16 @@ TEST_F(OpenJaw, TheArticulatorsJawIsTheAntagonistsPose) {
         closeJaw(window);
         expectClosedAtRest(rest, "closed");
         expectStoredAtRest(rest, "closed");
+        // Placed again, then a mesh handed in by code with the jaw open: the mesh is the antagonist
+        // at rest, its record's pose the identity (not the placement).
+        mx::SRViewMXMatching(view).translateImportedActorWithX(4.0, 0.0, -1.0);
+        EXPECT_EQ(record.pose->GetElement(0, 3), 4.0);
+        window->openingSlider()->setValue(kTenDegrees);
+        mxtest::clock().drain();
+        vtkSmartPointer<vtkPolyData> other = mxtest::boxMesh(0, 10, -36, -28, 0, 6);
+        mx::models::Meshes(view).setPolyData(other, mx::MXImportedActorAntagonist);
+        EXPECT_EQ(record.mesh.Get(), other.Get());
+        for (int k = 0; k < 16; ++k) EXPECT_NEAR(record.pose->GetElement(k / 4, k % 4), k % 5 == 0 ? 1.0 : 0.0, 1e-12) << "handed in " << k;
         TearDown();
     }
 }

@@ -42,6 +42,7 @@
 #include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/Input.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/MXSRActorHandlers.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 
@@ -286,7 +287,11 @@ TEST(ModelSlots, EachPoseEditReachesTheRecordAndTheFile) {
         models::Locks(view).lockAntagonist(dragged == MXImportedActorStudyModel);
         vtkActor* actor = models.importedActorAtIndex(dragged);
         const std::array<double, 6> atPress = boundsOf(models.worldMeshAtIndex(dragged));
+        SRViewMXAdd add(view);
+        add.setOpacity(0.7, MXImportedActorAntagonist);
         view3d::ActorHandlers::mouseDown(view, actor);
+        // The locked followers of the working model hide while it is dragged.
+        EXPECT_EQ(add.getOpacityForImportedActorAtIndex(MXImportedActorAntagonist), dragged == MXImportedActorStudyModel ? 0.0 : 0.7);
         // The interactor moves the actor while the button is down: the record and the file keep
         // the model where it was until the release.
         actor->AddPosition(6.0, 0.0, -2.0);
@@ -295,6 +300,7 @@ TEST(ModelSlots, EachPoseEditReachesTheRecordAndTheFile) {
         const std::array<double, 6> dropped = boundsOf(models.worldMeshAtIndex(dragged));
         view3d::ActorHandlers::released(view, actor);
         mxtest::clock().drain();
+        EXPECT_EQ(add.getOpacityForImportedActorAtIndex(MXImportedActorAntagonist), 0.7);
         expectBounds(models.worldMeshAtIndex(dragged), dropped, "dropped");
         for (int slot = 0; slot < 3; ++slot) expectRecordShown(view, slot, "released");
         if (dragged == MXImportedActorStudyModel) {
