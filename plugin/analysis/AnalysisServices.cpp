@@ -12,6 +12,7 @@ public:
     void resetOpeningForArchive(SRView* view) override { SRViewMXArticulator(view).resetOpeningForArchive(); }
     void restoreOpeningForArchive(SRView* view) override { SRViewMXArticulator(view).restoreOpeningForArchive(); }
     void applyJawMovementsToActor(SRView* view, vtkActor* actor) override { SRViewMXArticulator(view).applyJawMovementsToActor(actor); }
+    bool isJawAtRest(SRView* view) const override { return SRViewMXArticulator(view).isJawAtRest(); }
 };
 
 AnalysisServices analysisServices;

@@ -230,6 +230,13 @@ void SRViewMXArticulator::applyJawMovements() {
     if (MXModelServices* models = MXModelServices::shared()) models->applyJawMovements(view_);
 }
 
+bool SRViewMXArticulator::isJawAtRest() const {
+    const MXArticulator* m = getArticulator();
+    // A reset for a write sets the movements to 0 too.
+    if (!m) return true;
+    return m->biteOpening() == 0.0 && m->biteProtrusion() == 0.0 && m->biteLaterotrusion() == 0.0;
+}
+
 void SRViewMXArticulator::resetOpeningForArchive() {
     MXArticulator* m = getArticulator();
     if (!m) return;

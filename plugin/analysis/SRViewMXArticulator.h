@@ -74,6 +74,8 @@ public:
     // elsewhere they do nothing (logged), so the pose is never changed by another thread.
     void resetOpeningForArchive();
     void restoreOpeningForArchive();
+    // Whether the jaw is closed: no articulator, or all three movements 0 (as a reset sets them).
+    bool isJawAtRest() const;
 
     MXArticulatorWindowController* articulatorWindowController() const;
 

@@ -44,8 +44,8 @@ struct MXModelsViewState : MXSRViewFeatureState {
     void deleteAllActors() override;
 
     // The slots' actors (each holds one reference; the actor is in the view's renderer) and their
-    // records (the mesh each actor shows and the model file is written from). Both written by
-    // models::Meshes only, together.
+    // records (the mesh and the pose each actor shows and the model file is written from). Both
+    // written by models::Meshes only, together.
     std::array<vtkSmartPointer<vtkActor>, MXImportedActorSlotCount> slotActors;
     std::array<MXModelRecord, MXImportedActorSlotCount> slotRecords;
     // Jaw of the working model (true: maxilla) and whether the user has not said yet.

@@ -3,8 +3,9 @@
 // a press on a model (the lock message, its
 // outline cache dropped, the locked followers of the working model hidden while it is dragged), the
 // clipping plane's preview while it is dragged and at its release, and the release of a moved model
-// (its locked followers follow, the models are consolidated with the jaw at rest, the outlines
-// rebuilt).
+// (its record takes the pose it was dragged to, its locked followers follow, the models are
+// consolidated with the jaw at rest, the outlines rebuilt), and the end of a middle or right drag
+// (the model's record takes its pose).
 #include <vtkActor.h>
 #include <vtkMatrix4x4.h>
 #include <vtkProp.h>
@@ -22,7 +23,6 @@
 #include "plugin/view3d/MXSRActorHandlers.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
-#include "plugin/view3d/SRViewMXPolydata.h"
 #include "plugin/services/MXCprServices.h"
 #include "plugin/view3d/SectionCuts.h"
 
@@ -75,17 +75,11 @@ QList<int> followersFollow(SRView* view, vtkProp* prop) {
     vtkActor* study = models.importedActorAtIndex(MXImportedActorStudyModel);
     if (!prop || prop != study || locks.isStudyModelLocked()) return {};
     QList<int> followers;
-    if (locks.isWaxUpLocked()) {
-        if (vtkActor* waxUp = models.importedActorAtIndex(MXImportedActorWaxUp)) {
-            SRViewMXPolydata::moveActor(waxUp, study);
-            followers.append(MXImportedActorWaxUp);
-        }
-    }
-    if (locks.isAntagonistLocked()) {
-        if (vtkActor* antagonist = models.importedActorAtIndex(MXImportedActorAntagonist)) {
-            SRViewMXPolydata::moveActor(antagonist, study);
-            followers.append(MXImportedActorAntagonist);
-        }
+    for (int follower : {int(MXImportedActorWaxUp), int(MXImportedActorAntagonist)}) {
+        const bool locked = follower == MXImportedActorWaxUp ? locks.isWaxUpLocked() : locks.isAntagonistLocked();
+        if (!locked || !models.importedActorAtIndex(follower)) continue;
+        Meshes(view).follow(follower, MXImportedActorStudyModel);
+        followers.append(follower);
     }
     return followers;
 }
@@ -126,7 +120,11 @@ bool modelMoved(SRView* view, vtkProp* prop) {
     models::JawMovement placement(view);
     MXModelsViewState& s = stateOf(view);
     // The antagonist's pose is its jaw movement: what the drag added goes into its mesh at rest.
-    if (slot == MXImportedActorAntagonist && s.antagonistPoseAtPress) placement.antagonistDidDrag(s.antagonistPoseAtPress);
+    // Any other model's record takes the pose it was dragged to.
+    if (slot == MXImportedActorAntagonist && s.antagonistPoseAtPress)
+        placement.antagonistDidDrag(s.antagonistPoseAtPress);
+    else
+        Meshes(view).takeMovedPose(slot);
     s.antagonistPoseAtPress = nullptr;
     // A locked antagonist follows the working model at rest, and the placements are baked at rest;
     // the view shows the open jaw again afterwards.
@@ -139,6 +137,13 @@ bool modelMoved(SRView* view, vtkProp* prop) {
     for (int follower : followers) view3d::SectionCuts(view).loadOutlineForModelAtIndex(follower);
     studyModelDidDrag(view);
     if (MXPluginHub* h = MXRun::running()) MXCprServices::shared()->displayTransverseViewICPModelUniqueOutline(*h);
+    return false;
+}
+
+// A model moved by the middle or the right button (VTK's pan and scale): its record takes the pose.
+bool modelPlaced(SRView* view, vtkProp* prop) {
+    const int slot = slotOf(view, prop);
+    if (slot >= 0) Meshes(view).takeMovedPose(slot);
     return false;
 }
 
@@ -166,6 +171,7 @@ void registerHandlers() {
     ActorHandlers::add(ActorEvent::Released, 10, QStringLiteral("clipping plane"), clippingPlaneReleased);
     ActorHandlers::add(ActorEvent::Released, 30, QStringLiteral("model moved"), modelMoved);
     ActorHandlers::add(ActorEvent::Released, 50, QStringLiteral("model outline"), modelOutline);
+    ActorHandlers::add(ActorEvent::Placed, 10, QStringLiteral("model placed"), modelPlaced);
 }
 
 const bool registered = (registerHandlers(), true);

@@ -10,7 +10,6 @@
 #include <vtkActor.h>
 #include <vtkMatrix4x4.h>
 #include <vtkPolyData.h>
-#include <vtkPolyDataMapper.h>
 
 #include <algorithm>
 #include <utility>
@@ -28,13 +27,13 @@
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/RunRecords.h"
 #include "plugin/models/SRViewMXModels.h"
-#include "plugin/services/MXAnalysisServices.h"
 #include "plugin/services/MXRun.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 #include "plugin/services/MXRunServices.h"
 #include "plugin/view3d/Input.h"
 #include "plugin/models/ModelsAutosave.h"
+#include "plugin/models/ModelsJawMovement.h"
 #include "plugin/models/ModelsMeshes.h"
 #include "plugin/models/ModelsSelection.h"
 #include "plugin/models/logic/MXModelSlots.h"
@@ -117,20 +116,24 @@ MXModelFileSnapshot Files::modelFileSnapshot(int index) {
     QVariantMap* dictionary = modelsDictionary();
     vtkActor* actor = SRViewMXModels(view_).importedActorAtIndex(index);
     if (!actor || index < MXImportedActorStudyModel || index > MXImportedActorBite) return snapshot;
-    // The mesh is the slot's record's (the one its actor shows); the pose is still read from the actor.
+    // The mesh and the pose are the slot's record's (what its actor shows, the antagonist's with
+    // the jaw closed).
     const MXModelRecord& record = SRViewMXModels(view_).state().slotRecords[size_t(index)];
     if (!record.mesh) return snapshot;
     if (dictionary) snapshot.path = dictionary->value(MXModelSlots::keyForIndexOfImportedActor(index)).toString();
     // The mesh is shared (slot meshes are never changed in place); the pose is copied.
     snapshot.mesh = vtkSmartPointer<vtkPolyData>::New();
     snapshot.mesh->ShallowCopy(record.mesh);
-    MXAnalysisServices* analysis = MXAnalysisServices::shared();
-    // The antagonist is written in its closed jaw position: the pose is read with the jaw closed
-    // and the opening is put back at once, before anything else runs.
-    if (index == MXImportedActorAntagonist && analysis) analysis->resetOpeningForArchive(view_);
     snapshot.matrix = vtkSmartPointer<vtkMatrix4x4>::New();
-    snapshot.matrix->DeepCopy(actor->GetMatrix());
-    if (index == MXImportedActorAntagonist && analysis) analysis->restoreOpeningForArchive(view_);
+    auto readPose = [&snapshot, &record] {
+        if (record.pose) snapshot.matrix->DeepCopy(record.pose);
+    };
+    // The antagonist's closed pose is the articulator's rest: the pose is read with the jaw closed
+    // (its record takes that pose) and the opening is put back at once, before anything else runs.
+    if (index == MXImportedActorAntagonist)
+        JawMovement(view_).withJawAtRest(readPose);
+    else
+        readPose();
     return snapshot;
 }
 

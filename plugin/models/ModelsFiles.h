@@ -66,9 +66,10 @@ public:
     // aside ("<file>.damaged-<yyyyMMddHHmmss>"), its key removed, and the user is told which
     // model did not come back.
     void restoreImportedActors();
-    // The snapshot of a slot's model (slots 0 to 3; no mesh for an empty slot), with the path of
-    // its model file (empty without one). The antagonist is taken in its closed jaw position; the
-    // view keeps showing the opening.
+    // The snapshot of a slot's model (slots 0 to 3; no mesh for an empty slot): its record's mesh
+    // and pose (MXModelRecord), with the path of its model file (empty without one). The antagonist
+    // is taken in its closed jaw position (the jaw is closed for the reading, so that its record
+    // takes the articulator's rest); the view keeps showing the opening.
     MXModelFileSnapshot modelFileSnapshot(int index);
 
 private:

@@ -6,7 +6,6 @@
 #include <vtkActor.h>
 #include <vtkMatrix4x4.h>
 #include <vtkPolyData.h>
-#include <vtkPolyDataMapper.h>
 #include <vtkTransform.h>
 
 #include "host/surface/SRView.h"
@@ -24,6 +23,8 @@ void JawMovement::applyJawMovements() {
     vtkActor* antagonist = SRViewMXModels(view_).importedActorAtIndex(MXImportedActorAntagonist);
     if (!antagonist) return;
     if (MXAnalysisServices* analysis = MXAnalysisServices::shared()) analysis->applyJawMovementsToActor(view_, antagonist);
+    // The jaw closed (at rest) is the antagonist's pose; an opened jaw is only shown.
+    Meshes(view_).takeMovedPose(MXImportedActorAntagonist);
 }
 void JawMovement::withJawAtRest(const std::function<void()>& work) {
     MXAnalysisServices* analysis = MXAnalysisServices::shared();
@@ -43,9 +44,8 @@ void JawMovement::withJawAtRest(const std::function<void()>& work) {
 
 void JawMovement::antagonistDidDrag(vtkMatrix4x4* poseAtPress) {
     vtkActor* antagonist = SRViewMXModels(view_).importedActorAtIndex(MXImportedActorAntagonist);
-    auto* mapper = antagonist ? vtkPolyDataMapper::SafeDownCast(antagonist->GetMapper()) : nullptr;
-    vtkPolyData* mesh = mapper ? mapper->GetInput() : nullptr;
-    if (!mesh || !poseAtPress) return;
+    vtkPolyData* mesh = SRViewMXModels(view_).state().slotRecords[size_t(MXImportedActorAntagonist)].mesh;
+    if (!antagonist || !mesh || !poseAtPress) return;
     // The drag seen from the jaw at rest: the pose at the press (the jaw movement) taken off the
     // pose at the release.
     auto jawTakenOff = vtkSmartPointer<vtkMatrix4x4>::New();

@@ -17,7 +17,8 @@ public:
 
     // The articulator's jaw movement (opening, protrusion, laterotrusion) applied to the antagonist
     // by the measurement tools (MXAnalysisServices::applyJawMovementsToActor); nothing without an
-    // antagonist.
+    // antagonist. With the jaw closed the antagonist's record takes the pose (its closed pose); an
+    // opened jaw is shown by the actor only.
     void applyJawMovements();
     // Runs `work` with the jaw at rest (the movement set to 0 and taken off the antagonist,
     // MXAnalysisServices::resetOpeningForArchive) and puts the movement back afterwards

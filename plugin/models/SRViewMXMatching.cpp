@@ -16,7 +16,6 @@
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataConnectivityFilter.h>
-#include <vtkPolyDataMapper.h>
 #include <vtkRenderer.h>
 #include <vtkStaticCellLocator.h>
 #include <vtkTransform.h>
@@ -67,10 +66,11 @@ const bool hostPointReceiverRegistered = (MXSRPickTargets::setHostPointReceiver(
 
 QString L(const QString& english) { return MXLocalization::localizedString(english); }
 
-// The mapper's mesh of a model's actor (its placement without the actor's pose); null without one.
-vtkPolyData* meshOfActor(vtkActor* actor) {
-    auto* mapper = actor ? vtkPolyDataMapper::SafeDownCast(actor->GetMapper()) : nullptr;
-    return mapper ? mapper->GetInput() : nullptr;
+// The slot (0 to 6) whose model `actor` shows, -1 for none.
+int slotOfActor(const SRViewMXModels& models, vtkActor* actor) {
+    for (int slot = 0; slot < MXImportedActorSlotCount; ++slot)
+        if (actor && models.importedActorAtIndex(slot) == actor) return slot;
+    return -1;
 }
 
 vtkSmartPointer<vtkPolyData> transformed(vtkPolyData* mesh, vtkLinearTransform* transform) {
@@ -110,14 +110,13 @@ void SRViewMXMatching::translateImportedActorWithX(double x, double y, double z)
         platform::logError(QStringLiteral(" translateXImportedActor: actor is nil"));
         return;
     }
-    actor->SetPosition(x, y, z);
     SRViewMXModels models(view_);
+    models::Meshes meshes(view_);
+    meshes.placeAt(slotOfActor(models, actor), x, y, z);
     if (models.icpMode() == 0) {
         models::Locks locks(view_);
-        if (locks.isWaxUpLocked())
-            if (vtkActor* waxUp = models.importedActorAtIndex(MXImportedActorWaxUp)) waxUp->SetPosition(x, y, z);
-        if (locks.isAntagonistLocked())
-            if (vtkActor* antagonist = models.importedActorAtIndex(MXImportedActorAntagonist)) antagonist->SetPosition(x, y, z);
+        if (locks.isWaxUpLocked()) meshes.placeAt(MXImportedActorWaxUp, x, y, z);
+        if (locks.isAntagonistLocked()) meshes.placeAt(MXImportedActorAntagonist, x, y, z);
     }
     view_->setNeedsDisplay(true);
 }
@@ -128,14 +127,13 @@ void SRViewMXMatching::rotateImportedActorWithX(double x, double y, double z) {
         platform::logError(QStringLiteral(" translateXImportedActor: actor is nil"));
         return;
     }
-    actor->SetOrientation(x, y, z);
     SRViewMXModels models(view_);
+    models::Meshes meshes(view_);
+    meshes.turnTo(slotOfActor(models, actor), x, y, z);
     if (models.icpMode() == 0) {
         models::Locks locks(view_);
-        if (locks.isWaxUpLocked())
-            if (vtkActor* waxUp = models.importedActorAtIndex(MXImportedActorWaxUp)) waxUp->SetOrientation(x, y, z);
-        if (locks.isAntagonistLocked())
-            if (vtkActor* antagonist = models.importedActorAtIndex(MXImportedActorAntagonist)) antagonist->SetOrientation(x, y, z);
+        if (locks.isWaxUpLocked()) meshes.turnTo(MXImportedActorWaxUp, x, y, z);
+        if (locks.isAntagonistLocked()) meshes.turnTo(MXImportedActorAntagonist, x, y, z);
     }
     view_->setNeedsDisplay(true);
 }
@@ -517,7 +515,7 @@ QString SRViewMXMatching::_runICPWithNewClipFeature(bool clip) {
         // orientation about its own origin), then by the fit. Read before the working model's pose
         // goes.
         vtkActor* antagonist = models.importedActorAtIndex(MXImportedActorAntagonist);
-        vtkPolyData* antagonistAtRest = meshOfActor(antagonist);
+        vtkPolyData* antagonistAtRest = antagonist ? models.state().slotRecords[size_t(MXImportedActorAntagonist)].mesh.Get() : nullptr;
         vtkSmartPointer<vtkTransform> antagonistMove;
         if (antagonistAtRest && models::Locks(view_).isAntagonistLocked()) {
             vtkActor* study = models.importedActorAtIndex(MXImportedActorStudyModel);

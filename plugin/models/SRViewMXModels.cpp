@@ -42,6 +42,10 @@ public:
     void forcedCloseICPWindow(SRView* view) override { models::MatchingWindow(view).forcedClose(); }
     void resetTransformationSliders(SRView* view) override { models::MatchingWindow(view).resetTransformationSliders(); }
     vtkActor* importedActorAtIndex(SRView* view, int slot) const override { return SRViewMXModels(view).importedActorAtIndex(slot); }
+    vtkPolyData* modelMeshAtIndex(SRView* view, int slot) const override {
+        if (slot < 0 || slot >= MXImportedActorSlotCount) return nullptr;
+        return SRViewMXModels(view).state().slotRecords[size_t(slot)].mesh;
+    }
     bool isWaxUpLocked(SRView* view) const override { return models::Locks(view).isWaxUpLocked(); }
     bool allowsChangeForImportedActorAtIndex(SRView* view, int slot, bool undoable) override {
         return models::Import(view).allowsChangeForImportedActorAtIndex(slot, undoable);
@@ -137,7 +141,10 @@ vtkSmartPointer<vtkPolyData> SRViewMXModels::polyDataFromImportedActor(int index
 vtkSmartPointer<vtkPolyData> SRViewMXModels::worldMeshAtIndex(int index) const {
     vtkActor* actor = importedActorAtIndex(index);
     if (!actor) return nullptr;
-    return SRViewMXPolydata::polyDataFromActor(actor);
+    // The record's mesh where the actor shows it (the antagonist with the articulator's opening).
+    vtkPolyData* mesh = state().slotRecords[size_t(index)].mesh;
+    if (!mesh) return vtkSmartPointer<vtkPolyData>::New();
+    return SRViewMXPolydata::mxp_polydataFromPolyData(mesh, actor);
 }
 
 // ---- Matching pair -------------------------------------------------------------------------------

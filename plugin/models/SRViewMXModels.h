@@ -8,8 +8,9 @@
 // model's jaw), models::JawMovement (the antagonist and the articulator), models::Files (model files
 // and their restore), models::Autosave, models::Export (STL and OBJ exports) and models::Booleans.
 //
-// A slot's actor lives in the view's renderer with a poly-data mapper; its world mesh is the
-// mapper's mesh transformed by the actor's full matrix (millimetres of patient space).
+// A slot's actor lives in the view's renderer with a poly-data mapper and shows the slot's record
+// (MXModelRecord, written by models::Meshes); its world mesh is the record's mesh transformed by
+// the actor's full matrix, where the model is seen (millimetres of patient space).
 //
 // Main thread only, except polyDataFromImportedActor (any thread).
 #include <vtkSmartPointer.h>
@@ -41,7 +42,8 @@ public:
     bool hasBiteModelActor() const;
     // The slot the guide rests on: 0 with a working model, else 1.
     int indexOfImportedActorForDrillGuide() const;
-    // The slot's world mesh (a new mesh); null for an empty slot.
+    // The slot's world mesh (a new mesh); null for an empty slot, an empty mesh for a slot whose
+    // record has no mesh.
     vtkSmartPointer<vtkPolyData> worldMeshAtIndex(int index) const;
     // The same for the open view's slot. Any thread: reads the open view's slot (its actor and
     // mesh) only.

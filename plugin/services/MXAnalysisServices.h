@@ -28,6 +28,12 @@ public:
     // Puts `actor` (the antagonist) where the articulator's jaw movement takes it: its position the
     // articulator's translation, its orientation the articulator's orientation; then a redraw.
     virtual void applyJawMovementsToActor(SRView* view, vtkActor* actor) { (void)view; (void)actor; }
+    // Whether the jaw is closed: no articulator, or its movements all 0 (as between the two calls
+    // above). The antagonist's pose while it is open is shown only.
+    virtual bool isJawAtRest(SRView* view) const {
+        (void)view;
+        return true;
+    }
 };
 
 }  // namespace mx

@@ -62,6 +62,9 @@ public:
     // ---- Slots ----
     // The model of a slot, null when the slot is empty.
     virtual vtkActor* importedActorAtIndex(SRView* view, int slot) const = 0;
+    // The mesh of a slot's model in its own coordinates, as the slot's record holds it (the actor
+    // shows it at the actor's pose); null when the slot holds none.
+    virtual vtkPolyData* modelMeshAtIndex(SRView* view, int slot) const = 0;
     virtual bool isWaxUpLocked(SRView* view) const = 0;
     // Whether the slot's model may move (may ask to delete the guide it carries). `undoable`: the
     // change that follows is one undo step that gives the guide back, and the question says so.

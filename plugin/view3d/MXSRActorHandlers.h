@@ -14,6 +14,7 @@
 //   release: 10 models (clipping plane), 20 teeth (a tooth, not a model), 30 models (the moved
 //            model and its followers), 40 guide (its model's surface volume), 50 models (the
 //            moved model's outline), 60 teeth (extraction previews after the working model);
+//   placed:  10 models (the moved model's record takes its pose);
 //   mode entered / left: 10 models (slots 0 to 3), 30 teeth (all teeth).
 //
 // Main thread only.
@@ -37,6 +38,9 @@ enum class ActorEvent {
     // unselected): the handlers get no prop.
     ModeEntered,
     ModeLeft,
+    // A drag with the middle or the right button ended (VTK's pan and scale of the prop): the
+    // prop's pose changed without a press or a release of the left button.
+    Placed,
 };
 
 // Answers true when the prop was handled (the later handlers of the event do not run).
@@ -58,6 +62,8 @@ public:
     static void dragged(SRView* view, vtkProp* prop);
     // The button released: the clipping preview shows its cap again; then, for a prop, the handlers.
     static void released(SRView* view, vtkProp* prop);
+    // A drag with the middle or the right button ended: the handlers (nothing for no prop).
+    static void placed(SRView* view, vtkProp* prop);
 
     // The actor interaction mode starts / ends (view3d::Input::setInteractorStyleTrackballActor /
     // Camera, before the interactor's style changes).

@@ -275,8 +275,8 @@ bool Picking::mx_pointOnPolyData(const double p[3], vtkPolyData* mesh) {
 vtkSmartPointer<vtkPolyData> Picking::polyDataFromImportedActor(int slot) const {
     MXModelServices* m = models();
     vtkActor* actor = m ? m->importedActorAtIndex(view_, slot) : nullptr;
-    auto* mapper = actor ? vtkPolyDataMapper::SafeDownCast(actor->GetMapper()) : nullptr;
-    vtkPolyData* mesh = mapper ? vtkPolyData::SafeDownCast(mapper->GetInput()) : nullptr;
+    // The slot's record's mesh, where its actor shows it.
+    vtkPolyData* mesh = actor ? m->modelMeshAtIndex(view_, slot) : nullptr;
     if (!mesh) return nullptr;
     auto transform = vtkSmartPointer<vtkTransform>::New();
     transform->SetMatrix(actor->GetMatrix());

@@ -27,8 +27,8 @@ public:
     // A sphere marker at (x, y, z) appended to `markers`; nothing when the host gives no actor.
     void mx_add3DPoint(double x, double y, double z, float radius, float red, float green, float blue, double opacity,
                        MXActorArray& markers);
-    // A copy of a model slot's mesh in patient space (the actor's placement applied); null for an
-    // empty slot.
+    // A copy of a model slot's mesh (its record's, MXModelServices::modelMeshAtIndex) in patient
+    // space, where its actor shows it; null for an empty slot or one without mesh.
     vtkSmartPointer<vtkPolyData> polyDataFromImportedActor(int slot) const;
     // Whether a point lies on a mesh (squared distance to its surface below 2; never on no mesh).
     // The mesh's cell locator is built once and kept for the next picks on the same mesh (a few

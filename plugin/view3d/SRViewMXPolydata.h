@@ -81,7 +81,8 @@ public:
     static vtkSmartPointer<vtkPolyData> triangleFromPoints(const double p1[3], const double p2[3], const double p3[3]);
     static vtkSmartPointer<vtkPolyData> quadFromPoints(const double p1[3], const double p2[3], const double p3[3],
                                                         const double p4[3]);
-    // The world mesh of model slot `slot` (null when it is empty).
+    // The world mesh of model slot `slot`: its record's mesh (MXModelServices::modelMeshAtIndex)
+    // where its actor shows it (null when the slot is empty, an empty mesh when it holds no mesh).
     vtkSmartPointer<vtkPolyData> mxp_polyDataFromImportedActorAtIndex(int slot) const;
     // The mapper's mesh transformed by the actor's full matrix (a new mesh in world coordinates);
     // an empty mesh for an actor without mesh. The actor must not be null.

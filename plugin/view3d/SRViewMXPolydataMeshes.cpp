@@ -142,7 +142,10 @@ vtkSmartPointer<vtkActor> SRViewMXPolydata::polygonActorFromPoint1(const double 
 vtkSmartPointer<vtkPolyData> SRViewMXPolydata::mxp_polyDataFromImportedActorAtIndex(int slot) const {
     MXModelServices* models = MXModelServices::shared();
     vtkActor* actor = models ? models->importedActorAtIndex(view_, slot) : nullptr;
-    return actor ? polyDataFromActor(actor) : nullptr;
+    if (!actor) return nullptr;
+    // The slot's record's mesh, where its actor shows it.
+    vtkPolyData* mesh = models->modelMeshAtIndex(view_, slot);
+    return mesh ? mxp_polydataFromPolyData(mesh, actor) : vtkSmartPointer<vtkPolyData>::New();
 }
 
 // ---- Meshes of actors --------------------------------------------------------------------------------

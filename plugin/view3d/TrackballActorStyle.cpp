@@ -25,4 +25,14 @@ void TrackballActorStyle::OnLeftButtonUp() {
     if (SRView* view = SRViewMXAdd::selfForBlock()) view3d::ActorHandlers::released(view, this->InteractionProp);
 }
 
+void TrackballActorStyle::OnMiddleButtonUp() {
+    vtkInteractorStyleTrackballActor::OnMiddleButtonUp();
+    if (SRView* view = SRViewMXAdd::selfForBlock()) view3d::ActorHandlers::placed(view, this->InteractionProp);
+}
+
+void TrackballActorStyle::OnRightButtonUp() {
+    vtkInteractorStyleTrackballActor::OnRightButtonUp();
+    if (SRView* view = SRViewMXAdd::selfForBlock()) view3d::ActorHandlers::placed(view, this->InteractionProp);
+}
+
 }  // namespace mx

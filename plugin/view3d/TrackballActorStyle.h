@@ -3,7 +3,8 @@
 // actor style, so that a drag moves the picked model or tooth instead of the camera. After the
 // base class's handling of a mouse move, a left press and a left release, it hands the prop being
 // moved (null when nothing was picked), with the open 3D view (SRViewMXAdd::selfForBlock), to
-// view3d::ActorHandlers: dragged, mouseDown and released.
+// view3d::ActorHandlers: dragged, mouseDown and released; after a middle or right release (the
+// base class's pan and scale), placed.
 //
 // Main thread only.
 #include <vtkInteractorStyleTrackballActor.h>
@@ -18,6 +19,8 @@ public:
     void OnMouseMove() override;
     void OnLeftButtonDown() override;
     void OnLeftButtonUp() override;
+    void OnMiddleButtonUp() override;
+    void OnRightButtonUp() override;
 
 protected:
     TrackballActorStyle() = default;

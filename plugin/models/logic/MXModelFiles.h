@@ -33,9 +33,9 @@
 
 namespace mx {
 
-// One model to write: the slot's mesh as it stood and the actor's full matrix at that moment.
-// Slot meshes are never changed in place (every change gives the actor a new mesh), so holding
-// the mesh is a snapshot.
+// One model to write: the slot's record's mesh as it stood and a copy of its pose (the full
+// matrix) at that moment. Slot meshes are never changed in place (every change gives the record a
+// new mesh), so holding the mesh is a snapshot.
 struct MXModelFileSnapshot {
     int slot = -1;
     QString path;

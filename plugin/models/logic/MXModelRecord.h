@@ -1,8 +1,13 @@
 #pragma once
 // MXModelRecord: what a model slot holds, apart from the actor that shows it: the model's mesh in
-// its own coordinates. The slot's actor shows the record's mesh (its mapper is set from it) and the
-// model file is written from it; only models::Meshes writes it (MXModelsViewState keeps one per
-// slot). The pose stays the actor's for now: the file reads it from the actor when it is written.
+// its own coordinates and its pose. The slot's actor shows the record (its mapper is given the
+// mesh, its pose is the record's) and the model file is written from it, mesh and pose; only
+// models::Meshes writes it (MXModelsViewState keeps one per slot), through its named edits.
+//
+// The pose is the antagonist's with the jaw closed: the articulator's opening is shown by the
+// actor only and never enters the record (see models::Meshes). While the user drags a model its
+// actor moves alone; the record takes the pose at the release.
+#include <vtkMatrix4x4.h>
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
@@ -12,6 +17,10 @@ struct MXModelRecord {
     // The model's mesh (null: an empty slot). Never changed in place: a new mesh is a new object,
     // so a file writer may keep a reference to it while the user goes on.
     vtkSmartPointer<vtkPolyData> mesh;
+    // The pose: the full matrix taking the mesh to where the model lies (VTK's composition of an
+    // actor's origin, position, orientation and scale). Null for an empty slot. Never changed in
+    // place either: a new pose is a new matrix.
+    vtkSmartPointer<vtkMatrix4x4> pose;
 };
 
 }  // namespace mx

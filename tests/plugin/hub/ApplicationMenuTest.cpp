@@ -103,6 +103,9 @@ class SlotServices : public mxtest::NullModelServices {
 public:
     void setICPMode(SRView*, long) override {}
     vtkActor* importedActorAtIndex(SRView* view, int slot) const override { return mx::SRViewMXModels(view).importedActorAtIndex(slot); }
+    vtkPolyData* modelMeshAtIndex(SRView* view, int slot) const override {
+        return slot >= 0 && slot < 7 ? mx::SRViewMXModels(view).state().slotRecords[size_t(slot)].mesh.Get() : nullptr;
+    }
     bool isWaxUpLocked(SRView* view) const override { return mx::models::Locks(view).isWaxUpLocked(); }
 };
 

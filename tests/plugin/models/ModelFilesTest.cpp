@@ -36,6 +36,7 @@
 #include "plugin/models/ModelsLocks.h"
 #include "plugin/models/logic/MXModelSlots.h"
 #include "plugin/view3d/MXSRWorkspaceSteps.h"
+#include "plugin/models/ModelsMeshes.h"
 #include "plugin/models/RunRecords.h"
 #include "platform/Dispatch.h"
 #include "platform/FileReplacement.h"
@@ -138,10 +139,9 @@ TEST_F(ModelFiles, ModelsComeBackAtTheNextOpening) {
     startWith3DView();
     importScan(mx::MXImportedActorStudyModel, QStringLiteral("study.stl"));
     importScan(mx::MXImportedActorAntagonist, QStringLiteral("antagonist.stl"), 20.0f);
-    // The working model is moved (a drag leaves a pose on the actor).
-    vtkActor* study = SRViewMXModels(view()).importedActorAtIndex(mx::MXImportedActorStudyModel);
-    study->SetPosition(1.25, -2.5, 3.0);
-    study->SetOrientation(0.0, 0.0, 30.0);
+    // The working model is moved by hand (matching's placement leaves a pose on the model).
+    mx::models::Meshes(view()).placeAt(mx::MXImportedActorStudyModel, 1.25, -2.5, 3.0);
+    mx::models::Meshes(view()).turnTo(mx::MXImportedActorStudyModel, 0.0, 0.0, 30.0);
     vtkSmartPointer<vtkPolyData> before = SRViewMXModels(view()).worldMeshAtIndex(mx::MXImportedActorStudyModel);
     stop();
     start();
@@ -181,7 +181,7 @@ TEST_F(ModelFiles, EachOfTheClosingsTwoSavesWritesTheModelsAsShown) {
         SCOPED_TRACE(c.name);
         const double before = xmax(mx::MXImportedActorStudyModel);
         vtkActor* study = SRViewMXModels(view()).importedActorAtIndex(mx::MXImportedActorStudyModel);
-        study->SetPosition(study->GetPosition()[0] + 5.0, 0.0, 0.0);
+        mx::models::Meshes(view()).placeAt(mx::MXImportedActorStudyModel, study->GetPosition()[0] + 5.0, 0.0, 0.0);
         {
             mx::view3d::WorkspaceSteps::Scope scope;
             for (const int order : c.removedSaves) mx::view3d::WorkspaceSteps::add(mx::view3d::Phase::End, order, QStringLiteral("removed"), {});
@@ -459,7 +459,7 @@ TEST_F(ModelFiles, AutosaveAtMostEveryThirtySeconds) {
     startWith3DView();
     importScan(mx::MXImportedActorStudyModel, QStringLiteral("study.stl"));
     SRViewMXModels models(view());
-    vtkActor* study = models.importedActorAtIndex(mx::MXImportedActorStudyModel);
+    ASSERT_NE(models.importedActorAtIndex(mx::MXImportedActorStudyModel), nullptr);
     const QString file = modelPath(mx::MXImportedActorStudyModel);
     auto savedXmax = [&] {
         vtkSmartPointer<vtkPolyData> mesh = mx::MXModelFiles::read(file);
@@ -475,7 +475,7 @@ TEST_F(ModelFiles, AutosaveAtMostEveryThirtySeconds) {
     } steps[] = {{31.0, 5.0, 15.0}, {10.0, 7.0, 15.0}, {21.0, 9.0, 19.0}};
     for (const auto& step : steps) {
         mxtest::clock().advance(step.wait);
-        study->SetPosition(step.shift, 0.0, 0.0);
+        mx::models::Meshes(view()).placeAt(mx::MXImportedActorStudyModel, step.shift, 0.0, 0.0);
         mx::models::Autosave(view()).savePluginObjects();
         ASSERT_TRUE(mxtest::clock().waitForWorkers());
         EXPECT_DOUBLE_EQ(savedXmax(), step.saved) << "after " << step.wait << " s";
@@ -512,7 +512,7 @@ TEST_F(ModelFiles, TheFirstAutosaveRequestAfterTheOpeningWritesNothing) {
     const QString file = modelPath(mx::MXImportedActorStudyModel);
     const QByteArray saved = pluginfx::fileBytes(file);
     ASSERT_FALSE(saved.isEmpty());
-    study->SetPosition(5.0, 0.0, 0.0);
+    mx::models::Meshes(view()).placeAt(mx::MXImportedActorStudyModel, 5.0, 0.0, 0.0);
     mxtest::clock().advance(31.0);
     platform::LogCapture log;
     mx::models::Autosave(view()).savePluginObjects();
@@ -539,7 +539,7 @@ TEST_F(ModelFiles, AnAutosaveWhoseWorkThrowsEndsAndTheNextOneWrites) {
     startWith3DView();
     importScan(mx::MXImportedActorStudyModel, QStringLiteral("study.stl"));
     SRViewMXModels models(view());
-    vtkActor* study = models.importedActorAtIndex(mx::MXImportedActorStudyModel);
+    ASSERT_NE(models.importedActorAtIndex(mx::MXImportedActorStudyModel), nullptr);
     const QString file = modelPath(mx::MXImportedActorStudyModel);
     auto savedXmax = [&] {
         vtkSmartPointer<vtkPolyData> mesh = mx::MXModelFiles::read(file);
@@ -556,7 +556,7 @@ TEST_F(ModelFiles, AnAutosaveWhoseWorkThrowsEndsAndTheNextOneWrites) {
     platform::writeSteps::setObserver(throwingWorkerWrites);
     throwOnWorkerWrite = true;
     mxtest::clock().advance(31.0);
-    study->SetPosition(5.0, 0.0, 0.0);
+    mx::models::Meshes(view()).placeAt(mx::MXImportedActorStudyModel, 5.0, 0.0, 0.0);
     mxtest::expectAlert()
         .message(QStringLiteral("Autosave Not Completed"))
         .informative(QStringLiteral("The automatic save of the plan and the models stopped (not enough memory). The plan is still open; "
@@ -572,7 +572,7 @@ TEST_F(ModelFiles, AnAutosaveWhoseWorkThrowsEndsAndTheNextOneWrites) {
     EXPECT_TRUE(mxtest::responder().problems().isEmpty()) << mxtest::responder().problems().join("; ").toStdString();
     // 30 s later the next autosave writes the model as shown.
     mxtest::clock().advance(31.0);
-    study->SetPosition(9.0, 0.0, 0.0);
+    mx::models::Meshes(view()).placeAt(mx::MXImportedActorStudyModel, 9.0, 0.0, 0.0);
     mx::models::Autosave(view()).savePluginObjects();
     ASSERT_TRUE(mxtest::clock().waitForWorkers());
     mxtest::clock().drain();
@@ -584,10 +584,10 @@ TEST_F(ModelFiles, AutosaveNeitherOverlapsNorOutlivesTheWindow) {
     startWith3DView();
     importScan(mx::MXImportedActorStudyModel, QStringLiteral("study.stl"));
     SRViewMXModels models(view());
-    vtkActor* study = models.importedActorAtIndex(mx::MXImportedActorStudyModel);
+    ASSERT_NE(models.importedActorAtIndex(mx::MXImportedActorStudyModel), nullptr);
     const QString file = modelPath(mx::MXImportedActorStudyModel);
     const QByteArray saved = pluginfx::fileBytes(file);
-    study->SetPosition(5.0, 0.0, 0.0);
+    mx::models::Meshes(view()).placeAt(mx::MXImportedActorStudyModel, 5.0, 0.0, 0.0);
     // While an autosave runs, a request is dropped (and does not count as an autosave).
     models.state().autosave->running = true;
     mxtest::clock().advance(31.0);

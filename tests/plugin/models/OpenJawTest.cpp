@@ -37,6 +37,8 @@
 #include "plugin/models/ModelsFiles.h"
 #include "plugin/models/ModelsJaw.h"
 #include "plugin/models/ModelsLocks.h"
+#include "plugin/models/ModelsMeshes.h"
+#include "plugin/models/logic/MXModelRecord.h"
 #include "plugin/models/logic/MXModelFiles.h"
 #include "plugin/plan/MXArticulator.h"
 #include "plugin/services/MXCommands.h"
@@ -183,8 +185,14 @@ protected:
         mxtest::clock().drain();
         return move;
     }
-    // The antagonist's stored mesh and the mesh a model file of it would hold are `expected`.
+    // The antagonist's record (its mesh at its pose, before the file is written: the opening
+    // never entered it), its stored mesh and the mesh a model file of it would hold are `expected`.
     void expectStoredAtRest(vtkPolyData* expected, const std::string& what) {
+        const mx::MXModelRecord& record = models().state().slotRecords[size_t(mx::MXImportedActorAntagonist)];
+        ASSERT_TRUE(record.mesh && record.pose) << what;
+        auto pose = vtkSmartPointer<vtkTransform>::New();
+        pose->SetMatrix(record.pose);
+        EXPECT_LT(largestDistance(mxtest::moved(record.mesh, pose), expected), kAtRest) << what << ": record";
         EXPECT_LT(largestDistance(storedMesh(antagonist()), expected), kAtRest) << what << ": stored mesh";
         const mx::MXModelFileSnapshot snapshot = mx::models::Files(view).modelFileSnapshot(mx::MXImportedActorAntagonist);
         ASSERT_TRUE(snapshot.mesh) << what;
@@ -200,10 +208,13 @@ protected:
     }
     // Where the view shows the antagonist's stored point `id`.
     Point3D shownPoint(vtkIdType id) const { return transformed(antagonist()->GetMatrix(), pointOf(storedMesh(antagonist()), id)); }
-    // The jaw closed: the antagonist exactly at its stored rest.
+    // The jaw closed: the antagonist exactly at its stored rest, the pose its record holds.
     void expectClosedAtRest(vtkPolyData* expected, const std::string& what) {
         vtkMatrix4x4* pose = antagonist()->GetMatrix();
+        vtkMatrix4x4* recorded = models().state().slotRecords[size_t(mx::MXImportedActorAntagonist)].pose;
+        ASSERT_NE(recorded, nullptr) << what;
         for (int k = 0; k < 16; ++k) EXPECT_NEAR(pose->GetElement(k / 4, k % 4), k % 5 == 0 ? 1.0 : 0.0, 1e-12) << what << " " << k;
+        for (int k = 0; k < 16; ++k) EXPECT_EQ(recorded->GetElement(k / 4, k % 4), pose->GetElement(k / 4, k % 4)) << what << " record " << k;
         EXPECT_LT(largestDistance(models().worldMeshAtIndex(mx::MXImportedActorAntagonist), expected), kAtRest) << what;
     }
 
@@ -299,6 +310,51 @@ TEST_F(OpenJaw, DraggingTheAntagonistKeepsItsMeshAtRest) {
         mxtest::clock().drain();
         expectShownOpen("opened again");
         expectStoredAtRest(expected, "opened again");
+        TearDown();
+    }
+}
+
+// With the articulator, its jaw is the antagonist's pose: placed by matching's sliders with the
+// jaw closed, the record takes the placement; the jaw opened, the record keeps the closed pose it
+// had (the opening is shown only); its model file is written with the jaw closed, where the
+// articulator's rest puts it, and the record takes that rest; the jaw closed again, the view
+// shows it there. Both jaws.
+TEST_F(OpenJaw, TheArticulatorsJawIsTheAntagonistsPose) {
+    for (bool maxillary : {false, true}) {
+        SCOPED_TRACE(maxillary ? "maxilla" : "mandible");
+        SetUp();
+        putModels(false);
+        MXArticulatorWindowController* window = moveJaw(maxillary, 0);
+        ASSERT_NE(window, nullptr);
+        const mx::MXModelRecord& record = models().state().slotRecords[size_t(mx::MXImportedActorAntagonist)];
+        models().setICPMode(3);
+        mx::SRViewMXMatching(view).translateImportedActorWithX(4.0, 0.0, -1.0);
+        vtkNew<vtkMatrix4x4> placed;
+        placed->DeepCopy(antagonist()->GetMatrix());
+        EXPECT_EQ(placed->GetElement(0, 3), 4.0);
+        for (int k = 0; k < 16; ++k) EXPECT_EQ(record.pose->GetElement(k / 4, k % 4), placed->GetElement(k / 4, k % 4)) << "placed " << k;
+        window->openingSlider()->setValue(kTenDegrees);
+        mxtest::clock().drain();
+        expectShownOpen("opened");
+        for (int k = 0; k < 16; ++k) EXPECT_EQ(record.pose->GetElement(k / 4, k % 4), placed->GetElement(k / 4, k % 4)) << "opened " << k;
+        const mx::MXModelFileSnapshot snapshot = mx::models::Files(view).modelFileSnapshot(mx::MXImportedActorAntagonist);
+        ASSERT_TRUE(snapshot.mesh);
+        EXPECT_LT(largestDistance(mx::MXModelFiles::worldMesh(snapshot), rest), kAtRest) << "model file";
+        expectStoredAtRest(rest, "written");
+        expectShownOpen("written");
+        closeJaw(window);
+        expectClosedAtRest(rest, "closed");
+        expectStoredAtRest(rest, "closed");
+        // Placed again, then a mesh handed in by code with the jaw open: the mesh is the antagonist
+        // at rest, its record's pose the identity (not the placement).
+        mx::SRViewMXMatching(view).translateImportedActorWithX(4.0, 0.0, -1.0);
+        EXPECT_EQ(record.pose->GetElement(0, 3), 4.0);
+        window->openingSlider()->setValue(kTenDegrees);
+        mxtest::clock().drain();
+        vtkSmartPointer<vtkPolyData> other = mxtest::boxMesh(0, 10, -36, -28, 0, 6);
+        mx::models::Meshes(view).setPolyData(other, mx::MXImportedActorAntagonist);
+        EXPECT_EQ(record.mesh.Get(), other.Get());
+        for (int k = 0; k < 16; ++k) EXPECT_NEAR(record.pose->GetElement(k / 4, k % 4), k % 5 == 0 ? 1.0 : 0.0, 1e-12) << "handed in " << k;
         TearDown();
     }
 }

@@ -5,7 +5,14 @@
 #include <cmath>
 #include <limits>
 
+#include <QApplication>
+
 #include <vtkActor.h>
+#include <vtkCommand.h>
+#include <vtkPropCollection.h>
+#include <vtkRenderWindow.h>
+#include <vtkRenderWindowInteractor.h>
+#include <vtkRenderer.h>
 #include <vtkMatrix4x4.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
@@ -19,6 +26,7 @@
 #include "tests/support/plugin/SRViewFixture.h"
 #include "TestSupport.h"
 #include "platform/Log.h"
+#include "plugin/models/SRViewMXMatching.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/models/ModelsFiles.h"
 #include "plugin/models/ModelsImport.h"
@@ -32,6 +40,10 @@
 #include "plugin/models/logic/MXMeshUtilities.h"
 #include "plugin/services/MXAnalysisServices.h"
 #include "plugin/services/MXModelServices.h"
+#include "plugin/view3d/Input.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/SRViewMXAdd.h"
+#include "plugin/view3d/MXSRActorHandlers.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 
 using namespace mx;
@@ -150,6 +162,27 @@ void expectBounds(vtkPolyData* mesh, const std::array<double, 6>& expected, cons
     for (int k = 0; k < 6; ++k) EXPECT_NEAR(b[k], expected[size_t(k)], 1e-9) << what << " bound " << k;
 }
 
+std::array<double, 6> boundsOf(vtkPolyData* mesh) {
+    std::array<double, 6> b{};
+    if (mesh) mesh->GetBounds(b.data());
+    return b;
+}
+
+// The slot's record holds the pose its actor shows (the same matrix, to the last bit) and its
+// model file holds the model where the view shows it.
+void expectRecordShown(SRView* view, int slot, const std::string& what) {
+    SCOPED_TRACE(what + ", slot " + std::to_string(slot));
+    SRViewMXModels models(view);
+    const MXModelRecord& record = models.state().slotRecords[size_t(slot)];
+    vtkActor* actor = models.importedActorAtIndex(slot);
+    ASSERT_NE(actor, nullptr);
+    ASSERT_NE(record.pose, nullptr);
+    for (int k = 0; k < 16; ++k) EXPECT_EQ(record.pose->GetElement(k / 4, k % 4), actor->GetMatrix()->GetElement(k / 4, k % 4)) << k;
+    EXPECT_EQ(vtkPolyDataMapper::SafeDownCast(actor->GetMapper())->GetInput(), record.mesh.Get());
+    const MXModelFileSnapshot snapshot = models::Files(view).modelFileSnapshot(slot);
+    expectBounds(MXModelFiles::worldMesh(snapshot), boundsOf(models.worldMeshAtIndex(slot)), "file");
+}
+
 // Each slot's record holds the mesh its actor shows and its model file is written from: a new
 // model, a pose baked into the mesh, a mesh handed in by code, the slot emptied. The file's world
 // mesh is where the model is seen, before and after the pose is baked.
@@ -169,8 +202,9 @@ TEST(ModelSlots, TheRecordIsWhatTheActorShowsAndTheFileHolds) {
         double b[6];
         box->GetBounds(b);
         const std::array<double, 6> moved{b[0] + 7, b[1] + 7, b[2], b[3], b[4] - 3, b[5] - 3};
-        // Moved by the user: the file holds the moved model.
-        actor->SetPosition(7.0, 0.0, -3.0);
+        // Moved by hand: the record holds the pose the actor shows, the file the moved model.
+        models::Meshes(view).placeAt(slot, 7.0, 0.0, -3.0);
+        expectRecordShown(view, slot, "moved");
         expectBounds(MXModelFiles::worldMesh(models::Files(view).modelFileSnapshot(slot)), moved, "moved, file");
         // The pose baked into the mesh: the record holds the moved mesh, the actor shows it at
         // an identity pose, and the file still holds the model where it is seen.
@@ -188,10 +222,144 @@ TEST(ModelSlots, TheRecordIsWhatTheActorShowsAndTheFileHolds) {
         other->GetBounds(b);
         expectBounds(MXModelFiles::worldMesh(models::Files(view).modelFileSnapshot(slot)), {b[0], b[1], b[2], b[3], b[4], b[5]},
                      "handed in, file");
+        expectRecordShown(view, slot, "handed in");
         // The slot emptied: no record, no file contents.
         ASSERT_TRUE(models::Import(view).deleteImportedActorAtIndex(slot, false));
         EXPECT_EQ(record.mesh.Get(), nullptr);
+        EXPECT_EQ(record.pose.Get(), nullptr);
         EXPECT_EQ(models::Files(view).modelFileSnapshot(slot).mesh.Get(), nullptr);
+    }
+}
+
+// Every way a model's pose changes reaches its record, and the file is written from it: matching's
+// manual placement (the locked followers of the working model with it, or the matched model
+// alone), a drag in actor mode (the record takes the pose at the release, not before; the locked
+// followers follow), for the working model and the antagonist, upper and lower.
+TEST(ModelSlots, EachPoseEditReachesTheRecordAndTheFile) {
+    const struct {
+        const char* name;
+        long icpMode;          // the matching pair whose model the sliders move
+        bool followersLocked;  // the wax-up and the antagonist locked to the working model
+        std::vector<int> moved;
+    } placements[] = {
+        {"pair 0, followers locked", 0, true, {MXImportedActorStudyModel, MXImportedActorWaxUp, MXImportedActorAntagonist}},
+        {"pair 0, followers free", 0, false, {MXImportedActorStudyModel}},
+        {"pair 1, the wax-up alone", 1, true, {MXImportedActorWaxUp}},
+        {"pair 3, the antagonist alone", 3, true, {MXImportedActorAntagonist}},
+    };
+    for (bool maxillary : {false, true}) {
+        for (const auto& c : placements) {
+            SCOPED_TRACE(std::string(c.name) + (maxillary ? ", maxilla" : ", mandible"));
+            auto controller = mxtest::blockController();
+            SRView* view = controller->view();
+            SRViewMXModels models(view);
+            models::Jaw(view).setIsMaxillary(maxillary);
+            ASSERT_TRUE(mxtest::putModel(view, MXImportedActorStudyModel, mxtest::boxMesh(0, 10)));
+            ASSERT_TRUE(mxtest::putModel(view, MXImportedActorWaxUp, mxtest::boxMesh(2, 8)));
+            ASSERT_TRUE(mxtest::putModel(view, MXImportedActorAntagonist, mxtest::boxMesh(1, 9)));
+            ASSERT_TRUE(mxtest::putModel(view, MXImportedActorBite, mxtest::boxMesh(3, 5)));
+            models::Locks(view).lockWaxUp(c.followersLocked);
+            models::Locks(view).lockAntagonist(c.followersLocked);
+            models.setICPMode(c.icpMode);
+            std::array<std::array<double, 6>, 4> before{};
+            for (int slot = 0; slot < 4; ++slot) before[size_t(slot)] = boundsOf(models.worldMeshAtIndex(slot));
+            SRViewMXMatching(view).translateImportedActorWithX(4.0, -2.0, 1.5);
+            SRViewMXMatching(view).rotateImportedActorWithX(0.0, 0.0, 25.0);
+            for (int slot = 0; slot < 4; ++slot) {
+                const bool moved = std::find(c.moved.begin(), c.moved.end(), slot) != c.moved.end();
+                const std::array<double, 6> now = boundsOf(models.worldMeshAtIndex(slot));
+                EXPECT_EQ(now != before[size_t(slot)], moved) << "slot " << slot;
+                expectRecordShown(view, slot, "placed");
+            }
+        }
+    }
+    // A drag in actor mode, for the working model (its locked followers follow at the release)
+    // and for the antagonist.
+    for (int dragged : {int(MXImportedActorStudyModel), int(MXImportedActorAntagonist)}) {
+        SCOPED_TRACE(dragged);
+        auto controller = mxtest::blockController();
+        SRView* view = controller->view();
+        SRViewMXModels models(view);
+        ASSERT_TRUE(mxtest::putModel(view, MXImportedActorStudyModel, mxtest::boxMesh(0, 10)));
+        ASSERT_TRUE(mxtest::putModel(view, MXImportedActorWaxUp, mxtest::boxMesh(2, 8)));
+        ASSERT_TRUE(mxtest::putModel(view, MXImportedActorAntagonist, mxtest::boxMesh(1, 9)));
+        models::Locks(view).lockWaxUp(true);
+        models::Locks(view).lockAntagonist(dragged == MXImportedActorStudyModel);
+        vtkActor* actor = models.importedActorAtIndex(dragged);
+        const std::array<double, 6> atPress = boundsOf(models.worldMeshAtIndex(dragged));
+        SRViewMXAdd add(view);
+        add.setOpacity(0.7, MXImportedActorAntagonist);
+        view3d::ActorHandlers::mouseDown(view, actor);
+        // The locked followers of the working model hide while it is dragged.
+        EXPECT_EQ(add.getOpacityForImportedActorAtIndex(MXImportedActorAntagonist), dragged == MXImportedActorStudyModel ? 0.0 : 0.7);
+        // The interactor moves the actor while the button is down: the record and the file keep
+        // the model where it was until the release.
+        actor->AddPosition(6.0, 0.0, -2.0);
+        view3d::ActorHandlers::dragged(view, actor);
+        expectBounds(MXModelFiles::worldMesh(models::Files(view).modelFileSnapshot(dragged)), atPress, "during the drag");
+        const std::array<double, 6> dropped = boundsOf(models.worldMeshAtIndex(dragged));
+        view3d::ActorHandlers::released(view, actor);
+        mxtest::clock().drain();
+        EXPECT_EQ(add.getOpacityForImportedActorAtIndex(MXImportedActorAntagonist), 0.7);
+        expectBounds(models.worldMeshAtIndex(dragged), dropped, "dropped");
+        for (int slot = 0; slot < 3; ++slot) expectRecordShown(view, slot, "released");
+        if (dragged == MXImportedActorStudyModel) {
+            // The locked followers went along: the antagonist's box (1..9) is 6 mm on.
+            expectBounds(models.worldMeshAtIndex(MXImportedActorAntagonist), {7, 15, 0, 8, -2, 4}, "follower");
+        }
+    }
+}
+
+// A drag in actor mode with the middle button (VTK's pan) or the right button (its scale), by the
+// interactor's own mouse events on the rendered model: no left release follows, and the record
+// still takes the pose the view shows, so that the file holds the model where it is seen.
+TEST(ModelSlots, MiddleAndRightDragsReachTheRecord) {
+    for (const bool right : {false, true}) {
+        SCOPED_TRACE(right ? "right button" : "middle button");
+        auto controller = mxtest::blockController();
+        SRView* view = controller->view();
+        SRViewMXModels models(view);
+        ASSERT_TRUE(mxtest::putModel(view, MXImportedActorStudyModel, mxtest::boxMesh(0, 10)));
+        vtkActor* actor = models.importedActorAtIndex(MXImportedActorStudyModel);
+        controller->showWindow();
+        ASSERT_TRUE(mxtest::clock().runUntil([&] {
+            QApplication::processEvents();
+            return view->renderWindow()->GetSize()[1] > 0;
+        }));
+        view->aRenderer()->ResetCamera(actor->GetBounds());
+        view->aRenderer()->ResetCameraClippingRange();
+        view->display();
+        view->renderWindow()->Render();
+        // The open 3D view, to which the actor style hands the moved prop.
+        MXSRViewProcessState::shared().selfForBlock = view;
+        view3d::Input(view).setInteractorStyleTrackballActor();
+        // The block's surfaces stand in front of the box: only the model can be picked.
+        vtkPropCollection* props = view->aRenderer()->GetViewProps();
+        props->InitTraversal();
+        while (vtkProp* prop = props->GetNextProp())
+            if (prop != actor) prop->PickableOff();
+        const std::array<double, 6> before = boundsOf(models.worldMeshAtIndex(MXImportedActorStudyModel));
+        // The box's centre on the screen, and a drag from there.
+        vtkRenderer* renderer = view->aRenderer();
+        renderer->SetWorldPoint(5.0, 4.0, 3.0, 1.0);
+        renderer->WorldToDisplay();
+        double d[3];
+        renderer->GetDisplayPoint(d);
+        vtkRenderWindowInteractor* interactor = view->getInteractor();
+        auto send = [&](unsigned long event, int x, int y) {
+            interactor->SetEventInformation(x, y, 0, 0);
+            interactor->InvokeEvent(event);
+        };
+        const int x = int(d[0]), y = int(d[1]);
+        send(right ? vtkCommand::RightButtonPressEvent : vtkCommand::MiddleButtonPressEvent, x, y);
+        send(vtkCommand::MouseMoveEvent, x + 15, y + 20);
+        send(vtkCommand::MouseMoveEvent, x + 30, y + 40);
+        send(right ? vtkCommand::RightButtonReleaseEvent : vtkCommand::MiddleButtonReleaseEvent, x + 30, y + 40);
+        const std::array<double, 6> after = boundsOf(models.worldMeshAtIndex(MXImportedActorStudyModel));
+        EXPECT_NE(after, before) << "the drag moved nothing";
+        expectRecordShown(view, MXImportedActorStudyModel, "dragged");
+        view3d::Input(view).setInteractorStyleTrackballCamera();
+        MXSRViewProcessState::shared().selfForBlock = nullptr;
     }
 }
 

@@ -547,6 +547,7 @@ public:
     void deleteICPTarget(SRView* view) override { real_.deleteICPTarget(view); }
     void removeAllICP3DPoints(SRView* view) override { real_.removeAllICP3DPoints(view); }
     vtkActor* importedActorAtIndex(SRView* view, int slot) const override { return real_.importedActorAtIndex(view, slot); }
+    vtkPolyData* modelMeshAtIndex(SRView* view, int slot) const override { return real_.modelMeshAtIndex(view, slot); }
     bool isWaxUpLocked(SRView* view) const override { return real_.isWaxUpLocked(view); }
     bool allowsChangeForImportedActorAtIndex(SRView* view, int slot, bool undoable) override {
         return real_.allowsChangeForImportedActorAtIndex(view, slot, undoable);

@@ -36,6 +36,7 @@
 #include "plugin/analysis/AnalysisTools.h"
 #include "plugin/guide/GuideTools.h"
 #include "plugin/models/SRViewMXMatching.h"
+#include "plugin/models/ModelsMeshes.h"
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/TeethTools.h"
 #include "plugin/view3d/DisplayPanel.h"
@@ -586,8 +587,9 @@ TEST_F(DisplayGroups, MarkerResolutionAndMatchingLandmarks) {
         sphere->Update();
         return vtkSmartPointer<vtkPolyData>(sphere->GetOutput());
     };
-    fakes.models.slotActors()[0] = meshActor(sphereAt(0));
-    fakes.models.slotActors()[1] = meshActor(sphereAt(40));
+    // Put into the slots as the models do: each slot's record holds the mesh its actor shows.
+    models::Meshes(view).setSlot(0, meshActor(), sphereAt(0));
+    models::Meshes(view).setSlot(1, meshActor(), sphereAt(40));
     fakes.models.icp() = 1;
     QList<bool> landmarks;
     MXSRPickTargets::setLandmarkReceiver([&landmarks](SRView*, const double*, bool source, vtkActor* marker) {

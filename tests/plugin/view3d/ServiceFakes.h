@@ -72,6 +72,9 @@ public:
     void deleteICPTarget(SRView* v) override { mx::SRViewMXMatching(v).deleteICPTarget(); }
     void removeAllICP3DPoints(SRView* v) override { mx::SRViewMXMatching(v).removeAllICP3DPoints(); }
     vtkActor* importedActorAtIndex(SRView* v, int slot) const override { return mx::SRViewMXModels(v).importedActorAtIndex(slot); }
+    vtkPolyData* modelMeshAtIndex(SRView* v, int slot) const override {
+        return slot >= 0 && slot < 7 ? mx::SRViewMXModels(v).state().slotRecords[size_t(slot)].mesh.Get() : nullptr;
+    }
     bool isWaxUpLocked(SRView* v) const override { return mx::models::Locks(v).isWaxUpLocked(); }
     bool allowsChangeForImportedActorAtIndex(SRView*, int, bool) override {
         log_.add("allowsChangeForImportedActorAtIndex");

@@ -51,6 +51,7 @@ public:
     void deleteICPTarget(SRView*) override {}
     void removeAllICP3DPoints(SRView*) override {}
     vtkActor* importedActorAtIndex(SRView*, int) const override { return nullptr; }
+    vtkPolyData* modelMeshAtIndex(SRView*, int) const override { return nullptr; }
     bool isWaxUpLocked(SRView*) const override { return false; }
     bool allowsChangeForImportedActorAtIndex(SRView*, int, bool) override { return true; }
     void saveImportedActors(SRView*) override {}
