@@ -46,6 +46,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXNumberField.h"
 #include "plugin/guide/logic/GuideChanges.h"
+#include "plugin/guide/logic/RecordEditor.h"
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/GuideModes.h"
@@ -368,8 +369,7 @@ TEST_F(GuideWindow, ChoosingANodeOrASleeveShowsItsOutlineAloneInTheView) {
     // A selected node outside the guide's nodes (just before the first, just past the last) leaves
     // the outline shown as it was.
     for (int outside : {-1, 3}) {
-        guide->indexOfSelectedNode = outside;
-        guide::GuideChanges::announce(view);
+        guide::RecordEditor(&*guide, view).selectNode(outside);
         mxtest::clock().drain();
         for (int i = 0; i < 3; ++i) EXPECT_EQ(shown(actors.nodeOutlineActors.at(i)), i == 1) << "selected " << outside << ", outline " << i;
     }
@@ -1348,7 +1348,7 @@ TEST_F(GuideWindow, AnotherViewsAnnouncementsLeaveTheWindowAndTheOutlinesAsTheyA
     EXPECT_FALSE(outlineShown(2));
 
     // Announced for the view: shown.
-    guide::GuideChanges::announce(view);
+    guide::RecordEditor(&*guide, view).selectNode(2);
     mxtest::clock().drain();
     EXPECT_EQ(width(), QStringLiteral("9.5"));
     EXPECT_EQ(nodeShown(), 2);

@@ -18,6 +18,7 @@
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "plugin/guide/logic/GuideChanges.h"
+#include "plugin/guide/logic/RecordEditor.h"
 #include "plugin/guide/logic/SettingsEdits.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXDrillGuideElement.h"
@@ -635,7 +636,7 @@ TEST(GuideSettingsEdits, ACompoundEditIsAnnouncedOnceWithItsKinds) {
     edits.setWidth(8.0f, true);
     edits.setThickness(2.0f, false);
     edits.selectNode(0);
-    GuideChanges::announce(&view, GuideChanges::Build);
+    mx::guide::RecordEditor(edited.guide.get(), &view).buildChanged();
     SettingsEdits(*edited.guide, &other, {}).setUndercutRemoval(true);
     EXPECT_TRUE(GuideChanges::isPending(&view));
     EXPECT_TRUE(heard.empty()) << "announced inside the edit";
