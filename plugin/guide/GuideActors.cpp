@@ -18,6 +18,7 @@
 #include "host/surface/SRView.h"
 #include "platform/QtLog.h"
 #include "plugin/guide/GuideBuild.h"
+#include "plugin/guide/GuideEdits.h"
 #include "plugin/guide/GuideModes.h"
 #include "plugin/guide/GuideSettingsWindow.h"
 #include "plugin/guide/GuideSurfaceVolume.h"
@@ -136,7 +137,7 @@ void Actors::removeNodeAt(int index) {
     if (vtkRenderer* renderer = view_->aRenderer()) renderer->RemoveActor(actor);
     view_->unselectAllActors();
     spheres.removeAt(index);
-    if (index < guide->point3DPositionArray.size()) guide->point3DPositionArray.removeAt(index);
+    RecordEditor(guide.get(), view_).removePosition(index);
     deleteNodeOutlineAt(index);
     view_->setNeedsDisplay(true);
 }
@@ -149,11 +150,11 @@ void Actors::removeNodeAndRefresh(int index) {
     const qsizetype before = guide->point3DPositionArray.size();
     removeNodeAt(index);
     if (guide->point3DPositionArray.size() == before) return;
-    guide->removeDrillGuideNodeAtIndex(index);
+    RecordEditor(guide.get(), view_).removeNode(index);
     SRViewMXDrillGuide(view_).generateDrillGuideForPreview(true);
     const int left = int(guide->drillGuideElements.size());
     if (SettingsWindow(view_).exists() && left > 0) {
-        guide->indexOfSelectedNode = qint32(index > left - 1 ? index - 1 : index);
+        RecordEditor(guide.get(), view_).selectNode(index > left - 1 ? index - 1 : index);
         selectNode();
     }
 }
@@ -169,7 +170,7 @@ void Actors::removeAllNodes() {
             if (!a->nodeActors.first()) {
                 platform::logError(QStringLiteral("_removeAllDrillGuide3DPoints : node without actor skipped"));
                 a->nodeActors.removeFirst();
-                if (!guide->point3DPositionArray.isEmpty()) guide->point3DPositionArray.removeFirst();
+                RecordEditor(guide.get(), view_).removeFirstPosition();
                 deleteNodeOutlineAt(0);
                 continue;
             }
@@ -178,9 +179,7 @@ void Actors::removeAllNodes() {
         deleteAllNodeOutlines();
     }
     // The guide's own nodes.
-    guide->point3DPositionArray.clear();
-    guide->indexOfSelectedNode = 0;
-    guide->removeAll3DPoints();
+    RecordEditor(guide.get(), view_).removeAllNodes();
 }
 
 void Actors::deleteNodeMarkers() {
@@ -224,7 +223,7 @@ void Actors::selectNode() {
     const std::shared_ptr<MXDrillGuide> guide = guideOf(view_);
     if (!guide || guide->isUnarchiving) return;
     const int selected = guide->indexOfSelectedNode;
-    GuideChanges::announce(view_);
+    RecordEditor(guide.get(), view_).nodeSelectionShown();
     ActorSet* a = set();
     if (!a || a->nodeOutlineActors.isEmpty()) return;
     MXActorArray& outlines = a->nodeOutlineActors;
@@ -336,12 +335,12 @@ void Actors::deleteSleeve(const QString& key) {
         if (selectedKey != key) {
             const QStringList remaining = sleeves.keys();
             const qsizetype position = remaining.indexOf(selectedKey);
-            if (position >= 0) guide->indexOfSelectedDrillSleeve = qint32(position);
+            if (position >= 0) RecordEditor(guide.get(), view_).keepSleeveSelection(int(position));
         }
         const int count = int(sleeves.size());
         int index = std::max(int(guide->indexOfSelectedDrillSleeve), 0);
         if (count > 0 && index >= count - 1) index = count - 1;
-        guide->indexOfSelectedDrillSleeve = qint32(index);
+        RecordEditor(guide.get(), view_).keepSleeveSelection(index);
     }
     deleteSleeveOutline(key);
 }
@@ -357,7 +356,7 @@ void Actors::deleteLiteActors() {
 
 void Actors::deleteBuiltActor() {
     view3d::PlanActors(view_).deleteActorFromActorsDictionaryWithKey(QString::fromLatin1(MXSRDrillGuideActor));
-    if (const std::shared_ptr<MXDrillGuide> guide = guideOf(view_)) guide->renderMode = MXDrillGuideRenderModePreview;
+    if (const std::shared_ptr<MXDrillGuide> guide = guideOf(view_)) RecordEditor(guide.get(), view_).showPreview();
 }
 
 void Actors::deleteAll() {
@@ -365,15 +364,16 @@ void Actors::deleteAll() {
     if (!guide) return;
     // The guide a running build makes is going: the build is cancelled and its result dropped.
     if (Build build(view_); build.isRunning()) build.planChanged();
-    guide->isDeletingDrillActors = true;
+    RecordEditor editor(guide.get(), view_);
+    editor.markDeletingActors(true);
     // The bone's volume is the region around the first node: it goes with the nodes.
     if (drillGuideRestsOn(guide->type(), MXDrillGuideSupport::Bone)) SurfaceVolumeHost::discard(view_);
     removeAllNodes();
     deleteLiteActors();
     deleteBuiltActor();
     deleteAllSleeveOutlines();
-    guide->isDeletingDrillActors = false;
-    guide->resetInfos();
+    editor.markDeletingActors(false);
+    editor.resetEstimates();
     SRViewMXAdd(view_).shouldUpdateDisplayWindowController();
 }
 
@@ -489,7 +489,7 @@ void willRender(SRView* view, const QString& key, const double p0[3], const doub
         known.insert(key, std::move(fingerprint));
         implantChanged(view);
     }
-    GuideChanges::announce(view, GuideChanges::Sleeves);
+    editorOf(view).sleevesChanged();
 }
 
 // A body made now becomes the guide's selected sleeve; the preview is refreshed unless a built
@@ -498,7 +498,7 @@ void rendered(SRView* view, const QString& key, bool made) {
     MXSRViewPlanState& s = MXSRViewPlanState::forView(view);
     if (made && s.actors)
         if (const std::shared_ptr<MXDrillGuide> guide = guideOf(view))
-            guide->indexOfSelectedDrillSleeve = qint32(s.actors->implantActorDic.keys().indexOf(key));
+            RecordEditor(guide.get(), view).keepSleeveSelection(int(s.actors->implantActorDic.keys().indexOf(key)));
     if (SRViewMXDrillGuide drillGuide(view); !drillGuide.isRenderedDrillGuide()) drillGuide.generateDrillGuideForPreview(true);
 }
 
@@ -510,7 +510,7 @@ void deleted(SRView* view, const QString& key) {
     if (!guideOf(view) || !s.actors) return;
     if (!s.actors->implantActorDic.isEmpty()) {
         Actors(view).deleteSleeve(key);
-        GuideChanges::announce(view, GuideChanges::Sleeves);
+        editorOf(view).sleevesChanged();
     } else {
         Actors(view).deleteAndRelease();
     }

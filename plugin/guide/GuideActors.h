@@ -2,8 +2,9 @@
 // guide::Actors (before: the guide's part of SRViewMXAdd): the surgical guide's actors in one 3D
 // view: the spheres of its nodes and their selection outlines, the sleeve rings and their selection
 // outlines, the built guide and its preview arch; selecting and deleting them (a selection is
-// announced: guide::GuideChanges); the guide's part of the implants' rendering (the sleeve follows its implant, the
-// preview is refreshed). Made on the spot on the view, guide::Actors(view).selectNode(), like
+// announced); the guide's part of the implants' rendering (the sleeve follows its implant, the
+// preview is refreshed). The guide's nodes, selection, render mode and marks are written, and
+// their changes announced, through the guide record's editor (guide::RecordEditor). Made on the spot on the view, guide::Actors(view).selectNode(), like
 // SRViewMXAdd; the actors live in the guide's part of the view's actor registry (ActorSet), so they
 // exist only within a workspace: outside one every call does nothing.
 //

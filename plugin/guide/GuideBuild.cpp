@@ -28,6 +28,7 @@
 #include "plugin/guide/GuideModes.h"
 #include "plugin/guide/GuideQueries.h"
 #include "plugin/guide/GuideAlerts.h"
+#include "plugin/guide/GuideEdits.h"
 #include "plugin/guide/GuidePreview.h"
 #include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/GuideUndercuts.h"
@@ -36,7 +37,6 @@
 #include "plugin/guide/SleeveTubeShape.h"
 #include "plugin/guide/GuideUndo.h"
 #include "plugin/guide/logic/BoneRegion.h"
-#include "plugin/guide/logic/GuideChanges.h"
 #include "plugin/guide/logic/GuideInfo.h"
 #include "plugin/guide/logic/GuideParts.h"
 #include "plugin/guide/logic/NodeSolids.h"
@@ -301,7 +301,7 @@ void alertBuildFailure(const BuildControl::Failure& failure, const MXDrillGuide&
 
 // The common end of a build's path: the change announced, the view redrawn.
 void commonEnd(SRView* view) {
-    GuideChanges::announce(view, GuideChanges::Build);
+    editorOf(view).buildChanged();
     view->setNeedsDisplay(true);
 }
 
@@ -347,7 +347,7 @@ bool Build::interceptDuringBuild() {
 
 void Build::buildOrCancel() {
     Preview(view_).generate(isRunning());
-    GuideChanges::announce(view_, GuideChanges::Build);
+    editorOf(view_).buildChanged();
 }
 
 void Build::generate() {
@@ -371,16 +371,18 @@ void Build::generate() {
     if (!commonChecks(*guide)) return;
     if (MXRunServices* run = MXRunServices::shared()) run->archivePluginObjects();
     if (MXModelServices* models = MXModelServices::shared()) models->saveImportedActors(view_);
-    guide->renderMode = MXDrillGuideRenderModeBuilt;
+    // Announced once the questions below are answered (buildChanged), never behind them.
+    RecordEditor editor(guide.get(), view_);
+    editor.startBuild();
     // Coarser than the guide type allows.
     if (guide->resolution > guide->minResolution()) {
         Alerts::lowResolution();
-        GuideChanges::announce(view_, GuideChanges::Build);
+        editor.buildChanged();
         Preview(view_).generate(true);
         return;
     }
     if (fromModel(view_, *guide) && !Alerts::drillGuideWithoutNode()) {
-        GuideChanges::announce(view_, GuideChanges::Build);
+        editor.buildChanged();
         Preview(view_).generate(true);
         return;
     }
@@ -393,21 +395,20 @@ void Build::generate() {
         const bool coarser = needed > snap->resolution + kSpacingTolerance;
         if (needed <= 0.0 || (coarser && needed > guide->minResolution() + kSpacingTolerance)) {
             Alerts::drillGuideVolumeTooBig();
-            GuideChanges::announce(view_, GuideChanges::Build);
+            editor.buildChanged();
             Preview(view_).generate(true);
             return;
         }
         // The automatic resolution is the budget's choice: taken as it is, never asked about.
         if (coarser && !snap->autoResolution && !askCoarserResolution(needed, snap->resolution)) {
-            GuideChanges::announce(view_, GuideChanges::Build);
+            editor.buildChanged();
             Preview(view_).generate(true);
             return;
         }
         // Coarser on consent (or automatically); finer only for the automatic resolution.
         if (std::fabs(needed - snap->resolution) > kSpacingTolerance) {
-            guide->resolution = needed;
+            editor.setBuildResolution(needed);
             snap->resolution = needed;
-            GuideChanges::announce(view_, GuideChanges::Build);
         }
     }
     buildState(view_).pending = std::make_unique<BuildViewState::Pending>(BuildViewState::Pending{snap, context});
@@ -479,7 +480,7 @@ bool Build::commonChecks(MXDrillGuide& guide) {
             platform::logError(QStringLiteral("generateDrillGuide called with MXDrillGuideTypeUndefined"));
             return false;
         }
-        guide.setType(Modes::guideTypeOf(s.mode));
+        RecordEditor(&guide, view_).adoptType(Modes::guideTypeOf(s.mode));
     }
     if (drillGuideRestsOn(guide.type(), MXDrillGuideSupport::Model) && !Queries::hasModel(view_, MXImportedActorStudyModel) &&
         !Queries::hasModel(view_, MXImportedActorWaxUp)) {
@@ -658,7 +659,7 @@ BuildControl::Hooks Build::hooks() {
         }
         Actors(view).deleteLiteActors();
         actor->GetProperty()->SetOpacity(1.0);
-        guide->renderMode = MXDrillGuideRenderModeBuilt;
+        RecordEditor(guide.get(), view).showBuilt();
         return true;
     };
     h.succeeded = [view] {
@@ -672,7 +673,7 @@ BuildControl::Hooks Build::hooks() {
         if (const std::shared_ptr<MXDrillGuide> guide = guideState(view).drillGuide) alertBuildFailure(failure, *guide);
     };
     h.preview = [view] {
-        GuideChanges::announce(view, GuideChanges::Build);
+        editorOf(view).buildChanged();
         Preview(view).generate(true);
     };
     return h;

@@ -18,6 +18,12 @@
 // result reaches the main thread. A build that ends without a guide in one piece on screen tells
 // the dentist why, and what to change, in one alert.
 //
+// The build writes the guide (its render mode, the resolution it is made at, the type a guide of no
+// type takes) through the guide record's editor (guide::RecordEditor). The render mode is written
+// as the Build press is taken, before its questions (too low a resolution, a guide without nodes, a
+// grid too big, a coarser grid), and announced once they are answered: the alerts' modal loops
+// serve the main queue, and an announcement made before them would refresh the window behind them.
+//
 // Main thread only.
 #include <functional>
 #include <memory>
@@ -81,8 +87,8 @@ public:
     void generate();
     // The settings window's Build button (which reads Cancel while a build runs): a running build
     // is cancelled as any request of the guide driver cancels it; otherwise the driver is asked for
-    // the final guide (its checks, then generate()). Announced (guide::GuideChanges) whatever
-    // came of it: a build started, cancelled or refused, a preview in its place.
+    // the final guide (its checks, then generate()). Announced (guide::RecordEditor::buildChanged)
+    // whatever came of it: a build started, cancelled or refused, a preview in its place.
     void buildOrCancel();
     // A call of the guide driver: while a build runs it is cancelled (the plan changed) and the
     // call answers true (the caller returns); otherwise false.

@@ -5,7 +5,7 @@
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuideUndo.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
-#include "plugin/guide/logic/GuideChanges.h"
+#include "plugin/guide/logic/RecordEditor.h"
 #include "plugin/plan/MXDrillGuide.h"
 
 namespace mx::guide {
@@ -15,7 +15,7 @@ void Deletions::deleteGuide() {
     Undo::registerDrillGuideChange();
     Actors(view_).deleteAll();
     SRViewMXDrillGuide(view_).generateDrillGuideForPreview(true);
-    GuideChanges::announce(view_);
+    RecordEditor(SRViewMXDrillGuide(view_).getDrillGuide().get(), view_).nodesDeleted();
 }
 
 void Deletions::deleteSelectedNode() {
@@ -24,7 +24,7 @@ void Deletions::deleteSelectedNode() {
     if (!guide) return;
     Undo::registerDrillGuideChange();
     Actors(view_).removeNodeAndRefresh(guide->indexOfSelectedNode);
-    GuideChanges::announce(view_);
+    RecordEditor(guide.get(), view_).nodesDeleted();
 }
 
 }  // namespace mx::guide

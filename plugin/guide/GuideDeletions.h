@@ -2,7 +2,8 @@
 // guide::Deletions: the guide settings window's two deletions, as commands on the view's guide: the
 // whole guide (Delete) and its selected node (the node's delete button). Each takes the guide's
 // undo snapshot first (one step: the run's undo gives the guide and its nodes back as they were),
-// deletes, previews and announces the change (guide::GuideChanges), which the window observes.
+// deletes, previews and announces the change (guide::RecordEditor::nodesDeleted), which the window
+// observes.
 // Made on the spot on the view, guide::Deletions(view).deleteGuide(), like guide::Build.
 //
 // Main thread only.

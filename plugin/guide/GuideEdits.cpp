@@ -7,9 +7,11 @@
 #include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/GuideUndercuts.h"
 #include "plugin/guide/GuideUndo.h"
+#include "plugin/guide/MXGuideViewState.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/services/MXImplantServices.h"
 #include "plugin/view3d/MXSROpacity.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SurfaceOpacity.h"
 
@@ -60,5 +62,7 @@ SettingsEdits editsOf(SRView* view, MXDrillGuide& guide, const void* sender) {
     };
     return SettingsEdits(guide, view, std::move(hooks));
 }
+
+RecordEditor editorOf(SRView* view) { return RecordEditor(MXSRViewPlanState::forView(view).feature<MXGuideViewState>().drillGuide.get(), view); }
 
 }  // namespace mx::guide

@@ -17,7 +17,7 @@
 #include "plugin/guide/GuideUndo.h"
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
-#include "plugin/guide/logic/GuideChanges.h"
+#include "plugin/guide/GuideEdits.h"
 #include "plugin/guide/logic/SurfaceVolume.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXModelServices.h"
@@ -239,7 +239,8 @@ StepAnswer shortGuideReset(SRView* view, long, long) {
     const std::shared_ptr<MXDrillGuide> guide = guideOf(view);
     if (guide && nodeCount(guide) < 2) {
         Actors(view).deleteLiteActors();
-        guide->setType(MXDrillGuideTypeUndefined);
+        // Announced by the switch once it has ended (Modes::chooseDesign): a later step may ask.
+        RecordEditor(guide.get(), view).adoptType(MXDrillGuideTypeUndefined);
     }
     return StepAnswer::Continue;
 }
@@ -267,9 +268,8 @@ void enterDesign(SRView* view, const GuideTypeRow& row) {
     }
     designEntered(s, view, row);
     if (row.undercuts == UndercutRemoval::Always) UndercutsView(view).setBooleanOperationOnUndercuts(true);
-    if (guide) guide->setType(row.type);
+    RecordEditor(guide.get(), view).setType(row.type);
     SettingsWindow(view).show();
-    GuideChanges::announce(view);
     Actors(view).selectNode();
     surfaceShown(view, support);
     view3d::OpacityPresets(view).saveCurrentActorsOpacity();
@@ -309,7 +309,7 @@ void Modes::windowDidClose(SRView* view, bool forced) {
 
 void Modes::chooseDesign(SRView* view, long mode) {
     SRViewMXAdd(view).mx_setMode(mode);
-    GuideChanges::announce(view);
+    editorOf(view).designChosen();
 }
 
 void Modes::followGuideType(SRView* view) {

@@ -42,8 +42,9 @@ public:
     // SRViewMXAdd::_prepareSurfaceVolumeDataForDrillGuideType).
     static void prepareSurfaceVolumeData(SRView* view, long type);
     // The settings window's type radios: the view switches to the design mode `mode` (its switch
-    // steps may stop it). Announced (guide::GuideChanges) whichever mode holds after, so that the
-    // radios show it.
+    // steps may stop it). Announced (guide::RecordEditor::designChosen) whichever mode holds after,
+    // so that the radios show it: once the switch has ended, none of its questions shown behind a
+    // refresh. The design entered writes its type through the record's editor (setType).
     static void chooseDesign(SRView* view, long mode);
     // While the view is in a design mode, a guide of the other design's type (given back by an
     // undo or a redo of a switch between the designs) takes the view to its own design, as the

@@ -21,7 +21,7 @@
 #include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/guide/GuideUndo.h"
-#include "plugin/guide/logic/GuideChanges.h"
+#include "plugin/guide/logic/RecordEditor.h"
 #include "plugin/guide/logic/NodeSolids.h"
 #include "plugin/guide/logic/PreviewArch.h"
 #include "plugin/guide/logic/SleeveShapes.h"
@@ -111,7 +111,8 @@ void Preview::generate(bool preview) {
     // The checks a final request runs too: the node count, the type, the model to rest on.
     if (!Build(view_).commonChecks(*guide)) return;
 
-    guide->renderMode = MXDrillGuideRenderModePreview;
+    RecordEditor editor(guide.get(), view_);
+    editor.showPreview();
     Actors(view_).deleteBuiltActor();
     Build(view_).builtGuideRemoved();
     if (n > 1) {
@@ -130,7 +131,7 @@ void Preview::generate(bool preview) {
         vtkPolyDataMapper* mapper = mapperOf(actor);
         if (guide->showScalarDistance) {
             // The distance to the antagonist, shown once; the mapper keeps its colouring after.
-            guide->showScalarDistance = false;
+            editor.scalarDistanceShown();
             if (mapper) {
                 mapper->ScalarVisibilityOn();
                 mapper->SetScalarRange(-0.2, 0.2);
@@ -144,7 +145,7 @@ void Preview::generate(bool preview) {
     }
     updateInfo();
     if (!drawSleeveRings()) return;
-    GuideChanges::announce(view_, GuideChanges::Preview);
+    editor.previewShown();
     view_->setNeedsDisplay(true);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The guide's preview in the 3D view: the driver that rebuilds the preview arch, the sleeve rings
 // and the guide information after every change of the guide, the arch itself from the current
-// nodes, and the guide information.
+// nodes, and the guide information. The preview writes the guide's render mode and its one-time
+// antagonist colouring through the guide record's editor (guide::RecordEditor) and announces the
+// preview shown (previewShown).
 //
 // Main thread only.
 #include <optional>

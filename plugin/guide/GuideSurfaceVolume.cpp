@@ -16,7 +16,7 @@
 #include "plugin/guide/GuidePreview.h"
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/guide/logic/BoneRegion.h"
-#include "plugin/guide/logic/GuideChanges.h"
+#include "plugin/guide/GuideEdits.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/view3d/MXSROpacity.h"
@@ -59,7 +59,7 @@ std::shared_ptr<SurfaceVolume> SurfaceVolumeHost::make(SRView* view, SurfaceVolu
     hooks.previewReady = [target] {
         if (!target) return;
         Preview(target.data()).generate(true);
-        GuideChanges::announce(target.data(), GuideChanges::SurfaceVolume);
+        editorOf(target.data()).surfaceVolumeReady();
     };
     hooks.context = [tune] {
         MXVolumeContext context;

@@ -1,7 +1,8 @@
 #pragma once
 // The 3D view's surface volume of the guide: the machine kept in the view's guide state, what it
 // computes from (the working model, or the bone surface and the first node), and the refresh of the
-// preview arch that hides the arch for a moment.
+// preview arch that hides the arch for a moment. A volume ready is announced through the guide
+// record's editor (guide::RecordEditor::surfaceVolumeReady).
 //
 // Main thread only.
 #include <functional>

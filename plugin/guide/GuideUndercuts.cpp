@@ -28,7 +28,7 @@
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/guide/GuideUndo.h"
 #include "plugin/guide/logic/BoneRegion.h"
-#include "plugin/guide/logic/GuideChanges.h"
+#include "plugin/guide/GuideEdits.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXModelServices.h"
@@ -131,7 +131,7 @@ void UndercutsView::setBooleanOperationOnUndercuts(bool on) {
     undercuts().setBooleanOperationOnUndercuts(on);
     refreshInfo();
     view_->setNeedsDisplay(true);
-    GuideChanges::announce(view_, GuideChanges::Undercuts);
+    editorOf(view_).undercutsChanged();
 }
 
 bool UndercutsView::undercutsPreviewHQ() const { return undercuts().undercutsPreviewHQ(); }
@@ -147,7 +147,7 @@ Undercuts::AngleChange UndercutsView::setSagittalInsertionAngle(double degrees) 
         refreshInfo();
         rotateInsertionGrid();
     }
-    GuideChanges::announce(view_, GuideChanges::Undercuts);
+    editorOf(view_).undercutsChanged();
     return change;
 }
 
@@ -160,7 +160,7 @@ Undercuts::AngleChange UndercutsView::setCoronalInsertionAngle(double degrees) {
         refreshInfo();
         rotateInsertionGrid();
     }
-    GuideChanges::announce(view_, GuideChanges::Undercuts);
+    editorOf(view_).undercutsChanged();
     return change;
 }
 
@@ -338,7 +338,7 @@ bool UndercutsView::renderNoUndercutsActor() {
                 platform::log(QStringLiteral("*** renderNoUndercutsActor : polydata is nil"));
                 view.removeNoUndercutsActor();
             }
-            GuideChanges::announce(target.data(), GuideChanges::Undercuts);
+            editorOf(target.data()).undercutsChanged();
             // Told last, once the run's state is settled (the alert runs a modal loop).
             if (tell) Alerts::undercutsModelNotBuilt(QString::fromStdString(error));
         });

@@ -49,13 +49,14 @@ public:
     // ---- Settings ----
     bool booleanOperationOnUndercuts() const;
     // Stores the flag, cancels a running computation, sets the undercut-free model's opacity (1 on,
-    // 0 off) and refreshes the guide information; announced (guide::GuideChanges).
+    // 0 off) and refreshes the guide information; announced (guide::RecordEditor::undercutsChanged).
     void setBooleanOperationOnUndercuts(bool on);
     bool undercutsPreviewHQ() const;
     void setUndercutsPreviewModeHQ(bool hq);
     // Asks "Delete 3D Model" when a high-quality model is shown; on consent removes the model, stores
     // the angle, refreshes the guide information and turns the grid. Announced whatever the outcome
-    // (guide::GuideChanges): the settings window shows the angle that holds, a refused one too.
+    // (guide::RecordEditor::undercutsChanged): the settings window shows the angle that holds, a
+    // refused one too.
     Undercuts::AngleChange setSagittalInsertionAngle(double degrees);
     Undercuts::AngleChange setCoronalInsertionAngle(double degrees);
     // What the guide information's estimate reads.

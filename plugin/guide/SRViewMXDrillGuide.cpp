@@ -20,7 +20,7 @@
 #include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/GuideUndercuts.h"
 #include "plugin/guide/MXGuideViewState.h"
-#include "plugin/guide/logic/GuideChanges.h"
+#include "plugin/guide/GuideEdits.h"
 #include "plugin/guide/logic/GuidePanels.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/TransverseViewData.h"
@@ -55,11 +55,11 @@ public:
             for (const TransverseViewDataPtr& record : std::as_const(*records))
                 if (record && record->drillSleeve()) sleeves.append(record->drillSleeve());
         guide::setFitFactor(sleeves, fitFactor);
-        guide::GuideChanges::announce(view, guide::GuideChanges::Sleeves);
+        guide::editorOf(view).sleevesChanged();
         SRViewMXDrillGuide(view).generateDrillGuideForPreview(true);
     }
     void deleteDrillGuideActors(SRView* view) override { guide::Actors(view).deleteAll(); }
-    void announceGuideChange(SRView* view) override { guide::GuideChanges::announce(view); }
+    void announceGuideChange(SRView* view) override { guide::editorOf(view).modelsChanged(); }
     void removeNoUndercutsActor(SRView* view) override { guide::UndercutsView(view).removeNoUndercutsActor(); }
     void removeInsertionGridActor(SRView* view) override { guide::UndercutsView(view).removeInsertionGridActor(); }
     QVariantList getGlassBallPoint3DPositionArray(SRView* view) const override {
@@ -89,7 +89,7 @@ std::shared_ptr<MXDrillGuide> SRViewMXDrillGuide::getDrillGuide() const { return
 std::shared_ptr<MXDrillGuide> SRViewMXDrillGuide::createDrillGuide() {
     MXGuideViewState& state = guideState(view_);
     state.drillGuide = std::make_shared<MXDrillGuide>();
-    state.drillGuide->palatalMucosaSupported = state.palatalMucosaSupported;
+    guide::RecordEditor(state.drillGuide.get(), view_).takePalatalSupport(state.palatalMucosaSupported);
     return state.drillGuide;
 }
 
@@ -100,23 +100,14 @@ namespace {
 // Clears the guide's attaching mark on every way out.
 class AttachingMark {
 public:
-    explicit AttachingMark(MXDrillGuide& guide) : guide_(guide) { guide_.isUnarchiving = true; }
-    ~AttachingMark() { guide_.isUnarchiving = false; }
+    explicit AttachingMark(guide::RecordEditor editor) : editor_(editor) { editor_.markAttaching(true); }
+    ~AttachingMark() { editor_.markAttaching(false); }
     AttachingMark(const AttachingMark&) = delete;
     AttachingMark& operator=(const AttachingMark&) = delete;
 
 private:
-    MXDrillGuide& guide_;
+    guide::RecordEditor editor_;
 };
-
-// One element per stored position: a node without its element gets a new one of the guide's width
-// and thickness (a plan written before the elements existed); elements beyond the nodes go.
-void matchElementsToPositions(MXDrillGuide& guide) {
-    const qsizetype nodes = guide.point3DPositionArray.size();
-    while (guide.drillGuideElements.size() > nodes) guide.drillGuideElements.removeLast();
-    while (guide.drillGuideElements.size() < nodes)
-        guide.drillGuideElements.append(std::make_shared<MXDrillGuideElement>(guide.width(), 0.0f, guide.thickness()));
-}
 
 }  // namespace
 
@@ -133,12 +124,16 @@ void SRViewMXDrillGuide::setDrillGuide(std::shared_ptr<MXDrillGuide> guide) {
     state.drillGuide = guide;
     bool modelMissing = false;
     {
-        AttachingMark attaching(*guide);
+        const guide::RecordEditor editor(guide.get(), view_);
+        AttachingMark attaching(editor);
         modelMissing = drillGuideRestsOn(guide->type(), MXDrillGuideSupport::Model) && !guide::Queries::hasModel(view_, MXImportedActorStudyModel) &&
                        !guide::Queries::hasModel(view_, MXImportedActorWaxUp);
         if (modelMissing) platform::logError("Error in setDrillGuide : no model");
-        matchElementsToPositions(*guide);
-        guide->restoreCurvedPath();
+        // One element per stored position: a node without its element gets a new one of the
+        // guide's width and thickness (a plan written before the elements existed); elements
+        // beyond the nodes go.
+        guide::RecordEditor(editor).matchElementsToPositions();
+        guide::RecordEditor(editor).restoreCurve();
         const double opacity = view3d::Opacity::get(view_, QStringLiteral("guidePoints"));
         for (const QVariant& value : guide->point3DPositionArray) {
             const platform::Point3D p = value.value<platform::Point3D>();
@@ -147,7 +142,7 @@ void SRViewMXDrillGuide::setDrillGuide(std::shared_ptr<MXDrillGuide> guide) {
     }
     guide::Actors(view_).selectNode();
     // The view has this guide now (whether or not its preview follows).
-    guide::GuideChanges::announce(view_);
+    guide::RecordEditor(guide.get(), view_).guideAttached();
     // Without the model the preview waits until one is there and something asks for it.
     if (modelMissing) return;
     guide::Preview(view_).generate(true);
@@ -157,7 +152,7 @@ void SRViewMXDrillGuide::setDrillGuide(std::shared_ptr<MXDrillGuide> guide) {
 void SRViewMXDrillGuide::setPalatalMucosaSupported(bool supported) {
     MXGuideViewState& state = guideState(view_);
     state.palatalMucosaSupported = supported;
-    if (state.drillGuide) state.drillGuide->palatalMucosaSupported = supported;
+    guide::RecordEditor(state.drillGuide.get(), view_).takePalatalSupport(supported);
 }
 
 bool SRViewMXDrillGuide::getPalatalMucosaSupported() const { return guideState(view_).palatalMucosaSupported; }

@@ -1,6 +1,8 @@
 #pragma once
 // The surgical guide of the 3D view. Made on the spot on the view: SRViewMXDrillGuide(view); the
-// guide is kept in the view's MXGuideViewState.
+// guide is kept in the view's MXGuideViewState. What it writes of the guide (the palatal support,
+// the marks and the elements of a guide being attached) goes through the guide record's editor
+// (guide::RecordEditor).
 //
 // Main thread only.
 #include <memory>

@@ -5,7 +5,10 @@
 // mesh: the 3D view draws the guide from it.
 //
 // One guide at a time belongs to the open 3D view (SRViewMXAdd::getDrillGuide). The planning
-// archive stores it (record class "MXDrillGuide") and the undo manager keeps copies of it.
+// archive stores it (record class "MXDrillGuide") and the undo manager keeps copies of it. The
+// view's guide has one writer, the guide record's editor (guide::RecordEditor in the guide's
+// logic), which announces each change; the guide's windows, actors, build and preview call its
+// named edits (reading a file, copies and tests write a guide that is no view's yet).
 //
 // Fields (lengths in millimetres, in the 3D view's patient space):
 //

@@ -64,8 +64,8 @@ public:
     // ---- The guide's actors in the view ----
     // All of them and the nodes deleted; the sleeve rings and the preview arch deleted.
     virtual void deleteDrillGuideActors(SRView* view) = 0;
-    // What the guide can do changed (a model came or went): the guide announces a change
-    // (guide::GuideChanges), which its settings window observes.
+    // What the guide can do changed (a model came or went): the guide record's editor announces a
+    // change (guide::RecordEditor::modelsChanged), which its settings window observes.
     virtual void announceGuideChange(SRView* view) = 0;
 
     // ---- Undercuts ----

@@ -37,6 +37,7 @@
 #include "plugin/guide/GuidePreview.h"
 #include "plugin/guide/GuideTools.h"
 #include "plugin/guide/MXGuideViewState.h"
+#include "plugin/guide/logic/RecordEditor.h"
 #include "plugin/guide/logic/SurfaceVolume.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/models/ModelsExport.h"
@@ -226,13 +227,14 @@ bool guideBuild(Demo& demo, const QDir& out) {
     mx::guide::Build build(view);
     // The automatic resolution: the type's default, or what the guide's size needs within the
     // memory budget (asked for before a build otherwise).
-    guide->autoResolution = true;
-    guide->resolution = guide->defaultResolution();
+    mx::guide::RecordEditor editor(guide.get(), view);
+    editor.setAutoResolution(true);
+    editor.setResolutionEstimate(guide->defaultResolution());
     {
         mx::MXVolumeContext context;
         const std::shared_ptr<mx::guide::BuildSnapshot> snapshot = build.snapshot(context);
         const double needed = snapshot ? build.neededSpacing(*snapshot, context) : 0.0;
-        if (needed > guide->resolution) guide->resolution = needed;
+        if (needed > guide->resolution) editor.setResolutionEstimate(needed);
     }
     // At the automatic resolution (about 0.04 mm) the sample's full-arch guide takes well over a
     // minute on a shared machine; the demo builds at a coarser one the window allows.
@@ -241,8 +243,7 @@ bool guideBuild(Demo& demo, const QDir& out) {
                            "the build near a minute)")
                 .arg(guide->resolution, 0, 'f', 3)
                 .arg(kDemoGuideResolution, 0, 'f', 3));
-        guide->autoResolution = false;
-        guide->resolution = kDemoGuideResolution;
+        editor.setResolution(kDemoGuideResolution);
     }
     QElapsedTimer clock;
     clock.start();

@@ -1,12 +1,12 @@
 #pragma once
 // guide::GuideChanges — the guide's naming of the one way a record's editor announces a change
 // (platform::Announcements): the guide of a 3D view changed, with the kinds of change below. The
-// guide record's editor (guide::SettingsEdits for the settings window's edits; the guide's roles for
-// their writes of the guide, its build, its surface volume, its undercut settings and model and the
-// sleeves that follow the implants) announces each change for the view whose guide it is; the
-// view's guide settings window and its guide actors observe the announcements of their own view and
-// show the guide again. No role calls the window, and the window forwards its edits without
-// refreshing itself after them.
+// guide record's editor (guide::RecordEditor), the only writer of the record, is the only one that
+// announces: each of its named edits announces its change for the view whose guide it is, whoever
+// calls it (the settings window's edits, the build, the preview, the design switch, the guide's
+// actors and deletions, the surface volume, the undercuts). The view's guide settings window and
+// its guide actors observe the announcements of their own view and show the guide again. No role
+// calls the window, and the window forwards its edits without refreshing itself after them.
 //
 // The announcement is the notification MXDrillGuideRecordDidChangeNotification of the platform's
 // notification centre (named with the record, plugin/plan/MXDrillGuide.h, so that the preferences
@@ -47,14 +47,18 @@ public:
         Sleeves = 1u << 5,
     };
 
-    // Announces a change of the guide of `view` (an SRView*); nothing for a null view.
-    static void announce(const void* view, Kinds kinds = Record);
     // Calls `observer` with the kinds after each delivered announcement for `view` on behalf of
     // `owner`, who removes it (platform::NotificationCenter::removeObserversOf(owner)); nothing for
     // a null view.
     static void observe(const void* view, const void* owner, std::function<void(Kinds kinds)> observer);
     // Whether an announcement for `view` waits for its delivery.
     static bool isPending(const void* view);
+
+private:
+    // The record's editor announces (its edits name the change).
+    friend class RecordEditor;
+    // Announces a change of the guide of `view` (an SRView*); nothing for a null view.
+    static void announce(const void* view, Kinds kinds = Record);
 };
 
 }  // namespace guide

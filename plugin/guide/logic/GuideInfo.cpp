@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "plugin/guide/logic/RecordEditor.h"
 #include "plugin/volume/MXVolumeToolkit.h"
 
 namespace mx::guide {
@@ -29,28 +30,28 @@ void Info::updateForBounds(MXDrillGuide& guide, double bounds[6], const Undercut
     const uint64_t bytes =
         toolkit.dataSizeAndBounds(bounds, maxSpacing, nullptr, spacing, 0.0, maxRes, guide.autoResolution, maxSpacingRaw);
     const double m = maxSpacing[2];
-    guide.resolution = guide.autoResolution ? m : spacing[2];
+    RecordEditor editor(&guide, nullptr);
+    editor.setResolutionEstimate(guide.autoResolution ? m : spacing[2]);
     if (bytes == 0) {
-        guide.memoryUsage = 1.0;
+        editor.setMemoryUsage(1.0);
         return;
     }
-    guide.maxCalcResolution = m;
-    guide.minCalcResolution = m + (guide.minResolution() - guide.maxResolution());
+    editor.setOfferedSpacings(m, m + (guide.minResolution() - guide.maxResolution()));
     const uint64_t voxels = bytes / 4;
-    guide.memoryUsage = double(voxels) / double(toolkit.maxExtent());
+    editor.setMemoryUsage(double(voxels) / double(toolkit.maxExtent()));
     double duration = guide.memoryUsage * kDurationPerMemoryUse;
     if (undercuts.removal) {
         duration += kUndercutRemovalDuration;
         if (undercuts.coronalAngle != 0 || undercuts.sagittalAngle != 0) duration += kTiltedInsertionDuration;
     }
-    guide.buildDuration = duration;
+    editor.setBuildDuration(duration);
 }
 
 void Info::update(MXDrillGuide& guide, vtkPolyData* arch, const std::vector<BuildSleeve>& sleeves,
                   const UndercutOptions& undercuts, MXVolumeContext& context) {
     if (arch && arch->GetNumberOfPoints() == 0) arch = nullptr;
     if (!arch && sleeves.empty()) {
-        if (guide.autoResolution) guide.resolution = guide.defaultResolution();
+        if (guide.autoResolution) RecordEditor(&guide, nullptr).setResolutionEstimate(guide.defaultResolution());
         return;
     }
     double bounds[6];

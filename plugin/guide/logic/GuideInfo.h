@@ -2,7 +2,9 @@
 // The guide information: the build's grid spacing within the memory budget, its calculated range,
 // the memory use and the build duration, sized on the bounds the build plans its fine grid on (the
 // arch it starts from widened to every sleeve's tube and its margin, BuildPipeline::guideBounds),
-// so that the resolution shown is the one the build uses.
+// so that the resolution shown is the one the build uses. Written through the guide record's editor
+// (guide::RecordEditor) without an announcement: the preview that asks for the information
+// announces it with the preview.
 #include <vector>
 
 #include <vtkPolyData.h>

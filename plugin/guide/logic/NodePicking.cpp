@@ -1,6 +1,7 @@
 #include "plugin/guide/logic/NodePicking.h"
 
 #include "platform/QtLog.h"
+#include "plugin/guide/logic/RecordEditor.h"
 #include "plugin/plan/MXDrillGuide.h"
 
 namespace mx::guide {
@@ -12,7 +13,8 @@ void insertNode(PickingPort& port, MXDrillGuide& guide, const double p[3], bool 
     if (!port.allowsBuiltDrillGuideDeletion()) return;
     port.registerUndoDrillGuideChange();
     if (toothSupported) port.setDrillGuideActorOpacity(0.5);
-    guide.indexOfSelectedNode = qint32(guide.insertDrillGuideNodeAtPosition(p));
+    // Announced as the selected node is shown (the port's selectNode).
+    RecordEditor(&guide, nullptr).insertNode(p);
     port.addNodeMarker(p);
     port.selectNode();
     if (toothSupported) port.askJaw();

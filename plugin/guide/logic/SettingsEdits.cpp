@@ -4,7 +4,6 @@
 #include <cmath>
 #include <utility>
 
-#include "plugin/guide/logic/GuideChanges.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXDrillGuideElement.h"
 #include "plugin/plan/MXDrillSleeve.h"
@@ -62,7 +61,7 @@ const MXDrillGuideElement* selectedElement(const MXDrillGuide& guide) {
 
 }  // namespace
 
-SettingsEdits::SettingsEdits(MXDrillGuide& guide, const void* view, Hooks hooks) : guide_(guide), view_(view), hooks_(std::move(hooks)) {}
+SettingsEdits::SettingsEdits(MXDrillGuide& guide, const void* view, Hooks hooks) : editor_(&guide, view), hooks_(std::move(hooks)) {}
 
 // ---- The table -------------------------------------------------------------------------------------
 
@@ -187,7 +186,7 @@ AfterEdit SettingsEdits::apply(const Edit& edit, bool snapshot) {
         if (hooks_.insertionAngle)
             hooks_.insertionAngle(edit.field, edit.value);
         else
-            GuideChanges::announce(view_, GuideChanges::Undercuts);
+            editor_.undercutsChanged();
         break;
     default:
         if (const std::optional<SleeveField> sleeveField = sleeveFieldOf(edit.field))
@@ -215,108 +214,82 @@ void SettingsEdits::snapshotIf(bool snapshot) const {
 
 void SettingsEdits::setThickness(float value, bool snapshot) {
     snapshotIf(snapshot);
-    guide_.setThickness(value);
-    GuideChanges::announce(view_);
+    editor_.setThickness(value);
 }
 
 void SettingsEdits::setWidth(float value, bool snapshot) {
     snapshotIf(snapshot);
-    guide_.setWidth(value);
-    GuideChanges::announce(view_);
+    editor_.setWidth(value);
 }
 
 void SettingsEdits::setAxialOffset(float value, bool snapshot) {
     snapshotIf(snapshot);
-    guide_.setAxialOffset(value);
-    GuideChanges::announce(view_);
+    editor_.setAxialOffset(value);
 }
 
 void SettingsEdits::setTopThickness(float value, bool snapshot) {
     snapshotIf(snapshot);
-    guide_.setTopThickness(value);
-    GuideChanges::announce(view_);
+    editor_.setTopThickness(value);
 }
 
 void SettingsEdits::setAngleX(float value, bool snapshot) {
     snapshotIf(snapshot);
-    guide_.setAngleX(value);
-    GuideChanges::announce(view_);
+    editor_.setAngleX(value);
 }
 
 void SettingsEdits::setPalatalDepth(float value, bool snapshot) {
     snapshotIf(snapshot);
-    guide_.palatalDepth = value;
-    GuideChanges::announce(view_);
+    editor_.setPalatalDepth(value);
 }
 
 void SettingsEdits::setResolution(double value, bool snapshot) {
     snapshotIf(snapshot);
-    guide_.autoResolution = false;
-    guide_.resolution = value;
-    GuideChanges::announce(view_);
+    editor_.setResolution(value);
 }
 
 bool SettingsEdits::setSelectedNodeOffsets(float axial, float vestibular, float lingual, bool snapshot) {
     snapshotIf(snapshot);
-    if (guide_.drillGuideElements.isEmpty()) return false;
-    const int index = std::clamp(int(guide_.indexOfSelectedNode), 0, int(guide_.drillGuideElements.size()) - 1);
-    const MXDrillGuideElementPtr& element = guide_.drillGuideElements.at(index);
-    if (!element) return false;
-    element->axialOffset = guide_.checked3DPointAxialOffset(axial);
-    element->vestOffset = guide_.checked3DPointVestOffset(vestibular);
-    element->lingOffset = guide_.checked3DPointLingOffset(lingual);
-    GuideChanges::announce(view_);
-    return true;
+    return editor_.setSelectedNodeOffsets(axial, vestibular, lingual);
 }
 
 void SettingsEdits::setSleeveValue(MXDrillSleeve* sleeve, SleeveField field, double value, bool snapshot) {
     if (snapshot && hooks_.sleeveUndo) hooks_.sleeveUndo();
     SleevePanelRules::apply(sleeve, field, value);
-    GuideChanges::announce(view_);
+    editor_.sleeveEdited();
 }
 
 // ---- Undoable --------------------------------------------------------------------------------------
 
 void SettingsEdits::selectNode(int index) {
     registerUndo();
-    guide_.indexOfSelectedNode = index;
-    GuideChanges::announce(view_);
+    editor_.selectNode(index);
 }
 
 void SettingsEdits::chooseSleeve(int index) {
     registerUndo();
-    guide_.indexOfSelectedDrillSleeve = index;
-    GuideChanges::announce(view_);
+    editor_.chooseSleeve(index);
 }
 
 void SettingsEdits::setAutoResolution(bool on) {
     registerUndo();
-    guide_.autoResolution = on;
-    GuideChanges::announce(view_);
+    editor_.setAutoResolution(on);
     follow(AfterEdit::Preview);
 }
 
 // ---- Not undoable ----------------------------------------------------------------------------------
 
-void SettingsEdits::setSubtractAntagonist(bool on) {
-    guide_.substractAntagonist = on;
-    GuideChanges::announce(view_);
-}
+void SettingsEdits::setSubtractAntagonist(bool on) { editor_.setSubtractAntagonist(on); }
 
-void SettingsEdits::setSmoothAntagonist(bool on) {
-    guide_.smoothAntagonist = on ? 1.0f : 0.0f;
-    GuideChanges::announce(view_);
-}
+void SettingsEdits::setSmoothAntagonist(bool on) { editor_.setSmoothAntagonist(on); }
 
 void SettingsEdits::showScalarDistance() {
-    guide_.showScalarDistance = true;
-    GuideChanges::announce(view_);
+    editor_.showScalarDistance();
     follow(AfterEdit::Preview);
 }
 
 void SettingsEdits::setPalatalSupport(bool on) {
     if (hooks_.palatalSupport) hooks_.palatalSupport(on);
-    GuideChanges::announce(view_);
+    editor_.palatalSupportChanged();
     follow(AfterEdit::Preview);
 }
 
@@ -324,7 +297,7 @@ void SettingsEdits::setUndercutRemoval(bool on) {
     if (hooks_.undercutRemoval)
         hooks_.undercutRemoval(on);
     else
-        GuideChanges::announce(view_, GuideChanges::Undercuts);
+        editor_.undercutsChanged();
     follow(AfterEdit::Preview);
 }
 
@@ -332,7 +305,7 @@ void SettingsEdits::moveInsertionSlider(SettingsField angle, const InsertionSlid
     if (hooks_.insertionAngle)
         hooks_.insertionAngle(angle, double(step.angle));
     else
-        GuideChanges::announce(view_, GuideChanges::Undercuts);
+        editor_.undercutsChanged();
     if (step.preview) follow(AfterEdit::Preview);
 }
 

@@ -20,7 +20,9 @@
 //
 // Every edit announces the change once it is written, for the view given at construction
 // (guide::GuideChanges: the view's settings window observes the announcement and shows the guide
-// again); the announcements of one compound edit are delivered as one.
+// again); the announcements of one compound edit are delivered as one. The writes and their
+// announcements are the guide record's editor's (guide::RecordEditor): this class adds the window's
+// table of fields, the undo snapshots and what the view does after an edit.
 //
 // Made on the spot on the view's guide (guide::editsOf gives the view's hooks); keeps no state of its
 // own. Main thread only.
@@ -33,6 +35,7 @@
 
 #include "plugin/core/MXNumberField.h"
 #include "plugin/guide/logic/GuidePanels.h"
+#include "plugin/guide/logic/RecordEditor.h"
 
 namespace mx {
 
@@ -204,8 +207,7 @@ private:
     void snapshotIf(bool snapshot) const;
     void follow(AfterEdit after) const;
 
-    MXDrillGuide& guide_;
-    const void* view_;
+    RecordEditor editor_;
     Hooks hooks_;
 };
 

@@ -44,6 +44,7 @@
 #include "platform/BoxedValues.h"
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/guide/MXTSDrillGuideWindowController.h"
+#include "plugin/guide/logic/GuideChanges.h"
 #include "plugin/guide/logic/SurfaceVolume.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/models/ModelsImport.h"
@@ -603,6 +604,80 @@ TEST_F(GuideBuildView, ABudgetThatForcesACoarserGridIsToldBeforeTheBuild) {
         ASSERT_TRUE(waitForBuildEnd());
         EXPECT_EQ(built(), nullptr);
         buildState().workerStep = nullptr;
+    }
+}
+
+// A Build press that asks a question or tells why it builds nothing announces the build's change
+// once, after the answer: while the alert is up (its modal loop serves the main queue, as the test
+// does here) nothing is announced, so no refresh of the guide's window shows behind it. The
+// resolution coarser than the type allows, the grid too big for the type, the coarser grid
+// refused; a coarser grid accepted announces once with the resolution it set.
+TEST_F(GuideBuildView, TheBuildAnnouncesOnceAfterItsQuestionIsAnswered) {
+    double b[6];
+    arch()->GetBounds(b);
+    double volume = 1.0;
+    for (int a = 0; a < 3; ++a) volume *= (b[2 * a + 1] - b[2 * a]) + 8.0;
+    const struct {
+        const char* name;
+        double resolution;  // set by hand
+        double edge;        // the voxel edge the budget allows; 0: the machine's budget
+        const char* alert;
+        const char* answer;  // null: a message
+        bool builds;
+    } cases[] = {
+        {"too low a resolution for the type", MXTSDrillGuideMinResolution + 0.01, 0.0, "Too Low Resolution", nullptr, false},
+        {"too big for the type", 0.05, 0.2, "Not Enough Memory", nullptr, false},
+        {"a coarser grid refused", 0.05, 0.058, "Drill Guide Resolution", "No", false},
+        {"a coarser grid accepted", 0.05, 0.058, "Drill Guide Resolution", "Yes", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        guide->resolution = c.resolution;
+        guide->autoResolution = false;
+        const int64_t budget = c.edge > 0.0 ? int64_t(volume / (c.edge * c.edge * c.edge)) : 0;
+        buildState().tune = [budget](guide::BuildSnapshot& snapshot, MXVolumeContext& context) {
+            snapshot.autoResolution = false;
+            if (budget > 0) context.maxExtent = budget;
+        };
+        StepGate gate;
+        buildState().workerStep = gate.hook();
+        platform::Dispatch::drainMainQueue();
+        const int owner = 0;
+        std::vector<guide::GuideChanges::Kinds> heard;
+        std::vector<double> resolutionHeard;
+        guide::GuideChanges::observe(view, &owner, [&](guide::GuideChanges::Kinds kinds) {
+            heard.push_back(kinds);
+            resolutionHeard.push_back(guide->resolution);
+        });
+        bool pendingDuringAlert = true;
+        size_t heardDuringAlert = 1000;
+        auto& alert = mxtest::expectAlert().message(QString::fromLatin1(c.alert)).whileShown([&] {
+            pendingDuringAlert = guide::GuideChanges::isPending(view);
+            platform::Dispatch::drainMainQueue();
+            heardDuringAlert = heard.size();
+        });
+        if (c.answer) alert.press(QString::fromLatin1(c.answer));
+        guide::Preview(view).generate(false);
+        EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(pendingDuringAlert);
+        EXPECT_EQ(heardDuringAlert, 0u);
+        EXPECT_EQ(guide::Build(view).isRunning(), c.builds);
+        platform::Dispatch::drainMainQueue();
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_TRUE(heard[0] & guide::GuideChanges::Build);
+        if (c.builds) {
+            EXPECT_GT(resolutionHeard[0], 0.05);
+        } else {
+            EXPECT_EQ(resolutionHeard[0], c.resolution);
+            EXPECT_EQ(guide->renderMode, MXDrillGuideRenderModePreview);
+        }
+        platform::NotificationCenter::defaultCenter().removeObserversOf(&owner);
+        guide::Build(view).cancel();
+        gate.releaseAll();
+        ASSERT_TRUE(waitForBuildEnd());
+        platform::Dispatch::drainMainQueue();
+        buildState().workerStep = nullptr;
+        buildState().tune = nullptr;
     }
 }
 

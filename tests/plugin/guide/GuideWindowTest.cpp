@@ -46,6 +46,8 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXNumberField.h"
 #include "plugin/guide/logic/GuideChanges.h"
+#include "platform/Announcements.h"
+#include "plugin/guide/logic/RecordEditor.h"
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/GuideModes.h"
@@ -368,8 +370,7 @@ TEST_F(GuideWindow, ChoosingANodeOrASleeveShowsItsOutlineAloneInTheView) {
     // A selected node outside the guide's nodes (just before the first, just past the last) leaves
     // the outline shown as it was.
     for (int outside : {-1, 3}) {
-        guide->indexOfSelectedNode = outside;
-        guide::GuideChanges::announce(view);
+        guide::RecordEditor(&*guide, view).selectNode(outside);
         mxtest::clock().drain();
         for (int i = 0; i < 3; ++i) EXPECT_EQ(shown(actors.nodeOutlineActors.at(i)), i == 1) << "selected " << outside << ", outline " << i;
     }
@@ -1348,7 +1349,7 @@ TEST_F(GuideWindow, AnotherViewsAnnouncementsLeaveTheWindowAndTheOutlinesAsTheyA
     EXPECT_FALSE(outlineShown(2));
 
     // Announced for the view: shown.
-    guide::GuideChanges::announce(view);
+    guide::RecordEditor(&*guide, view).selectNode(2);
     mxtest::clock().drain();
     EXPECT_EQ(width(), QStringLiteral("9.5"));
     EXPECT_EQ(nodeShown(), 2);
@@ -1581,6 +1582,72 @@ TEST_F(GuideModeSwitch, TheOtherDesignsRadioClosesTheWindowOfTheLastDesignFirst)
         for (double x : {-8.0, 0.0, 8.0})
             if (guide->nodeCount() < 3) addNode(x);
     }
+}
+
+// A design switch that lets a guide of the other type go announces the guide's change once, after
+// the question is answered (while it is up, its modal loop serving the main queue as the test does
+// here, nothing is announced), with the new type already in the record: through the window's radio
+// of the other design, and opening the design from outside the designs.
+TEST_F(GuideModeSwitch, ADesignSwitchAnnouncesOnceAfterItsQuestion) {
+    for (const bool fromWindow : {true, false}) {
+        SCOPED_TRACE(fromWindow ? "the window's radio" : "from outside the designs");
+        guide::SettingsWindow(view).close();
+        ASSERT_TRUE(mxtest::clock().waitForWorkers());
+        mxtest::clock().drain();
+        guide = SRViewMXDrillGuide(view).createDrillGuide();
+        guide->setType(MXDrillGuideTypeBoneSupported);
+        for (double x : {-8.0, 0.0, 8.0}) addNode(x);
+        SRViewMXDrillGuide(view).setDrillGuide(guide);
+        MXTSDrillGuideWindowController* window = nullptr;
+        if (fromWindow) {
+            state().mode = MXSRModeBoneSupportedDrillGuide;
+            state().feature<MXGuideViewState>().previousDrillGuideMode = MXSRModeBoneSupportedDrillGuide;
+            guide::SettingsWindow(view).show();
+            window = guide::SettingsWindow(view).existing();
+            ASSERT_NE(window, nullptr);
+            window->configure();
+        } else {
+            state().mode = MXSRModeNone;
+        }
+        ASSERT_TRUE(mxtest::clock().waitForWorkers());
+        mxtest::clock().drain();
+        const int owner = 0;
+        std::vector<guide::GuideChanges::Kinds> heard;
+        std::vector<qint64> typeHeard;
+        guide::GuideChanges::observe(view, &owner, [&](guide::GuideChanges::Kinds kinds) {
+            heard.push_back(kinds);
+            const std::shared_ptr<MXDrillGuide> now = SRViewMXDrillGuide(view).getDrillGuide();
+            typeHeard.push_back(now ? now->type() : -1);
+        });
+        bool pendingDuringQuestion = true;
+        size_t heardDuringQuestion = 1000;
+        mxtest::expectAlert()
+            .message(QStringLiteral("Drill Guide Found"))
+            .whileShown([&] {
+                pendingDuringQuestion = guide::GuideChanges::isPending(view);
+                platform::Dispatch::drainMainQueue();
+                heardDuringQuestion = heard.size();
+            })
+            .press(QStringLiteral("Yes"));
+        if (fromWindow)
+            QTest::mouseClick(window->control<QRadioButton>("radioDrillGuideTypeToothSupported"), Qt::LeftButton);
+        else
+            SRViewMXAdd(view).mx_setMode(MXSRModeToothSupportedDrillGuide);
+        EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(state().mode, MXSRModeToothSupportedDrillGuide);
+        EXPECT_FALSE(pendingDuringQuestion);
+        EXPECT_EQ(heardDuringQuestion, 0u);
+        // What the switch announced, delivered now (a surface volume computed after it announces
+        // on its own when it is ready).
+        platform::Announcements::deliverPending();
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_TRUE(heard[0] & guide::GuideChanges::Record);
+        EXPECT_EQ(typeHeard[0], MXDrillGuideTypeToothSupported);
+        platform::NotificationCenter::defaultCenter().removeObserversOf(&owner);
+        ASSERT_TRUE(mxtest::clock().waitForWorkers());
+        mxtest::clock().drain();
+    }
+    guide::SettingsWindow(view).close();
 }
 
 // Opening a design from outside the designs with a guide of the other type of two or more nodes:

@@ -15,7 +15,7 @@
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuideSettingsWindow.h"
 #include "plugin/guide/MXGuideViewState.h"
-#include "plugin/guide/logic/GuideChanges.h"
+#include "plugin/guide/logic/RecordEditor.h"
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/MatchingWindow.h"
 #include "plugin/models/ModelsAutosave.h"
@@ -129,7 +129,7 @@ public:
     void closeDrillGuideWindow(SRView*) override { log_.add("closeDrillGuideWindow"); }
     // The guide's actors are the guide's own (guide::Actors), on this double's guide.
     void deleteDrillGuideActors(SRView* view) override { mx::guide::Actors(view).deleteAll(); }
-    void announceGuideChange(SRView* view) override { mx::guide::GuideChanges::announce(view); }
+    void announceGuideChange(SRView* view) override { mx::guide::RecordEditor(nullptr, view).modelsChanged(); }
 
 private:
     CallLog& log_;

@@ -18,6 +18,7 @@
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "plugin/guide/logic/GuideChanges.h"
+#include "plugin/guide/logic/RecordEditor.h"
 #include "plugin/guide/logic/SettingsEdits.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXDrillGuideElement.h"
@@ -175,6 +176,17 @@ TEST(GuideSettingsEdits, TheNodeOffsetsGoToTheSelectedNodeClampedToTheLastAndNev
     bare.guide->drillGuideElements.clear();
     EXPECT_FALSE(bare.edits().setSelectedNodeOffsets(1.0f, 2.0f, 3.0f, true));
     EXPECT_EQ(bare.snapshots.size(), 1u);
+    // Without a node, or with the selected node's settings missing from the list: false, nothing
+    // written and nothing announced for the view.
+    platform::Dispatch::drainMainQueue();
+    const int view = 0;
+    EXPECT_FALSE(SettingsEdits(*bare.guide, &view, {}).setSelectedNodeOffsets(1.0f, 2.0f, 3.0f, false));
+    EXPECT_FALSE(mx::guide::GuideChanges::isPending(&view));
+    Edited holed(mx::MXDrillGuideTypeToothSupported);
+    holed.guide->drillGuideElements[1] = nullptr;
+    EXPECT_FALSE(SettingsEdits(*holed.guide, &view, {}).setSelectedNodeOffsets(1.0f, 2.0f, 3.0f, false));
+    EXPECT_FALSE(mx::guide::GuideChanges::isPending(&view));
+    EXPECT_FLOAT_EQ(holed.guide->drillGuideElements[0]->vestOffset, 0.25f);
 }
 
 TEST(GuideSettingsEdits, SelectionsAndTheAutomaticResolutionSnapshotTheAntagonistSwitchesDoNot) {
@@ -635,7 +647,7 @@ TEST(GuideSettingsEdits, ACompoundEditIsAnnouncedOnceWithItsKinds) {
     edits.setWidth(8.0f, true);
     edits.setThickness(2.0f, false);
     edits.selectNode(0);
-    GuideChanges::announce(&view, GuideChanges::Build);
+    mx::guide::RecordEditor(edited.guide.get(), &view).buildChanged();
     SettingsEdits(*edited.guide, &other, {}).setUndercutRemoval(true);
     EXPECT_TRUE(GuideChanges::isPending(&view));
     EXPECT_TRUE(heard.empty()) << "announced inside the edit";
