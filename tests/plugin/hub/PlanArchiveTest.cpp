@@ -16,7 +16,6 @@
 #include "platform/Log.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/implant/MXImplant.h"
-#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/plan/MXRuler.h"
 #include "plugin/analysis/RulerEditing.h"
 #include "plugin/analysis/SRViewMXRuler.h"
@@ -483,13 +482,13 @@ TEST_F(PlanArchive, UnknownImplantIsReplacedByTheDefaultAfterOneAlert) {
 
     mxtest::expectAlert()
         .message(QStringLiteral("Maxillon"))
-        .informative(QStringLiteral("Saved implant not found. It will be replaced by ") + mx::implant::CurrentImplant::defaultImplant())
+        .informative(QStringLiteral("Saved implant not found. It will be replaced by ") + filter->implantRecords().currentImplant.defaultImplant)
         .buttons({QStringLiteral("OK")});
     start();
     EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
     const mx::TransverseViewDataPtr replaced = filter->implantRecords().transverseViewDataDic.value(QStringLiteral("0.250000"));
     ASSERT_NE(replaced, nullptr);
-    EXPECT_EQ(replaced->implantId(), mx::implant::CurrentImplant::defaultImplantId());
+    EXPECT_EQ(replaced->implantId(), filter->implantRecords().currentImplant.defaultImplantId);
     EXPECT_TRUE(replaced->implantName().isEmpty());
     EXPECT_EQ(filter->implantRecords().transverseViewDataDic.value(QStringLiteral("0.600000"))->implantName(), QStringLiteral("Stored implant"));
 }

@@ -12,7 +12,6 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/implant/MXImplant.h"
-#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/MXImplantEditing.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGlobals.h"
@@ -101,7 +100,7 @@ TEST_F(ImplantEditing, TiltsStopAtTheirLimitsAndTellTheViews) {
     record(key)->setImplantMDAngle(-59.5f);
     mx::MXImplantEditing(*filter).rotateImplantWithDeltaMDAngle(-1.0f);
     EXPECT_FLOAT_EQ(record(key)->implantMDAngle(), -60.0f);
-    EXPECT_FLOAT_EQ(mx::implant::CurrentImplant::MDAngle(), -60.0f);
+    EXPECT_FLOAT_EQ(filter->implantRecords().currentImplant.MDAngle, -60.0f);
     platform::NotificationCenter::defaultCenter().removeObserver(token);
     EXPECT_EQ(changes, 3);
     // The 3D axis follows both tilts: 15 degrees across the section, 60 along the arch.

@@ -35,7 +35,6 @@
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/implant/MXDimPopoverViewController.h"
 #include "plugin/implant/MXImplant.h"
-#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/logic/RecordEditor.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/plan/CPRViewData.h"
@@ -393,7 +392,7 @@ TEST_F(ImplantPanel, AbutmentValuesAndDefaultsAreStoredWithoutSnapshots) {
     EXPECT_EQ(afterChoice, before + 1);
     ASSERT_FALSE(c<QCheckBox>("widthDefaultCheckBox")->isChecked());
     c<QCheckBox>("widthDefaultCheckBox")->click();
-    EXPECT_FLOAT_EQ(mx::implant::CurrentImplant::defaultImplantWidth(), r->implantWidth());
+    EXPECT_FLOAT_EQ(filter->implantRecords().currentImplant.defaultImplantWidth, r->implantWidth());
     EXPECT_FALSE(mx::MXUserDefaults::implantAutoDiameter());
     EXPECT_NEAR(mx::MXUserDefaults::favoriteImplantDiameter(), double(r->implantWidth()) * 10.0, 1e-5);
     EXPECT_TRUE(c<QCheckBox>("widthDefaultCheckBox")->isChecked());
@@ -408,7 +407,7 @@ TEST_F(ImplantPanel, AbutmentValuesAndDefaultsAreStoredWithoutSnapshots) {
     r->setImplantId(sibling);
     panel->configure();
     c<QCheckBox>("systemDefaultCheckBox")->click();
-    EXPECT_EQ(mx::implant::CurrentImplant::defaultImplantId(), sibling);
+    EXPECT_EQ(filter->implantRecords().currentImplant.defaultImplantId, sibling);
     EXPECT_EQ(platform::UserDefaults::standard().integerForKey(QStringLiteral("MPRImplantIdKey")), sibling);
     EXPECT_TRUE(c<QCheckBox>("systemDefaultCheckBox")->isChecked());
     EXPECT_TRUE(c<QLabel>("systemLabelLite")->text().endsWith(QStringLiteral("(Default)")));
@@ -425,14 +424,14 @@ TEST_F(ImplantPanel, EditsOfARecordThatLostItsImplantChangeNothing) {
     ASSERT_TRUE(panelfx::chooseIndex(c<QComboBox>("widthCombo"), 0));
     ASSERT_FALSE(c<QCheckBox>("widthDefaultCheckBox")->isChecked());
     ASSERT_TRUE(c<QCheckBox>("widthDefaultCheckBox")->isEnabled());
-    const float defaultWidth = mx::implant::CurrentImplant::defaultImplantWidth();
+    const float defaultWidth = filter->implantRecords().currentImplant.defaultImplantWidth;
     const TransverseViewDataPtr r = shown();
     r->removeImplantData();
     const bool automatic = r->autoWidth();
     const size_t before = snapshots();
 
     c<QCheckBox>("widthDefaultCheckBox")->click();
-    EXPECT_FLOAT_EQ(mx::implant::CurrentImplant::defaultImplantWidth(), defaultWidth);
+    EXPECT_FLOAT_EQ(filter->implantRecords().currentImplant.defaultImplantWidth, defaultWidth);
     c<QCheckBox>("autoWidthCheckBox")->click();
     EXPECT_EQ(r->autoWidth(), automatic);
     c<QAbstractButton>("systemInlineButton")->click();
@@ -991,7 +990,7 @@ TEST_F(ImplantPanel, ARefreshTakesNoUndoStepAndAnnouncesNothing) {
 TEST_F(ImplantPanel, ABurnedDrillVolumeBlocksSystemAndSizeEditsWithItsQuestion) {
     const TransverseViewDataPtr r = shown();
     const qint64 system = r->implantId();
-    mx::implant::CurrentImplant::setROIVolume(std::make_shared<ROI>(5, 0.5, 0.5, QPointF(0, 0)));
+    filter->implantRecords().currentImplant.ROIVolume = std::make_shared<ROI>(5, 0.5, 0.5, QPointF(0, 0));
     mxtest::expectAlert().message(QStringLiteral("Drill Volume")).press(QStringLiteral("No"));
     auto* systems = c<QComboBox>("systemCombo");
     ASSERT_GE(systems->count(), 2);
@@ -999,7 +998,7 @@ TEST_F(ImplantPanel, ABurnedDrillVolumeBlocksSystemAndSizeEditsWithItsQuestion) 
     EXPECT_EQ(r->implantId(), system);
     EXPECT_EQ(systems->currentData().toLongLong(), system);
     EXPECT_EQ(snapshots(), 0u);
-    mx::implant::CurrentImplant::setROIVolume(nullptr);
+    filter->implantRecords().currentImplant.ROIVolume = nullptr;
 }
 
 TEST_F(ImplantPanel, ClosesWithThePlugInAndTheToolbarItemFollowsIt) {
