@@ -107,6 +107,13 @@ TEST_F(ImplantNumberSheet, OffersTheFreeNumbersAndWritesEachChoiceIntoTheImplant
     EXPECT_EQ(changesWithoutObject, 1);
     // The other implant keeps its own.
     EXPECT_EQ(filter->implantRecords().transverseViewDataDic.value(other)->implantNumber(), QStringLiteral("46"));
+    // A pop-up without a chosen number numbers nothing.
+    box->setCurrentIndex(-1);
+    sheet->setImplantNumber();
+    EXPECT_EQ(filter->implantRecords().currentImplant.number, QStringLiteral("36"));
+    EXPECT_EQ(record->implantNumber(), QStringLiteral("36"));
+    EXPECT_EQ(changesWithoutObject, 1);
+    box->setCurrentIndex(box->findText(QStringLiteral("36")));
 
     // The information panel shows the record's number.
     filter->implantPanel().showImplantInformationPanel();
