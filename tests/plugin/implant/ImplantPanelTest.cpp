@@ -411,11 +411,49 @@ TEST_F(ImplantPanel, AbutmentValuesAndDefaultsAreStoredWithoutSnapshots) {
     EXPECT_EQ(platform::UserDefaults::standard().integerForKey(QStringLiteral("MPRImplantIdKey")), sibling);
     EXPECT_TRUE(c<QCheckBox>("systemDefaultCheckBox")->isChecked());
     EXPECT_TRUE(c<QLabel>("systemLabelLite")->text().endsWith(QStringLiteral("(Default)")));
+    // The maker's systems: the default one's entry carries the mark, the others none.
+    auto* systems = c<QComboBox>("systemCombo");
+    ASSERT_GE(systems->count(), 2);
+    for (int i = 0; i < systems->count(); ++i)
+        EXPECT_EQ(systems->itemText(i).endsWith(QStringLiteral("(Default)")), systems->itemData(i).toLongLong() == sibling)
+            << systems->itemText(i).toStdString();
 
     // Nothing of this took a snapshot, nor does the TCMU value for all implants.
     ASSERT_TRUE(choose(c<QComboBox>("tcmuHeightPopUpButton"), "13.0"));
     c<QAbstractButton>("tcmuApplyHeigthToAllButton")->click();
     EXPECT_EQ(snapshots(), afterChoice);
+}
+
+// The default-width box is checked (and then offers nothing) for the width new implants take: the
+// same chosen width, or an automatic width while new implants take theirs from the bone.
+TEST_F(ImplantPanel, TheDefaultWidthBoxMarksTheWidthNewImplantsTake) {
+    struct Case {
+        const char* name;
+        float defaultWidth;  // cm, 0: automatic
+        float width;
+        bool automatic;
+        bool isDefault;
+    };
+    const Case cases[] = {
+        {"chosen width, automatic default", 0.0f, 0.41f, false, false},
+        {"automatic width, automatic default", 0.0f, 0.41f, true, true},
+        {"the default width", 0.41f, 0.41f, false, true},
+        {"another width", 0.41f, 0.45f, false, false},
+        {"automatic width, chosen default", 0.41f, 0.45f, true, false},
+    };
+    const TransverseViewDataPtr r = shown();
+    ASSERT_NE(r, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        filter->implantRecords().currentImplant.defaultImplantWidth = c.defaultWidth;
+        r->setImplantWidth(c.width);
+        r->setAutoWidth(c.automatic);
+        panel->configure();
+        auto* box = this->c<QCheckBox>("widthDefaultCheckBox");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->isChecked(), c.isDefault);
+        EXPECT_EQ(box->isEnabled(), !c.isDefault);
+    }
 }
 
 // The record shown lost its implant before the panel was refreshed: the edits that need an implant
