@@ -242,6 +242,24 @@ TEST_F(BurnedVolumes, ASectionHoldsOneVolumeAndVolumesGoToTheRunsOwnSeries) {
     expectAllBack();
 }
 
+// The volume is its section's implant's: the current implant holds it while its section is the current
+// one, and takes it again when the section comes back after another implant's.
+TEST_F(BurnedVolumes, TheSectionsVolumeIsTheCurrentImplantsWhileItsSectionIsCurrent) {
+    ASSERT_GE(gaps.size(), 2u);
+    const QString key = burnAt(gaps[0]);
+    const auto* burned = filter->cprRecords().burnedVolumes.find(key);
+    ASSERT_TRUE(burned && burned->region);
+    const QString otherKey = place(gaps[1]);
+    ASSERT_NE(otherKey, key);
+    ASSERT_EQ(filter->implantRecords().ftspKey, otherKey);
+    EXPECT_EQ(filter->implantRecords().currentImplant.ROIVolume, nullptr);
+    moveSectionThrough(gaps[0]);
+    ASSERT_EQ(filter->implantRecords().ftspKey, key);
+    EXPECT_EQ(filter->implantRecords().currentImplant.ROIVolume, burned->region);
+    // With its volume the implant is not flipped.
+    EXPECT_TRUE(implantfx::contextMenuAt(view, imagePoint(gaps[0])).contains(QStringLiteral("Flip (off)")));
+}
+
 // A refused volume is told to the user in one alert after the wait window has closed, saying why;
 // the series is left as it was.
 TEST_F(BurnedVolumes, AVolumeReachingOutsideTheSeriesIsRefused) {
