@@ -34,6 +34,7 @@ TEST_F(FirstImplantNumbers, AreThoseOfTheJawOfItsAxisRightAfterPlacing) {
         startOn(implantfx::makePhantom(jawKind));
         // The implant edited before, in an earlier run, was of the other jaw.
         filter->implantRecords().currentImplant.isMaxillary = !maxilla;
+        filter->implantRecords().currentImplant.number = QStringLiteral("36");
         filter->implantPanel().showImplantInformationPanel();
         mx::MXImplantInfoWindowController* panel = filter->implantPanel().implantInfoWindowController();
         ASSERT_NE(panel, nullptr);
@@ -54,6 +55,10 @@ TEST_F(FirstImplantNumbers, AreThoseOfTheJawOfItsAxisRightAfterPlacing) {
         ImplantNumberWindowController* sheet = ImplantNumberWindowController::current();
         ASSERT_NE(sheet, nullptr);
         EXPECT_EQ(items(sheet->ImplantNumberComboBox()), maxilla ? kMaxillary : kMandibular);
+        // The new implant has no number yet: the sheet starts from none.
+        EXPECT_EQ(filter->implantRecords().currentImplant.number, QStringLiteral("--"));
+        EXPECT_EQ(sheet->previousImplantNumber(), QStringLiteral("--"));
+        EXPECT_EQ(sheet->ImplantNumberComboBox()->currentText(), QStringLiteral("--"));
         sheet->cancelButton();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         stop();
