@@ -221,15 +221,15 @@ TEST_F(ImplantPlanning, OtherLinesStayMeasurements) {
 }
 
 TEST_F(ImplantPlanning, TheSectionFollowsTheCurveOnlyBeyondHalfTheImplantsWidth) {
+    // The implant edited before was tilted.
+    filter->implantRecords().currentImplant.MDAngle = 7.0f;
     const mx::TransverseViewDataPtr record = placeAtGap(*gaps[0]);
     ASSERT_TRUE(record && record->containsImplant());
     const QString key = filter->implantRecords().ftspKey;
-    // The current implant is the record's, with its real size.
+    // The current implant (the run's implant records') is the record's, with its real size, upright.
     EXPECT_EQ(filter->implantRecords().currentImplant.width, record->implantWidth());
     EXPECT_EQ(filter->implantRecords().currentImplant.length, record->implantLength());
-    // ... kept in the run's implant records.
-    EXPECT_EQ(filter->implantRecords().currentImplant.width, record->implantWidth());
-    EXPECT_EQ(filter->implantRecords().currentImplant.length, record->implantLength());
+    EXPECT_FLOAT_EQ(filter->implantRecords().currentImplant.MDAngle, 0.0f);
     const float half = float(double(record->implantWidth()) * 10.0 / 2.0 / panoramicWidthMm());
     const float direction = record->transverseSectionPosition() > 0.5f ? -1.0f : 1.0f;
     // Less than half the width away, in another 0.01 step: the implant's section stays current.
@@ -249,9 +249,12 @@ TEST_F(ImplantPlanning, TheSectionFollowsTheCurveOnlyBeyondHalfTheImplantsWidth)
     EXPECT_EQ(withComment(view->curRoiList(), QStringLiteral("Maxillon Implant")), nullptr);
     // Back onto the implant: its values are current again and it is drawn.
     record->setImplantNumber(QStringLiteral("36"));
+    record->setImplantMDAngle(12.0f);
     mx::MXImplantFollowing(*filter).moveTspToImplantAtTspKey(key);
     EXPECT_EQ(filter->implantRecords().ftspKey, key);
     EXPECT_EQ(filter->implantRecords().currentImplant.number, QStringLiteral("36"));
+    EXPECT_FLOAT_EQ(filter->implantRecords().currentImplant.MDAngle, 12.0f);
+    EXPECT_EQ(filter->implantRecords().currentImplant.width, record->implantWidth());
     EXPECT_FALSE(filter->implantRecords().currentImplant.isMaxillary);
     EXPECT_NE(withComment(view->curRoiList(), QStringLiteral("Maxillon Implant")), nullptr);
     EXPECT_TRUE(ofType(view->curRoiList(), ROITypeText)->name().startsWith(QStringLiteral("#36: ")));
