@@ -125,7 +125,7 @@ void CPRTransverseViewMD::rightMouseDownHandle(const platform::Event& event) {
                 insertItem(*menu, contextText("CONTEXT_DRILL_VOLUME", "Drill Volume"),
                            burned ? nullptr : onViewVolume(view_, &CPRTransverseViewMD::drillVolumeROI));
                 menu->insertSeparator(menu->actions().first());
-                const bool volume = implant && implant->currentROIVolume();
+                const bool volume = implant && implant->currentROIVolume(*hub);
                 insertItem(*menu, contextText("CONTEXT_FLIP", "Flip"), volume ? nullptr : onView(view_, &CPRTransverseViewMD::flipParentROI));
                 // The implant number sheet: the tooth number of the section's implant.
                 insertItem(*menu, contextText("CONTEXT_IMPLANT_NUMBER", "Implant Number..."),

@@ -50,11 +50,12 @@ bool CPRTransverseViewMD::drillVolumeROI() {
 
 bool CPRTransverseViewMD::holeVolumeROI() {
     MXImplantServices* implant = MXImplantServices::shared();
+    MXPluginHub* hub = this->hub();
     gComputingVolume = true;
     WaitRendering wait(MXLocalization::localizedStringForKey(QStringLiteral("SPLASH_COMPUTING_HOLE_VOLUME"),
                                                              QStringLiteral("Computing hole Volume...")));
     wait.showWindow(view_->window());
-    const float width = implant ? implant->currentImplantWidth() * 10.0f : 0.0f;
+    const float width = implant && hub ? implant->currentImplantWidth(*hub) * 10.0f : 0.0f;
     QString refusal;
     const bool built = ROIVolumeForDrillWidthInMm(width, 0.0f, DrillVolumes::kBurnedValue, false, &refusal);
     wait.close();
@@ -80,8 +81,8 @@ bool CPRTransverseViewMD::ROIVolumeForDrillWidthInMm(float widthInMm, float leng
     request.key = MXImplantServices::shared()->currentSectionKey(*hub);
     request.axis = selectedRegion();
     request.viewSectionPosition = view_->sectionPosition();
-    request.implantLengthInCm = double(implant->currentImplantLength());
-    request.mdAngleInDegrees = double(implant->currentMDAngle());
+    request.implantLengthInCm = double(implant->currentImplantLength(*hub));
+    request.mdAngleInDegrees = double(implant->currentMDAngle(*hub));
     request.widthInMm = widthInMm;
     request.lengthOutsideInCm = lengthOutsideInCm;
     request.addTube = addTube;
@@ -105,7 +106,7 @@ bool CPRTransverseViewMD::ROIVolumeForDrillWidthInMm(float widthInMm, float leng
 
     // The volume region belongs to the current implant too.
     const ROIPtr volume = DrillVolumes::outline(*viewer, *shape, request.key, MXImplantServices::shared()->sectionRecords(*hub), cpr::RunRecords::of(*hub).burnedVolumes);
-    implant->setCurrentROIVolume(volume);
+    implant->setCurrentROIVolume(*hub, volume);
     platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXImplantDidChangeNotification));
     DrillVolumes::burn(*viewer, *shape, volume, request.key, pixelValue);
     return true;
@@ -129,8 +130,8 @@ bool CPRTransverseViewMD::revertBurnedVolume(const QString& key) {
     const std::optional<MXBurnedVolume> volume = DrillVolumes::revert(key, cpr::RunRecords::of(*hub).burnedVolumes, *records);
     if (!volume) return false;
     // The current implant forgets the volume region too.
-    if (MXImplantServices* implant = MXImplantServices::shared(); implant && implant->currentROIVolume() == volume->region)
-        implant->setCurrentROIVolume(nullptr);
+    if (MXImplantServices* implant = MXImplantServices::shared(); implant && implant->currentROIVolume(*hub) == volume->region)
+        implant->setCurrentROIVolume(*hub, nullptr);
     return true;
 }
 
@@ -139,8 +140,8 @@ void CPRTransverseViewMD::revertAllBurnedVolumes() {
     TransverseViewDataDic* records = MXRun::sectionRecords();
     if (!hub || !records) return;
     for (const MXBurnedVolume& volume : DrillVolumes::revertAll(cpr::RunRecords::of(*hub).burnedVolumes, *records))
-        if (MXImplantServices* implant = MXImplantServices::shared(); implant && implant->currentROIVolume() == volume.region)
-            implant->setCurrentROIVolume(nullptr);
+        if (MXImplantServices* implant = MXImplantServices::shared(); implant && implant->currentROIVolume(*hub) == volume.region)
+            implant->setCurrentROIVolume(*hub, nullptr);
 }
 
 void CPRTransverseViewMD::refreshViews() {

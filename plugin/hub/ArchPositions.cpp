@@ -49,7 +49,6 @@
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/implant/ImplantRunEditor.h"
 #include "plugin/implant/MXImplant.h"
-#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/plan/MX3DPoint.h"
 #include "plugin/view3d/PlanActors.h"
@@ -260,9 +259,9 @@ void hub::ArchPositions::resetData() {
 void hub::ArchPositions::deleteAllTransverseAndCPRViewData() {
     // The burned volumes go back before their records and regions go.
     CPRTransverseViewMD::revertAllBurnedVolumes();
-    implant::CurrentImplant::setROIVolume(nullptr);
-    if (SRView* view = filter_.getSRView()) view3d::PlanActors(view).deleteAllImplantActors();
     implant::RunRecords& implants = filter_.implantRecords();
+    implants.currentImplant.ROIVolume = nullptr;
+    if (SRView* view = filter_.getSRView()) view3d::PlanActors(view).deleteAllImplantActors();
     implants.transverseViewData.reset();
     implants.cprViewData.reset();
     implants.transverseViewDataDic.clear();

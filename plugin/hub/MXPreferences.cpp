@@ -29,7 +29,7 @@
 #include "plugin/core/MXNumberField.h"
 #include "plugin/core/MXUserDefaults.h"
 #include "plugin/implant/MXImplant.h"
-#include "plugin/implant/logic/CurrentImplant.h"
+#include "plugin/implant/RunRecords.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGuideServices.h"
@@ -117,16 +117,16 @@ QVariantMap MXPreferences::registeredDefaults() {
 
 void MXPreferences::setMPRUsersDefaults() { platform::UserDefaults::standard().registerDefaults(registeredDefaults()); }
 
-void MXPreferences::loadMPRUsersDefaults() {
-    implant::CurrentImplant::setDefaultImplantId(platform::UserDefaults::standard().integerForKey(QString::fromLatin1(MXImplantIdKey)), MXImplant::catalogue());
+void MXPreferences::loadMPRUsersDefaults(implant::CurrentImplantRecord& current) {
+    current.setDefaultImplantId(platform::UserDefaults::standard().integerForKey(QString::fromLatin1(MXImplantIdKey)), MXImplant::catalogue());
     const bool autoWidth = MXUserDefaults::implantAutoDiameter();
     const float width = autoWidth ? 0.0f : static_cast<float>(MXUserDefaults::favoriteImplantDiameter() / 10.0);
-    implant::CurrentImplant::setDefaultImplantWidth(width);
-    implant::CurrentImplant::setAutoWidth(autoWidth);
-    implant::CurrentImplant::setROIVolume(nullptr);
-    implant::CurrentImplant::setImplant(implant::CurrentImplant::defaultImplant());
-    implant::CurrentImplant::setDrillWidth(width);
-    implant::CurrentImplant::setNumber(QString::fromLatin1(MXImplantNumberNull));
+    current.defaultImplantWidth = width;
+    current.autoWidth = autoWidth;
+    current.ROIVolume = nullptr;
+    current.implant = current.defaultImplant;
+    current.drillWidth = width;
+    current.number = QString::fromLatin1(MXImplantNumberNull);
 }
 
 }  // namespace mx
@@ -316,6 +316,13 @@ bool isChecked(const MXPreferences& preferences, const char* name) {
 }
 void postImplantChanged() { platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXImplantDidChangeNotification)); }
 
+// The current-implant record of the principal class's run, whose new implants take a changed
+// default at once (null without the principal class; the preferences keep the default all the same).
+implant::CurrentImplantRecord* runImplant() {
+    MXPluginHub* hub = MXPluginHub::plugin();
+    return hub ? &implant::RunRecords::of(*hub).currentImplant : nullptr;
+}
+
 // A field takes the values its stepper (or the fit slider) can reach.
 MXNumberRange rangeOf(const MXPreferences& preferences, const FieldRule& rule) {
     const QString name = QString::fromLatin1(rule.control);
@@ -350,7 +357,7 @@ void MXPreferences::autoDiameterDidCheck() {
         const std::optional<double> typed = field ? MXNumberField::read(field->text()) : std::nullopt;
         width = float((typed && *typed > 0.0 ? *typed : MXUserDefaults::favoriteImplantDiameter()) / 10.0);
     }
-    implant::CurrentImplant::setDefaultImplantWidth(width);
+    if (implant::CurrentImplantRecord* current = runImplant()) current->defaultImplantWidth = width;
     postImplantChanged();
     configure();
 }
@@ -361,7 +368,7 @@ void MXPreferences::implantSystemDidChange() {
     const qint64 implantId = popUp->currentData().toLongLong();
     MXUserDefaults::setInteger(implantId, QString::fromLatin1(MXImplantIdKey));
     // New implants of the running plan take the new default at once, as the window now marks it.
-    implant::CurrentImplant::setDefaultImplantId(implantId, MXImplant::catalogue());
+    if (implant::CurrentImplantRecord* current = runImplant()) current->setDefaultImplantId(implantId, MXImplant::catalogue());
     postImplantChanged();
     configure();
 }
@@ -414,7 +421,7 @@ void MXPreferences::controlTextDidEndEditing(QObject* object) {
         if (typed.accepted) {
             MXUserDefaults::setDouble(fit ? 1.0 + typed.value / 100.0 : typed.value, QString::fromLatin1(rule->key));
             if (field->objectName() == QLatin1String("implantDiameterTextField")) {
-                implant::CurrentImplant::setDefaultImplantWidth(float(typed.value / 10.0));
+                if (implant::CurrentImplantRecord* current = runImplant()) current->defaultImplantWidth = float(typed.value / 10.0);
                 postImplantChanged();
             }
         }

@@ -52,6 +52,9 @@ inline constexpr char MXImplantAutoDiameterKey[] = "implantAutoDiameterKey";
 inline constexpr char MXFavoriteImplantDiameterKey[] = "favoriteImplantDiameterKey";
 
 class MXCatalogueDyn;
+namespace implant {
+struct CurrentImplantRecord;
+}
 
 class MXPreferences {
 public:
@@ -70,12 +73,13 @@ public:
     // Registers registeredDefaults() in the standard store; called once at load.
     static void setMPRUsersDefaults();
 
-    // Pushes the implant options into the current-implant state (MXImplant); called at each start:
-    // default implant id from "MPRImplantIdKey"; default width 0 (automatic) when
-    // implantAutoDiameter is on, else favoriteImplantDiameter in cm; automatic flag; no volume
-    // region; current implant = the default implant's label; current drill width = the default
-    // width; current number "--".
-    static void loadMPRUsersDefaults();
+    // Pushes the implant options into `current`, the run's current-implant record
+    // (implant::RunRecords::currentImplant); called at each start: default implant id from
+    // "MPRImplantIdKey"; default width 0 (automatic) when implantAutoDiameter is on, else
+    // favoriteImplantDiameter in cm; automatic flag; no volume region; current implant = the default
+    // implant's label; current drill width = the default width; current number "--". The
+    // preferences keep the defaults between runs; the run's record holds them during a run.
+    static void loadMPRUsersDefaults(implant::CurrentImplantRecord& current);
 
     // ---- The window ----------------------------------------------------------------------------
     // Never null.
@@ -93,14 +97,15 @@ public:
     void configure();
 
     // Check boxes: each stores its key (autoDiameterDidCheck also sets the default width of new
-    // implants: 0, automatic, when on, else the diameter field's value in cm, and posts
-    // "ImplantChanged").
+    // implants in the running principal class's current-implant record: 0, automatic, when on,
+    // else the diameter field's value in cm, and posts "ImplantChanged").
     void autoSRViewDidCheck();
     void askClippingDidCheck();
     void askClosingSRViewDidCheck();
     void pointOffsetCheckBoxDidChange();
     void autoDiameterDidCheck();
-    // The system pop-up: stores the chosen catalogue id under "MPRImplantIdKey".
+    // The system pop-up: stores the chosen catalogue id under "MPRImplantIdKey" and makes it the
+    // default system of the running principal class's current-implant record.
     void implantSystemDidChange();
     // Copies the stepper's or slider's value into the text field, then stores it as typed.
     void updateTextField(QLineEdit* field, QObject* sender);

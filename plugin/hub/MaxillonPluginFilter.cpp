@@ -183,9 +183,9 @@ long MaxillonPluginFilter::filterImage(const QString& menuName) {
     state_.flags.isClosing = false;
     const MXCrashFlags flags = MXCrashFlags::forCurrentBrowser();
     didCrashAtStart_ = flags.runWillStart();
-    // The catalogue and the preferences (the default implant goes into the implant state).
+    // The catalogue and the preferences (the default implant goes into the run's current implant).
     state_.host.catalogue = std::make_unique<MXCatalogueDyn>();
-    MXPreferences::loadMPRUsersDefaults();
+    MXPreferences::loadMPRUsersDefaults(implantRecords().currentImplant);
     MXGlobals::previousCPRCurvedPath.reset();
 
     // Host versions outside the supported window are refused.

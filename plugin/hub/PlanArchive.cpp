@@ -79,7 +79,6 @@
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/implant/MXImplant.h"
-#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/implant/logic/Selection.h"
 #include "plugin/plan/MX3DPoint.h"
@@ -806,9 +805,9 @@ void hub::PlanArchive::checkIfImplantExist() {
         log(QStringLiteral("implantId %1 not found !!").arg(record->implantId()));
         hub::maxillonAlert(stringWithFormat(
             LK(QStringLiteral("SAVED_IMPLANT_NOT_FOUND_MESSAGE"), QStringLiteral("Saved implant not found. It will be replaced by %@")),
-            {implant::CurrentImplant::defaultImplant()}));
+            {filter_.implantRecords().currentImplant.defaultImplant}));
         record->setImplantName(QString(""));
-        record->setImplantId(implant::CurrentImplant::defaultImplantId());
+        record->setImplantId(filter_.implantRecords().currentImplant.defaultImplantId);
     }
 }
 

@@ -8,11 +8,11 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/implant/MXImplant.h"
-#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/implant/logic/RecordEditor.h"
 #include "plugin/plan/TransverseViewData.h"
-#include "plugin/services/MXRun.h"
+#include "plugin/implant/RunRecords.h"
+#include "plugin/services/MXPluginHub.h"
 
 namespace mx {
 
@@ -21,6 +21,12 @@ namespace {
 QPointer<ImplantNumberWindowController>& currentSheet() {
     static QPointer<ImplantNumberWindowController> sheet;
     return sheet;
+}
+
+// The implant records of the principal class's run (null without one).
+implant::RunRecords* runRecords() {
+    MXPluginHub* hub = MXPluginHub::plugin();
+    return hub ? &implant::RunRecords::of(*hub) : nullptr;
 }
 
 }  // namespace
@@ -60,8 +66,9 @@ void ImplantNumberWindowController::showWindow(QObject* sender) {
 }
 
 void ImplantNumberWindowController::awakeFromNib() {
-    previousImplantNumber_ = implant::CurrentImplant::number();
-    const QStringList list = MXImplantInfoWindowController::numberList(implant::CurrentImplant::isMaxillary(), numbersInUse_, previousImplantNumber_);
+    const implant::RunRecords* run = runRecords();
+    previousImplantNumber_ = run ? run->currentImplant.number : QString();
+    const QStringList list = MXImplantInfoWindowController::numberList(run && run->currentImplant.isMaxillary, numbersInUse_, previousImplantNumber_);
     if (comboBox_) {
         comboBox_->clear();
         comboBox_->addItems(list);
@@ -77,9 +84,10 @@ void ImplantNumberWindowController::awakeFromNib() {
 void ImplantNumberWindowController::applyNumber(const QString& number) {
     // The current section's implant carries the number: its label, mark and the panel show it (no
     // undo snapshot).
-    static TransverseViewDataDic none;
-    TransverseViewDataDic* records = MXRun::sectionRecords();
-    implant::RecordEditor(records ? *records : none, MXRun::catalogue(), {}).setCurrentImplantNumber(MXRun::currentSectionKey(), number);
+    MXPluginHub* hub = MXPluginHub::plugin();
+    if (!hub) return;
+    implant::RunRecords& run = implant::RunRecords::of(*hub);
+    implant::RecordEditor(run.transverseViewDataDic, run.currentImplant, hub->catalogue(), {}).setCurrentImplantNumber(run.ftspKey, number);
 }
 
 void ImplantNumberWindowController::setImplantNumber() {

@@ -3,9 +3,9 @@
 // the tooth number of the current implant. It offers the two-digit tooth numbers of the current
 // implant's arch and "--" (no number), without the numbers other implants carry (the current
 // number always stays offered). Each choice takes effect at once (implant::RecordEditor): it
-// becomes the current-implant number of MXImplant and the number of the current section's implant
-// record (so that its label, its panoramic mark and the information panel show it), announced with
-// "ImplantChanged" (no object). OK ends the sheet; Cancel puts back the number found when the sheet opened. The sheet
+// becomes the number of the run's current implant (implant::RunRecords::currentImplant) and of the
+// current section's implant record (so that its label, its panoramic mark and the information panel
+// show it), announced with "ImplantChanged" (no object). OK ends the sheet; Cancel puts back the number found when the sheet opened. The sheet
 // registers no undo snapshot.
 //
 // The opener makes it with the layout name "ImplantNumberWindow", gives it the window it belongs to

@@ -47,9 +47,12 @@ private:
 }  // namespace
 
 RecordEditor runEditor(MXPluginHub* hub) {
+    // Without a run the edits have no records to change: they change these, which nothing reads.
     static TransverseViewDataDic none;
-    if (!hub) return RecordEditor(none, nullptr, {});
-    return RecordEditor(implant::RunRecords::of(*hub).transverseViewDataDic, hub->catalogue(),
+    static CurrentImplantRecord noImplant;
+    if (!hub) return RecordEditor(none, noImplant, nullptr, {});
+    RunRecords& run = RunRecords::of(*hub);
+    return RecordEditor(run.transverseViewDataDic, run.currentImplant, hub->catalogue(),
                         [hub](const QString& key) { Undo::registerAtKey(hub->undoManager(), key); }, std::make_shared<RunPlanning>(*hub));
 }
 

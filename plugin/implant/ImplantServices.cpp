@@ -1,5 +1,5 @@
 // The implant planning's services for the other subsystems (MXImplantServices), registered when the
-// plug-in loads: the current implant's values, the implant information panel's visibility, the
+// plug-in loads: the implant information panel's visibility, the current implant's values, the
 // section records and the current section of a run (implant::RunRecords), and the implant marks and
 // axes of a run (MXImplantMarks, MXImplantDisplay, MXImplantEditing, implant::Entries).
 #include <QWidget>
@@ -10,7 +10,6 @@
 #include "plugin/implant/ImplantInfoWindow.h"
 #include "plugin/implant/ImplantUndo.h"
 #include "plugin/implant/MXImplant.h"
-#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/MXImplantDisplay.h"
 #include "plugin/implant/MXImplantEditing.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
@@ -29,11 +28,13 @@ public:
     void registerUndoImplantFromSender(const void* sender) const override {
         if (MXRun::isOn()) implant::Undo::registerFromSender(MXRun::undoManager(), sender);
     }
-    float currentImplantWidth() const override { return implant::CurrentImplant::width(); }
-    float currentImplantLength() const override { return implant::CurrentImplant::length(); }
-    float currentMDAngle() const override { return implant::CurrentImplant::MDAngle(); }
-    ROIPtr currentROIVolume() const override { return implant::CurrentImplant::ROIVolume(); }
-    void setCurrentROIVolume(ROIPtr region) const override { implant::CurrentImplant::setROIVolume(std::move(region)); }
+    float currentImplantWidth(MXPluginHub& hub) const override { return implant::RunRecords::of(hub).currentImplant.width; }
+    float currentImplantLength(MXPluginHub& hub) const override { return implant::RunRecords::of(hub).currentImplant.length; }
+    float currentMDAngle(MXPluginHub& hub) const override { return implant::RunRecords::of(hub).currentImplant.MDAngle; }
+    ROIPtr currentROIVolume(MXPluginHub& hub) const override { return implant::RunRecords::of(hub).currentImplant.ROIVolume; }
+    void setCurrentROIVolume(MXPluginHub& hub, ROIPtr region) const override {
+        implant::RunRecords::of(hub).currentImplant.ROIVolume = std::move(region);
+    }
     bool isImplantInfoPanelVisible() const override {
         MXImplantInfoWindowController* panel = implant::InfoWindow::ofPlugin();
         return panel && panel->window() && panel->window()->isVisible();

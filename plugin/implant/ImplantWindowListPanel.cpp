@@ -15,7 +15,6 @@
 #include "plugin/implant/MXImplantFollowing.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/implant/RunRecords.h"
-#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/logic/Selection.h"
 #include "plugin/plan/CPRViewData.h"
 #include "plugin/plan/MXCatalogue.h"
@@ -97,7 +96,7 @@ void ListPanel::configure(const TransverseViewData& r) {
     if (auto* numbers = window_.control<QComboBox>("numberCombo")) {
         const QSignalBlocker block(numbers);
         numbers->clear();
-        numbers->addItems(numberList(CurrentImplant::isMaxillary(), inUse, r.implantNumber()));
+        numbers->addItems(numberList(window_.currentImplant().isMaxillary, inUse, r.implantNumber()));
         numbers->setCurrentIndex(numbers->findText(r.implantNumber()));
     }
 }

@@ -7,7 +7,6 @@
 #include "platform/Formatting.h"
 #include "plugin/implant/ImplantWindowControls.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
-#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/plan/TransverseViewData.h"
 
@@ -62,7 +61,8 @@ void SizePanel::configure(const TransverseViewData& r, const MXCatalogueDyn& cat
     const bool automatic = r.implantWidth() == 0.0f || r.autoWidth();
     setChecked(window_.control<QAbstractButton>("autoWidthCheckBox"), automatic);
     setEnabled(window_.control<QWidget>("widthCombo"), !automatic);
-    const bool defaultWidth = r.implantWidth() == CurrentImplant::defaultImplantWidth() || (r.autoWidth() && CurrentImplant::defaultImplantWidth() == 0.0f);
+    const float defaultImplantWidth = window_.currentImplant().defaultImplantWidth;
+    const bool defaultWidth = r.implantWidth() == defaultImplantWidth || (r.autoWidth() && defaultImplantWidth == 0.0f);
     if (auto* box = window_.control<QAbstractButton>("widthDefaultCheckBox")) {
         setChecked(box, defaultWidth);
         box->setEnabled(!defaultWidth);

@@ -21,7 +21,6 @@
 #include "plugin/implant/MXImplant.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/implant/RunRecords.h"
-#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/plan/MXCatalogue.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/plan/TransverseViewData.h"
@@ -40,13 +39,13 @@ constexpr int kSystemViewHeight = 40;
 constexpr int kRevealSteps = 5;
 constexpr double kRevealSeconds = 0.25;
 
-// The " (Default)" mark of a system, empty for the others.
-QString defaultMark(qint64 implantId) {
-    return implantId == CurrentImplant::defaultImplantId() ? QStringLiteral("(%1)").arg(localizedKey("DEFAULT", "Default")) : QString();
+// The " (Default)" mark of the default system `defaultId`, empty for the others.
+QString defaultMark(qint64 implantId, qint64 defaultId) {
+    return implantId == defaultId ? QStringLiteral("(%1)").arg(localizedKey("DEFAULT", "Default")) : QString();
 }
 
-QString systemTitle(qint64 implantId, const QString& name) {
-    const QString mark = defaultMark(implantId);
+QString systemTitle(qint64 implantId, const QString& name, qint64 defaultId) {
+    const QString mark = defaultMark(implantId, defaultId);
     return mark.isEmpty() ? name : QStringLiteral("%1 %2").arg(name, mark);
 }
 
@@ -87,8 +86,10 @@ void SystemPanel::configure(const TransverseViewData& r, const MXCatalogueDyn& c
     showSystemsOfCompany(catalogue.companyIdForImplantId(r.implantId()));
 
     // The default system.
-    const bool isDefault = r.implantId() == CurrentImplant::defaultImplantId();
-    if (auto* line = window_.control<QLabel>("systemLabelLite")) line->setText(systemTitle(r.implantId(), catalogue.stringForImplantId(r.implantId())));
+    const qint64 defaultId = window_.currentImplant().defaultImplantId;
+    const bool isDefault = r.implantId() == defaultId;
+    if (auto* line = window_.control<QLabel>("systemLabelLite"))
+        line->setText(systemTitle(r.implantId(), catalogue.stringForImplantId(r.implantId()), defaultId));
     if (auto* box = window_.control<QAbstractButton>("systemDefaultCheckBox")) {
         setChecked(box, isDefault);
         box->setEnabled(!isDefault);
@@ -114,8 +115,9 @@ void SystemPanel::showSystemsOfCompany(qint64 companyId) {
     const QSignalBlocker block(systems);
     systems->clear();
     std::vector<std::pair<QString, qint64>> entries;
+    const qint64 defaultId = implant::RunRecords::of(*plugin).currentImplant.defaultImplantId;
     for (qint64 id : catalogue->implantIdsForImplantCompanyId(companyId))
-        entries.emplace_back(systemTitle(id, MXCatalogue::implantShortNameForImplantIdEnum(id)), id);
+        entries.emplace_back(systemTitle(id, MXCatalogue::implantShortNameForImplantIdEnum(id), defaultId), id);
     std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [title, id] : entries) systems->addItem(title, QVariant::fromValue<qlonglong>(id));
     // Another maker's list holds no entry of the record's system: its first entry stays chosen.

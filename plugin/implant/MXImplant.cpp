@@ -9,7 +9,6 @@
 #include "host/imaging/DCMPix.h"
 #include "platform/Alerts.h"
 #include "platform/QtLog.h"
-#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/logic/Outline.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/plan/TransverseViewData.h"
@@ -26,13 +25,13 @@ const MXCatalogueDyn& MXImplant::catalogue() {
 // ---- Outline -------------------------------------------------------------------------------------
 
 MXImplant::MXImplant(std::span<const float> widthScalars, std::span<const float> lengthScalars, int numberOfScalars,
-                     float length, float width, const ROIPtr& parentROI)
+                     float length, float width, const ROIPtr& parentROI, const implant::CurrentImplantRecord& current)
     : length_(length), width_(width) {
     if (!parentROI) return;
     parentROI_ = parentROI->copy();
     isCurViewTransverseView_ = dynamic_cast<CPRTransverseView*>(parentROI->curView()) != nullptr;
-    const float tilt = std::fabs(isCurViewTransverseView_ ? implant::CurrentImplant::MDAngle() : implant::CurrentImplant::BLAngle());
-    build(widthScalars, lengthScalars, numberOfScalars, tilt, catalogue().isShorterLengthForImplantId(implant::CurrentImplant::implantId()));
+    const float tilt = std::fabs(isCurViewTransverseView_ ? current.MDAngle : current.BLAngle);
+    build(widthScalars, lengthScalars, numberOfScalars, tilt, catalogue().isShorterLengthForImplantId(current.implantId));
 }
 
 MXImplant::MXImplant(std::span<const float> widthScalars, std::span<const float> lengthScalars, int numberOfScalars,

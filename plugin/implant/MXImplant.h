@@ -9,8 +9,8 @@
 // - The class holds the geometry of axis regions: whether an axis is maxillary, its bucco-lingual
 //   (BL) angle, turning it to an angle, the bone length under it and the automatic implant width
 //   measured on the image. The state of the current and default implant (system,
-//   width, length, angles, tooth number, volume region, automatic-width flag) is
-//   implant::CurrentImplant's, which reads and writes the run's implant::RunRecords::currentImplant.
+//   width, length, angles, tooth number, volume region, automatic-width flag) is the run's
+//   implant::RunRecords::currentImplant (implant::CurrentImplantRecord).
 //
 // The axis region's first point P0 is the implant's platform (entry point); its second point P1
 // lies towards the apex. Everything works in the pixel coordinates of the axis region's image: x to
@@ -33,6 +33,7 @@
 
 #include "host/records/MyPoint.h"
 #include "host/records/ROI.h"
+#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/logic/Outline.h"
 
 class CPRTransverseView;
@@ -56,11 +57,11 @@ public:
     // The outline of an implant `length` cm long (width kept, the half-widths come from the
     // profile) around a copy of `parentROI`. `widthScalars` holds the n half-widths (mm) and
     // `lengthScalars` the n matching depths below the platform (mm), as the catalogue service fills
-    // them. The tilt that shortens the outline and the shorter-length test come from the class
-    // state (current MD or BL angle, current implant id) in the first form and from the section
+    // them. The tilt that shortens the outline and the shorter-length test come from the current
+    // implant's record (its MD or BL angle, its implant id) in the first form and from the section
     // record in the second.
     MXImplant(std::span<const float> widthScalars, std::span<const float> lengthScalars, int numberOfScalars, float length,
-              float width, const ROIPtr& parentROI);
+              float width, const ROIPtr& parentROI, const implant::CurrentImplantRecord& current);
     MXImplant(std::span<const float> widthScalars, std::span<const float> lengthScalars, int numberOfScalars, float length,
               float width, const ROIPtr& parentROI, const TransverseViewData& record);
     MXImplant(const MXImplant&) = delete;
@@ -113,7 +114,7 @@ public:
     static float meanForStartWidth(float startWidth, const ROI& roi, const DCMPix* image);
 
     // The catalogue service of the run, or one of the process when no run holds one (the table is
-    // constant, so both answer alike): the one implant::CurrentImplant::setDefaultImplantId takes.
+    // constant, so both answer alike): the one the default implant's id is checked against.
     static const MXCatalogueDyn& catalogue();
 
 private:

@@ -12,7 +12,6 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/implant/MXImplant.h"
-#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/MXImplantMarks.h"
 #include "plugin/implant/MXImplantSections.h"
 #include "plugin/services/MXCprServices.h"
@@ -60,7 +59,8 @@ void MXImplantDisplay::loadROIfromDIC() {
         recomputeParentROIForTspKey(key);
         const ROIPtr axis = record->containsImplant() ? record->parentROI() : nullptr;
         if (axis) {
-            if (implant::CurrentImplant::newBLAngle() == MXNoPendingBLAngle) implant::CurrentImplant::setBLAngle(MXImplant::BLAngleWithParentROI(*axis));
+            if (implant::CurrentImplantRecord& current = runRecords().currentImplant; current.newBLAngle == MXNoPendingBLAngle)
+                current.BLAngle = MXImplant::BLAngleWithParentROI(*axis);
             normalizeImplantDimensionsForKey(key);
             record->setImplantBLAngle(MXImplant::BLAngleWithParentROI(*axis));
             if (std::fabs(record->implantBLAngle()) >= 89.9f) MXImplant::rotateParentROI(*axis, record->implantBLAngle());
@@ -216,8 +216,8 @@ void MXImplantDisplay::normalizeImplantDimensionsForKey(const QString& key) {
     record->setImplantWidth(catalogue.implantWidthForImplantId(record->implantId(), width, bone));
     record->setImplantLength(catalogue.implantLengthForImplantId(record->implantId(), record->implantWidth(), bone));
     if (current) {
-        implant::CurrentImplant::setWidth(record->implantWidth());
-        implant::CurrentImplant::setLength(record->implantLength());
+        runRecords().currentImplant.width = record->implantWidth();
+        runRecords().currentImplant.length = record->implantLength();
     }
 }
 

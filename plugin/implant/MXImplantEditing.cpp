@@ -16,7 +16,6 @@
 #include "plugin/core/MXAlert.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/implant/MXImplant.h"
-#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/MXImplantDisplay.h"
 #include "plugin/implant/MXImplantMarks.h"
 #include "plugin/implant/MXImplantSections.h"
@@ -149,7 +148,7 @@ bool MXImplantEditing::targetHoldsAnotherImplant(const QString& target, const QS
 
 bool MXImplantEditing::moveXCPRViewRoisWithDistance(float step) {
     if (!MXGuideServices::checkDrillGuideRenderingAllowsEditing(hub_.getSRView())) return false;
-    if (implant::CurrentImplant::autoWidth()) implant::CurrentImplant::setDrillWidth(0.0f);
+    if (runRecords().currentImplant.autoWidth) runRecords().currentImplant.drillWidth = 0.0f;
     if (objectFromCurrentImplantAtTspDistance(step)) return false;
     CPRController* controller = hub_.cprController();
     CPRStraightenedView* panoramic = MXCprServices::shared()->panoramicView(hub_);
@@ -258,7 +257,7 @@ void MXImplantEditing::rotateMD(const QString& key, float delta, bool askGuide) 
     if (!record) return;
     if (record->autoWidth()) record->setImplantWidth(0.0f);
     record->setImplantMDAngle(std::clamp(record->implantMDAngle() + delta, -60.0f, 60.0f));
-    if (key == runRecords().ftspKey) implant::CurrentImplant::setMDAngle(record->implantMDAngle());
+    if (key == runRecords().ftspKey) runRecords().currentImplant.MDAngle = record->implantMDAngle();
     postImplantChanged(key);
     if (hub_.srController()) MXGuideServices::generateDrillGuideForPreview(hub_.getSRView());
 }

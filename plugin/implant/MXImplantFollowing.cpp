@@ -9,7 +9,6 @@
 #include "host/imaging/DCMPix.h"
 #include "plugin/core/MXUserDefaults.h"
 #include "plugin/implant/MXImplant.h"
-#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/MXImplantDisplay.h"
 #include "plugin/implant/MXImplantMarks.h"
 #include "plugin/implant/MXImplantSections.h"
@@ -63,41 +62,42 @@ void MXImplantFollowing::loadCurrentSection() {
     runRecords().cprViewData = runRecords().cprViewDataDic.value(key);
     const TransverseViewDataPtr record = runRecords().transverseViewData;
     loadCurrentImplant(record.get());
-    implant::CurrentImplant::setNewBLAngle(MXNoPendingBLAngle);
+    runRecords().currentImplant.newBLAngle = MXNoPendingBLAngle;
     MXImplantDisplay(hub_).loadROIfromDIC();
     if (record && record->containsImplant()) MXImplantMarks(hub_).selectImplantOnCPRviewAtTspKey(key);
     if (hub_.srController()) MXView3DServices::of(hub_).selectImplantIn3DView(key);
 }
 
 void MXImplantFollowing::loadCurrentImplant(const TransverseViewData* record, bool archive) {
+    implant::CurrentImplantRecord& current = runRecords().currentImplant;
     if (record && record->containsImplant()) {
-        implant::CurrentImplant::setImplant(record->implantName());
-        implant::CurrentImplant::setImplantId(record->implantId());
-        implant::CurrentImplant::setDrillWidth(record->implantWidth());
-        implant::CurrentImplant::setWidth(record->implantWidth());
-        implant::CurrentImplant::setLength(record->implantLength());
-        implant::CurrentImplant::setMDAngle(record->implantMDAngle());
-        implant::CurrentImplant::setNumber(record->implantNumber());
-        implant::CurrentImplant::setROIVolume(record->ROIVolume());
-        implant::CurrentImplant::setAutoWidth(record->autoWidth());
+        current.implant = record->implantName();
+        current.implantId = record->implantId();
+        current.drillWidth = record->implantWidth();
+        current.width = record->implantWidth();
+        current.length = record->implantLength();
+        current.MDAngle = record->implantMDAngle();
+        current.number = record->implantNumber();
+        current.ROIVolume = record->ROIVolume();
+        current.autoWidth = record->autoWidth();
         implant::runEditor(&hub_).select(runRecords().ftspKey);
         // The jaw comes from the axis once it is built (a restored record has none until it is drawn).
         if (record->parentROI() && record->parentROI()->points().size() >= 2)
-            implant::CurrentImplant::setIsMaxillary(MXImplant::isParentROIMaxillary(*record->parentROI()));
+            current.isMaxillary = MXImplant::isParentROIMaxillary(*record->parentROI());
         if (archive) MXRunServices::of(hub_).archivePluginObjectsAfterDelay();
         return;
     }
     const bool automatic = MXUserDefaults::implantAutoDiameter();
     const float width = automatic ? 0.0f : float(MXUserDefaults::favoriteImplantDiameter() / 10.0);
-    implant::CurrentImplant::setImplant(implant::CurrentImplant::defaultImplant());
-    implant::CurrentImplant::setImplantId(implant::CurrentImplant::defaultImplantId());
-    implant::CurrentImplant::setDrillWidth(width);
-    implant::CurrentImplant::setWidth(width);
-    implant::CurrentImplant::setLength(0.0f);
-    implant::CurrentImplant::setMDAngle(0.0f);
-    implant::CurrentImplant::setNumber(QString::fromLatin1(MXImplantNumberNull));
-    implant::CurrentImplant::setROIVolume(nullptr);
-    implant::CurrentImplant::setAutoWidth(automatic);
+    current.implant = current.defaultImplant;
+    current.implantId = current.defaultImplantId;
+    current.drillWidth = width;
+    current.width = width;
+    current.length = 0.0f;
+    current.MDAngle = 0.0f;
+    current.number = QString::fromLatin1(MXImplantNumberNull);
+    current.ROIVolume = nullptr;
+    current.autoWidth = automatic;
 }
 
 void MXImplantFollowing::moveTransverseSection(float position) {

@@ -2,8 +2,9 @@
 // Following the transverse section along the arch: whatever moves the CPR controller's section
 // position, the current section follows. A move of less than half the current implant's width (1 mm
 // without implant) from the current record's own position keeps the current section; otherwise the
-// new section's record becomes current, its implant (or the default implant) becomes the current
-// implant of MXImplant, the section is redisplayed and its implant selected on every view.
+// new section's record becomes current, its implant (or the default implant) becomes the run's
+// current implant (implant::RunRecords::currentImplant), the section is redisplayed and its implant
+// selected on every view.
 //
 // Made on the spot on the run's state; keeps no state of its own. Main thread only.
 #include <QString>

@@ -32,7 +32,6 @@
 #include "plugin/implant/MXImplantMarks.h"
 #include "plugin/implant/MXImplantSections.h"
 #include "plugin/implant/RunRecords.h"
-#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXPluginHub.h"
@@ -211,8 +210,13 @@ std::shared_ptr<TransverseViewData> MXImplantInfoWindowController::selectedRecor
     return record;
 }
 
+const implant::CurrentImplantRecord& MXImplantInfoWindowController::currentImplant() const {
+    static const implant::CurrentImplantRecord none;
+    return plugin_ ? implant::RunRecords::of(*plugin_).currentImplant : none;
+}
+
 bool MXImplantInfoWindowController::drillVolumeAllowsEditing() {
-    if (!implant::CurrentImplant::ROIVolume()) return true;
+    if (!currentImplant().ROIVolume) return true;
     // Answering Yes there removes the volume: the edit can then be made again.
     if (plugin_) implant::Entries(*plugin_).drillVolumeQuestion();
     configure();

@@ -139,6 +139,8 @@ public:
     std::shared_ptr<TransverseViewData> selectedRecord(const char* action) const;
     // The record edits of the run (implant::runEditor; without a filter: of no records).
     implant::RecordEditor editor() const;
+    // The current and default implant of the run (without a filter: a record of no values).
+    const implant::CurrentImplantRecord& currentImplant() const;
     // The guards: false when the action must stop (the panel then shows the records again).
     bool drillVolumeAllowsEditing();
     bool guideAllowsEditing();

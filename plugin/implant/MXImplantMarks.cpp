@@ -12,7 +12,6 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/implant/MXImplant.h"
-#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/MXImplantDisplay.h"
 #include "plugin/implant/MXImplantFollowing.h"
 #include "plugin/services/MXGlobals.h"
@@ -229,7 +228,7 @@ void MXImplantMarks::updateROIDicCprViewForROI(const ROIPtr& mark) {
         runRecords().cprViewDataDic.insert(runRecords().ftspKey, marks);
         runRecords().cprViewData = marks;
     }
-    if (marks->containsImplant()) marks->setImplantMDAngle(implant::CurrentImplant::MDAngle());
+    if (marks->containsImplant()) marks->setImplantMDAngle(runRecords().currentImplant.MDAngle);
     const QString comment = mark->comments();
     for (size_t i = regions.size(); i-- > 0;)
         if (regions[i] && regions[i]->comments() == comment) regions.erase(regions.begin() + long(i));

@@ -14,7 +14,6 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXUserDefaults.h"
 #include "plugin/implant/MXImplant.h"
-#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/MXImplantDisplay.h"
 #include "plugin/implant/MXImplantEditing.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
@@ -89,22 +88,23 @@ void MXImplantPlacement::roiSelected(const ROIPtr& roi) {
             preview = !record->containsImplant() || !MXGuideServices::showsBuiltGuide(hub_.getSRView());
             if (!record->containsImplant()) {
                 const bool automatic = MXUserDefaults::implantAutoDiameter();
-                record->setImplantId(implant::CurrentImplant::defaultImplantId());
+                record->setImplantId(runRecords().currentImplant.defaultImplantId);
                 record->setImplantWidth(automatic ? 0.0f : float(MXUserDefaults::favoriteImplantDiameter() / 10.0));
                 record->setImplantMDAngle(0.0f);
                 record->setImplantNumber(QString::fromLatin1(MXImplantNumberNull));
                 record->setAutoWidth(automatic);
                 record->setROIVolume(nullptr);
                 // The implant being edited is this one from now on.
-                implant::CurrentImplant::setImplantId(record->implantId());
-                implant::CurrentImplant::setMDAngle(0.0f);
-                implant::CurrentImplant::setNumber(record->implantNumber());
-                implant::CurrentImplant::setAutoWidth(automatic);
+                implant::CurrentImplantRecord& current = runRecords().currentImplant;
+                current.implantId = record->implantId();
+                current.MDAngle = 0.0f;
+                current.number = record->implantNumber();
+                current.autoWidth = automatic;
             }
             sections.saveImplantParentROI(roi, runRecords().ftspKey);
             // The implant being edited is of the jaw its axis points into (the number lists offer
             // that jaw's teeth from the start).
-            if (roi->points().size() >= 2) implant::CurrentImplant::setIsMaxillary(MXImplant::isParentROIMaxillary(*roi));
+            if (roi->points().size() >= 2) runRecords().currentImplant.isMaxillary = MXImplant::isParentROIMaxillary(*roi);
             placed = true;
         }
     }

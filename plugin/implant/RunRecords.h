@@ -3,14 +3,14 @@
 // registry (MXPluginHub::featureRecords): the section records by section key with the record of the
 // current section, the implant marks of the panoramic view, the keys of the implants whose 3D actors
 // and panoramic marks are still to be removed, the current section, the implant the panel selected,
-// the current and the default implant (implant::CurrentImplantRecord, which implant::CurrentImplant
-// reads and writes while these records live), the implant axis region before the current edit, and
-// the flags of a records restore and of a rebuild of the panoramic marks.
+// the current and the default implant (implant::CurrentImplantRecord, whose one owner these records
+// are), the implant axis region before the current edit, and the flags of a records restore and of a
+// rebuild of the panoramic marks.
 //
 // The implant folder reads and writes them here; the other feature folders reach what they need
 // through MXImplantServices. The principal class (plugin/hub) archives and restores the section
-// records with the plan and says when each group is cleared (the run's start, an arch switch, the
-// stop).
+// records with the plan, gives the current implant's record the preferences' defaults at each start
+// and says when each group is cleared (the run's start, an arch switch, the stop).
 //
 // The section key of a transverse section: the section position along the arch curve rounded to two
 // decimals, formatted "%f" (MXPluginHub::ftspKeyWithFtsp). Main thread only.
@@ -27,8 +27,7 @@
 namespace mx::implant {
 
 struct RunRecords : MXRunFeatureRecords {
-    RunRecords() { CurrentImplant::bind(currentImplant); }
-    ~RunRecords() override { CurrentImplant::unbind(currentImplant); }
+    RunRecords() = default;
     RunRecords(const RunRecords&) = delete;
     RunRecords& operator=(const RunRecords&) = delete;
 
@@ -58,7 +57,8 @@ struct RunRecords : MXRunFeatureRecords {
     int measureCount = 0;
 
     // ---- The current and the default implant ----
-    // Read and written through implant::CurrentImplant, which is bound to it from the records' making.
+    // Read and written here (the record editor is given it); made empty with the records, it takes
+    // the preferences' defaults at each start (MXPreferences::loadMPRUsersDefaults).
     CurrentImplantRecord currentImplant;
     // The implant axis region before the current edit (only ever cleared so far).
     ROIPtr previousParentROI;

@@ -20,7 +20,6 @@
 #include "plugin/implant/ImplantRunEditor.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/implant/RunRecords.h"
-#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/MXImplantEditing.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXPluginHub.h"
@@ -91,7 +90,7 @@ EventAnswer arrows(EventContext& c) {
     // the user kept it where it is at the drill-volume warning), false without an implant.
     const auto act = [&](const std::function<void()>& action) {
         if (!sectionHoldsImplant(hub)) return false;
-        if (implant::CurrentImplant::ROIVolume() && !Entries(hub).drillVolumeQuestion()) return true;
+        if (implant::RunRecords::of(hub).currentImplant.ROIVolume && !Entries(hub).drillVolumeQuestion()) return true;
         action();
         c.markHandled();
         return true;
@@ -145,10 +144,11 @@ EventAnswer axisPress(EventContext& c) {
     CPRTransverseView* transverse = c.transverse;
     MXPluginHub& hub = c.hub;
     const ROIPtr hit = transverse->clickInROI(c.transversePoint);
-    if (hit && implant::CurrentImplant::autoWidth()) implant::CurrentImplant::setDrillWidth(0.0f);
+    implant::CurrentImplantRecord& current = implant::RunRecords::of(hub).currentImplant;
+    if (hit && current.autoWidth) current.drillWidth = 0.0f;
     if (hit && transverse->frame().width() > 0 && transverse->frame().height() > 0) {
         if (hit->comments() != QLatin1String(MXROICommentImplantGuideTitle)) return EventAnswer::HandedOn;
-        if (implant::CurrentImplant::ROIVolume()) {
+        if (current.ROIVolume) {
             Entries(hub).drillVolumeQuestion();
             hit->setROIMode(0);
             c.markHandled();
@@ -165,7 +165,7 @@ EventAnswer axisPress(EventContext& c) {
         c.markHandled();
         return EventAnswer::HandedOn;
     }
-    if (implant::CurrentImplant::ROIVolume())
+    if (current.ROIVolume)
         for (const ROIPtr& region : transverse->curRoiList())
             if (region && region->ROImode() == 2 && region->comments() == QLatin1String(MXROICommentImplantGuideTitle))
                 region->setROIMode(0);

@@ -3,8 +3,9 @@
 // registers its implementation when the plug-in library loads): the state of the current implant,
 // which the drill and hole volumes are built for, the implant information panel, the section records
 // and the current section of a run, and the implant marks and axes of a run. The members that take a
-// hub act on that hub's run; the run's section records, current section and selection are the
-// implant folder's (implant::RunRecords), and the other folders read and edit them here.
+// hub act on that hub's run; the run's current implant, section records, current section and
+// selection are the implant folder's (implant::RunRecords), and the other folders read and edit them
+// here.
 //
 // Main thread only.
 #include <QString>
@@ -36,13 +37,14 @@ public:
     // window's sleeve fields) names the step "Undo Drill Sleeve Change".
     virtual void registerUndoImplantFromSender(const void* sender) const { (void)sender; }
 
-    // The current implant's width (diameter) and length in cm and its mesio-distal angle (degrees).
-    virtual float currentImplantWidth() const = 0;
-    virtual float currentImplantLength() const = 0;
-    virtual float currentMDAngle() const = 0;
-    // The drill or hole volume region burned for the current implant (null when none).
-    virtual ROIPtr currentROIVolume() const = 0;
-    virtual void setCurrentROIVolume(ROIPtr region) const = 0;
+    // The current implant of `hub`'s run: its width (diameter) and length in cm and its mesio-distal
+    // angle (degrees).
+    virtual float currentImplantWidth(MXPluginHub& hub) const = 0;
+    virtual float currentImplantLength(MXPluginHub& hub) const = 0;
+    virtual float currentMDAngle(MXPluginHub& hub) const = 0;
+    // The drill or hole volume region burned for the current implant of `hub`'s run (null when none).
+    virtual ROIPtr currentROIVolume(MXPluginHub& hub) const = 0;
+    virtual void setCurrentROIVolume(MXPluginHub& hub, ROIPtr region) const = 0;
     // The implant information panel of the run: whether its window is shown, and closing it.
     virtual bool isImplantInfoPanelVisible() const = 0;
     virtual void closeImplantInfoPanel() const = 0;

@@ -1,12 +1,14 @@
 #pragma once
 // implant::CurrentImplantRecord — the record of the current and the default implant: system, width,
 // length, angles, tooth number, burned volume region and the automatic-width flag. Widths and
-// lengths in centimetres, angles in degrees. The implant planning's records of the run
-// (implant::RunRecords::currentImplant) own it.
+// lengths in centimetres, angles in degrees.
 //
-// implant::CurrentImplant — the accessor its users call: it reads and writes the record bound to it,
-// the one of the run's records (bound while they live), or a record of its own while no run's records
-// are bound (the logic's tests, before the records are made).
+// Its one owner is the implant planning's records of the run (implant::RunRecords::currentImplant):
+// the implant folder and the principal class read and write it there; the widget-free logic (the
+// record editor) is given it as it is given the section records. The default implant's values come
+// from the preferences: the run's record takes them at every start (MXPreferences::
+// loadMPRUsersDefaults), and the preferences window and the record editor's defaults write both the
+// preferences and the run's record. A field write is a write of the field; what is more lives here.
 //
 // Main thread only.
 #include <QString>
@@ -35,52 +37,11 @@ struct CurrentImplantRecord {
     bool isMaxillary = false;
     QString number;
     ROIPtr ROIVolume;
-};
-
-class CurrentImplant {
-public:
-    // Makes `record` the one the accessors read and write; it takes over the values of the record
-    // bound until now, so that what was set before the run's records were made is kept. `unbind`
-    // hands the values back to the accessor's own record when `record` is the bound one.
-    static void bind(CurrentImplantRecord& record);
-    static void unbind(CurrentImplantRecord& record);
-    // The bound record.
-    static CurrentImplantRecord& record();
 
     // Default implant system. An id that `catalogue` lacks is replaced by the first system's (0, the
-    // registered default), with a log line; setting the id also rebuilds the default label.
-    static void setDefaultImplantId(qint64 implantId, const MXCatalogueDyn& catalogue);
-    static qint64 defaultImplantId();
-    // "<company> - <system>" of the default system.
-    static QString defaultImplant();
-    // Width in cm that new implants take; 0 means the width follows the measured bone.
-    static void setDefaultImplantWidth(float width);
-    static float defaultImplantWidth();
-    static void setAutoWidth(bool autoWidth);
-    static bool autoWidth();
-
-    static void setImplant(const QString& implant);
-    static QString implant();
-    static void setImplantId(qint64 implantId);
-    static qint64 implantId();
-    static void setDrillWidth(float width);
-    static float drillWidth();
-    static void setNumber(const QString& number);
-    static QString number();
-    static void setWidth(float width);
-    static float width();
-    static void setLength(float length);
-    static float length();
-    static void setBLAngle(float angle);
-    static float BLAngle();
-    static void setNewBLAngle(float angle);
-    static float newBLAngle();
-    static void setMDAngle(float angle);
-    static float MDAngle();
-    static void setIsMaxillary(bool maxillary);
-    static bool isMaxillary();
-    static void setROIVolume(ROIPtr region);
-    static ROIPtr ROIVolume();
+    // registered default), with a log line; setting the id also rebuilds the default label
+    // ("<company> - <system>", defaultImplant).
+    void setDefaultImplantId(qint64 id, const MXCatalogueDyn& catalogue);
 };
 
 }  // namespace implant

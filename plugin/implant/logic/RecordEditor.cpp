@@ -6,7 +6,6 @@
 #include "platform/UserDefaults.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXUserDefaults.h"
-#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 
 namespace mx::implant {
@@ -30,9 +29,9 @@ float widthOfNewSystem(const TransverseViewData& r, const MXCatalogueDyn& catalo
 
 }  // namespace
 
-RecordEditor::RecordEditor(TransverseViewDataDic& records, const MXCatalogueDyn* catalogue, UndoRegistration undo,
-                           std::shared_ptr<Planning> planning)
-    : records_(records), catalogue_(catalogue), undo_(std::move(undo)), planning_(std::move(planning)) {}
+RecordEditor::RecordEditor(TransverseViewDataDic& records, CurrentImplantRecord& current, const MXCatalogueDyn* catalogue,
+                           UndoRegistration undo, std::shared_ptr<Planning> planning)
+    : records_(records), current_(current), catalogue_(catalogue), undo_(std::move(undo)), planning_(std::move(planning)) {}
 
 TransverseViewDataPtr RecordEditor::record(const QString& key) const { return key.isEmpty() ? nullptr : records_.value(key); }
 
@@ -305,13 +304,13 @@ void RecordEditor::applyTcmuDiameterToAll(double diameter) {
 
 void RecordEditor::setDefaultSystem(qint64 implantId) {
     static const MXCatalogueDyn shared;
-    CurrentImplant::setDefaultImplantId(implantId, catalogue_ ? *catalogue_ : shared);
+    current_.setDefaultImplantId(implantId, catalogue_ ? *catalogue_ : shared);
     platform::UserDefaults::standard().setInteger(implantId, QString::fromLatin1(kImplantIdKey));
     announceDefault();
 }
 
 void RecordEditor::setDefaultWidth(float width) {
-    CurrentImplant::setDefaultImplantWidth(width);
+    current_.defaultImplantWidth = width;
     MXUserDefaults::setBOOL(width == 0.0f, QString::fromLatin1(kAutoDiameterKey));
     if (width > 0.0f) MXUserDefaults::setDouble(double(width) * 10.0, QString::fromLatin1(kFavoriteDiameterKey));
     announceDefault();
@@ -320,7 +319,7 @@ void RecordEditor::setDefaultWidth(float width) {
 // ---- The number sheet ------------------------------------------------------------------------------------
 
 void RecordEditor::setCurrentImplantNumber(const QString& key, const QString& number) {
-    CurrentImplant::setNumber(number);
+    current_.number = number;
     // The current section's implant carries the number: its label, mark and the panel show it.
     if (const TransverseViewDataPtr r = record(key); r && r->containsImplant()) r->setImplantNumber(number);
     announceDefault();

@@ -30,13 +30,15 @@
 // observers once, after it, the kinds or-ed and the last selected key kept; the logic never calls a
 // window back.
 //
-// Made on the spot on the run's records; keeps no state of its own. Main thread only.
+// Made on the spot on the run's records (the section records and the current implant's record,
+// implant::CurrentImplantRecord); keeps no state of its own. Main thread only.
 #include <QString>
 
 #include <functional>
 #include <memory>
 
 #include "platform/Announcements.h"
+#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/plan/TransverseViewData.h"
 
 namespace mx {
@@ -95,10 +97,11 @@ public:
     // announcement holds no selection).
     using Observer = std::function<void(platform::Announcements::Kinds kinds, const QString& selectedKey)>;
 
-    // `catalogue` may be null (the edits that ask it then skip every implant); `undo` may be empty;
-    // `planning` may be null (the axis edits and the deletion then do nothing).
-    RecordEditor(TransverseViewDataDic& records, const MXCatalogueDyn* catalogue, UndoRegistration undo,
-                 std::shared_ptr<Planning> planning = nullptr);
+    // `current` is the current implant's record of the same run (the defaults and the number sheet
+    // write it); `catalogue` may be null (the edits that ask it then skip every implant); `undo` may
+    // be empty; `planning` may be null (the axis edits and the deletion then do nothing).
+    RecordEditor(TransverseViewDataDic& records, CurrentImplantRecord& current, const MXCatalogueDyn* catalogue,
+                 UndoRegistration undo, std::shared_ptr<Planning> planning = nullptr);
 
     // ---- The records' announcement ----
     // "ImplantRecordsDidChange".
@@ -164,10 +167,12 @@ public:
     void applyTcmuDiameterToAll(double diameter);
 
     // ---- Defaults (announced with no object) ----
-    // The system new implants take (kept in the preferences as "MPRImplantIdKey"); an id the
-    // catalogue lacks becomes the first system's. Nothing without a catalogue.
+    // The system new implants take (the current implant's record and the preferences'
+    // "MPRImplantIdKey"); an id the catalogue (without one: the process's) lacks becomes the first
+    // system's in the record.
     void setDefaultSystem(qint64 implantId);
-    // The width new implants take (cm; 0: automatic), kept in the preferences.
+    // The width new implants take (cm; 0: automatic), in the current implant's record and the
+    // preferences.
     void setDefaultWidth(float width);
 
     // ---- The number sheet ----
@@ -190,6 +195,7 @@ private:
     static void announceDefault();
 
     TransverseViewDataDic& records_;
+    CurrentImplantRecord& current_;
     const MXCatalogueDyn* catalogue_;
     UndoRegistration undo_;
     std::shared_ptr<Planning> planning_;

@@ -17,7 +17,6 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/cpr/logic/DrillVolumes.h"
 #include "plugin/implant/MXImplant.h"
-#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/MXImplantEditing.h"
 #include "plugin/implant/ImplantEntries.h"
 #include "plugin/services/MXCprServices.h"
@@ -59,8 +58,8 @@ protected:
         EXPECT_FALSE(mx::MXCprServices::shared()->hasBurnedVolumeForKey(QStringLiteral("9.990000")));
         EXPECT_GT(changedVoxels(original, voxels(*viewer)), 1000u);
         const auto* burned = filter->cprRecords().burnedVolumes.find(filter->implantRecords().ftspKey);
-        EXPECT_EQ(mx::implant::CurrentImplant::ROIVolume(), burned ? burned->region : nullptr);
-        EXPECT_EQ(current()->ROIVolume(), mx::implant::CurrentImplant::ROIVolume());
+        EXPECT_EQ(filter->implantRecords().currentImplant.ROIVolume, burned ? burned->region : nullptr);
+        EXPECT_EQ(current()->ROIVolume(), filter->implantRecords().currentImplant.ROIVolume);
         return filter->implantRecords().ftspKey;
     }
 
@@ -70,7 +69,7 @@ protected:
         EXPECT_TRUE(filter->cprRecords().burnedVolumes.isEmpty());
         EXPECT_EQ(regionsNamed(*viewer, QStringLiteral("DRILL-TSP:")), 0u);
         EXPECT_EQ(regionsNamed(*viewer, QStringLiteral("TUBE-TSP:")), 0u);
-        EXPECT_EQ(mx::implant::CurrentImplant::ROIVolume(), nullptr);
+        EXPECT_EQ(filter->implantRecords().currentImplant.ROIVolume, nullptr);
     }
 
     std::vector<float> original;
@@ -154,8 +153,8 @@ TEST_F(BurnedVolumes, DrillVolumeOvalsFollowTheAxisOnTheirOwnSections) {
         current()->parentROIRelativePoints() = {fromCentre, platform::Point2D{fromCentre.x + c.across, fromCentre.y + 13.0}};
         mx::MXImplantServices::shared()->loadROIfromDIC(*filter);
         implantfx::contextMenuAt(view, entry);
-        mx::implant::CurrentImplant::setLength(1.0f);
-        mx::implant::CurrentImplant::setMDAngle(c.md);
+        filter->implantRecords().currentImplant.length = 1.0f;
+        filter->implantRecords().currentImplant.MDAngle = c.md;
         ASSERT_TRUE(mx::CPRTransverseViewMD(view).ROIVolumeForDrillWidthInMm(2.0f, 1.0f, 1900.0f, true));
         // The ovals of the volume: the apex's is the volume region (1 x 1 pixel); of the full-width
         // ones (the host adds ovals between them on the slices between) the outer end's lies
@@ -173,7 +172,7 @@ TEST_F(BurnedVolumes, DrillVolumeOvalsFollowTheAxisOnTheirOwnSections) {
                 double p[3];
                 (*viewer->pixList())[slice]->convertPixX(float(roi->rect().origin.x()), float(roi->rect().origin.y()), p);
                 const Oval oval{roi, N3VectorMake(p[0], p[1], p[2])};
-                if (roi == mx::implant::CurrentImplant::ROIVolume()) apex = oval;
+                if (roi == filter->implantRecords().currentImplant.ROIVolume) apex = oval;
                 if (std::fabs(roi->rect().size.width() - semiAxis) < 1e-6) ovals.push_back(oval);
             }
         ASSERT_TRUE(apex);
@@ -243,6 +242,24 @@ TEST_F(BurnedVolumes, ASectionHoldsOneVolumeAndVolumesGoToTheRunsOwnSeries) {
     expectAllBack();
 }
 
+// The volume is its section's implant's: the current implant holds it while its section is the current
+// one, and takes it again when the section comes back after another implant's.
+TEST_F(BurnedVolumes, TheSectionsVolumeIsTheCurrentImplantsWhileItsSectionIsCurrent) {
+    ASSERT_GE(gaps.size(), 2u);
+    const QString key = burnAt(gaps[0]);
+    const auto* burned = filter->cprRecords().burnedVolumes.find(key);
+    ASSERT_TRUE(burned && burned->region);
+    const QString otherKey = place(gaps[1]);
+    ASSERT_NE(otherKey, key);
+    ASSERT_EQ(filter->implantRecords().ftspKey, otherKey);
+    EXPECT_EQ(filter->implantRecords().currentImplant.ROIVolume, nullptr);
+    moveSectionThrough(gaps[0]);
+    ASSERT_EQ(filter->implantRecords().ftspKey, key);
+    EXPECT_EQ(filter->implantRecords().currentImplant.ROIVolume, burned->region);
+    // With its volume the implant is not flipped.
+    EXPECT_TRUE(implantfx::contextMenuAt(view, imagePoint(gaps[0])).contains(QStringLiteral("Flip (off)")));
+}
+
 // A refused volume is told to the user in one alert after the wait window has closed, saying why;
 // the series is left as it was.
 TEST_F(BurnedVolumes, AVolumeReachingOutsideTheSeriesIsRefused) {
@@ -273,7 +290,7 @@ TEST_F(BurnedVolumes, AVolumeReachingOutsideTheSeriesIsRefused) {
     implantfx::contextMenuAt(view, imagePoint(entry), QStringLiteral("Delete Volume"));
     expectAllBack();
     // An implant whose apex lies below the first slice: the hole volume is refused with its reason.
-    mx::implant::CurrentImplant::setLength(float(entry.z - jaw->volume.sliceZ.front() + 2.0) / 10.0f);
+    filter->implantRecords().currentImplant.length = float(entry.z - jaw->volume.sliceZ.front() + 2.0) / 10.0f;
     mxtest::expectAlert()
         .message(QStringLiteral("Hole Volume"))
         .informative(QStringLiteral("The volume reaches beyond the images of the series. Nothing was burned into the images."));
@@ -309,7 +326,7 @@ TEST_F(BurnedVolumes, WithoutARecordedAxisOrASizeNothingIsBuilt) {
     EXPECT_TRUE(log.contains("Maxillon : *** ROIVolume : no implant axis was chosen"));
     // An implant without a length: refused rather than a volume of nothing.
     implantfx::contextMenuAt(view, imagePoint(gaps[0]));
-    mx::implant::CurrentImplant::setLength(0.0f);
+    filter->implantRecords().currentImplant.length = 0.0f;
     EXPECT_FALSE(mx::CPRTransverseViewMD(view).ROIVolumeForDrillWidthInMm(2.0f, 1.0f, 1900.0f, true));
     EXPECT_TRUE(log.contains("Maxillon : *** ROIVolume : the implant has no size"));
     expectAllBack();

@@ -16,7 +16,6 @@
 #include "platform/Log.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/implant/MXImplant.h"
-#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/plan/MXRuler.h"
 #include "plugin/analysis/RulerEditing.h"
 #include "plugin/analysis/SRViewMXRuler.h"
@@ -483,13 +482,13 @@ TEST_F(PlanArchive, UnknownImplantIsReplacedByTheDefaultAfterOneAlert) {
 
     mxtest::expectAlert()
         .message(QStringLiteral("Maxillon"))
-        .informative(QStringLiteral("Saved implant not found. It will be replaced by ") + mx::implant::CurrentImplant::defaultImplant())
+        .informative(QStringLiteral("Saved implant not found. It will be replaced by ") + filter->implantRecords().currentImplant.defaultImplant)
         .buttons({QStringLiteral("OK")});
     start();
     EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
     const mx::TransverseViewDataPtr replaced = filter->implantRecords().transverseViewDataDic.value(QStringLiteral("0.250000"));
     ASSERT_NE(replaced, nullptr);
-    EXPECT_EQ(replaced->implantId(), mx::implant::CurrentImplant::defaultImplantId());
+    EXPECT_EQ(replaced->implantId(), filter->implantRecords().currentImplant.defaultImplantId);
     EXPECT_TRUE(replaced->implantName().isEmpty());
     EXPECT_EQ(filter->implantRecords().transverseViewDataDic.value(QStringLiteral("0.600000"))->implantName(), QStringLiteral("Stored implant"));
 }
@@ -600,6 +599,39 @@ TEST_F(PlanArchive, CraftedUniqueFileNameStaysInsideTheArchiveFolder) {
     EXPECT_FALSE(QDir(documents()).exists(QStringLiteral("escaped")));
     EXPECT_FALSE(QDir(QDir(documents()).filePath(QStringLiteral(".."))).exists(QStringLiteral("escaped")));
     EXPECT_EQ(mx::sanitizedUniqueFileName(QStringLiteral("a/b\\c d:e..f")), QStringLiteral("a_b_c_d_e..f"));
+}
+
+// At an arch switch too, the alert names the default system and the record takes it, whichever
+// implant is the current one then.
+TEST_F(PlanArchive, AnUnknownImplantOfAnotherArchPositionIsReplacedByTheDefault) {
+    writePlan();
+    QVariantMap objects = platform::KeyedUnarchiver::unarchiveObjectFromFile(stateFile(QStringLiteral("DENTAL-OBJECTS"))).toMap();
+    QVariantMap records;
+    records.insert(QStringLiteral("0.250000"), platform::recordVariant(implantRecord(0.25f, 9999)));
+    objects.insert(QStringLiteral("MXTransverseViewDataDicKey"), records);
+    std::vector<std::pair<QString, QVariant>> entries;
+    for (auto it = objects.cbegin(); it != objects.cend(); ++it) entries.emplace_back(it.key(), it.value());
+    ASSERT_TRUE(platform::writeFileAtomically(stateFile(QStringLiteral("DENTAL-MAND-OBJECTS")),
+                                              platform::KeyedArchiver::archivedDataWithOrderedDictionary(entries)));
+    storeCurve(archNodes(5), QStringLiteral("DENTAL-MAND-CP"));
+    start();
+    ASSERT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+    mx::implant::CurrentImplantRecord& current = filter->implantRecords().currentImplant;
+    current.implant = QStringLiteral("Stored implant");
+    current.implantId = 3;
+    ASSERT_NE(current.implant, current.defaultImplant);
+    ASSERT_NE(current.implantId, current.defaultImplantId);
+
+    mxtest::expectAlert()
+        .message(QStringLiteral("Maxillon"))
+        .informative(QStringLiteral("Saved implant not found. It will be replaced by ") + current.defaultImplant)
+        .buttons({QStringLiteral("OK")});
+    filter->archPositions().setCurrentCurvedPathPosition(2);
+    EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+    ASSERT_EQ(filter->currentCurvedPathPosition(), 2);
+    const mx::TransverseViewDataPtr replaced = filter->implantRecords().transverseViewDataDic.value(QStringLiteral("0.250000"));
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_EQ(replaced->implantId(), current.defaultImplantId);
 }
 
 TEST_F(PlanArchive, SwitchingArchPositionsArchivesTheOldPlanFirst) {

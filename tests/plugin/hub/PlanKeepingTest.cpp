@@ -343,8 +343,11 @@ TEST_F(PlanKeeping, ResetClearsRecordsNervesRadiiAndRegions) {
     start();
     CPRStraightenedView* panoramic = filter->cprController()->cprView->reformationView();
     panoramic->curRoiList().push_back(std::make_shared<ROI>(5, 0.5, 0.5, QPointF(0, 0)));
+    // A volume region the current implant still holds (no burned volume of the run's): it goes too.
+    filter->implantRecords().currentImplant.ROIVolume = std::make_shared<ROI>(9, 0.5, 0.5, QPointF(0, 0));
     platform::LogCapture log;
     filter->archPositions().resetData();
+    EXPECT_EQ(filter->implantRecords().currentImplant.ROIVolume, nullptr);
     EXPECT_TRUE(filter->implantRecords().transverseViewDataDic.isEmpty());
     EXPECT_TRUE(filter->cprRecords().nervePointDicLeft.isEmpty());
     EXPECT_TRUE(filter->cprRecords().nerve3DPointsDicLeft.isEmpty());

@@ -17,7 +17,9 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "plugin/core/MXLocalization.h"
+#include "plugin/core/MXUserDefaults.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/implant/RunRecords.h"
 #include "plugin/plan/MX3DPoint.h"
 #include "plugin/plan/MXBurnedVolumes.h"
 #include "plugin/plan/MXCatalogueDyn.h"
@@ -300,6 +302,78 @@ TEST_F(PluginStartStop, ANewRunStartsWithNoneOfTheRecordsLeftBefore) {
     EXPECT_TRUE(filter->implantRecords().transverseViewDataDic.isEmpty());
     // The point marks of the run are numbered from 1 again.
     EXPECT_EQ(filter->implantRecords().nextMeasureCount(), 1);
+}
+
+// The run's current implant takes the defaults the preferences hold at each start, whatever it held
+// before (an earlier run's implant, defaults changed since): the preferences keep the defaults
+// between runs, the run's record holds them during the run.
+TEST_F(PluginStartStop, EachStartGivesTheRunsCurrentImplantTheDefaultsOfThePreferences) {
+    const mx::MXCatalogueDyn catalogue;
+    struct Case {
+        qint64 implantId;
+        bool automatic;
+        double favorite;  // mm
+        float width;      // cm, 0: automatic
+    };
+    const Case cases[] = {{5, false, 4.5, 0.45f}, {16, true, 3.8, 0.0f}, {0, false, 3.3, 0.33f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.implantId);
+        mx::MXUserDefaults::setInteger(c.implantId, QStringLiteral("MPRImplantIdKey"));
+        mx::MXUserDefaults::setBOOL(c.automatic, QStringLiteral("implantAutoDiameterKey"));
+        mx::MXUserDefaults::setDouble(c.favorite, QStringLiteral("favoriteImplantDiameterKey"));
+        mx::implant::CurrentImplantRecord& current = filter->implantRecords().currentImplant;
+        current.defaultImplantId = 7;
+        current.defaultImplant = current.implant = QStringLiteral("Earlier implant");
+        current.defaultImplantWidth = current.drillWidth = 0.9f;
+        current.autoWidth = !c.automatic;
+        current.number = QStringLiteral("36");
+        current.ROIVolume = std::make_shared<ROI>(9, 0.5, 0.5, QPointF(0, 0));
+
+        startWithoutCurve();
+        ASSERT_TRUE(mx::MaxillonPluginFilter::isPluginON());
+        EXPECT_EQ(&filter->implantRecords().currentImplant, &current);
+        EXPECT_EQ(current.defaultImplantId, c.implantId);
+        EXPECT_EQ(current.defaultImplant, catalogue.stringForImplantId(c.implantId));
+        EXPECT_EQ(current.implant, current.defaultImplant);
+        EXPECT_FLOAT_EQ(current.defaultImplantWidth, c.width);
+        EXPECT_FLOAT_EQ(current.drillWidth, c.width);
+        EXPECT_EQ(current.autoWidth, c.automatic);
+        EXPECT_EQ(current.number, QStringLiteral("--"));
+        EXPECT_EQ(current.ROIVolume, nullptr);
+        stop();
+    }
+}
+
+// The current implant is the records' of one principal class: another's records are made empty,
+// with none of the run's values, and the two never share a write.
+TEST_F(PluginStartStop, AnotherPrincipalClassesCurrentImplantSharesNothingWithTheRuns) {
+    startWithoutCurve();
+    stop();
+    mx::implant::CurrentImplantRecord& run = filter->implantRecords().currentImplant;
+    ASSERT_FALSE(run.defaultImplant.isEmpty());
+    ASSERT_EQ(run.number, QStringLiteral("--"));
+    const qint64 runDefault = run.defaultImplantId;
+    const float runAngle = run.MDAngle;
+    {
+        mx::MaxillonPluginFilter other;
+        mx::implant::CurrentImplantRecord& others = other.implantRecords().currentImplant;
+        ASSERT_NE(&others, &run);
+        EXPECT_TRUE(others.defaultImplant.isEmpty());
+        EXPECT_TRUE(others.implant.isEmpty());
+        EXPECT_TRUE(others.number.isEmpty());
+        others.number = QStringLiteral("11");
+        others.defaultImplantId = runDefault + 1;
+        others.MDAngle = 12.0f;
+        run.width = 0.41f;
+        EXPECT_EQ(run.number, QStringLiteral("--"));
+        EXPECT_EQ(run.defaultImplantId, runDefault);
+        EXPECT_FLOAT_EQ(run.MDAngle, runAngle);
+        EXPECT_FLOAT_EQ(others.width, 0.0f);
+    }
+    // The other's going leaves the run's record as it was.
+    EXPECT_EQ(run.number, QStringLiteral("--"));
+    EXPECT_FLOAT_EQ(run.width, 0.41f);
+    EXPECT_EQ(&filter->implantRecords().currentImplant, &run);
 }
 
 struct VersionCase {

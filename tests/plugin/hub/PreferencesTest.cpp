@@ -14,11 +14,11 @@
 #include "platform/KeyedArchive.h"
 #include "platform/UserDefaults.h"
 #include "plugin/hub/MXPreferences.h"
+#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/core/MXUserDefaults.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "platform/Log.h"
 #include "plugin/implant/MXImplant.h"
-#include "plugin/implant/logic/CurrentImplant.h"
 #include "tests/support/TestSupport.h"
 
 using mx::MXImplant;
@@ -295,25 +295,31 @@ TEST_F(PreferencesTest, LoadPushesTheImplantOptionsIntoTheCurrentImplantState) {
         {"damaged favourite", QVariant(false), QVariant(QStringLiteral("wide")), 1, 0.0f},
     };
     const mx::MXCatalogueDyn catalogue;
+    mx::implant::CurrentImplantRecord current;
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.name);
         for (const QString& key : store().persistentValues().keys()) store().removeObjectForKey(key);
         if (c.autoDiameter.isValid()) store().setObject(c.autoDiameter, "implantAutoDiameterKey");
         if (c.favorite.isValid()) store().setObject(c.favorite, "favoriteImplantDiameterKey");
         store().setInteger(c.implantId, "MPRImplantIdKey");
-        mx::implant::CurrentImplant::setROIVolume(std::make_shared<ROI>());
-        mx::implant::CurrentImplant::setNumber("36");
+        // What the record held before (an earlier run's implant) all goes.
+        current.defaultImplantId = 7;
+        current.defaultImplantWidth = current.drillWidth = 0.9f;
+        current.autoWidth = !c.autoDiameter.toBool();
+        current.implant = QStringLiteral("Earlier implant");
+        current.ROIVolume = std::make_shared<ROI>();
+        current.number = "36";
 
-        MXPreferences::loadMPRUsersDefaults();
+        MXPreferences::loadMPRUsersDefaults(current);
 
-        EXPECT_EQ(mx::implant::CurrentImplant::defaultImplantId(), c.implantId);
-        EXPECT_EQ(mx::implant::CurrentImplant::defaultImplant(), catalogue.stringForImplantId(c.implantId));
-        EXPECT_EQ(mx::implant::CurrentImplant::defaultImplantWidth(), c.width);
-        EXPECT_EQ(mx::implant::CurrentImplant::autoWidth(), c.autoDiameter.toBool());
-        EXPECT_EQ(mx::implant::CurrentImplant::ROIVolume(), nullptr);
-        EXPECT_EQ(mx::implant::CurrentImplant::implant(), mx::implant::CurrentImplant::defaultImplant());
-        EXPECT_EQ(mx::implant::CurrentImplant::drillWidth(), c.width);
-        EXPECT_EQ(mx::implant::CurrentImplant::number(), "--");
+        EXPECT_EQ(current.defaultImplantId, c.implantId);
+        EXPECT_EQ(current.defaultImplant, catalogue.stringForImplantId(c.implantId));
+        EXPECT_EQ(current.defaultImplantWidth, c.width);
+        EXPECT_EQ(current.autoWidth, c.autoDiameter.toBool());
+        EXPECT_EQ(current.ROIVolume, nullptr);
+        EXPECT_EQ(current.implant, current.defaultImplant);
+        EXPECT_EQ(current.drillWidth, c.width);
+        EXPECT_EQ(current.number, "--");
         // The implant options read through MXUserDefaults are stored from now on.
         EXPECT_TRUE(store().persistentValues().contains("implantAutoDiameterKey"));
         EXPECT_TRUE(store().persistentValues().contains("favoriteImplantDiameterKey"));
@@ -325,14 +331,17 @@ TEST_F(PreferencesTest, UnknownImplantIdIsReplacedByTheFirstSystem) {
     // An id outside the catalogue is never kept (it would index the catalogue's lists): the first
     // system, the registered default, takes its place, with a log line.
     const mx::MXCatalogueDyn catalogue;
+    mx::implant::CurrentImplantRecord current;
     for (qint64 id : {qint64(9999), qint64(42), qint64(-1), std::numeric_limits<qint64>::max()}) {
         SCOPED_TRACE(id);
         store().setInteger(id, "MPRImplantIdKey");
+        current.defaultImplantId = 7;
+        current.defaultImplant = current.implant = QStringLiteral("Earlier implant");
         platform::LogCapture log;
-        MXPreferences::loadMPRUsersDefaults();
-        EXPECT_EQ(mx::implant::CurrentImplant::defaultImplantId(), 0);
-        EXPECT_EQ(mx::implant::CurrentImplant::defaultImplant(), catalogue.stringForImplantId(0));
-        EXPECT_EQ(mx::implant::CurrentImplant::implant(), catalogue.stringForImplantId(0));
+        MXPreferences::loadMPRUsersDefaults(current);
+        EXPECT_EQ(current.defaultImplantId, 0);
+        EXPECT_EQ(current.defaultImplant, catalogue.stringForImplantId(0));
+        EXPECT_EQ(current.implant, catalogue.stringForImplantId(0));
         EXPECT_TRUE(log.contains(QStringLiteral("Maxillon : *** default implantId %1 not found, the first system is used").arg(id).toStdString()));
     }
 }

@@ -27,7 +27,6 @@
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/hub/MXPreferences.h"
 #include "plugin/implant/MXImplant.h"
-#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/services/MXGuideServices.h"
@@ -162,7 +161,7 @@ TEST_F(PreferencesWindow, TypedValuesAreStoredAtOnce) {
     }
     // The diameter is also the width of new implants (cm), announced.
     panelfx::type(c<QLineEdit>("implantDiameterTextField"), QStringLiteral("3.8"));
-    EXPECT_FLOAT_EQ(mx::implant::CurrentImplant::defaultImplantWidth(), 0.38f);
+    EXPECT_FLOAT_EQ(filter->implantRecords().currentImplant.defaultImplantWidth, 0.38f);
     EXPECT_GE(implantChanges, 2);
     // The results follow the stored fit (1.1 typed above, then -20 %).
     panelfx::type(c<QLineEdit>("fitTextField"), QStringLiteral("10"));
@@ -288,12 +287,12 @@ TEST_F(PreferencesWindow, CheckBoxesAndTheSystemStoreTheirKeys) {
     // Automatic diameter: new implants take the width from the bone (0); off again, the diameter.
     c<QCheckBox>("autoDiameterCheckBox")->click();
     EXPECT_TRUE(MXUserDefaults::implantAutoDiameter());
-    EXPECT_FLOAT_EQ(mx::implant::CurrentImplant::defaultImplantWidth(), 0.0f);
+    EXPECT_FLOAT_EQ(filter->implantRecords().currentImplant.defaultImplantWidth, 0.0f);
     EXPECT_FALSE(c<QLineEdit>("implantDiameterTextField")->isEnabled());
     EXPECT_FALSE(c<QDoubleSpinBox>("implantDiameterStepper")->isEnabled());
     c<QCheckBox>("autoDiameterCheckBox")->click();
     EXPECT_FALSE(MXUserDefaults::implantAutoDiameter());
-    EXPECT_FLOAT_EQ(mx::implant::CurrentImplant::defaultImplantWidth(), 0.4f);
+    EXPECT_FLOAT_EQ(filter->implantRecords().currentImplant.defaultImplantWidth, 0.4f);
     EXPECT_TRUE(c<QDoubleSpinBox>("implantDiameterStepper")->isEnabled());
     EXPECT_EQ(implantChanges, 2);
 
@@ -301,7 +300,7 @@ TEST_F(PreferencesWindow, CheckBoxesAndTheSystemStoreTheirKeys) {
     auto* systems = c<QComboBox>("implantSystemPopUp");
     ASSERT_TRUE(panelfx::chooseIndex(systems, 5));
     EXPECT_EQ(MXUserDefaults::implantId(), 5);
-    EXPECT_EQ(mx::implant::CurrentImplant::defaultImplantId(), 5);
+    EXPECT_EQ(filter->implantRecords().currentImplant.defaultImplantId, 5);
     EXPECT_TRUE(systems->itemText(5).endsWith(QStringLiteral(" (Default)")));
     EXPECT_FALSE(systems->itemText(0).endsWith(QStringLiteral(" (Default)")));
     EXPECT_EQ(systems->currentIndex(), 5);

@@ -28,7 +28,6 @@
 #include "plugin/cpr/CPRTransverseViewMD.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/implant/MXImplant.h"
-#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXWorkspaceEvents.h"
@@ -50,7 +49,7 @@ protected:
         ASSERT_EQ(start(), 0);
         ASSERT_TRUE(pluginfx::processEventsUntil([this] { return filter->cprRecords().transverseView.data() != nullptr; }));
         mxtest::clock().drain();
-        mx::implant::CurrentImplant::setROIVolume(nullptr);
+        filter->implantRecords().currentImplant.ROIVolume = nullptr;
         mx::MXGlobals::nervePointIsDragged = false;
         mx::MXGlobals::needEditCurvedPath = false;
         // Event times grow through the program, as the system's do (the filter keeps the time of
@@ -58,7 +57,7 @@ protected:
         time_ = filter->workspaceInput().lastEventTimestamp() + 100.0;
     }
     void TearDown() override {
-        mx::implant::CurrentImplant::setROIVolume(nullptr);
+        filter->implantRecords().currentImplant.ROIVolume = nullptr;
         mx::MXGlobals::nervePointIsDragged = false;
         // A transverse view with the focus would postpone the window's close.
         if (mx::MaxillonPluginFilter::isPluginON() && controller()) controller()->mprView2->setFocus();
@@ -306,7 +305,7 @@ TEST_F(WorkspaceEvents, ArrowPressesWithin0Point3SecondsMoveTheImplantOnce) {
 TEST_F(WorkspaceEvents, TheDrillVolumeWarningDecidesWhetherTheImplantMoves) {
     mx::TransverseViewDataPtr record = placeImplant();
     transverse()->setFocus();
-    mx::implant::CurrentImplant::setROIVolume(std::make_shared<ROI>(9, 0.5, 0.5, QPointF(0, 0)));
+    filter->implantRecords().currentImplant.ROIVolume = std::make_shared<ROI>(9, 0.5, 0.5, QPointF(0, 0));
     const QPointF start = axisStart(record);
     mxtest::expectAlert().message(QStringLiteral("Drill Volume")).press(QStringLiteral("No"));
     EXPECT_TRUE(handle(key(Key::RightArrow, kArrow)));
@@ -397,7 +396,7 @@ TEST_F(WorkspaceEvents, LeftPressesTable) {
          [&] { return mouse(EventType::LeftMouseDown, transverse(), tc); }, false, [] { return true; }},
         {"on the implant axis with a drill volume: warning and deselection",
          [&] {
-             mx::implant::CurrentImplant::setROIVolume(std::make_shared<ROI>(9, 0.5, 0.5, QPointF(0, 0)));
+             filter->implantRecords().currentImplant.ROIVolume = std::make_shared<ROI>(9, 0.5, 0.5, QPointF(0, 0));
              mxtest::expectAlert().message(QStringLiteral("Drill Volume")).press(QStringLiteral("No"));
              filter->implantRecords().transverseViewDataDic.value(filter->implantRecords().ftspKey)->parentROI()->setROIMode(2);
          },
@@ -405,7 +404,7 @@ TEST_F(WorkspaceEvents, LeftPressesTable) {
          [&] { return filter->implantRecords().transverseViewDataDic.value(filter->implantRecords().ftspKey)->parentROI()->ROImode() == 0; }},
         {"while the curve-edit flag is set: the host's",
          [&] {
-             mx::implant::CurrentImplant::setROIVolume(nullptr);
+             filter->implantRecords().currentImplant.ROIVolume = nullptr;
              mx::MXGlobals::needEditCurvedPath = true;
          },
          [&] { return mouse(EventType::LeftMouseDown, transverse(), tc); }, false,

@@ -9,7 +9,6 @@
 
 #include "tests/support/plugin/ImplantFixture.h"
 #include "plugin/implant/ImplantNumberWindowController.h"
-#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
 
 namespace {
@@ -34,7 +33,8 @@ TEST_F(FirstImplantNumbers, AreThoseOfTheJawOfItsAxisRightAfterPlacing) {
         SCOPED_TRACE(maxilla ? "maxilla" : "mandible");
         startOn(implantfx::makePhantom(jawKind));
         // The implant edited before, in an earlier run, was of the other jaw.
-        mx::implant::CurrentImplant::setIsMaxillary(!maxilla);
+        filter->implantRecords().currentImplant.isMaxillary = !maxilla;
+        filter->implantRecords().currentImplant.number = QStringLiteral("36");
         filter->implantPanel().showImplantInformationPanel();
         mx::MXImplantInfoWindowController* panel = filter->implantPanel().implantInfoWindowController();
         ASSERT_NE(panel, nullptr);
@@ -47,7 +47,7 @@ TEST_F(FirstImplantNumbers, AreThoseOfTheJawOfItsAxisRightAfterPlacing) {
         ASSERT_TRUE(current() && current()->containsImplant());
         ASSERT_EQ(filter->implantRecords().ftspKey, key);
 
-        EXPECT_EQ(mx::implant::CurrentImplant::isMaxillary(), maxilla);
+        EXPECT_EQ(filter->implantRecords().currentImplant.isMaxillary, maxilla);
         EXPECT_EQ(items(panel->control<QComboBox>(QStringLiteral("numberCombo"))), maxilla ? kMaxillary : kMandibular);
         const QStringList menu =
             implantfx::contextMenuAt(view, current()->parentROI()->points()[0]->point(), QStringLiteral("Implant Number..."));
@@ -55,6 +55,10 @@ TEST_F(FirstImplantNumbers, AreThoseOfTheJawOfItsAxisRightAfterPlacing) {
         ImplantNumberWindowController* sheet = ImplantNumberWindowController::current();
         ASSERT_NE(sheet, nullptr);
         EXPECT_EQ(items(sheet->ImplantNumberComboBox()), maxilla ? kMaxillary : kMandibular);
+        // The new implant has no number yet: the sheet starts from none.
+        EXPECT_EQ(filter->implantRecords().currentImplant.number, QStringLiteral("--"));
+        EXPECT_EQ(sheet->previousImplantNumber(), QStringLiteral("--"));
+        EXPECT_EQ(sheet->ImplantNumberComboBox()->currentText(), QStringLiteral("--"));
         sheet->cancelButton();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         stop();

@@ -14,7 +14,6 @@
 #include "platform/Log.h"
 #include "plugin/cpr/RunRecords.h"
 #include "plugin/implant/MXImplant.h"
-#include "plugin/implant/logic/CurrentImplant.h"
 #include "tests/support/TestMath.h"
 #include "plugin/services/MXImplantServices.h"
 
@@ -220,8 +219,8 @@ TEST_F(ImplantAccuracy, DrillAndHoleVolumesCoverTheirSolidsAndComeBackExactly) {
             const double length = double(record->implantLength()) * 10.0;
             const double radius = double(record->implantWidth()) * 10.0 / 2.0;
             // The current implant has the record's real size.
-            EXPECT_EQ(mx::implant::CurrentImplant::length(), record->implantLength());
-            EXPECT_EQ(mx::implant::CurrentImplant::width(), record->implantWidth());
+            EXPECT_EQ(filter->implantRecords().currentImplant.length, record->implantLength());
+            EXPECT_EQ(filter->implantRecords().currentImplant.width, record->implantWidth());
             struct Case {
                 const char* item;
                 double expected;

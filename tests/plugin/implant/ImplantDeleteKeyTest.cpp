@@ -17,7 +17,6 @@
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/implant/MXImplant.h"
-#include "plugin/implant/logic/CurrentImplant.h"
 
 namespace {
 
@@ -142,17 +141,17 @@ TEST_F(ImplantDeleteKey, APressOnTheAxisKeepsTheUsersDrillWidthAndADraggedEndIsS
 
         // A press on the axis leaves the drill width the user set (2.8 mm) while the automatic width
         // is off, and clears it for the automatic width to choose while that is on.
-        const bool autoWidth = mx::implant::CurrentImplant::autoWidth();
-        const float drillWidth = mx::implant::CurrentImplant::drillWidth();
+        const bool autoWidth = filter->implantRecords().currentImplant.autoWidth;
+        const float drillWidth = filter->implantRecords().currentImplant.drillWidth;
         for (const bool automatic : {false, true}) {
             SCOPED_TRACE(automatic ? "automatic drill width" : "drill width set by the user");
-            mx::implant::CurrentImplant::setAutoWidth(automatic);
-            mx::implant::CurrentImplant::setDrillWidth(0.28f);
+            filter->implantRecords().currentImplant.autoWidth = automatic;
+            filter->implantRecords().currentImplant.drillWidth = 0.28f;
             selectAxis();
-            EXPECT_FLOAT_EQ(mx::implant::CurrentImplant::drillWidth(), automatic ? 0.0f : 0.28f);
+            EXPECT_FLOAT_EQ(filter->implantRecords().currentImplant.drillWidth, automatic ? 0.0f : 0.28f);
         }
-        mx::implant::CurrentImplant::setAutoWidth(autoWidth);
-        mx::implant::CurrentImplant::setDrillWidth(drillWidth);
+        filter->implantRecords().currentImplant.autoWidth = autoWidth;
+        filter->implantRecords().currentImplant.drillWidth = drillWidth;
 
         // The axis selected, then its apex handle dragged 12 pixels across the section and let go.
         selectAxis();

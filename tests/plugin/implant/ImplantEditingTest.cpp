@@ -12,7 +12,6 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/implant/MXImplant.h"
-#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/MXImplantEditing.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXGlobals.h"
@@ -101,7 +100,7 @@ TEST_F(ImplantEditing, TiltsStopAtTheirLimitsAndTellTheViews) {
     record(key)->setImplantMDAngle(-59.5f);
     mx::MXImplantEditing(*filter).rotateImplantWithDeltaMDAngle(-1.0f);
     EXPECT_FLOAT_EQ(record(key)->implantMDAngle(), -60.0f);
-    EXPECT_FLOAT_EQ(mx::implant::CurrentImplant::MDAngle(), -60.0f);
+    EXPECT_FLOAT_EQ(filter->implantRecords().currentImplant.MDAngle, -60.0f);
     platform::NotificationCenter::defaultCenter().removeObserver(token);
     EXPECT_EQ(changes, 3);
     // The 3D axis follows both tilts: 15 degrees across the section, 60 along the arch.
@@ -132,6 +131,15 @@ TEST_F(ImplantEditing, AMoveAlongTheArchNeverTakesAnotherImplantsPlace) {
     EXPECT_FALSE(MXImplantEditing(*filter).moveXCPRViewRoisWithDistance(first, step));
     EXPECT_TRUE(record(first) && record(middle) && record(last));
     EXPECT_EQ(filter->implantRecords().transverseViewDataDic.size(), 3);
+    // A move of nothing, at either end of the arch's implants, leaves each where it is.
+    for (const QString& end : {first, last}) {
+        SCOPED_TRACE(end.toStdString());
+        const float position = record(end)->transverseSectionPosition();
+        MXImplantEditing(*filter).moveXCPRViewRoisWithDistance(end, 0.0f);
+        ASSERT_TRUE(record(end));
+        EXPECT_FLOAT_EQ(record(end)->transverseSectionPosition(), position);
+        EXPECT_EQ(filter->implantRecords().transverseViewDataDic.size(), 3);
+    }
     // Against the neighbour: refused while the two would come within 1 mm side to side.
     const float towards = record(middle)->transverseSectionPosition() - record(first)->transverseSectionPosition();
     const float touching = float((double(record(first)->implantWidth() + record(middle)->implantWidth()) * 10.0 / 2.0 + 0.5) / panoramicWidthMm());

@@ -15,7 +15,6 @@
 #include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/implant/ImplantNumberWindowController.h"
 #include "plugin/implant/MXImplant.h"
-#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/services/MXImplantServices.h"
 
@@ -97,7 +96,7 @@ TEST_F(ImplantNumberSheet, OffersTheFreeNumbersAndWritesEachChoiceIntoTheImplant
     // A choice: the current implant's number, its record, label and mark, at once.
     changesWithoutObject = 0;
     ASSERT_TRUE(panelfx::choose(box, QStringLiteral("36")));
-    EXPECT_EQ(mx::implant::CurrentImplant::number(), QStringLiteral("36"));
+    EXPECT_EQ(filter->implantRecords().currentImplant.number, QStringLiteral("36"));
     const mx::TransverseViewDataPtr record = filter->implantRecords().transverseViewDataDic.value(key);
     EXPECT_EQ(record->implantNumber(), QStringLiteral("36"));
     ASSERT_TRUE(record->textROI());
@@ -108,6 +107,13 @@ TEST_F(ImplantNumberSheet, OffersTheFreeNumbersAndWritesEachChoiceIntoTheImplant
     EXPECT_EQ(changesWithoutObject, 1);
     // The other implant keeps its own.
     EXPECT_EQ(filter->implantRecords().transverseViewDataDic.value(other)->implantNumber(), QStringLiteral("46"));
+    // A pop-up without a chosen number numbers nothing.
+    box->setCurrentIndex(-1);
+    sheet->setImplantNumber();
+    EXPECT_EQ(filter->implantRecords().currentImplant.number, QStringLiteral("36"));
+    EXPECT_EQ(record->implantNumber(), QStringLiteral("36"));
+    EXPECT_EQ(changesWithoutObject, 1);
+    box->setCurrentIndex(box->findText(QStringLiteral("36")));
 
     // The information panel shows the record's number.
     filter->implantPanel().showImplantInformationPanel();
@@ -128,7 +134,7 @@ TEST_F(ImplantNumberSheet, OffersTheFreeNumbersAndWritesEachChoiceIntoTheImplant
 TEST_F(ImplantNumberSheet, CancelAfterSeveralChoicesPutsTheFirstNumberBack) {
     const mx::TransverseViewDataPtr record = filter->implantRecords().transverseViewDataDic.value(key);
     record->setImplantNumber(QStringLiteral("37"));
-    mx::implant::CurrentImplant::setNumber(QStringLiteral("37"));
+    filter->implantRecords().currentImplant.number = QStringLiteral("37");
     ImplantNumberWindowController* sheet = openSheet();
     ASSERT_NE(sheet, nullptr);
     QComboBox* box = sheet->ImplantNumberComboBox();
@@ -138,7 +144,7 @@ TEST_F(ImplantNumberSheet, CancelAfterSeveralChoicesPutsTheFirstNumberBack) {
     EXPECT_EQ(record->implantNumber(), QStringLiteral("--"));
     changesWithoutObject = 0;
     sheet->cancelButton();
-    EXPECT_EQ(mx::implant::CurrentImplant::number(), QStringLiteral("37"));
+    EXPECT_EQ(filter->implantRecords().currentImplant.number, QStringLiteral("37"));
     EXPECT_EQ(record->implantNumber(), QStringLiteral("37"));
     EXPECT_EQ(filter->implantRecords().cprViewDataDic.value(key)->textROI()->name(), QStringLiteral("37"));
     EXPECT_EQ(changesWithoutObject, 1);
@@ -151,7 +157,7 @@ TEST_F(ImplantNumberSheet, CancelAfterSeveralChoicesPutsTheFirstNumberBack) {
     EXPECT_EQ(record->implantNumber(), QStringLiteral("33"));
     QPointer<QDialog> dialog = sheet->panel();
     panelfx::sendKey(dialog, Qt::Key_Escape);
-    EXPECT_EQ(mx::implant::CurrentImplant::number(), QStringLiteral("37"));
+    EXPECT_EQ(filter->implantRecords().currentImplant.number, QStringLiteral("37"));
     EXPECT_EQ(record->implantNumber(), QStringLiteral("37"));
     EXPECT_EQ(ImplantNumberWindowController::current(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

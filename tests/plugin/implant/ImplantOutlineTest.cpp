@@ -44,19 +44,21 @@ void expectPoints(const std::vector<QPointF>& actual, const std::vector<QPointF>
 class ImplantOutline : public ::testing::Test {
 protected:
     void SetUp() override {
-        mx::implant::CurrentImplant::setBLAngle(0.0f);
-        mx::implant::CurrentImplant::setMDAngle(0.0f);
-        mx::implant::CurrentImplant::setImplantId(0);
+        current.BLAngle = 0.0f;
+        current.MDAngle = 0.0f;
+        current.implantId = 0;
         ASSERT_FALSE(catalogue.isShorterLengthForImplantId(0));
         ASSERT_TRUE(catalogue.isShorterLengthForImplantId(20));
     }
     const std::vector<float> widths{1.0f, 2.0f};
     const std::vector<float> depths{0.0f, 5.0f};
     const mx::MXCatalogueDyn catalogue;
+    // The current implant whose angles and system the first form of the outline reads.
+    mx::implant::CurrentImplantRecord current;
 };
 
 TEST_F(ImplantOutline, RunsAroundTheAxisFromThePlatformToTheApexAndBack) {
-    const MXImplant outline(widths, depths, 2, 1.0f, 0.4f, axis(100, 100, 100, 140));
+    const MXImplant outline(widths, depths, 2, 1.0f, 0.4f, axis(100, 100, 100, 140), current);
     EXPECT_FLOAT_EQ(outline.angle(), 180.0f);
     EXPECT_FALSE(outline.isRotationNegative());
     expectPoints(pointsOf(outline), {{102, 100}, {104, 110}, {100, 120}, {96, 110}, {98, 100}});
@@ -78,13 +80,13 @@ TEST_F(ImplantOutline, TiltShortensShorterLengthDropsTheApexAndTheRecordGivesIts
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        mx::implant::CurrentImplant::setBLAngle(c.currentBL);
-        mx::implant::CurrentImplant::setImplantId(c.currentId);
-        expectPoints(pointsOf(MXImplant(widths, depths, 2, 1.0f, 0.4f, axis(100, 100, 100, 140))), c.expected);
+        current.BLAngle = c.currentBL;
+        current.implantId = c.currentId;
+        expectPoints(pointsOf(MXImplant(widths, depths, 2, 1.0f, 0.4f, axis(100, 100, 100, 140), current)), c.expected);
     }
     // The record's form reads the record's angles and system, whatever the current implant is.
-    mx::implant::CurrentImplant::setBLAngle(0.0f);
-    mx::implant::CurrentImplant::setImplantId(0);
+    current.BLAngle = 0.0f;
+    current.implantId = 0;
     mx::TransverseViewData record(nullptr, 0.5f);
     record.setImplantBLAngle(60.0f);
     record.setImplantId(20);
@@ -96,7 +98,7 @@ TEST_F(ImplantOutline, LiesAlongAnAxisThatLeansEitherWay) {
     for (const double dx : {-10.0, 10.0}) {
         SCOPED_TRACE(dx);
         const ROIPtr line = axis(100, 100, 100 + dx, 130);
-        const MXImplant outline(widths, depths, 2, 1.0f, 0.4f, line);
+        const MXImplant outline(widths, depths, 2, 1.0f, 0.4f, line, current);
         EXPECT_EQ(outline.isRotationNegative(), dx < 0);
         // The apex lies on the axis, 10 mm (20 pixels) from the platform.
         const QPointF apex = outline.points()[2]->point();
@@ -109,14 +111,14 @@ TEST_F(ImplantOutline, LiesAlongAnAxisThatLeansEitherWay) {
 TEST_F(ImplantOutline, AnAxisWithoutSpacingOrDirectionGivesNoInfiniteOutline) {
     {
         platform::LogCapture log;
-        const MXImplant outline(widths, depths, 2, 1.0f, 0.4f, axis(100, 100, 100, 140, 0.0, 0.5));
+        const MXImplant outline(widths, depths, 2, 1.0f, 0.4f, axis(100, 100, 100, 140, 0.0, 0.5), current);
         EXPECT_TRUE(outline.points().empty());
         EXPECT_TRUE(log.contains("Maxillon : *** MXImplant : the axis region has no pixel spacing, no outline"));
     }
     // An axis of one point: the angle is no number, the user is told, the outline stands upright.
     mxtest::expectAlert().message(QStringLiteral("Info")).informative(QStringLiteral("nan float:0.000 integer:0")).press(QStringLiteral("OK"));
     platform::LogCapture log;
-    const MXImplant outline(widths, depths, 2, 1.0f, 0.4f, axis(100, 100, 100, 100));
+    const MXImplant outline(widths, depths, 2, 1.0f, 0.4f, axis(100, 100, 100, 100), current);
     EXPECT_TRUE(log.contains("Maxillon : *** [ROI Angle] is NAN"));
     EXPECT_FLOAT_EQ(outline.angle(), 0.0f);
     expectPoints(pointsOf(outline), {{98, 100}, {96, 90}, {100, 80}, {104, 90}, {102, 100}});

@@ -35,7 +35,6 @@
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/implant/MXDimPopoverViewController.h"
 #include "plugin/implant/MXImplant.h"
-#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/logic/RecordEditor.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/plan/CPRViewData.h"
@@ -393,7 +392,7 @@ TEST_F(ImplantPanel, AbutmentValuesAndDefaultsAreStoredWithoutSnapshots) {
     EXPECT_EQ(afterChoice, before + 1);
     ASSERT_FALSE(c<QCheckBox>("widthDefaultCheckBox")->isChecked());
     c<QCheckBox>("widthDefaultCheckBox")->click();
-    EXPECT_FLOAT_EQ(mx::implant::CurrentImplant::defaultImplantWidth(), r->implantWidth());
+    EXPECT_FLOAT_EQ(filter->implantRecords().currentImplant.defaultImplantWidth, r->implantWidth());
     EXPECT_FALSE(mx::MXUserDefaults::implantAutoDiameter());
     EXPECT_NEAR(mx::MXUserDefaults::favoriteImplantDiameter(), double(r->implantWidth()) * 10.0, 1e-5);
     EXPECT_TRUE(c<QCheckBox>("widthDefaultCheckBox")->isChecked());
@@ -408,15 +407,53 @@ TEST_F(ImplantPanel, AbutmentValuesAndDefaultsAreStoredWithoutSnapshots) {
     r->setImplantId(sibling);
     panel->configure();
     c<QCheckBox>("systemDefaultCheckBox")->click();
-    EXPECT_EQ(mx::implant::CurrentImplant::defaultImplantId(), sibling);
+    EXPECT_EQ(filter->implantRecords().currentImplant.defaultImplantId, sibling);
     EXPECT_EQ(platform::UserDefaults::standard().integerForKey(QStringLiteral("MPRImplantIdKey")), sibling);
     EXPECT_TRUE(c<QCheckBox>("systemDefaultCheckBox")->isChecked());
     EXPECT_TRUE(c<QLabel>("systemLabelLite")->text().endsWith(QStringLiteral("(Default)")));
+    // The maker's systems: the default one's entry carries the mark, the others none.
+    auto* systems = c<QComboBox>("systemCombo");
+    ASSERT_GE(systems->count(), 2);
+    for (int i = 0; i < systems->count(); ++i)
+        EXPECT_EQ(systems->itemText(i).endsWith(QStringLiteral("(Default)")), systems->itemData(i).toLongLong() == sibling)
+            << systems->itemText(i).toStdString();
 
     // Nothing of this took a snapshot, nor does the TCMU value for all implants.
     ASSERT_TRUE(choose(c<QComboBox>("tcmuHeightPopUpButton"), "13.0"));
     c<QAbstractButton>("tcmuApplyHeigthToAllButton")->click();
     EXPECT_EQ(snapshots(), afterChoice);
+}
+
+// The default-width box is checked (and then offers nothing) for the width new implants take: the
+// same chosen width, or an automatic width while new implants take theirs from the bone.
+TEST_F(ImplantPanel, TheDefaultWidthBoxMarksTheWidthNewImplantsTake) {
+    struct Case {
+        const char* name;
+        float defaultWidth;  // cm, 0: automatic
+        float width;
+        bool automatic;
+        bool isDefault;
+    };
+    const Case cases[] = {
+        {"chosen width, automatic default", 0.0f, 0.41f, false, false},
+        {"automatic width, automatic default", 0.0f, 0.41f, true, true},
+        {"the default width", 0.41f, 0.41f, false, true},
+        {"another width", 0.41f, 0.45f, false, false},
+        {"automatic width, chosen default", 0.41f, 0.45f, true, false},
+    };
+    const TransverseViewDataPtr r = shown();
+    ASSERT_NE(r, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        filter->implantRecords().currentImplant.defaultImplantWidth = c.defaultWidth;
+        r->setImplantWidth(c.width);
+        r->setAutoWidth(c.automatic);
+        panel->configure();
+        auto* box = this->c<QCheckBox>("widthDefaultCheckBox");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->isChecked(), c.isDefault);
+        EXPECT_EQ(box->isEnabled(), !c.isDefault);
+    }
 }
 
 // The record shown lost its implant before the panel was refreshed: the edits that need an implant
@@ -425,14 +462,14 @@ TEST_F(ImplantPanel, EditsOfARecordThatLostItsImplantChangeNothing) {
     ASSERT_TRUE(panelfx::chooseIndex(c<QComboBox>("widthCombo"), 0));
     ASSERT_FALSE(c<QCheckBox>("widthDefaultCheckBox")->isChecked());
     ASSERT_TRUE(c<QCheckBox>("widthDefaultCheckBox")->isEnabled());
-    const float defaultWidth = mx::implant::CurrentImplant::defaultImplantWidth();
+    const float defaultWidth = filter->implantRecords().currentImplant.defaultImplantWidth;
     const TransverseViewDataPtr r = shown();
     r->removeImplantData();
     const bool automatic = r->autoWidth();
     const size_t before = snapshots();
 
     c<QCheckBox>("widthDefaultCheckBox")->click();
-    EXPECT_FLOAT_EQ(mx::implant::CurrentImplant::defaultImplantWidth(), defaultWidth);
+    EXPECT_FLOAT_EQ(filter->implantRecords().currentImplant.defaultImplantWidth, defaultWidth);
     c<QCheckBox>("autoWidthCheckBox")->click();
     EXPECT_EQ(r->autoWidth(), automatic);
     c<QAbstractButton>("systemInlineButton")->click();
@@ -991,7 +1028,7 @@ TEST_F(ImplantPanel, ARefreshTakesNoUndoStepAndAnnouncesNothing) {
 TEST_F(ImplantPanel, ABurnedDrillVolumeBlocksSystemAndSizeEditsWithItsQuestion) {
     const TransverseViewDataPtr r = shown();
     const qint64 system = r->implantId();
-    mx::implant::CurrentImplant::setROIVolume(std::make_shared<ROI>(5, 0.5, 0.5, QPointF(0, 0)));
+    filter->implantRecords().currentImplant.ROIVolume = std::make_shared<ROI>(5, 0.5, 0.5, QPointF(0, 0));
     mxtest::expectAlert().message(QStringLiteral("Drill Volume")).press(QStringLiteral("No"));
     auto* systems = c<QComboBox>("systemCombo");
     ASSERT_GE(systems->count(), 2);
@@ -999,7 +1036,7 @@ TEST_F(ImplantPanel, ABurnedDrillVolumeBlocksSystemAndSizeEditsWithItsQuestion) 
     EXPECT_EQ(r->implantId(), system);
     EXPECT_EQ(systems->currentData().toLongLong(), system);
     EXPECT_EQ(snapshots(), 0u);
-    mx::implant::CurrentImplant::setROIVolume(nullptr);
+    filter->implantRecords().currentImplant.ROIVolume = nullptr;
 }
 
 TEST_F(ImplantPanel, ClosesWithThePlugInAndTheToolbarItemFollowsIt) {

@@ -18,7 +18,6 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/implant/MXImplant.h"
-#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/MXImplantEditing.h"
 #include "plugin/implant/MXImplantFollowing.h"
 #include "plugin/implant/MXImplantMarks.h"
@@ -83,7 +82,7 @@ TEST_F(ImplantPlanning, AnAxisDrawnWithTheImplantToolBecomesTheSectionsImplant) 
     ASSERT_TRUE(record->containsImplant());
     EXPECT_GT(displays, 0);
     // The default implant.
-    EXPECT_EQ(record->implantId(), mx::implant::CurrentImplant::defaultImplantId());
+    EXPECT_EQ(record->implantId(), filter->implantRecords().currentImplant.defaultImplantId);
     EXPECT_EQ(record->implantNumber(), QStringLiteral("--"));
     EXPECT_FLOAT_EQ(record->implantMDAngle(), 0.0f);
     EXPECT_FALSE(record->autoWidth());
@@ -222,15 +221,15 @@ TEST_F(ImplantPlanning, OtherLinesStayMeasurements) {
 }
 
 TEST_F(ImplantPlanning, TheSectionFollowsTheCurveOnlyBeyondHalfTheImplantsWidth) {
+    // The implant edited before was tilted.
+    filter->implantRecords().currentImplant.MDAngle = 7.0f;
     const mx::TransverseViewDataPtr record = placeAtGap(*gaps[0]);
     ASSERT_TRUE(record && record->containsImplant());
     const QString key = filter->implantRecords().ftspKey;
-    // The current implant is the record's, with its real size.
-    EXPECT_EQ(mx::implant::CurrentImplant::width(), record->implantWidth());
-    EXPECT_EQ(mx::implant::CurrentImplant::length(), record->implantLength());
-    // ... kept in the run's implant records.
+    // The current implant (the run's implant records') is the record's, with its real size, upright.
     EXPECT_EQ(filter->implantRecords().currentImplant.width, record->implantWidth());
     EXPECT_EQ(filter->implantRecords().currentImplant.length, record->implantLength());
+    EXPECT_FLOAT_EQ(filter->implantRecords().currentImplant.MDAngle, 0.0f);
     const float half = float(double(record->implantWidth()) * 10.0 / 2.0 / panoramicWidthMm());
     const float direction = record->transverseSectionPosition() > 0.5f ? -1.0f : 1.0f;
     // Less than half the width away, in another 0.01 step: the implant's section stays current.
@@ -243,17 +242,20 @@ TEST_F(ImplantPlanning, TheSectionFollowsTheCurveOnlyBeyondHalfTheImplantsWidth)
     filter->curvedPath()->setTransverseSectionPosition(record->transverseSectionPosition() + direction * 1.2f * half);
     EXPECT_NE(filter->implantRecords().ftspKey, key);
     EXPECT_EQ(filter->implantRecords().transverseViewData, nullptr);
-    EXPECT_EQ(mx::implant::CurrentImplant::number(), QStringLiteral("--"));
-    EXPECT_EQ(mx::implant::CurrentImplant::implantId(), mx::implant::CurrentImplant::defaultImplantId());
-    EXPECT_FLOAT_EQ(mx::implant::CurrentImplant::drillWidth(), 0.4f);
-    EXPECT_FLOAT_EQ(mx::implant::CurrentImplant::MDAngle(), 0.0f);
+    EXPECT_EQ(filter->implantRecords().currentImplant.number, QStringLiteral("--"));
+    EXPECT_EQ(filter->implantRecords().currentImplant.implantId, filter->implantRecords().currentImplant.defaultImplantId);
+    EXPECT_FLOAT_EQ(filter->implantRecords().currentImplant.drillWidth, 0.4f);
+    EXPECT_FLOAT_EQ(filter->implantRecords().currentImplant.MDAngle, 0.0f);
     EXPECT_EQ(withComment(view->curRoiList(), QStringLiteral("Maxillon Implant")), nullptr);
     // Back onto the implant: its values are current again and it is drawn.
     record->setImplantNumber(QStringLiteral("36"));
+    record->setImplantMDAngle(12.0f);
     mx::MXImplantFollowing(*filter).moveTspToImplantAtTspKey(key);
     EXPECT_EQ(filter->implantRecords().ftspKey, key);
-    EXPECT_EQ(mx::implant::CurrentImplant::number(), QStringLiteral("36"));
-    EXPECT_FALSE(mx::implant::CurrentImplant::isMaxillary());
+    EXPECT_EQ(filter->implantRecords().currentImplant.number, QStringLiteral("36"));
+    EXPECT_FLOAT_EQ(filter->implantRecords().currentImplant.MDAngle, 12.0f);
+    EXPECT_EQ(filter->implantRecords().currentImplant.width, record->implantWidth());
+    EXPECT_FALSE(filter->implantRecords().currentImplant.isMaxillary);
     EXPECT_NE(withComment(view->curRoiList(), QStringLiteral("Maxillon Implant")), nullptr);
     EXPECT_TRUE(ofType(view->curRoiList(), ROITypeText)->name().startsWith(QStringLiteral("#36: ")));
     // The straightened angle is held at 0.
@@ -542,8 +544,8 @@ TEST_F(ImplantPlanning, TheOutlineIsTheRecordsImplantWhateverTheCurrentImplantSa
     };
     const double height = outlineHeight();
     // Another system and a steep tilt in the current implant's state change nothing.
-    mx::implant::CurrentImplant::setMDAngle(60.0f);
-    mx::implant::CurrentImplant::setImplantId(20);
+    filter->implantRecords().currentImplant.MDAngle = 60.0f;
+    filter->implantRecords().currentImplant.implantId = 20;
     mx::MXImplantServices::shared()->loadROIfromDIC(*filter);
     EXPECT_NEAR(outlineHeight(), height, 1e-6);
     // The record's own tilt along the arch does (the implant is seen at an angle).
@@ -560,13 +562,13 @@ TEST_F(ImplantPlanning, ARestoredRecordIsReadOnlyOnceItsAxisIsBuilt) {
     restored->setImplantLength(1.0f);
     restored->setImplantWidth(0.4f);
     filter->implantRecords().transverseViewDataDic.insert(mx::MaxillonPluginFilter::ftspKeyWithFtsp(position), restored);
-    mx::implant::CurrentImplant::setIsMaxillary(true);
+    filter->implantRecords().currentImplant.isMaxillary = true;
     filter->curvedPath()->setTransverseSectionPosition(position);
     // The jaw was not read from an axis that did not exist; the redisplay built the axis.
-    EXPECT_TRUE(mx::implant::CurrentImplant::isMaxillary());
+    EXPECT_TRUE(filter->implantRecords().currentImplant.isMaxillary);
     ASSERT_NE(restored->parentROI(), nullptr);
     EXPECT_FALSE(MXImplant::isParentROIMaxillary(*restored->parentROI()));
-    EXPECT_EQ(mx::implant::CurrentImplant::length(), restored->implantLength());
+    EXPECT_EQ(filter->implantRecords().currentImplant.length, restored->implantLength());
 }
 
 // A plan whose implant angle is not a number (a damaged or hand-made file): the next start says so

@@ -34,7 +34,7 @@ TEST(ImplantSelectionPanel, OnlyTheFiltersOwnPanelFollowsTheSelection) {
     records.insert(kImplantKey, logicRecord(0.25f, true));
     records.insert(QStringLiteral("0.700000"), logicRecord(0.70f, true));
     mx::MXImplantInfoWindowController standalone(&filter);
-    RecordEditor editor(records, nullptr, {});
+    RecordEditor editor(records, filter.implantRecords().currentImplant, nullptr, {});
 
     // Without a panel of the filter nothing follows: the filter keeps its key.
     filter.implantRecords().selectedFtspKey = QStringLiteral("0.700000");

@@ -7,7 +7,6 @@
 #include "tests/support/plugin/ImplantFixture.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/implant/MXImplant.h"
-#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/MXImplantSections.h"
 #include "plugin/cpr/CurveMove.h"
 #include "plugin/services/MXImplantServices.h"
@@ -112,7 +111,7 @@ TEST_F(PanoramicRefresh, TheSectionOnShowKeepsItsKeyAndRecord) {
             EXPECT_EQ(filter->implantRecords().transverseViewData, before);
             // Only the current record's implant is drawn on the section, and it is the current implant.
             EXPECT_EQ(axisOnView() != nullptr, axisShown);
-            EXPECT_EQ(mx::implant::CurrentImplant::number(),
+            EXPECT_EQ(filter->implantRecords().currentImplant.number,
                       before && before->containsImplant() ? before->implantNumber() : QString::fromLatin1(mx::MXImplantNumberNull));
             // The marks of both implants are on the panoramic view.
             for (const QString& k : keys) EXPECT_TRUE(filter->implantRecords().cprViewDataDic.contains(k)) << k.toStdString();

@@ -17,7 +17,6 @@
 #include "host/cpr/CPRController.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
-#include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/view3d/MXSRViewContainerController.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 
@@ -105,7 +104,7 @@ TEST_F(SectionNavigation, AClickOnThePanoramicMovesTheSectionAndThePlanFollows) 
         EXPECT_EQ(panoramic->curRoiList().size(), regions);
         // A section without records: the default implant is current.
         EXPECT_EQ(filter->implantRecords().transverseViewData, nullptr);
-        EXPECT_EQ(mx::implant::CurrentImplant::number(), QStringLiteral("--"));
+        EXPECT_EQ(filter->implantRecords().currentImplant.number, QStringLiteral("--"));
     }
 }
 
@@ -126,13 +125,13 @@ TEST_F(SectionNavigation, TheImplantsSectionIsReachedByClickDragAndWheel) {
     clickPanoramic(away);
     expectFollowedAt(away);
     EXPECT_EQ(filter->implantRecords().transverseViewData, nullptr);
-    EXPECT_EQ(mx::implant::CurrentImplant::number(), QStringLiteral("--"));
+    EXPECT_EQ(filter->implantRecords().currentImplant.number, QStringLiteral("--"));
 
     clickPanoramic(at);
     expectFollowedAt(at);
     EXPECT_EQ(filter->implantRecords().ftspKey, key);
     EXPECT_EQ(filter->implantRecords().transverseViewData, record);
-    EXPECT_EQ(mx::implant::CurrentImplant::number(), QStringLiteral("36"));
+    EXPECT_EQ(filter->implantRecords().currentImplant.number, QStringLiteral("36"));
     EXPECT_NE(axisOnView(), nullptr);
 
     // A drag of the mark, through the middle of the arch, to the other side.

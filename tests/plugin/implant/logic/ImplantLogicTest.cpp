@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <tuple>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -80,8 +81,9 @@ public:
 TEST(ImplantRecordsAnnouncement, AWorksAnnouncementsReachEachObserverOfItsRecordsOnceAfterTheWork) {
     platform::Announcements::deliverPending();
     TransverseViewDataDic records, others;
+    mx::implant::CurrentImplantRecord current, othersCurrent;
     std::vector<Heard> heard;
-    RecordEditor e(records, nullptr, {});
+    RecordEditor e(records, current, nullptr, {});
     {
         Listener a(records, "a", heard);
         Listener b(records, "b", heard);
@@ -119,7 +121,7 @@ TEST(ImplantRecordsAnnouncement, AWorksAnnouncementsReachEachObserverOfItsRecord
 
         // Another run's records: only their observer hears.
         heard.clear();
-        RecordEditor(others, nullptr, {}).select(kImplantKey);
+        RecordEditor(others, othersCurrent, nullptr, {}).select(kImplantKey);
         platform::Announcements::deliverPending();
         EXPECT_EQ(heard, (std::vector<Heard>{{"other", RecordEditor::Selected, kImplantKey}}));
     }
@@ -173,7 +175,7 @@ protected:
         records.insert(kRegionsKey, logicRecord(0.40f, false));
     }
     RecordEditor editor() {
-        return RecordEditor(records, nullptr, [this](const QString& key) {
+        return RecordEditor(records, current, nullptr, [this](const QString& key) {
             snapshotKeys << key;
             const TransverseViewDataPtr r = records.value(key);
             snapshots.push_back(r ? r->copy() : nullptr);
@@ -182,6 +184,8 @@ protected:
     TransverseViewDataPtr implantRecord() const { return records.value(kImplantKey); }
 
     TransverseViewDataDic records;
+    // The current implant of the same run.
+    mx::implant::CurrentImplantRecord current;
     QStringList snapshotKeys;
     std::vector<TransverseViewDataPtr> snapshots;
 };
@@ -346,7 +350,7 @@ TEST_F(ImplantRecordEditor, ANewSystemFitsAChosenWidthInTheSameEdit) {
             snapshotKeys.clear();
             snapshots.clear();
             ImplantAnnouncements announced;
-            RecordEditor e(records, &catalogue, [this](const QString& key) {
+            RecordEditor e(records, current, &catalogue, [this](const QString& key) {
                 snapshotKeys << key;
                 snapshots.push_back(records.value(key)->copy());
             });
@@ -373,7 +377,7 @@ TEST_F(ImplantRecordEditor, ANewSystemFitsAChosenWidthInTheSameEdit) {
         implantRecord()->setImplantId(0);
         implantRecord()->setImplantWidth(flag ? float(widthsOfFirst.back()) : 0.0f);
         implantRecord()->setAutoWidth(flag);
-        RecordEditor e(records, &catalogue, {});
+        RecordEditor e(records, current, &catalogue, {});
         ASSERT_TRUE(e.setSystem(kImplantKey, 1));
         EXPECT_EQ(implantRecord()->implantWidth(), 0.0f) << flag;
         EXPECT_EQ(implantRecord()->autoWidth(), flag);
@@ -411,7 +415,7 @@ TEST_F(ImplantRecordEditor, AddingTheAbutmentToAllSkipsTheSystemsThatTakeNone) {
     implantRecord()->setMuHeight(4.5);
     implantRecord()->setMuDiameter(6.0);
     ImplantAnnouncements announced;
-    RecordEditor e(records, &catalogue, [this](const QString& key) { snapshotKeys << key; });
+    RecordEditor e(records, current, &catalogue, [this](const QString& key) { snapshotKeys << key; });
 
     EXPECT_TRUE(e.applyMultiUnitToAll(kImplantKey, false));
     QStringList expected{kImplantKey};
@@ -438,7 +442,7 @@ TEST_F(ImplantRecordEditor, TheNumberSheetsNumberGoesToTheCurrentImplantAndIsAnn
     RecordEditor e = editor();
 
     e.setCurrentImplantNumber(kImplantKey, QStringLiteral("21"));
-    EXPECT_EQ(mx::implant::CurrentImplant::number(), QStringLiteral("21"));
+    EXPECT_EQ(current.number, QStringLiteral("21"));
     EXPECT_EQ(implantRecord()->implantNumber(), QStringLiteral("21"));
     EXPECT_EQ(announced.keys, QStringList{QString()});
     platform::Announcements::deliverPending();
@@ -449,45 +453,62 @@ TEST_F(ImplantRecordEditor, TheNumberSheetsNumberGoesToTheCurrentImplantAndIsAnn
     const QString before = records.value(kRegionsKey)->implantNumber();
     e.setCurrentImplantNumber(kRegionsKey, QStringLiteral("22"));
     platform::Announcements::deliverPending();
-    EXPECT_EQ(mx::implant::CurrentImplant::number(), QStringLiteral("22"));
+    EXPECT_EQ(current.number, QStringLiteral("22"));
     EXPECT_EQ(records.value(kRegionsKey)->implantNumber(), before);
     EXPECT_EQ(heard.size(), 2u);
     EXPECT_TRUE(snapshotKeys.isEmpty());
 }
 
-// The current implant's record: the accessor reads and writes the bound record, which takes over what
-// was set before it was bound; once unbound, the accessor keeps the last values and no longer
-// writes into the record; a record that is not the bound one unbinds nothing.
-TEST(CurrentImplantRecord, TheBoundRecordTakesOverTheValuesAndReceivesTheWritesUntilUnbound) {
-    using mx::implant::CurrentImplant;
-    using mx::implant::CurrentImplantRecord;
-    CurrentImplant::setWidth(0.41f);
-    CurrentImplant::setNumber(QStringLiteral("36"));
+// The current implant's record: its default system is one the catalogue holds (an id it lacks
+// becomes the first system's, with a log line), with that system's label. The record editor's
+// defaults and the number sheet write the record of the editor's run, and another run's record keeps
+// its own values.
+TEST(CurrentImplantRecord, TheDefaultSystemIsOneTheCatalogueHoldsAndEachRunsRecordKeepsItsOwnValues) {
+    ASSERT_TRUE(catalogfx::kCatalogueLoaded);
+    const mx::MXCatalogueDyn catalogue;
+    mx::implant::CurrentImplantRecord record;
+    struct Case {
+        qint64 asked;
+        qint64 kept;
+    };
+    const Case cases[] = {{5, 5}, {0, 0}, {9999, 0}, {-1, 0}, {std::numeric_limits<qint64>::max(), 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        record.defaultImplantId = 7;
+        record.defaultImplant = QStringLiteral("Earlier system");
+        platform::LogCapture log;
+        record.setDefaultImplantId(c.asked, catalogue);
+        EXPECT_EQ(record.defaultImplantId, c.kept);
+        EXPECT_EQ(record.defaultImplant, catalogue.stringForImplantId(c.kept));
+        EXPECT_EQ(log.contains(QStringLiteral("Maxillon : *** default implantId %1 not found, the first system is used").arg(c.asked).toStdString()),
+                  c.asked != c.kept);
+    }
+    ASSERT_NE(catalogue.stringForImplantId(5), catalogue.stringForImplantId(0));
 
-    CurrentImplantRecord run;
-    CurrentImplant::bind(run);
-    EXPECT_EQ(&CurrentImplant::record(), &run);
-    EXPECT_FLOAT_EQ(run.width, 0.41f);
-    EXPECT_EQ(run.number, QStringLiteral("36"));
-
-    CurrentImplant::setLength(1.2f);
-    CurrentImplant::setIsMaxillary(true);
-    EXPECT_FLOAT_EQ(run.length, 1.2f);
-    EXPECT_TRUE(run.isMaxillary);
-    run.MDAngle = 7.5f;
-    EXPECT_FLOAT_EQ(CurrentImplant::MDAngle(), 7.5f);
-
-    CurrentImplantRecord other;
-    CurrentImplant::unbind(other);
-    EXPECT_EQ(&CurrentImplant::record(), &run);
-
-    CurrentImplant::unbind(run);
-    EXPECT_NE(&CurrentImplant::record(), &run);
-    EXPECT_FLOAT_EQ(CurrentImplant::length(), 1.2f);
-    EXPECT_FLOAT_EQ(CurrentImplant::MDAngle(), 7.5f);
-    CurrentImplant::setLength(1.4f);
-    EXPECT_FLOAT_EQ(run.length, 1.2f);
-    CurrentImplant::setIsMaxillary(false);
+    // Two runs: the edits of one run's editor reach its record only.
+    TransverseViewDataDic records, otherRecords;
+    records.insert(kImplantKey, logicRecord(0.25f, true));
+    otherRecords.insert(kImplantKey, logicRecord(0.25f, true));
+    mx::implant::CurrentImplantRecord run, other;
+    other.defaultImplantId = 3;
+    other.defaultImplant = catalogue.stringForImplantId(3);
+    other.defaultImplantWidth = 0.5f;
+    other.number = QStringLiteral("11");
+    RecordEditor e(records, run, &catalogue, {});
+    e.setDefaultSystem(5);
+    e.setDefaultWidth(0.45f);
+    e.setCurrentImplantNumber(kImplantKey, QStringLiteral("21"));
+    platform::Announcements::deliverPending();
+    EXPECT_EQ(run.defaultImplantId, 5);
+    EXPECT_EQ(run.defaultImplant, catalogue.stringForImplantId(5));
+    EXPECT_FLOAT_EQ(run.defaultImplantWidth, 0.45f);
+    EXPECT_EQ(run.number, QStringLiteral("21"));
+    EXPECT_EQ(records.value(kImplantKey)->implantNumber(), QStringLiteral("21"));
+    EXPECT_EQ(other.defaultImplantId, 3);
+    EXPECT_EQ(other.defaultImplant, catalogue.stringForImplantId(3));
+    EXPECT_FLOAT_EQ(other.defaultImplantWidth, 0.5f);
+    EXPECT_EQ(other.number, QStringLiteral("11"));
+    EXPECT_NE(otherRecords.value(kImplantKey)->implantNumber(), QStringLiteral("21"));
 }
 
 // The planning's side of the axis edits and the deletion, as a record of what it was asked, with the
@@ -551,7 +572,7 @@ protected:
         implantRecord()->setImplantMDAngle(-3.0f);
         planning = std::make_shared<RecordingPlanning>(snapshotKeys);
     }
-    RecordEditor editorWithPlanning() { return RecordEditor(records, nullptr, [this](const QString& key) { snapshotKeys << key; }, planning); }
+    RecordEditor editorWithPlanning() { return RecordEditor(records, current, nullptr, [this](const QString& key) { snapshotKeys << key; }, planning); }
     std::shared_ptr<RecordingPlanning> planning;
 };
 
