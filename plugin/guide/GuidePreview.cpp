@@ -93,7 +93,7 @@ void Preview::generate(bool preview) {
         return;
     // Any call during a build cancels it.
     if (Build(view_).interceptDuringBuild()) return;
-    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXDrillGuideDidChangeNotification));
+    RecordEditor(guide.get(), view_).previewAsked();
     if (guide->isDeletingDrillActors) return;
     if (!preview) {
         Build(view_).generate();

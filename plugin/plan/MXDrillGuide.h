@@ -87,11 +87,6 @@
 
 namespace mx {
 
-// Posted (object: none) after the preview of the current guide was asked for (the guide's preview
-// entry; tests follow the preview's requests by it). Whoever shows the guide observes its
-// announcement below instead.
-inline constexpr char MXDrillGuideDidChangeNotification[] = "drillGuideDidChangeNotification";
-
 // The guide's announcement (platform::Announcements): delivered (object: the 3D view) from the main
 // queue after the view's guide changed, with the kinds of change guide::GuideChanges names
 // (plugin/guide/logic/GuideChanges.h, which announces it). Named here, with the record, so that a

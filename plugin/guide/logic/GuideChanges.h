@@ -45,6 +45,9 @@ public:
         Undercuts = 1u << 4,
         // The implants its sleeves follow (a sleeve moved, made or gone).
         Sleeves = 1u << 5,
+        // Its preview or build was asked for (whether or not one followed: a build under way is
+        // cancelled by it, and a guide whose actors are being deleted shows nothing).
+        PreviewAsked = 1u << 6,
     };
 
     // Calls `observer` with the kinds after each delivered announcement for `view` on behalf of

@@ -124,6 +124,8 @@ void RecordEditor::setBuildResolution(double spacing) {
 
 void RecordEditor::previewShown() { announce(C::Preview); }
 
+void RecordEditor::previewAsked() { announce(C::PreviewAsked); }
+
 // ---- The view's state ------------------------------------------------------------------------------
 
 void RecordEditor::surfaceVolumeReady() { announce(C::SurfaceVolume); }

@@ -88,6 +88,8 @@ public:
     void setBuildResolution(double spacing);
     // Preview: a preview is shown with the estimates it computed.
     void previewShown();
+    // PreviewAsked: the guide's preview or build was asked for.
+    void previewAsked();
 
     // ---- The view's state that travels with the guide's announcement ----
     // SurfaceVolume: the surface volume the guide is cut from is ready.

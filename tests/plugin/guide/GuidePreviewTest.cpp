@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <deque>
+#include <optional>
 #include <utility>
 
 #include <vtkActor.h>
@@ -24,6 +25,7 @@
 
 #include "tests/support/plugin/ModelMeshes.h"
 #include "tests/support/plugin/PluginFixture.h"
+#include "tests/support/plugin/PreviewRequests.h"
 #include "host/surface/SRView.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -83,12 +85,10 @@ protected:
         ASSERT_NE(state().actors, nullptr);
         volume = guide::SurfaceVolumeHost::make(view, queues.executor());
         MXModelServices::shared()->setIsMaxillary(view, false);
-        notifications = platform::NotificationCenter::defaultCenter().addObserver(
-            QString::fromLatin1(MXDrillGuideDidChangeNotification), nullptr, this,
-            [this](const platform::Notification&) { ++posted; });
+        requests.emplace();
     }
     void TearDown() override {
-        platform::NotificationCenter::defaultCenter().removeObserver(notifications);
+        requests.reset();
         PlanRunTest::TearDown();
     }
 
@@ -132,8 +132,9 @@ protected:
     SRView* view = nullptr;
     ManualQueues queues;
     std::shared_ptr<SurfaceVolume> volume;
-    platform::NotificationCenter::Token notifications;
-    int posted = 0;
+    // The preview's requests, counted from the start of each test.
+    std::optional<guidefx::PreviewRequests> requests;
+    int posted() { return requests->count(); }
 };
 
 TEST_F(GuidePreviewRun, AnUndefinedGuideOutsideTheGuideModesIsLeftAlone) {
@@ -143,14 +144,14 @@ TEST_F(GuidePreviewRun, AnUndefinedGuideOutsideTheGuideModesIsLeftAlone) {
     g->insertDrillGuideNodeAtPosition(p);
     state().mode = MXSRModeNone;
     preview();
-    EXPECT_EQ(posted, 0);
+    EXPECT_EQ(posted(), 0);
     EXPECT_TRUE(queues.worker.empty());
     EXPECT_FALSE(volume->previewAfterRequested());
     EXPECT_EQ(g->type(), MXDrillGuideTypeUndefined);
     // In a guide mode the same guide takes the mode's type once the volume is there.
     state().mode = MXSRModeToothSupportedDrillGuide;
     preview();
-    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(posted(), 1);
     queues.runAll();
     EXPECT_EQ(g->type(), MXDrillGuideTypeToothSupported);
 }
@@ -159,7 +160,7 @@ TEST_F(GuidePreviewRun, NodesWithoutAVolumeWaitForItAndThePreviewFollows) {
     addBox();
     toothSupportedGuide({-15.0, -5.0, 5.0, 15.0});
     preview();
-    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(posted(), 1);
     EXPECT_EQ(queues.worker.size(), 1u);
     EXPECT_TRUE(volume->previewAfterRequested());
     EXPECT_EQ(archActor(), nullptr);
@@ -178,7 +179,7 @@ TEST_F(GuidePreviewRun, NodesWithoutAVolumeWaitForItAndThePreviewFollows) {
     EXPECT_FALSE(archActor()->GetPickable());
     EXPECT_FALSE(archActor()->GetDragable());
     EXPECT_DOUBLE_EQ(archActor()->GetProperty()->GetOpacity(), view3d::Opacity::stored(QStringLiteral("guidePreview")));
-    EXPECT_EQ(posted, 2);
+    EXPECT_EQ(posted(), 2);
 }
 
 TEST_F(GuidePreviewRun, OneNodeRemovesTheArchAndStillDrawsTheRings) {

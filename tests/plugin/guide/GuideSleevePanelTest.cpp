@@ -17,6 +17,8 @@
 #include "tests/support/plugin/PanelDriving.h"
 #include "tests/support/plugin/PluginFixture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/plugin/PreviewRequests.h"
+#include "platform/Announcements.h"
 #include "host/surface/SRView.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
@@ -681,14 +683,12 @@ TEST_F(GuideSleevePanel, TheServicesFitReachesEverySectionsSleeveThenPreviewsOnc
     ASSERT_FALSE(empty->containsImplant());
     filter->implantRecords().transverseViewDataDic.insert(QStringLiteral("0.900000"), empty);
     for (const mx::TransverseViewDataPtr& record : filter->implantRecords().transverseViewDataDic) record->drillSleeve()->setFitFactor(1.02f);
-    int previews = 0;
-    platform::NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(mx::MXDrillGuideDidChangeNotification), QVariant(), this,
-                                                              [&](const platform::Notification&) { ++previews; });
+    platform::Announcements::deliverPending();
+    guidefx::PreviewRequests previews;
     real->setFitFactorOfEverySleeve(view, 1.075f);
-    platform::NotificationCenter::defaultCenter().removeObserversOf(this);
     ASSERT_EQ(filter->implantRecords().transverseViewDataDic.size(), 4);
     for (const mx::TransverseViewDataPtr& record : filter->implantRecords().transverseViewDataDic) EXPECT_FLOAT_EQ(record->drillSleeve()->fitFactor(), 1.075f);
-    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(previews.count(), 1);
 }
 
 // The fit given to every sleeve (the preferences' Apply) on a built guide asks first: No keeps the

@@ -32,6 +32,7 @@
 #include "plugin/services/MXGuideServices.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/plugin/PreviewRequests.h"
 
 namespace {
 
@@ -326,12 +327,11 @@ TEST_F(PreferencesWindow, FitIsAppliedToEverySleeveWhileA3DViewWithAGuideIsKnown
         filter->implantRecords().transverseViewDataDic.insert(mx::MaxillonPluginFilter::ftspKeyWithFtsp(position), record);
     }
     panelfx::type(c<QLineEdit>("fitTextField"), QStringLiteral("7.5"));
-    int previews = 0;
-    platform::NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(mx::MXDrillGuideDidChangeNotification), QVariant(), this,
-                                                              [&](const platform::Notification&) { ++previews; });
+    platform::Announcements::deliverPending();
+    guidefx::PreviewRequests previews;
     c<QAbstractButton>("fitApplyButton")->click();
     for (const mx::TransverseViewDataPtr& record : filter->implantRecords().transverseViewDataDic) EXPECT_FLOAT_EQ(record->drillSleeve()->fitFactor(), 1.075f);
-    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(previews.count(), 1);
 
     // The 3D window closes: the fit can no longer be applied, and applying does nothing.
     pluginfx::close3DWindow(filter);
@@ -340,14 +340,12 @@ TEST_F(PreferencesWindow, FitIsAppliedToEverySleeveWhileA3DViewWithAGuideIsKnown
     panelfx::type(c<QLineEdit>("fitTextField"), QStringLiteral("2"));
     window().applyFit();
     for (const mx::TransverseViewDataPtr& record : filter->implantRecords().transverseViewDataDic) EXPECT_FLOAT_EQ(record->drillSleeve()->fitFactor(), 1.075f);
-    EXPECT_EQ(previews, 1);
-    platform::NotificationCenter::defaultCenter().removeObserversOf(this);
+    EXPECT_EQ(previews.count(), 1);
 }
 
 // The window follows the guide by the guide's announcements (of any 3D view), delivered from the
 // main queue: a guide given to the view enables Apply once its announcement is delivered, not
-// before; the guide gone and its change announced, Apply goes off again. The synchronous preview
-// notification alone refreshes nothing. A refresh takes no undo step and announces nothing.
+// before; the guide gone and its change announced, Apply goes off again. A refresh takes no undo step and announces nothing.
 TEST_F(PreferencesWindow, ShowsTheGuidesChangeOnceAnnounced) {
     SRView* view = startWithA3DView();
     ASSERT_NE(view, nullptr);
@@ -363,8 +361,6 @@ TEST_F(PreferencesWindow, ShowsTheGuidesChangeOnceAnnounced) {
     EXPECT_TRUE(apply->isEnabled());
 
     mx::SRViewMXDrillGuide(view).releaseDrillGuide();
-    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(mx::MXDrillGuideDidChangeNotification));
-    EXPECT_TRUE(apply->isEnabled());
     mx::MXGuideServices::shared()->announceGuideChange(view);
     EXPECT_TRUE(apply->isEnabled());
     platform::Announcements::deliverPending();

@@ -2,6 +2,8 @@
 // section centre, moves along the arch, flips, the reset question, and the height conversion
 // between the transverse and panoramic views.
 #include "tests/support/plugin/PluginFixture.h"
+#include "tests/support/plugin/PreviewRequests.h"
+#include "platform/Announcements.h"
 #include "host/cpr/CPRStraightenedView.h"
 #include "host/cpr/CPRView.h"
 #include "host/records/MyPoint.h"
@@ -109,13 +111,11 @@ TEST_F(ImplantEntries, AMoveAtTheEndOfTheArchStaysOnItsKeyAndRefreshesTheGuide) 
     ASSERT_NE(filter->getSRView(), nullptr);  // the stored curve prepared the 3D window
     // In a guide design mode every preview of the guide is announced.
     mx::MXSRViewPlanState::forView(filter->getSRView()).mode = 1;
-    int previews = 0;
-    platform::NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(mx::MXDrillGuideDidChangeNotification), QVariant(),
-                                                              this, [&](const platform::Notification&) { ++previews; });
+    platform::Announcements::deliverPending();
+    guidefx::PreviewRequests previews;
     EXPECT_TRUE(mx::MXImplantEditing(*filter).moveXCPRViewRoisWithDistance(0.05f));
-    platform::NotificationCenter::defaultCenter().removeObserversOf(this);
     EXPECT_EQ(filter->implantRecords().transverseViewDataDic.value(QStringLiteral("1.000000")), record);
-    EXPECT_GE(previews, 1);
+    EXPECT_GE(previews.count(), 1);
 }
 
 TEST_F(ImplantEntries, ResetAsksFirstAndClearsThePlanOnYes) {

@@ -27,6 +27,8 @@
 
 #include "tests/plugin/view3d/ServiceFakes.h"
 #include "tests/support/plugin/SRViewFixture.h"
+#include "tests/support/plugin/PreviewRequests.h"
+#include "platform/Announcements.h"
 #include "TestSupport.h"
 #include "host/surface/SRController.h"
 #include "host/widgets/ButtonMatrix.h"
@@ -835,14 +837,12 @@ TEST_F(Workspace, ToothSupportedDesignAsksAPreviewOnlyInPreviewMode) {
         add.mx_setMode(MXSRModeNone);
         drillGuide() = std::make_shared<MXDrillGuide>();
         drillGuide()->renderMode = renderMode;
-        // The guide's preview (the guide works on the view itself) announces the guide's change.
-        int changes = 0;
-        platform::NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(MXDrillGuideDidChangeNotification), nullptr, &changes,
-                                                                  [&changes](const platform::Notification&) { ++changes; });
+        // The guide's preview (the guide works on the view itself) is asked for.
+        platform::Announcements::deliverPending();
+        guidefx::PreviewRequests requests;
         add.mx_setMode(MXSRModeToothSupportedDrillGuide);
-        platform::NotificationCenter::defaultCenter().removeObserversOf(&changes);
         ASSERT_EQ(add.mx_getMode(), MXSRModeToothSupportedDrillGuide);
-        EXPECT_EQ(changes, renderMode == 1 ? 1 : 0);
+        EXPECT_EQ(requests.count(), renderMode == 1 ? 1 : 0);
     }
 }
 
