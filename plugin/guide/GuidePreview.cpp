@@ -93,7 +93,9 @@ void Preview::generate(bool preview) {
         return;
     // Any call during a build cancels it.
     if (Build(view_).interceptDuringBuild()) return;
-    RecordEditor(guide.get(), view_).previewAsked();
+    // A build announces its change once its questions are answered (Build::generate): nothing
+    // announced before it may be delivered behind its alerts.
+    if (preview) RecordEditor(guide.get(), view_).previewAsked();
     if (guide->isDeletingDrillActors) return;
     if (!preview) {
         Build(view_).generate();

@@ -44,8 +44,8 @@ public:
     // Whether the view shows a built guide: a guide whose render mode is 0.
     bool isRenderedDrillGuide() const;
     // The guide's preview (true: the arch, the sleeve rings and the guide information; guide::Preview)
-    // or its build (false: guide::Build on a worker); announces the request (guide::GuideChanges::
-    // PreviewAsked) unless an undefined guide is outside the guide modes.
+    // or its build (false: guide::Build on a worker); a preview's request is announced
+    // (guide::GuideChanges::PreviewAsked) unless an undefined guide is outside the guide modes.
     void generateDrillGuideForPreview(bool flag);
     // The calibration guide: asks the sleeve's inner diameter, builds in the background, saves the
     // STL and its report (guide::Calibration).

@@ -45,8 +45,8 @@ public:
         Undercuts = 1u << 4,
         // The implants its sleeves follow (a sleeve moved, made or gone).
         Sleeves = 1u << 5,
-        // Its preview or build was asked for (whether or not one followed: a build under way is
-        // cancelled by it, and a guide whose actors are being deleted shows nothing).
+        // Its preview was asked for (whether or not one followed: a guide whose actors are being
+        // deleted, or whose surface volume is still to come, shows none yet).
         PreviewAsked = 1u << 6,
     };
 

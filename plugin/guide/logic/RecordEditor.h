@@ -88,7 +88,7 @@ public:
     void setBuildResolution(double spacing);
     // Preview: a preview is shown with the estimates it computed.
     void previewShown();
-    // PreviewAsked: the guide's preview or build was asked for.
+    // PreviewAsked: the guide's preview was asked for.
     void previewAsked();
 
     // ---- The view's state that travels with the guide's announcement ----

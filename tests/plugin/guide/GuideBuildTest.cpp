@@ -77,6 +77,15 @@ protected:
         return mapper ? mapper->GetInput() : nullptr;
     }
     vtkPolyData* arch() const { return meshOf(MXSRDrillArchActor); }
+    // The volume (mm³) of the grid the build sizes from the preview arch's bounds (1 mm, then 3 mm
+    // around): the budget that allows a voxel edge e holds volume / e³ voxels.
+    double archGridVolume() const {
+        double b[6];
+        arch()->GetBounds(b);
+        double volume = 1.0;
+        for (int a = 0; a < 3; ++a) volume *= (b[2 * a + 1] - b[2 * a]) + 8.0;
+        return volume;
+    }
     vtkPolyData* built() const { return meshOf(MXSRDrillGuideActor); }
     bool waitForBuildEnd() {
         return waitFor([this] { return !guide::Build(view).isRunning(); });
@@ -552,11 +561,7 @@ TEST_F(GuideBuildView, CancelPressedAtAnyStageEndsWithThePreviewAndNoBuiltGuide)
 // the dentist is asked; Yes builds at the needed resolution (shown in the guide), No builds nothing;
 // beyond the coarsest resolution of the type nothing can be built.
 TEST_F(GuideBuildView, ABudgetThatForcesACoarserGridIsToldBeforeTheBuild) {
-    // The budget from the preview arch's bounds as the build sees them (1 mm, then 3 mm around).
-    double b[6];
-    arch()->GetBounds(b);
-    double volume = 1.0;
-    for (int a = 0; a < 3; ++a) volume *= (b[2 * a + 1] - b[2 * a]) + 8.0;
+    const double volume = archGridVolume();
     const struct {
         const char* name;
         double edge;          // the voxel edge the budget allows
@@ -613,10 +618,7 @@ TEST_F(GuideBuildView, ABudgetThatForcesACoarserGridIsToldBeforeTheBuild) {
 // resolution coarser than the type allows, the grid too big for the type, the coarser grid
 // refused; a coarser grid accepted announces once with the resolution it set.
 TEST_F(GuideBuildView, TheBuildAnnouncesOnceAfterItsQuestionIsAnswered) {
-    double b[6];
-    arch()->GetBounds(b);
-    double volume = 1.0;
-    for (int a = 0; a < 3; ++a) volume *= (b[2 * a + 1] - b[2 * a]) + 8.0;
+    const double volume = archGridVolume();
     const struct {
         const char* name;
         double resolution;  // set by hand

@@ -1,5 +1,5 @@
 #pragma once
-// Counts the requests of a guide's preview or build (the guide's announcement with the kind
+// Counts the requests of a guide's preview (the guide's announcement with the kind
 // guide::GuideChanges::PreviewAsked, of any 3D view) while the counter lives. count() delivers what
 // waits first; requests made in one turn of the event loop join one announcement and count once.
 #include <QString>
