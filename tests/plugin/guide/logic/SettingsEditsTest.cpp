@@ -663,3 +663,33 @@ TEST(GuideSettingsEdits, ACompoundEditIsAnnouncedOnceWithItsKinds) {
 }
 
 }  // namespace settingsedits_test
+
+// The record editor's removal of stored node positions touches only a position that exists: the
+// first of an empty list, an index before the first or at the count leave the list as it is; a
+// position that exists goes alone. An editor without a guide writes nothing.
+TEST(GuideRecordEditor, APositionIsRemovedOnlyWhereOneIsStored) {
+    auto guide = std::make_shared<mx::MXDrillGuide>();
+    mx::guide::RecordEditor editor(guide.get(), nullptr);
+    editor.removeFirstPosition();
+    EXPECT_TRUE(guide->point3DPositionArray.isEmpty());
+    EXPECT_EQ(guide->point3DPositionArray.size(), 0);
+    for (const double x : {1.0, 2.0, 3.0}) {
+        const double p[3] = {x, 0.0, 0.0};
+        guide->insertDrillGuideNodeAtPosition(p);
+    }
+    const int stored = int(guide->point3DPositionArray.size());
+    ASSERT_GE(stored, 3);
+    for (const int index : {-1, stored}) {
+        SCOPED_TRACE(index);
+        editor.removePosition(index);
+        EXPECT_EQ(guide->point3DPositionArray.size(), stored);
+    }
+    const QVariant second = guide->point3DPositionArray.at(1);
+    editor.removeFirstPosition();
+    ASSERT_EQ(guide->point3DPositionArray.size(), stored - 1);
+    EXPECT_EQ(guide->point3DPositionArray.first(), second);
+    editor.removePosition(stored - 2);
+    EXPECT_EQ(guide->point3DPositionArray.size(), stored - 2);
+    mx::guide::RecordEditor(nullptr, nullptr).removeFirstPosition();
+    mx::guide::RecordEditor(nullptr, nullptr).removePosition(0);
+}
