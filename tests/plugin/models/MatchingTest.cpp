@@ -490,6 +490,7 @@ TEST_F(MatchingWindow, MatchNeedsALandmarkOnEachSideAndSlidersOnlyBeforeTheFirst
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.sourcePicks << " source, " << row.targetPicks << " target");
         w->reset();
+        mxtest::clock().drain();
         EXPECT_EQ(w->importedObjectCounter()->text(), QStringLiteral("0"));
         const vtkIdType ids[] = {gridId(8, 8), gridId(30, 10), gridId(20, 24)};
         for (int i = 0; i < row.sourcePicks; ++i) pick(source, {ids[i]});
@@ -517,6 +518,7 @@ TEST_F(MatchingWindow, ShowsTheMatchingsLandmarksOnceAnnouncedAndItsRefreshOnlyS
     MXSRICPWindowController* w = open();
     ASSERT_NE(w, nullptr);
     w->translateYSlider()->setValue(-15);
+    mxtest::clock().drain();
     pick(source, {gridId(8, 8), gridId(30, 10)});
     pick(target, {gridId(8, 8)});
     mxtest::clock().drain();
