@@ -525,6 +525,18 @@ TEST_F(MatchingWindow, ShowsTheMatchingsLandmarksOnceAnnouncedAndItsRefreshOnlyS
     EXPECT_EQ(w->importedObjectCounter()->text(), QStringLiteral("2"));
     EXPECT_EQ(w->isoSurfaceCounter()->text(), QStringLiteral("1"));
     EXPECT_TRUE(w->matchButton2()->isEnabled());
+    // The two counts stand one above the other, right of their titles.
+    EXPECT_EQ(w->importedObjectCounter()->geometry().left(), w->isoSurfaceCounter()->geometry().left());
+    EXPECT_GT(w->importedObjectCounter()->geometry().top(), w->isoSurfaceCounter()->geometry().bottom());
+    // Each landmark is shown by a blue marker.
+    for (const MXLandmarkMarkers* markers : {&matching().state().icpSource3DPointsArray, &matching().state().icpTarget3DPointsArray}) {
+        ASSERT_FALSE(markers->isEmpty());
+        double colour[3];
+        markers->first()->GetProperty()->GetColor(colour);
+        EXPECT_DOUBLE_EQ(colour[0], 0.0);
+        EXPECT_NEAR(colour[1], 0.4, 1e-6);
+        EXPECT_NEAR(colour[2], 1.0, 1e-6);
+    }
     EXPECT_TRUE(refreshfx::refreshOnlyShows(nullptr, [&] { w->configure(); }));
     // The refresh moved nothing and kept what the sliders show.
     EXPECT_EQ(w->translateYSlider()->value(), -15);
