@@ -543,6 +543,15 @@ TEST_F(MatchingWindow, ShowsTheMatchingsLandmarksOnceAnnouncedAndItsRefreshOnlyS
     double position[3];
     models().importedActorAtIndex(MXImportedActorWaxUp)->GetPosition(position);
     EXPECT_DOUBLE_EQ(position[1], -1.5);
+    // A marker asked for past the end of its list is logged and nothing goes.
+    {
+        platform::LogCapture log;
+        matching().removeICPPointFromArray(matching().state().icpTarget3DPointsArray, 1);
+        EXPECT_TRUE(log.contains("_removeICPPointAtIndex : actor is nil"));
+        EXPECT_EQ(matching().state().icpTarget3DPointsArray.size(), 1);
+        matching().removeICPPointFromArray(matching().state().icpTarget3DPointsArray, -1);
+        EXPECT_EQ(matching().state().icpTarget3DPointsArray.size(), 1);
+    }
     // The landmarks cleared by the 3D view (not by the window).
     matching().removeAllICP3DPoints();
     mxtest::clock().drain();
@@ -569,6 +578,10 @@ TEST_F(MatchingWindow, TheActorModeEndingSetsTheSlidersToZeroAndMovesNothing) {
     MXSRViewProcessState::shared().selfForBlock = view;  // the open 3D view
     QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
     QApplication::sendEvent(view->vtkWidget(), &press);
+    ASSERT_TRUE(MXSRViewPlanState::forView(view).isTrackballInteractorStyleActor);
+    // Another key let go keeps the actor mode.
+    QKeyEvent other(QEvent::KeyRelease, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+    QApplication::sendEvent(view->vtkWidget(), &other);
     ASSERT_TRUE(MXSRViewPlanState::forView(view).isTrackballInteractorStyleActor);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
     QApplication::sendEvent(view->vtkWidget(), &release);
