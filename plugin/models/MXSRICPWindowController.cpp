@@ -13,6 +13,10 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <array>
+#include <cmath>
+#include <utility>
+
 #include "host/surface/SRView.h"
 #include "host/widgets/ContentSize.h"
 #include "platform/Bundle.h"
@@ -20,6 +24,7 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
+#include "plugin/models/ModelsAnnouncements.h"
 #include "plugin/models/SRViewMXMatching.h"
 #include "plugin/services/MXRun.h"
 #include "plugin/view3d/OpacityPresets.h"
@@ -48,6 +53,8 @@ MXSRICPWindowController::MXSRICPWindowController(SRView* view) : view_(view) {
     window_->installEventFilter(this);
     platform::NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(MXPluginOffNotification), QVariant(), this,
                                                               [this](const platform::Notification&) { close(); });
+    // The matching's landmarks and placement are shown as the matching announces them.
+    models::Announcements::observe(view_, models::ModelsChange::Matching, this, [this] { configure(); });
     // awakeFromNib
     configure();
 }
@@ -164,35 +171,21 @@ void MXSRICPWindowController::showWindow(int level) {
 // ---- State of the controls -------------------------------------------------------------------------
 
 void MXSRICPWindowController::configure() {
-    if (isoSurfaceCounter_) isoSurfaceCounter_->setText(QString::number(isoSurface3DPointsCounter_));
-    if (importedObjectCounter_) importedObjectCounter_->setText(QString::number(importedObject3DPointsCounter_));
-    if (matchButton2_) matchButton2_->setEnabled(isoSurface3DPointsCounter_ > 0 && importedObject3DPointsCounter_ > 0);
-    const bool slidersEnabled = importedObject3DPointsCounter_ == 0;
-    for (QSlider* slider : {translateXSlider_, translateYSlider_, translateZSlider_, rotateXSlider_, rotateYSlider_, rotateZSlider_})
-        if (slider) slider->setEnabled(slidersEnabled);
-}
-
-void MXSRICPWindowController::didAdd3DPointOnTargetSurface() {
-    ++isoSurface3DPointsCounter_;
-    configure();
-}
-
-void MXSRICPWindowController::didAdd3DPointOnSourceSurface() {
-    ++importedObject3DPointsCounter_;
-    configure();
-}
-
-void MXSRICPWindowController::landmarksDidClear() {
-    isoSurface3DPointsCounter_ = 0;
-    importedObject3DPointsCounter_ = 0;
-    configure();
-}
-
-void MXSRICPWindowController::resetTransformationSliders() {
-    for (QSlider* slider : {translateXSlider_, translateYSlider_, translateZSlider_, rotateXSlider_, rotateYSlider_, rotateZSlider_}) {
+    const SRViewMXMatching matching(view_);
+    const int targets = matching.targetLandmarkCount(), sources = matching.sourceLandmarkCount();
+    if (isoSurfaceCounter_) isoSurfaceCounter_->setText(QString::number(targets));
+    if (importedObjectCounter_) importedObjectCounter_->setText(QString::number(sources));
+    if (matchButton2_) matchButton2_->setEnabled(targets > 0 && sources > 0);
+    const bool slidersEnabled = sources == 0;
+    const std::array<double, 3> shift = matching.placementShift(), turn = matching.placementTurn();
+    const std::pair<QSlider*, double> shown[] = {{translateXSlider_, shift[0]}, {translateYSlider_, shift[1]}, {translateZSlider_, shift[2]},
+                                                 {rotateXSlider_, turn[0]},     {rotateYSlider_, turn[1]},     {rotateZSlider_, turn[2]}};
+    for (const auto& [slider, value] : shown) {
         if (!slider) continue;
+        slider->setEnabled(slidersEnabled);
+        // Shown only: the model is where the placement put it.
         const QSignalBlocker block(slider);
-        slider->setValue(0);
+        slider->setValue(int(std::lround(value * kSliderScale)));
     }
 }
 
@@ -215,13 +208,12 @@ void MXSRICPWindowController::windowWillClose() {
     closing_ = true;
     if (MXPluginHub* h = MXRun::running()) MXCprServices::shared()->deleteTransverseViewICPModelOutline(*h);
     SRViewMXMatching(view_).removeAllICP3DPoints();
-    isoSurface3DPointsCounter_ = 0;
-    importedObject3DPointsCounter_ = 0;
     if (forcedClose_)
         forcedClose_ = false;
     else
         SRViewMXAdd(view_).mx_setMode(MXSRModeNone);
-    resetTransformationSliders();
+    // The sliders to 0, the model stays.
+    SRViewMXMatching(view_).restartPlacement();
     view3d::OpacityPresets(view_).loadPreviousActorsOpacity();
     configure();
     closing_ = false;
@@ -230,21 +222,16 @@ void MXSRICPWindowController::windowWillClose() {
 // ---- Actions ---------------------------------------------------------------------------------------
 
 void MXSRICPWindowController::match2() {
-    SRViewMXMatching matching(view_);
-    matching.runICPWithNewClipFeature(true);
-    if (matchButton2_) matchButton2_->setEnabled(false);
-    // 0 after every run; a run refused before it started (a model missing) keeps its landmarks,
-    // and the counters keep showing them.
-    isoSurface3DPointsCounter_ = matching.targetLandmarkCount();
-    importedObject3DPointsCounter_ = matching.sourceLandmarkCount();
+    SRViewMXMatching(view_).runICPWithNewClipFeature(true);
+    // The window's own action shows its result at once (no click meets the old counts): 0 after
+    // every run; a run refused before it started (a model missing) keeps its landmarks, and the
+    // counters keep showing them.
     configure();
     if (MXPluginHub* h = MXRun::running()) MXCprServices::shared()->displayTransverseViewICPModelUniqueOutline(*h);
 }
 
 void MXSRICPWindowController::reset() {
     SRViewMXMatching(view_).removeAllICP3DPoints();
-    isoSurface3DPointsCounter_ = 0;
-    importedObject3DPointsCounter_ = 0;
     configure();
 }
 
@@ -253,7 +240,7 @@ void MXSRICPWindowController::resetSliders() {
     SRViewMXMatching(view_).translateImportedActorWithX(0.0, 0.0, 0.0);
     SRViewMXMatching(view_).rotateImportedActorWithX(0.0, 0.0, 0.0);
     if (MXPluginHub* h = MXRun::running()) MXCprServices::shared()->displayTransverseViewICPModelUniqueOutline(*h);
-    resetTransformationSliders();
+    configure();
     view3d::SectionCuts(view_).loadOutlineAfterDelayForModelAtIndex(MXImportedActorWaxUp);
 }
 

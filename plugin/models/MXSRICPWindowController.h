@@ -10,6 +10,14 @@
 // sliders to 0 without moving the model, restores the opacities of the 3D view and leaves matching
 // mode; a forced closing (the 3D view changes its mode itself) does all of it but the mode switch.
 //
+// The window keeps no state of the matching's: its refresh (configure) reads the landmark counts
+// and the placement the sliders show from the matching (SRViewMXMatching, MXMatchingViewState) and
+// sets its controls, nothing else. It runs on each of the matching's announcements
+// (models::Announcements, ModelsChange::Matching, one turn of the event loop after the change), at
+// the showing, and at the end of the window's own actions. The window's controls go to the
+// matching's named edits (sliders: translateImportedActorWithX / rotateImportedActorWithX; Reset:
+// removeAllICP3DPoints; closing: restartPlacement).
+//
 // Layout "MXSRICPWindowController" of the plug-in bundle when there is one, otherwise built here.
 //
 // Main thread only.
@@ -43,17 +51,11 @@ public:
     // Shows the window above the 3D window.
     void showWindow(int level);
 
-    // Both counters into their fields; Match only with a landmark on each side; the sliders only
-    // while no source landmark exists.
+    // Both landmark counts into their fields; Match only with a landmark on each side; the sliders
+    // at the matching's placement, enabled only while no source landmark exists. Moves nothing.
     void configure();
-    void didAdd3DPointOnTargetSurface();
-    void didAdd3DPointOnSourceSurface();
-    // The landmark lists were emptied: both counters 0.
-    void landmarksDidClear();
     void forcedClose();
     void close();
-    // The six sliders to 0, nothing moves.
-    void resetTransformationSliders();
 
     // ---- Actions ----
     void match2();
@@ -83,8 +85,6 @@ public:
     QPushButton* cancelButton() const { return cancelButton_; }
     QLabel* isoSurfaceCounter() const { return isoSurfaceCounter_; }
     QLabel* importedObjectCounter() const { return importedObjectCounter_; }
-    int isoSurface3DPointsCounter() const { return isoSurface3DPointsCounter_; }
-    int importedObject3DPointsCounter() const { return importedObject3DPointsCounter_; }
     bool forcedCloseFlag() const { return forcedClose_; }
 
 protected:
@@ -103,8 +103,6 @@ private:
     std::unique_ptr<QWidget> window_;
     bool forcedClose_ = false;
     bool closing_ = false;
-    int isoSurface3DPointsCounter_ = 0;
-    int importedObject3DPointsCounter_ = 0;
     QSlider* translateXSlider_ = nullptr;
     QSlider* translateYSlider_ = nullptr;
     QSlider* translateZSlider_ = nullptr;

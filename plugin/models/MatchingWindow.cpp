@@ -1,4 +1,4 @@
-// models::MatchingWindow: the matching window's show, close and sliders.
+// models::MatchingWindow: the matching window's show and close.
 #include "plugin/models/MatchingWindow.h"
 
 #include <memory>
@@ -30,10 +30,6 @@ void MatchingWindow::close() {
     MXMatchingViewState& s = SRViewMXMatching(view_).state();
     if (s.icpWindowController) s.icpWindowController->forcedClose();
     s.icpWindowController.reset();
-}
-
-void MatchingWindow::resetTransformationSliders() {
-    if (MXSRICPWindowController* window = SRViewMXMatching(view_).windowController()) window->resetTransformationSliders();
 }
 
 }  // namespace mx::models

@@ -1,6 +1,8 @@
 #pragma once
 // models::MatchingWindow: the matching window of a 3D view (MXSRICPWindowController), made at the
-// first show, kept for the view's lifetime and released when the 3D window closes.
+// first show, kept for the view's lifetime and released when the 3D window closes. What the window
+// shows it reads from the matching (SRViewMXMatching) on the matching's announcements; this only
+// shows and closes it.
 //
 // Made on the spot on the view: models::MatchingWindow(view).show(). Main thread only.
 class SRView;
@@ -18,8 +20,6 @@ public:
     void forcedClose();
     // Closes and releases it without switching the view's mode (the 3D window closes).
     void close();
-    // The six sliders to 0, nothing moves.
-    void resetTransformationSliders();
 
 private:
     SRView* view_;

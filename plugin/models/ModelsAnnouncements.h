@@ -3,7 +3,9 @@
 // them observe and refresh themselves. A role that changed the clipping (the clipping plane's restored
 // pose, the surfaces after new iso-surface settings) announces it here and calls no window; the
 // clipping window (MXClipPlaneWindowController) observes the announcements of its view and sets its
-// controls from the clipping state again.
+// controls from the clipping state again. The matching role (SRViewMXMatching) announces its
+// landmarks and its manual placement the same way; the matching window (MXSRICPWindowController)
+// observes them and reads the counts and the placement from the matching's state.
 //
 // An announcement goes through platform::Announcements, the one way a record's editor announces a
 // change: the notification MXModelsDidChangeNotification with the 3D view as its object and the kinds
@@ -25,6 +27,7 @@ namespace models {
 // What changed (bits; a batched announcement carries every kind announced before its delivery).
 enum class ModelsChange : platform::Announcements::Kinds {
     Clipping = 1u << 0,  // the clipping's surfaces, kept side or cap
+    Matching = 1u << 1,  // the matching's landmarks or its manual placement (the sliders' values)
 };
 
 using Announcements = FeatureAnnouncements<MXModelsDidChangeNotification, ModelsChange, SRView>;

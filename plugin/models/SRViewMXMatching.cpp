@@ -31,7 +31,7 @@
 #include "plugin/models/logic/MXIterativeClosestPointTransform.h"
 #include "plugin/models/logic/MXMeshUtilities.h"
 #include "plugin/models/MXModelsViewState.h"
-#include "plugin/models/MXSRICPWindowController.h"
+#include "plugin/models/MXSRICPWindowController.h"  // the state owns the window (its destructor)
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/models/ModelsFiles.h"
 #include "plugin/models/ModelsJawMovement.h"
@@ -44,6 +44,7 @@
 #include "plugin/view3d/Queries.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/models/ModelsAlerts.h"
+#include "plugin/models/ModelsAnnouncements.h"
 #include "plugin/models/ModelsModes.h"
 #include "plugin/view3d/SectionCuts.h"
 #include "plugin/view3d/Picking.h"
@@ -105,6 +106,7 @@ SRViewMXMatching::SRViewMXMatching(SRView* view) : view_(view) { Q_ASSERT(view);
 MXMatchingViewState& SRViewMXMatching::state() const { return MXSRViewPlanState::forView(view_).feature<MXMatchingViewState>(); }
 
 void SRViewMXMatching::translateImportedActorWithX(double x, double y, double z) {
+    setPlacement(state().placementShift, {x, y, z});
     vtkActor* actor = view3d::Queries(view_).importedActorForICP();
     if (!actor) {
         platform::logError(QStringLiteral(" translateXImportedActor: actor is nil"));
@@ -122,6 +124,7 @@ void SRViewMXMatching::translateImportedActorWithX(double x, double y, double z)
 }
 
 void SRViewMXMatching::rotateImportedActorWithX(double x, double y, double z) {
+    setPlacement(state().placementTurn, {x, y, z});
     vtkActor* actor = view3d::Queries(view_).importedActorForICP();
     if (!actor) {
         platform::logError(QStringLiteral(" translateXImportedActor: actor is nil"));
@@ -136,6 +139,28 @@ void SRViewMXMatching::rotateImportedActorWithX(double x, double y, double z) {
         if (locks.isAntagonistLocked()) meshes.turnTo(MXImportedActorAntagonist, x, y, z);
     }
     view_->setNeedsDisplay(true);
+}
+
+void SRViewMXMatching::setPlacement(std::array<double, 3>& values, const std::array<double, 3>& to) {
+    if (values == to) return;
+    values = to;
+    models::Announcements::announce(view_, models::ModelsChange::Matching);
+}
+
+void SRViewMXMatching::restartPlacement() {
+    MXMatchingViewState& s = state();
+    setPlacement(s.placementShift, {});
+    setPlacement(s.placementTurn, {});
+}
+
+std::array<double, 3> SRViewMXMatching::placementShift() const {
+    const MXMatchingViewState* s = existingState();
+    return s ? s->placementShift : std::array<double, 3>{};
+}
+
+std::array<double, 3> SRViewMXMatching::placementTurn() const {
+    const MXMatchingViewState* s = existingState();
+    return s ? s->placementTurn : std::array<double, 3>{};
 }
 
 void SRViewMXMatching::pickLandmark(const double p[3]) {
@@ -180,9 +205,13 @@ void SRViewMXMatching::pickLandmark(const double p[3]) {
         receiver(view_, p, onSource, markers.first());
 }
 
-MXSRICPWindowController* SRViewMXMatching::windowController() const {
+MXMatchingViewState* SRViewMXMatching::existingState() const {
     MXSRViewPlanState* planState = MXSRViewPlanState::existingForView(view_);
-    MXMatchingViewState* s = planState ? planState->existingFeature<MXMatchingViewState>() : nullptr;
+    return planState ? planState->existingFeature<MXMatchingViewState>() : nullptr;
+}
+
+MXSRICPWindowController* SRViewMXMatching::windowController() const {
+    MXMatchingViewState* s = existingState();
     return s ? s->icpWindowController.get() : nullptr;
 }
 
@@ -229,23 +258,16 @@ void SRViewMXMatching::addLandmark(const double point[3], bool onSource, vtkActo
     const std::array<double, 3> position{point[0], point[1], point[2]};
     (onSource ? s.icpSource3DPointsArray : s.icpTarget3DPointsArray).append(marker);
     (onSource ? s.icpSource3DPointPositionsArray : s.icpTarget3DPointPositionsArray).append(position);
-    if (MXSRICPWindowController* window = s.icpWindowController.get()) {
-        if (onSource)
-            window->didAdd3DPointOnSourceSurface();
-        else
-            window->didAdd3DPointOnTargetSurface();
-    }
+    models::Announcements::announce(view_, models::ModelsChange::Matching);
 }
 
 int SRViewMXMatching::sourceLandmarkCount() const {
-    MXSRViewPlanState* planState = MXSRViewPlanState::existingForView(view_);
-    MXMatchingViewState* s = planState ? planState->existingFeature<MXMatchingViewState>() : nullptr;
+    const MXMatchingViewState* s = existingState();
     return s ? int(s->icpSource3DPointPositionsArray.size()) : 0;
 }
 
 int SRViewMXMatching::targetLandmarkCount() const {
-    MXSRViewPlanState* planState = MXSRViewPlanState::existingForView(view_);
-    MXMatchingViewState* s = planState ? planState->existingFeature<MXMatchingViewState>() : nullptr;
+    const MXMatchingViewState* s = existingState();
     return s ? int(s->icpTarget3DPointPositionsArray.size()) : 0;
 }
 
@@ -272,7 +294,7 @@ void SRViewMXMatching::removeAllICP3DPoints() {
     }
     s.icpSource3DPointPositionsArray.clear();
     s.icpTarget3DPointPositionsArray.clear();
-    if (MXSRICPWindowController* window = s.icpWindowController.get()) window->landmarksDidClear();
+    models::Announcements::announce(view_, models::ModelsChange::Matching);
     view_->setNeedsDisplay(true);
 }
 
@@ -407,8 +429,8 @@ void SRViewMXMatching::runICPWithNewClipFeature(bool clip) {
     const QPointer<SRView> view(view_);
     const QString refusal = _runICPWithNewClipFeature(clip);
     if (!view) return;
-    // 13.
-    if (MXSRICPWindowController* window = windowController()) window->resetTransformationSliders();
+    // 13. The model's pose is its new start: the sliders' placement begins again from 0.
+    restartPlacement();
     wait.close();
     if (!refusal.isEmpty()) {
         platform::AlertSpec spec;

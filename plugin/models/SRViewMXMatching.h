@@ -4,6 +4,11 @@
 // matching run and its clean-up. Made on the spot on the view, SRViewMXMatching(view). Its window
 // is shown and closed by models::MatchingWindow.
 //
+// The matching's state (MXMatchingViewState: the landmarks and the manual placement the window's
+// sliders show) is written here only; every change is announced (models::Announcements,
+// ModelsChange::Matching, batched and delivered from the main queue) and the matching window,
+// which observes it, reads the counts and the placement again. Nothing here calls the window.
+//
 // Matching pairs (the 3D view's ICP mode): 0 the working model onto the CT's second iso-surface,
 // 1 the wax-up onto the working model, 2 the bite onto the guide's model, 3 the antagonist onto the
 // bite. A run fits the source regions (boxes of 10 x 10 x 8 mm around the source landmarks) to the
@@ -70,9 +75,16 @@ public:
     int targetSlot() const;
 
     // The matching model (and, in matching pair 0, its locked followers) at an absolute position /
-    // orientation (the window's sliders); logged when there is none.
+    // orientation (the window's sliders), which becomes the placement's shift / turn (kept and
+    // announced even when there is no model, which is logged).
     void translateImportedActorWithX(double x, double y, double z);
     void rotateImportedActorWithX(double x, double y, double z);
+    // The placement begins again from 0 where the model is now (nothing moves): after a match, when
+    // the actor mode ends in matching, when the window closes. Announced when it was not 0.
+    void restartPlacement();
+    // The placement the sliders show (0 without a matching state).
+    std::array<double, 3> placementShift() const;
+    std::array<double, 3> placementTurn() const;
 
     // ---- Landmarks ----
     // A point of the host's 3D point tool picked in the matching mode (SRViewMXAdd's picking, through
@@ -81,12 +93,11 @@ public:
     // Pair 0 without its target mesh is logged ("icpTarget is nil"), an unknown pair too.
     void pickLandmark(const double point[3]);
     // A picked point on the moved model (onSource) or on its target, with its marker (already in
-    // the view's renderer): kept in the lists and counted by the window.
+    // the view's renderer): kept in the lists, announced.
     void addLandmark(const double point[3], bool onSource, vtkActor* marker);
     int sourceLandmarkCount() const;
     int targetLandmarkCount() const;
-    // Removes every marker from the renderer and empties the four lists; the window's counters go
-    // to 0.
+    // Removes every marker from the renderer and empties the four lists, announced.
     void removeAllICP3DPoints();
     // Removes the marker at `index` from the renderer and from the list (an entry without actor is
     // logged and stays).
@@ -95,8 +106,8 @@ public:
     void deleteICPTarget();
 
     // ---- The run ----
-    // One matching with the current landmarks behind a wait window, then the clean-up (sliders to
-    // 0, landmarks removed, redraw). Missing models alert first and change nothing.
+    // One matching with the current landmarks behind a wait window, then the clean-up (the
+    // placement restarted from 0, landmarks removed, redraw). Missing models alert first and change nothing.
     void runICPWithNewClipFeature(bool clip);
 
     // ---- Regions ----
@@ -123,6 +134,10 @@ private:
     // moved (or nothing could be matched and only a log line says so); otherwise the alert's
     // informative text of a refusal (nothing moved).
     QString _runICPWithNewClipFeature(bool clip);
+    // The state when it was made (null otherwise): the readers make none.
+    MXMatchingViewState* existingState() const;
+    // One part of the placement to `to`, announced when it changes.
+    void setPlacement(std::array<double, 3>& values, const std::array<double, 3>& to);
     SRView* view_;
 };
 

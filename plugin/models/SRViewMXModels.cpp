@@ -40,7 +40,7 @@ public:
     void removeAllICP3DPoints(SRView* view) override { SRViewMXMatching(view).removeAllICP3DPoints(); }
     bool isICPWindowVisible(SRView* view) const override { return models::MatchingWindow(view).isVisible(); }
     void forcedCloseICPWindow(SRView* view) override { models::MatchingWindow(view).forcedClose(); }
-    void resetTransformationSliders(SRView* view) override { models::MatchingWindow(view).resetTransformationSliders(); }
+    void restartMatchingPlacement(SRView* view) override { SRViewMXMatching(view).restartPlacement(); }
     vtkActor* importedActorAtIndex(SRView* view, int slot) const override { return SRViewMXModels(view).importedActorAtIndex(slot); }
     vtkPolyData* modelMeshAtIndex(SRView* view, int slot) const override {
         if (slot < 0 || slot >= MXImportedActorSlotCount) return nullptr;

@@ -135,11 +135,12 @@ public:
     // while its files were put in place), told to the user in one alert and then forgotten; the
     // paths of the files told of.
     virtual QStringList tellReportsNamingOtherFiles() = 0;
-    // The matching window: whether it shows; closing it without the usual follow-up; its sliders
-    // to 0.
+    // The matching window: whether it shows; closing it without the usual follow-up. The
+    // matching's placement begins again from 0 where the model is (the actor mode ended in
+    // matching: the window's sliders show 0 once it is announced; nothing moves).
     virtual bool isICPWindowVisible(SRView* view) const = 0;
     virtual void forcedCloseICPWindow(SRView* view) = 0;
-    virtual void resetTransformationSliders(SRView* view) = 0;
+    virtual void restartMatchingPlacement(SRView* view) = 0;
 };
 
 // A batch of model changes stored together (beginModelFileBatch), ended by end() or at the end of

@@ -174,8 +174,9 @@ void Input::setInteractorStyleTrackballCamera() {
     }
     s.hostInteractorStyle = nullptr;
     s.isTrackballInteractorStyleActor = false;
+    // In matching the model's pose the actor mode left is where the sliders' placement starts again.
     if (s.mode == MXSRModeICP)
-        if (MXModelServices* m = models()) m->resetTransformationSliders(view_);
+        if (MXModelServices* m = models()) m->restartMatchingPlacement(view_);
     if (SRView* open = SRViewMXAdd::selfForBlock()) open->setNeedsDisplay(true);
 }
 

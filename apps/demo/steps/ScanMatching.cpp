@@ -64,7 +64,9 @@ bool matchScan(Demo& demo, const QString& picture) {
         mx::view3d::Picking(view).mx_add3DPoint(tp[0], tp[1], tp[2], view->point3DDefaultRadius(), 0.0f, 0.4f, 1.0f, 1.0, markers);
         matching.addLandmark(tp, false, markers.value(0));
     }
-    say(QStringLiteral("  landmarks: %1 on the scan, %2 on the CT").arg(window->importedObject3DPointsCounter()).arg(window->isoSurface3DPointsCounter()));
+    // The window shows the landmarks (and enables Match) once the matching's announcement is delivered.
+    settle();
+    say(QStringLiteral("  landmarks: %1 on the scan, %2 on the CT").arg(matching.sourceLandmarkCount()).arg(matching.targetLandmarkCount()));
     QElapsedTimer clock;
     clock.start();
     window->matchButton2()->click();

@@ -5,6 +5,7 @@
 // within 0.1 mm RMS of where the true transform puts them, and the rotation within 0.3 degrees.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPushButton>
 
 #include <vtkCellArray.h>
@@ -117,8 +118,9 @@ Result matchScan(const phantom::Volume& volume, float resolution, float level, d
         matching.addLandmark(targetPick.data(), false, markers.value(0));
         SRViewMXMatching(view).pickLandmark(sourcePick.data());
     }
-    EXPECT_EQ(window->importedObject3DPointsCounter(), 3);
-    EXPECT_EQ(window->isoSurface3DPointsCounter(), 3);
+    mxtest::clock().drain();
+    EXPECT_EQ(window->importedObjectCounter()->text(), QStringLiteral("3"));
+    EXPECT_EQ(window->isoSurfaceCounter()->text(), QStringLiteral("3"));
     window->matchButton2()->click();
     mxtest::clock().drain();
 

@@ -3,7 +3,10 @@
 // matching window (counters, enabling, sliders, closing).
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QVTKOpenGLNativeWidget.h>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -35,8 +38,10 @@
 #include "plugin/models/SRViewMXMatching.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "tests/support/plugin/MeshChecks.h"
+#include "tests/support/plugin/RefreshChecks.h"
 #include "plugin/models/ModelsImport.h"
 #include "plugin/models/ModelsLocks.h"
 
@@ -485,10 +490,13 @@ TEST_F(MatchingWindow, MatchNeedsALandmarkOnEachSideAndSlidersOnlyBeforeTheFirst
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.sourcePicks << " source, " << row.targetPicks << " target");
         w->reset();
+        mxtest::clock().drain();
         EXPECT_EQ(w->importedObjectCounter()->text(), QStringLiteral("0"));
         const vtkIdType ids[] = {gridId(8, 8), gridId(30, 10), gridId(20, 24)};
         for (int i = 0; i < row.sourcePicks; ++i) pick(source, {ids[i]});
         for (int i = 0; i < row.targetPicks; ++i) pick(target, {ids[i]});
+        // The window shows the landmarks once the matching's announcement is delivered.
+        mxtest::clock().drain();
         EXPECT_EQ(w->importedObjectCounter()->text(), QString::number(row.sourcePicks));
         EXPECT_EQ(w->isoSurfaceCounter()->text(), QString::number(row.targetPicks));
         EXPECT_EQ(w->matchButton2()->isEnabled(), row.match);
@@ -499,6 +507,96 @@ TEST_F(MatchingWindow, MatchNeedsALandmarkOnEachSideAndSlidersOnlyBeforeTheFirst
     EXPECT_EQ(matching().sourceLandmarkCount(), 0);
     EXPECT_EQ(matching().targetLandmarkCount(), 0);
     EXPECT_FALSE(w->matchButton2()->isEnabled());
+    EXPECT_EQ(w->importedObjectCounter()->text(), QStringLiteral("0"));
+    EXPECT_EQ(w->isoSurfaceCounter()->text(), QStringLiteral("0"));
+}
+
+// The landmarks are the matching's: picked ones and cleared ones reach the window by the
+// matching's announcement, whoever cleared them; the window's refresh takes no undo step and
+// announces nothing.
+TEST_F(MatchingWindow, ShowsTheMatchingsLandmarksOnceAnnouncedAndItsRefreshOnlyShows) {
+    MXSRICPWindowController* w = open();
+    ASSERT_NE(w, nullptr);
+    w->translateYSlider()->setValue(-15);
+    mxtest::clock().drain();
+    pick(source, {gridId(8, 8), gridId(30, 10)});
+    pick(target, {gridId(8, 8)});
+    mxtest::clock().drain();
+    EXPECT_EQ(w->importedObjectCounter()->text(), QStringLiteral("2"));
+    EXPECT_EQ(w->isoSurfaceCounter()->text(), QStringLiteral("1"));
+    EXPECT_TRUE(w->matchButton2()->isEnabled());
+    // The two counts stand one above the other, right of their titles.
+    EXPECT_EQ(w->importedObjectCounter()->geometry().left(), w->isoSurfaceCounter()->geometry().left());
+    EXPECT_GT(w->importedObjectCounter()->geometry().top(), w->isoSurfaceCounter()->geometry().bottom());
+    // Each landmark is shown by a blue marker.
+    for (const MXLandmarkMarkers* markers : {&matching().state().icpSource3DPointsArray, &matching().state().icpTarget3DPointsArray}) {
+        ASSERT_FALSE(markers->isEmpty());
+        double colour[3];
+        markers->first()->GetProperty()->GetColor(colour);
+        EXPECT_DOUBLE_EQ(colour[0], 0.0);
+        EXPECT_NEAR(colour[1], 0.4, 1e-6);
+        EXPECT_NEAR(colour[2], 1.0, 1e-6);
+    }
+    EXPECT_TRUE(refreshfx::refreshOnlyShows(nullptr, [&] { w->configure(); }));
+    // The refresh moved nothing and kept what the sliders show.
+    EXPECT_EQ(w->translateYSlider()->value(), -15);
+    double position[3];
+    models().importedActorAtIndex(MXImportedActorWaxUp)->GetPosition(position);
+    EXPECT_DOUBLE_EQ(position[1], -1.5);
+    // A marker asked for past the end of its list is logged and nothing goes.
+    {
+        platform::LogCapture log;
+        matching().removeICPPointFromArray(matching().state().icpTarget3DPointsArray, 1);
+        EXPECT_TRUE(log.contains("_removeICPPointAtIndex : actor is nil"));
+        EXPECT_EQ(matching().state().icpTarget3DPointsArray.size(), 1);
+        matching().removeICPPointFromArray(matching().state().icpTarget3DPointsArray, -1);
+        EXPECT_EQ(matching().state().icpTarget3DPointsArray.size(), 1);
+    }
+    // The landmarks cleared by the 3D view (not by the window).
+    matching().removeAllICP3DPoints();
+    mxtest::clock().drain();
+    EXPECT_EQ(w->importedObjectCounter()->text(), QStringLiteral("0"));
+    EXPECT_EQ(w->isoSurfaceCounter()->text(), QStringLiteral("0"));
+    EXPECT_FALSE(w->matchButton2()->isEnabled());
+    for (QSlider* s : sliders(w)) EXPECT_TRUE(s->isEnabled());
+    EXPECT_TRUE(refreshfx::refreshOnlyShows(nullptr, [&] { w->configure(); }));
+}
+
+// The actor mode ending in matching: the model stays where the user dragged it and the sliders
+// start again from 0 there, shown once announced.
+TEST_F(MatchingWindow, TheActorModeEndingSetsTheSlidersToZeroAndMovesNothing) {
+    MXSRICPWindowController* w = open();
+    ASSERT_NE(w, nullptr);
+    vtkActor* waxUp = models().importedActorAtIndex(MXImportedActorWaxUp);
+    w->translateXSlider()->setValue(25);
+    w->rotateZSlider()->setValue(-50);
+    vtkNew<vtkMatrix4x4> pose;
+    pose->DeepCopy(waxUp->GetMatrix());
+    view->setCurrentTool(SRToolMove);
+    // The "a" key held down and let go on the 3D view (its keys go to the plug-in's input).
+    SRControllerMXAdd(controller.get()).aspectHookMouseEvents();
+    MXSRViewProcessState::shared().selfForBlock = view;  // the open 3D view
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(view->vtkWidget(), &press);
+    ASSERT_TRUE(MXSRViewPlanState::forView(view).isTrackballInteractorStyleActor);
+    // Another key let go keeps the actor mode.
+    QKeyEvent other(QEvent::KeyRelease, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+    QApplication::sendEvent(view->vtkWidget(), &other);
+    ASSERT_TRUE(MXSRViewPlanState::forView(view).isTrackballInteractorStyleActor);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(view->vtkWidget(), &release);
+    ASSERT_FALSE(MXSRViewPlanState::forView(view).isTrackballInteractorStyleActor);
+    mxtest::clock().drain();
+    for (QSlider* s : sliders(w)) EXPECT_EQ(s->value(), 0) << s->objectName().toStdString();
+    for (int k = 0; k < 16; ++k) EXPECT_DOUBLE_EQ(waxUp->GetMatrix()->GetElement(k / 4, k % 4), pose->GetElement(k / 4, k % 4));
+    // A slider moved afterwards places the model from its own value, the others at 0.
+    w->translateYSlider()->setValue(10);
+    double position[3];
+    waxUp->GetPosition(position);
+    EXPECT_DOUBLE_EQ(position[0], 0.0);
+    EXPECT_DOUBLE_EQ(position[1], 1.0);
+    EXPECT_EQ(SRViewMXAdd(view).mx_getMode(), MXSRModeICP);
+    MXSRViewProcessState::shared().selfForBlock = nullptr;
 }
 
 TEST_F(MatchingWindow, SlidersPlaceTheModelAndADoubleClickSetsOneAxisBack) {
@@ -575,8 +673,12 @@ TEST_F(MatchingWindow, AfterMatchTheCountersReadZeroAndTheSlidersComeBack) {
     MXSRICPWindowController* w = open();
     ASSERT_NE(w, nullptr);
     mx::models::Locks(view).lockWaxUp(false);
+    // The model placed a little by hand first: half a millimetre along x, a degree about z.
+    w->translateXSlider()->setValue(5);
+    w->rotateZSlider()->setValue(10);
     pick(source, {gridId(8, 8), gridId(30, 10), gridId(20, 24)});
     pick(target, {gridId(8, 8), gridId(30, 10), gridId(20, 24)});
+    mxtest::clock().drain();
     ASSERT_TRUE(w->matchButton2()->isEnabled());
     w->matchButton2()->click();
     mxtest::clock().drain();
@@ -586,6 +688,8 @@ TEST_F(MatchingWindow, AfterMatchTheCountersReadZeroAndTheSlidersComeBack) {
     EXPECT_EQ(w->isoSurfaceCounter()->text(), QStringLiteral("0"));
     EXPECT_FALSE(w->matchButton2()->isEnabled());
     for (QSlider* s : sliders(w)) EXPECT_TRUE(s->isEnabled());
+    // The matched model is the sliders' new start.
+    for (QSlider* s : sliders(w)) EXPECT_EQ(s->value(), 0) << s->objectName().toStdString();
     // Still in matching: a second run needs new landmarks on both sides.
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(SRViewMXAdd(view).mx_getMode(), MXSRModeICP);
@@ -596,6 +700,7 @@ TEST_F(MatchingWindow, AMatchRefusedBeforeItStartsKeepsTheLandmarksAndTheirCount
     ASSERT_NE(w, nullptr);
     pick(source, {gridId(8, 8), gridId(30, 10)});
     pick(target, {gridId(8, 8)});
+    mxtest::clock().drain();
     // The working model goes while the window is open.
     mx::models::Import(view).deleteImportedActorAtIndex(MXImportedActorStudyModel, false);
     vtkSmartPointer<vtkPolyData> before = models().worldMeshAtIndex(MXImportedActorWaxUp);

@@ -575,7 +575,7 @@ public:
     QString pathForExportSTLPolydataWithReport(SRView* view, vtkPolyData* polyData, const QString& title, const mx::MXExportReportWriter& report) override { return real_.pathForExportSTLPolydataWithReport(view, polyData, title, report); }
     bool isICPWindowVisible(SRView* view) const override { return real_.isICPWindowVisible(view); }
     void forcedCloseICPWindow(SRView* view) override { real_.forcedCloseICPWindow(view); }
-    void resetTransformationSliders(SRView* view) override { real_.resetTransformationSliders(view); }
+    void restartMatchingPlacement(SRView* view) override { real_.restartMatchingPlacement(view); }
     QStringList tellReportsNamingOtherFiles() override { return real_.tellReportsNamingOtherFiles(); }
 
     int refused = 0;

@@ -105,7 +105,7 @@ public:
     void currentActorDidChange(SRView*) override { log_.add("currentActorDidChange"); }
     bool isICPWindowVisible(SRView* v) const override { return mx::models::MatchingWindow(v).isVisible(); }
     void forcedCloseICPWindow(SRView* v) override { mx::models::MatchingWindow(v).forcedClose(); }
-    void resetTransformationSliders(SRView*) override { log_.add("resetTransformationSliders"); }
+    void restartMatchingPlacement(SRView*) override { log_.add("restartMatchingPlacement"); }
 
 private:
     CallLog& log_;

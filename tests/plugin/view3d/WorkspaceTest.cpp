@@ -1001,7 +1001,7 @@ TEST_F(Workspace, AKeyHoldsTheActorModeWhereToolAndModeAllowIt) {
     view3d::Input(view).keyDown(key(QStringLiteral("a")));
     EXPECT_TRUE(state().isTrackballInteractorStyleActor);
     view3d::Input(view).keyAKeyUp();
-    EXPECT_EQ(fakes.log.count("resetTransformationSliders"), 1);  // mode 3 resets the matching sliders
+    EXPECT_EQ(fakes.log.count("restartMatchingPlacement"), 1);  // mode 3 resets the matching sliders
 }
 
 // The A key takes the actor mode with the host's move (1), rotate (3) and 3D-rotate (7) tools only.

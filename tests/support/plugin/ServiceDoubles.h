@@ -82,7 +82,7 @@ public:
     QStringList tellReportsNamingOtherFiles() override { return {}; }
     bool isICPWindowVisible(SRView*) const override { return false; }
     void forcedCloseICPWindow(SRView*) override {}
-    void resetTransformationSliders(SRView*) override {}
+    void restartMatchingPlacement(SRView*) override {}
 
 private:
     mutable QVariantMap modelsDictionary_;
