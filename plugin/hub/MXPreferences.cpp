@@ -29,6 +29,7 @@
 #include "plugin/core/MXNumberField.h"
 #include "plugin/core/MXUserDefaults.h"
 #include "plugin/implant/MXImplant.h"
+#include "plugin/implant/ImplantRunEditor.h"
 #include "plugin/implant/RunRecords.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "plugin/plan/MXDrillGuide.h"
@@ -365,11 +366,9 @@ void MXPreferences::autoDiameterDidCheck() {
 void MXPreferences::implantSystemDidChange() {
     auto* popUp = control<QComboBox>(QStringLiteral("implantSystemPopUp"));
     if (!popUp || popUp->currentIndex() < 0) return;
-    const qint64 implantId = popUp->currentData().toLongLong();
-    MXUserDefaults::setInteger(implantId, QString::fromLatin1(MXImplantIdKey));
-    // New implants of the running plan take the new default at once, as the window now marks it.
-    if (implant::CurrentImplantRecord* current = runImplant()) current->setDefaultImplantId(implantId, MXImplant::catalogue());
-    postImplantChanged();
+    // Stored and announced by the implant records' editor; new implants of the running plan take
+    // the new default at once, as the window now marks it.
+    implant::runEditor(MXPluginHub::plugin()).setDefaultSystem(popUp->currentData().toLongLong());
     configure();
 }
 
