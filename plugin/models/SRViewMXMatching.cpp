@@ -67,13 +67,6 @@ const bool hostPointReceiverRegistered = (MXSRPickTargets::setHostPointReceiver(
 
 QString L(const QString& english) { return MXLocalization::localizedString(english); }
 
-// The slot (0 to 6) whose model `actor` shows, -1 for none.
-int slotOfActor(const SRViewMXModels& models, vtkActor* actor) {
-    for (int slot = 0; slot < MXImportedActorSlotCount; ++slot)
-        if (actor && models.importedActorAtIndex(slot) == actor) return slot;
-    return -1;
-}
-
 vtkSmartPointer<vtkPolyData> transformed(vtkPolyData* mesh, vtkLinearTransform* transform) {
     auto filter = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
     filter->SetInputData(mesh);
@@ -114,7 +107,7 @@ void SRViewMXMatching::translateImportedActorWithX(double x, double y, double z)
     }
     SRViewMXModels models(view_);
     models::Meshes meshes(view_);
-    meshes.placeAt(slotOfActor(models, actor), x, y, z);
+    meshes.placeAt(models.indexOfImportedActor(actor), x, y, z);
     if (models.icpMode() == 0) {
         models::Locks locks(view_);
         if (locks.isWaxUpLocked()) meshes.placeAt(MXImportedActorWaxUp, x, y, z);
@@ -132,7 +125,7 @@ void SRViewMXMatching::rotateImportedActorWithX(double x, double y, double z) {
     }
     SRViewMXModels models(view_);
     models::Meshes meshes(view_);
-    meshes.turnTo(slotOfActor(models, actor), x, y, z);
+    meshes.turnTo(models.indexOfImportedActor(actor), x, y, z);
     if (models.icpMode() == 0) {
         models::Locks locks(view_);
         if (locks.isWaxUpLocked()) meshes.turnTo(MXImportedActorWaxUp, x, y, z);
