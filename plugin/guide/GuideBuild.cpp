@@ -36,6 +36,7 @@
 #include "plugin/guide/SRViewMXGlassBall.h"
 #include "plugin/guide/SleeveTubeShape.h"
 #include "plugin/guide/GuideUndo.h"
+#include "plugin/guide/logic/ArchEnds.h"
 #include "plugin/guide/logic/BoneRegion.h"
 #include "plugin/guide/logic/GuideInfo.h"
 #include "plugin/guide/logic/GuideParts.h"
@@ -512,7 +513,9 @@ std::shared_ptr<BuildSnapshot> Build::snapshot(MXVolumeContext& context) {
         input.surface = SurfaceVolumeHost::of(view_)->volume();
         if (!input.surface) return nullptr;
         guide->getLRSpacing(input.spacing);
-        input.clipBoxes = NodeSolids::clipBoxes(guide.get(), maxillary);
+        // Its boxes reach further than planned; the build squares its ends where they were planned.
+        input.clipBoxes = NodeSolids::clipBoxes(guide.get(), maxillary, NodeSolids::kClipDistalOffset + ArchEnds::kBuildReach);
+        snap->archEnds = ArchEnds::of(*guide, maxillary);
         if (guideState(view_).palatalMucosaSupported) input.palatal = NodeSolids::palatal(guide.get(), maxillary);
         input.thickness = guide->thickness();
         input.extraReach = PreviewArch::kBuildExtraReach;

@@ -22,6 +22,7 @@
 #include "platform/Log.h"
 #include "plugin/guide/logic/ArchReach.h"
 #include "plugin/guide/logic/BoneRegion.h"
+#include "plugin/guide/logic/CoverWall.h"
 #include "plugin/guide/logic/GuideClearance.h"
 #include "plugin/guide/logic/Pockets.h"
 #include "plugin/guide/logic/SleeveShapes.h"
@@ -65,6 +66,8 @@ int blurVoxels(int radius, double spacing) {
     const double voxels = std::floor(radius * MXBSDrillGuideMinResolution / spacing + 1e-9);
     return std::clamp(int(std::min(voxels, double(radius))), 1, radius);
 }
+// The mesher's own box blur of the fine grid (MXVolumeToolkit::polydataFromVolumeData2), in voxels.
+constexpr int kMesherBlurVoxels = 2;
 // From this spacing on, the arch is written into the fine grid with its sides between the voxel
 // centres (ArchReach::placeSurface): half a voxel is 0.05 mm there. Finer grids put them near enough.
 constexpr double kPlacedSurfaceSpacing = 0.1 - 1e-9;
@@ -218,6 +221,25 @@ std::vector<RegionVolume> regionVolumes(vtkPolyData* mesh, const std::vector<vtk
         out[r].volume += cellVolumeAbout(mesh, cell, ids, mean[r].data());
     }
     return out;
+}
+
+// Whether p lies within a taken sleeve's shape (its outer radius and `margin`, along its axis from
+// `extra` before its start to `extra` beyond its end).
+bool withinASleeve(const BuildSnapshot& snapshot, const double p[3], double extra, double margin) {
+    for (const BuildSleeve& entry : snapshot.sleeves) {
+        if (!entry.sleeve || entry.discarded) continue;
+        double s[3], e[3];
+        entry.sleeve->axisSegment(s, e, extra);
+        const double axis[3] = {e[0] - s[0], e[1] - s[1], e[2] - s[2]}, w[3] = {p[0] - s[0], p[1] - s[1], p[2] - s[2]};
+        const double length2 = axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2];
+        if (!(length2 > 0.0)) continue;
+        const double t = (w[0] * axis[0] + w[1] * axis[1] + w[2] * axis[2]) / length2;
+        if (t < 0.0 || t > 1.0) continue;
+        double across2 = 0.0;
+        for (int a = 0; a < 3; ++a) across2 += std::pow(w[a] - t * axis[a], 2);
+        if (across2 <= std::pow(entry.sleeve->outerRadius() + margin, 2)) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -486,6 +508,16 @@ vtkSmartPointer<vtkPolyData> BuildPipeline::unionArchAndSleeves(const BuildSnaps
     const bool smoothed = gaussianSmoothGrid(grid.get(), grid.get(), dims[0], dims[1], dims[2], kUnionSigma,
                                              kUnionRadiusFactor, [this] { return cancelled(); });
     if (!smoothed || cancelled()) return nullptr;
+    // The arch's ends squared the fine grid's smoothing's reach (its blur's and its mesher's) and a
+    // voxel beyond where they were planned: that smoothing rounds them off there, and the fine
+    // grid's ends are squared a voxel beyond the planned faces once smoothed. The sleeves keep
+    // their shapes.
+    if (!snapshot.archEnds.empty() && !std::getenv("SCR_NOENDS"))
+        ArchEnds::capBeyond(snapshot.archEnds, grid.get(), bounds, spacing,
+                            (blurVoxels(kBlurRadius, snapshot.resolution) + kMesherBlurVoxels + 1) * snapshot.resolution,
+                            kUnionSpacing,
+                            VoxelCode::IsoValue,
+                            [&snapshot](const double* p) { return withinASleeve(snapshot, p, kUnionSleeveExtra, kUnionSpacing); });
 
     auto scalars = vtkSmartPointer<vtkFloatArray>::New();
     scalars->SetArray(grid.get(), geometry.voxelCount(), 1);  // the grid stays ours
@@ -522,7 +554,15 @@ bool BuildPipeline::cutClearances(const BuildSnapshot& snapshot, float* grid, co
         if (cancelled()) return false;
         if (!entry.sleeve || entry.discarded) continue;
         vtkSmartPointer<vtkPolyData> tube = SleeveShapes::topTube(*entry.sleeve, snapshot.thickness, false);
-        if (hasPoints(tube)) toolkit.substractToVolumeData(grid, tube, bounds, spacing);
+        if (!hasPoints(tube)) continue;
+        // A crown the tube passes near stays covered by a wall a printer holds.
+        double from[3], to[3], radius = 0.0;
+        CoverWall wall;
+        if (SleeveShapes::topTubeAxis(*entry.sleeve, snapshot.thickness, false, from, to, radius) &&
+            !wall.measure(grid, bounds, spacing, from, to, radius, VoxelCode::Forbidden, [this] { return cancelled(); }))
+            return false;
+        toolkit.substractToVolumeData(grid, tube, bounds, spacing);
+        wall.restore(grid);
     }
     return !cancelled();
 }
@@ -698,6 +738,9 @@ BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData*
         platform::log("Start  Difference Top Tubes Loop");
         if (!cutClearances(snapshot, data, bounds, spacing)) return failed(BuildFailure::Cancelled, {});
     }
+    // The guide's voxels on the crowns' faces, for the caps (ClearanceBand::noteGuide): those the
+    // mesher's own smoothing would average with the crowns.
+    clearance.noteGuide(data, bounds, spacing, kContour, VoxelCode::Forbidden, kMesherBlurVoxels);
     toolkit.fastBlurBoxVolumeData2(data, bounds, spacing, blurRadius);
     if (cancelled()) return failed(BuildFailure::Cancelled, {});
     if (progress) progress(4, 80);
@@ -715,6 +758,13 @@ BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData*
         data, bounds, spacing, kContour, false,
         [&](float* smoothed) {
             clearance.capSmoothedGrid(smoothed, kContour);
+            // The ends square a voxel beyond where they were planned, so that their edges' rounding
+            // (within a voxel) lies beyond it (the sleeves keep their shapes).
+            if (!snapshot.archEnds.empty() && !std::getenv("SCR_NOENDS"))
+                ArchEnds::capBeyond(snapshot.archEnds, smoothed, bounds, spacing, spacing[2], spacing[2], kContour,
+                                    [&snapshot, &spacing](const double* p) {
+                                        return withinASleeve(snapshot, p, kUnionSleeveExtra, spacing[2]);
+                                    });
             if (implants) {
                 platform::log("Start  Difference Inner Tubes Loop");
                 cutHoles(snapshot, smoothed, bounds, spacing);

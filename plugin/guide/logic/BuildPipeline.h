@@ -21,6 +21,7 @@
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
+#include "plugin/guide/logic/ArchEnds.h"
 #include "plugin/guide/logic/Pockets.h"
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/volume/MXVolumeContext.h"
@@ -49,6 +50,10 @@ struct BuildSnapshot {
     // (ArchReach): the arch from makeArch then reaches a little further (ArchInput::extraReach).
     // Null: the arch is taken as it comes.
     std::function<vtkSmartPointer<vtkPolyData>()> archSurface;
+    // Where the guide was planned to end (ArchEnds::of): the arch from makeArch reaches
+    // ArchEnds::kBuildReach further (its clip boxes do), and the build squares its ends there.
+    // Empty: the ends are taken as the arch has them.
+    std::vector<ArchEnd> archEnds;
     // The closed sleeve shape of unit diameter and height centred on the origin along z; null: the
     // sleeves add nothing to the union.
     vtkSmartPointer<vtkPolyData> sleeveShape;

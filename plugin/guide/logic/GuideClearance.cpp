@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -32,6 +33,10 @@ constexpr int kBandRows = 32;
 // Marks, while the band is measured, the voxels the surface passes through that are not forbidden:
 // a value no stage of the grids writes.
 constexpr float kCrossedMark = -1.0f;
+
+// A surface vertex lies plainly inside the guide when the way from it to the guide's nearest facet
+// runs within 60 degrees of the guide's outward side there.
+constexpr double kPlainlyInside = 0.5;
 
 // The voxels the surface passes through that hold neither `forbidden` nor `removed` (the parts
 // of the surface that the rasterisation leaves out: a spike, a fin or a sheet thinner than a
@@ -218,6 +223,13 @@ bool visitWithinReach(const float* data, const GridGeometry& g, double reach, in
     return !stopped.load();
 }
 
+// A triangle's normal (its corners' order) as long as twice its area.
+std::array<double, 3> areaNormal(const std::array<float, 9>& t) {
+    const double u[3] = {double(t[3]) - t[0], double(t[4]) - t[1], double(t[5]) - t[2]};
+    const double v[3] = {double(t[6]) - t[0], double(t[7]) - t[1], double(t[8]) - t[2]};
+    return {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+}
+
 // The surface's triangles sorted into cubic bins, for the distance from a point to the surface
 // within a radius.
 class TriangleBins {
@@ -296,22 +308,35 @@ public:
     // The distance from p to the nearest triangle when it is below the radius; otherwise the radius.
     // With `gone`, a triangle whose point nearest to p is gone (gone(q) true) does not count. With
     // `at`, the nearest point is written there (left as it is when none lies within the radius).
+    // With `bend`, how far the surface bends around that point: the least cosine between the
+    // nearest triangle's normal and the normals of the triangles within `around` further (1 when it
+    // is flat there, or none lies within the radius; 0 beside a right-angled edge; below 0 at a fin).
     template <typename Gone>
-    double distance(const double p[3], const Gone* gone, double at[3] = nullptr) const {
+    double distance(const double p[3], const Gone* gone, double at[3] = nullptr, double* bend = nullptr,
+                    double around = 0.0) const {
         int lo[3], hi[3];
         for (int a = 0; a < 3; ++a) {
             lo[a] = std::max(0, int(std::floor((p[a] - radius_ - origin_[a]) / bin_)));
             hi[a] = std::min(n_[a] - 1, int(std::floor((p[a] + radius_ - origin_[a]) / bin_)));
-            if (lo[a] > hi[a]) return radius_;
+            if (lo[a] > hi[a]) {
+                if (bend) *bend = 1.0;
+                return radius_;
+            }
         }
+        if (!bend) around = 0.0;
         double best = radius_ * radius_;
+        int64_t bestNumber = -1;
         // A triangle whose bounding sphere lies farther than the nearest distance found so far (plus
-        // a hair for the rounding of the root) holds no nearer point: it is passed without measuring.
-        double reach = radius_ + 1e-9;
+        // a hair for the rounding of the root, and what `around` asks for) holds no nearer point:
+        // it is passed without measuring.
+        double reach = radius_ + around + 1e-9;
         // A triangle larger than a bin sits in several of the bins around p: it is measured once.
         // Each thread stamps the triangles it has measured with the number of its query.
         thread_local std::vector<uint32_t> measured;
         thread_local uint32_t query = 0;
+        // The triangles within `around` of the nearest so far, for `bend`.
+        thread_local std::vector<std::pair<uint32_t, double>> near;
+        near.clear();
         if (measured.size() < triangles_.size()) measured.resize(triangles_.size(), 0);
         if (++query == 0) {
             std::fill(measured.begin(), measured.end(), 0);
@@ -330,21 +355,37 @@ public:
                         const double limit = reach + sphere[3];
                         if (cx * cx + cy * cy + cz * cz > limit * limit) continue;
                         const std::array<float, 9>& t = triangles_[number];
+                        double d2;
                         if (!gone && !at) {
-                            const double d2 = squaredDistanceToTriangle(p, t.data());
-                            if (d2 < best) best = d2, reach = std::sqrt(d2) + 1e-9;
-                            continue;
+                            d2 = squaredDistanceToTriangle(p, t.data());
+                        } else {
+                            double q[3];
+                            closestPointOnTriangle(p, t.data(), q);
+                            d2 = (q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]) + (q[2] - p[2]) * (q[2] - p[2]);
+                            if (gone && d2 < std::pow(std::sqrt(best) + around, 2) && (*gone)(q)) continue;
+                            if (d2 < best && at) at[0] = q[0], at[1] = q[1], at[2] = q[2];
                         }
-                        double q[3];
-                        closestPointOnTriangle(p, t.data(), q);
-                        const double d2 = (q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]) +
-                                          (q[2] - p[2]) * (q[2] - p[2]);
-                        if (d2 < best && !(gone && (*gone)(q))) {
-                            best = d2, reach = std::sqrt(d2) + 1e-9;
-                            if (at) at[0] = q[0], at[1] = q[1], at[2] = q[2];
-                        }
+                        if (bend && d2 < std::pow(std::sqrt(best) + around, 2)) near.emplace_back(number, d2);
+                        if (d2 < best) best = d2, bestNumber = number, reach = std::sqrt(d2) + around + 1e-9;
                     }
                 }
+        if (bend) {
+            *bend = 1.0;
+            if (bestNumber >= 0) {
+                // Their normals' mean, weighted by their areas: as long as the normals they would each
+                // have alone (the noise of a scan tilts them by a few degrees either way) over a flat
+                // part, shorter where they turn round an edge.
+                const double within = std::pow(std::sqrt(best) + around, 2);
+                double sum[3] = {0, 0, 0}, area = 0.0;
+                for (const auto& [number, d2] : near) {
+                    if (d2 > within) continue;
+                    const std::array<double, 3> n = areaNormal(triangles_[number]);
+                    for (int a = 0; a < 3; ++a) sum[a] += n[size_t(a)];
+                    area += std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+                }
+                if (area > 0.0) *bend = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]) / area;
+            }
+        }
         return std::sqrt(best);
     }
 
@@ -373,13 +414,19 @@ private:
 
 }  // namespace
 
-double ClearanceBand::isoDistance(double clearance, double voxel) {
-    return clearance + std::min(kFacetAllowance * voxel * voxel / clearance, voxel / 4);
+double ClearanceBand::isoDistance(double clearance, double voxel, double sharpness) {
+    return clearance + std::clamp(sharpness, 0.0, 1.0) * std::min(kFacetAllowance * voxel * voxel / clearance, voxel / 4);
 }
 
-float ClearanceBand::capFor(double distance, double clearance, double voxel) {
-    if (distance < 0) return 0.0f;
-    const double cap = 1000.0 + 1000.0 * (distance - isoDistance(clearance, voxel)) / voxel;
+double ClearanceBand::sharpness(double bend) {
+    constexpr double kDegree = 3.14159265358979323846 / 180.0;
+    const double flat = std::cos(kFlatAngle * kDegree), sharp = std::cos(kSharpAngle * kDegree);
+    if (std::getenv("SCR_NOSHARP")) return 1.0;
+    return std::clamp((flat - bend) / (flat - sharp), 0.0, 1.0);
+}
+
+float ClearanceBand::capFor(double distance, double clearance, double voxel, double sharpness) {
+    const double cap = 1000.0 + 1000.0 * (distance - isoDistance(clearance, voxel, sharpness)) / voxel;
     return float(std::clamp(cap, 0.0, 2000.0));
 }
 
@@ -388,6 +435,8 @@ bool ClearanceBand::measure(float* grid, const double bounds[6], const double sp
                             std::optional<float> removed) {
     voxels_.clear();
     caps_.clear();
+    flat_.clear();
+    guide_.clear();
     const GridGeometry g(bounds, spacing);
     if (!grid || g.dim(0) <= 0 || g.dim(1) <= 0 || g.dim(2) <= 0) return true;
     // The removed voxels back to empty space once measured (those too near the surface that stays
@@ -412,7 +461,8 @@ bool ClearanceBand::measure(float* grid, const double bounds[6], const double sp
     };
     const decltype(gone)* goneTest = removed ? &gone : nullptr;
     const double h = std::max({spacing[0], spacing[1], spacing[2]});
-    // The caps cross the iso value at this distance; one voxel beyond it they leave the grid as it is.
+    // The caps cross the iso value at most at this distance; one voxel beyond it they leave the grid
+    // as it is.
     const double iso = isoDistance(clearance, h);
     const double measured = iso + h;
     // An outside voxel at that distance from the surface lies at most that far plus the depth of
@@ -426,17 +476,21 @@ bool ClearanceBand::measure(float* grid, const double bounds[6], const double sp
         std::vector<uint32_t> voxels;
         std::vector<int64_t> marks;
         std::vector<float> caps;
+        std::vector<uint8_t> flat;  // facing a flat part of the surface
     };
     std::vector<Found> found(static_cast<size_t>(workers));
     const auto measureVoxel = [&](int worker, int64_t index) {
         const int64_t i = index % g.dim(0), j = (index / g.dim(0)) % g.dim(1), k = index / (int64_t(g.dim(0)) * g.dim(1));
         const double p[3] = {g.centre(0, int(i)), g.centre(1, int(j)), g.centre(2, int(k))};
-        const double d = bins.distance(p, goneTest);
+        double bend = 1.0;
+        const double d = bins.distance(p, goneTest, nullptr, &bend, h);
         if (d >= measured) return;
+        const double sharp = sharpness(bend);
         Found& f = found[size_t(worker)];
         f.voxels.push_back(uint32_t(index));
-        f.caps.push_back(capFor(d, clearance, h));
-        if (d < iso - h / 2) f.marks.push_back(index);
+        f.caps.push_back(capFor(d, clearance, h, sharp));
+        f.flat.push_back(sharp > 0.0 ? 0 : 1);
+        if (d < isoDistance(clearance, h, sharp) - h / 2) f.marks.push_back(index);
     };
     // The band reaches out from the voxels the surface passes through as well as from the forbidden
     // ones: a part of the surface that no forbidden voxel holds (a spike or a fin thinner than a
@@ -459,12 +513,26 @@ bool ClearanceBand::measure(float* grid, const double bounds[6], const double sp
         }
     });
     if (!outsideDone) return false;
+    // Inside, the ramp goes on down to 0 (it does so within the voxels next to the outside ones,
+    // and only where a voxel is wider than the clearance): the iso-surface between such a voxel and
+    // the outside one beside it then lies at the clearance, not wherever the surface happens to
+    // lie between their centres.
+    const bool rampInside = h > clearance;
     const bool insideDone = visitWithinReach(
         grid, g, insideReach, workers, [forbidden](float v) { return v != forbidden; },
-        [&](int worker, int64_t index, float) {
+        [&](int worker, int64_t index, float squared) {
             Found& f = found[size_t(worker)];
             f.voxels.push_back(uint32_t(index));
-            f.caps.push_back(0.0f);
+            float cap = 0.0f;
+            if (rampInside && squared <= float(h * h) * 1.0001f) {
+                const int64_t i = index % g.dim(0), j = (index / g.dim(0)) % g.dim(1), k = index / (int64_t(g.dim(0)) * g.dim(1));
+                const double p[3] = {g.centre(0, int(i)), g.centre(1, int(j)), g.centre(2, int(k))};
+                double bend = 1.0;
+                const double d = bins.distance(p, goneTest, nullptr, &bend, h);
+                cap = capFor(-d, clearance, h, sharpness(bend));
+            }
+            f.caps.push_back(cap);
+            f.flat.push_back(0);
         },
         cancelled);
     if (!insideDone) return false;
@@ -475,6 +543,7 @@ bool ClearanceBand::measure(float* grid, const double bounds[6], const double sp
     for (Found& f : found) {
         voxels_.insert(voxels_.end(), f.voxels.begin(), f.voxels.end());
         caps_.insert(caps_.end(), f.caps.begin(), f.caps.end());
+        flat_.insert(flat_.end(), f.flat.begin(), f.flat.end());
         for (int64_t index : f.marks) grid[index] = forbidden;
         marked += f.marks.size();
         f = Found();
@@ -486,6 +555,30 @@ bool ClearanceBand::measure(float* grid, const double bounds[6], const double sp
     return true;
 }
 
+void ClearanceBand::noteGuide(const float* grid, const double bounds[6], const double spacing[3], float contourValue,
+                              float forbidden, int reach) {
+    guide_.assign(voxels_.size(), 0);
+    if (std::getenv("SCR_NONOTE")) return;
+    const GridGeometry g(bounds, spacing);
+    const int64_t step[3] = {1, g.dim(0), int64_t(g.dim(0)) * g.dim(1)};
+    for (size_t e = 0; e < voxels_.size(); ++e) {
+        const int64_t index = voxels_[e];
+        if (!flat_[e] || !(caps_[e] < 2000.0f) || !(grid[index] >= contourValue)) continue;
+        // Within the smoothing's reach along each axis, nothing but the guide and the patient's
+        // surface: not by the guide's edge.
+        const int ijk[3] = {int(index % g.dim(0)), int((index / g.dim(0)) % g.dim(1)), int(index / step[2])};
+        bool inner = true;
+        for (int a = 0; a < 3 && inner; ++a)
+            for (int k = -reach; k <= reach && inner; ++k) {
+                const int at = ijk[a] + k;
+                if (at < 0 || at >= g.dim(a)) continue;
+                const float v = grid[index + k * step[a]];
+                inner = v >= contourValue || v == forbidden;
+            }
+        guide_[e] = inner ? 1 : 0;
+    }
+}
+
 void ClearanceBand::capSmoothedGrid(float* grid, float contourValue) const {
     // A capped value a hair from the contour value would put the iso-surface's corners on the
     // voxel's centre, several of them at one place (a pinch once the mesh is read by its
@@ -493,7 +586,10 @@ void ClearanceBand::capSmoothedGrid(float* grid, float contourValue) const {
     constexpr float kApart = 0.25f;
     for (size_t e = 0; e < voxels_.size(); ++e) {
         float& v = grid[voxels_[e]];
-        if (!(caps_[e] < v)) continue;
+        // A noted voxel the smoothing left in the guide takes its cap; the smoothing's voxels out of it
+        // stay out (the guide is not made where the smoothing took it away).
+        const bool guide = e < guide_.size() && guide_[e] && v >= contourValue;
+        if (!(caps_[e] < v) && !guide) continue;
         v = caps_[e];
         if (std::fabs(v - contourValue) < kApart) v = contourValue - kApart;
     }
@@ -641,6 +737,8 @@ size_t ClearanceBand::keepClear(vtkPolyData* mesh, vtkPolyData* surface, double 
     const vtkIdType n = mesh->GetNumberOfPoints();
     double bounds[6];
     mesh->GetBounds(bounds);
+    // Each vertex's target distance: the iso distance for the sharpness of the surface it faces, at
+    // most this.
     const double target = isoDistance(clearance, voxel);
     // Vertices within this of the surface, and the triangles they belong to, are the guide's side
     // that faces the surface.
@@ -662,15 +760,16 @@ size_t ClearanceBand::keepClear(vtkPolyData* mesh, vtkPolyData* surface, double 
     using Gone = bool (*)(const double*);
     constexpr const Gone* kNothingGone = nullptr;
     std::vector<std::array<double, 3>> nearest(static_cast<size_t>(n));
-    std::vector<double> distance(static_cast<size_t>(n), near);
+    std::vector<double> distance(static_cast<size_t>(n), near), targetOf(static_cast<size_t>(n), target);
     const auto measure = [&](const std::vector<vtkIdType>& which) {
         volumeParallelFor(0, int64_t(which.size()), 1024, workers, [&](int64_t b, int64_t e, int) {
             for (int64_t w = b; w < e; ++w) {
                 const vtkIdType i = which[size_t(w)];
-                double p[3], q[3] = {std::nan(""), 0, 0};
+                double p[3], q[3] = {std::nan(""), 0, 0}, bend = 1.0;
                 points->GetPoint(i, p);
-                distance[size_t(i)] = bins.distance(p, kNothingGone, q);
+                distance[size_t(i)] = bins.distance(p, kNothingGone, q, &bend, voxel);
                 nearest[size_t(i)] = {q[0], q[1], q[2]};
+                targetOf[size_t(i)] = isoDistance(clearance, voxel, sharpness(bend));
             }
         });
     };
@@ -691,7 +790,7 @@ size_t ClearanceBand::keepClear(vtkPolyData* mesh, vtkPolyData* surface, double 
         std::vector<vtkIdType> moving;
         std::vector<std::array<double, 3>> feet;
         for (vtkIdType i : measured)
-            if (distance[size_t(i)] < target) moving.push_back(i), feet.push_back(nearest[size_t(i)]);
+            if (distance[size_t(i)] < targetOf[size_t(i)]) moving.push_back(i), feet.push_back(nearest[size_t(i)]);
         const std::vector<bool> gone = insideAny(feet, removed);
         std::vector<vtkIdType> kept;
         for (size_t k = 0; k < moving.size(); ++k)
@@ -700,14 +799,14 @@ size_t ClearanceBand::keepClear(vtkPolyData* mesh, vtkPolyData* surface, double 
         for (int pass = 0; pass < 3 && !moving.empty(); ++pass) {
             std::vector<vtkIdType> again;
             for (vtkIdType i : moving) {
-                if (!(distance[size_t(i)] < target)) continue;
+                if (!(distance[size_t(i)] < targetOf[size_t(i)])) continue;
                 const auto& q = nearest[size_t(i)];
                 double p[3];
                 points->GetPoint(i, p);
                 const double d[3] = {p[0] - q[0], p[1] - q[1], p[2] - q[2]};
                 const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
                 if (!(length > 1e-9)) continue;
-                const double s = target / length;
+                const double s = targetOf[size_t(i)] / length;
                 points->SetPoint(i, q[0] + s * d[0], q[1] + s * d[1], q[2] + s * d[2]);
                 again.push_back(i);
                 if (pass == 0) ++moved;
@@ -813,6 +912,10 @@ size_t ClearanceBand::keepClear(vtkPolyData* mesh, vtkPolyData* surface, double 
                 if (!(length > 0)) continue;
                 const double across = (normal[0] * u[0] + normal[1] * u[1] + normal[2] * u[2]) / (length * d);
                 if (std::abs(across) < 0.1) continue;  // along the guide's side: no side to tell
+                // Back past it only when the vertex lies plainly inside: beside an edge of the guide
+                // (its inner side meeting its rim) the sides blended over a facet tell little, and a
+                // facet pushed back past a vertex that lay outside would take it inside.
+                if (across > 0.0 && across < kPlainlyInside && !std::getenv("SCR_NOGUARD")) continue;
                 found[size_t(worker)].push_back({t, push(u, d, across < 0)});
             }
         });

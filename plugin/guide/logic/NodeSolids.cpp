@@ -25,9 +25,9 @@ constexpr double kPalatalScaleDivisor = 100.0;
 
 }  // namespace
 
-vtkSmartPointer<vtkPolyData> NodeSolids::clipBoxes(const MXDrillGuide* guide, bool maxillary) {
+vtkSmartPointer<vtkPolyData> NodeSolids::clipBoxes(const MXDrillGuide* guide, bool maxillary, double distalOffset) {
     if (!guide) return nullptr;
-    return ClipBoxes::guideChain(guide, maxillary, 0, guide->nodeCount() - 1, kClipDistalOffset);
+    return ClipBoxes::guideChain(guide, maxillary, 0, guide->nodeCount() - 1, distalOffset);
 }
 
 vtkSmartPointer<vtkPolyData> NodeSolids::palatal(const MXDrillGuide* guide, bool maxillary) {

@@ -12,8 +12,10 @@ class NodeSolids {
 public:
     // The end boxes reach this far beyond the first and last nodes (mm).
     static constexpr double kClipDistalOffset = 1.0;
-    // The box chain over every node; null below two nodes.
-    static vtkSmartPointer<vtkPolyData> clipBoxes(const MXDrillGuide* guide, bool maxillary);
+    // The box chain over every node, its ends `distalOffset` beyond the end nodes; null below two
+    // nodes.
+    static vtkSmartPointer<vtkPolyData> clipBoxes(const MXDrillGuide* guide, bool maxillary,
+                                                  double distalOffset = kClipDistalOffset);
     // The palatal region; null below three nodes.
     static vtkSmartPointer<vtkPolyData> palatal(const MXDrillGuide* guide, bool maxillary);
 };

@@ -154,8 +154,15 @@ void SleeveShapes::placedShapeBounds(vtkPoints* unitShapePoints, double radius, 
 }
 
 vtkSmartPointer<vtkPolyData> SleeveShapes::topTube(const MXDrillSleeve& sleeve, float guideThickness, bool preview) {
+    double from[3], to[3], radius = 0.0;
+    if (!topTubeAxis(sleeve, guideThickness, preview, from, to, radius)) return nullptr;
+    return MXMeshUtilities::tubeLight(radius, 40.0, from, to);
+}
+
+bool SleeveShapes::topTubeAxis(const MXDrillSleeve& sleeve, float guideThickness, bool preview, double from[3],
+                               double to[3], double& radius) {
     const bool anchor = sleeve.isAnchorPinSleeve() || sleeve.isBoneScrewSleeve();
-    if (preview && anchor) return nullptr;
+    if (preview && anchor) return false;
     double start[3], end[3], tangent[3];
     sleeve.axisSegment(start, end);
     sleeve.getTangent(tangent);
@@ -166,10 +173,9 @@ vtkSmartPointer<vtkPolyData> SleeveShapes::topTube(const MXDrillSleeve& sleeve, 
     const double* base = anchor ? start : end;
     const double nearDistance = preview && !anchor ? double(guideThickness) : 0.0;
     const double farDistance = anchor ? 10.0 : -15.0;
-    const double radius = sleeve.outerRadius() + (preview ? 0.44 * double(guideThickness) - 1.0 : 0.0);
-    double from[3], to[3];
+    radius = sleeve.outerRadius() + (preview ? 0.44 * double(guideThickness) - 1.0 : 0.0);
     MXDrillSleeve::pointsAlong(from, to, nearDistance, farDistance, base, tangent);
-    return MXMeshUtilities::tubeLight(radius, 40.0, from, to);
+    return true;
 }
 
 }  // namespace mx::guide

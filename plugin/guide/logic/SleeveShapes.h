@@ -24,6 +24,9 @@ public:
                                   double bounds[6]);
     // The tube above a sleeve; null for an anchor-pin or bone-screw sleeve in the preview.
     static vtkSmartPointer<vtkPolyData> topTube(const MXDrillSleeve& sleeve, float guideThickness, bool preview);
+    // The axis of that tube, from `from` to `to`, and its radius; false where there is no tube.
+    static bool topTubeAxis(const MXDrillSleeve& sleeve, float guideThickness, bool preview, double from[3], double to[3],
+                            double& radius);
 };
 
 }  // namespace mx::guide

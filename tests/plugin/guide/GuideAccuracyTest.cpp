@@ -428,6 +428,8 @@ TEST_P(GuideAccuracyFullArch, TheDefaultGuideIsOneClosedManifoldPart) {
     ASSERT_EQ(result.failure, BuildFailure::None) << result.reason;
     ASSERT_TRUE(result.mesh);
     expectOneClosedManifoldPart(result.mesh);
+    // No opening through the cover but the holes.
+    EXPECT_EQ(mxtest::handles(result.mesh), int(snapshot.sleeves.size()));
     // Every sleeve's wall is guide material, joined to the rest; every hole is its bore.
     expectEachSleevesWallIsGuideMaterial(snapshot, result.mesh);
     expectEachHoleIsItsBoreOnItsAxis(snapshot, result.mesh);
@@ -481,6 +483,8 @@ TEST(GuideAccuracySixImplants, TheFullArchGuideIsOneClosedManifoldPart) {
     ASSERT_EQ(result.failure, BuildFailure::None) << result.reason;
     ASSERT_TRUE(result.mesh);
     expectOneClosedManifoldPart(result.mesh);
+    // No opening through the cover but the holes.
+    EXPECT_EQ(mxtest::handles(result.mesh), int(snapshot.sleeves.size()));
 }
 
 }  // namespace guideaccuracy_test
@@ -489,8 +493,10 @@ namespace guideaccuracy_test {
 
 // Full-arch maxillary guides over six implants in front and back gaps, the window's other defaults
 // (2 mm thick, its band 3 mm down the crowns), with and without the palatal region, at the coarse
-// resolutions a large design or a small memory budget brings; and the lower jaw's mirror case. Each
-// must be one closed 2-manifold part with no scan vertex inside, keep its clearance from every scan
+// resolutions a large design or a small memory budget brings and at the coarsest of the guide
+// types' own; and the lower jaw's mirror case. Each must be one closed 2-manifold part with no
+// opening through it but its holes (none beside a canine's sleeve, whose drill clearance passes
+// near the crowns beside it), no scan vertex inside, keep its clearance from every scan
 // vertex it faces (within a tenth of the spacing), hold each sleeve's wall, have each hole its bore
 // on its axis, and be as thick over the crowns as set, the last molars included.
 struct CoarseCase {
@@ -507,6 +513,8 @@ INSTANTIATE_TEST_SUITE_P(
     FullArch, GuideAccuracyCoarse,
     ::testing::Values(CoarseCase{mx::phantom::Jaw::Maxilla, {11, 21, 13, 23, 16, 26}, true, 0.2, "FrontGapsPalatal02"},
                       CoarseCase{mx::phantom::Jaw::Maxilla, {11, 21, 13, 23, 16, 26}, false, 0.3, "FrontGaps03"},
+                      CoarseCase{mx::phantom::Jaw::Maxilla, {11, 21, 13, 23, 16, 26}, false, 0.2, "FrontGaps02"},
+                      CoarseCase{mx::phantom::Jaw::Maxilla, {11, 21, 13, 23, 16, 26}, false, 0.1, "FrontGaps01"},
                       CoarseCase{mx::phantom::Jaw::Maxilla, {15, 25, 12, 22, 17, 27}, true, 0.3, "EndGapsPalatal03"},
                       CoarseCase{mx::phantom::Jaw::Mandible, {41, 31, 43, 33, 46, 36}, false, 0.3, "LowerFrontGaps03"}),
     [](const ::testing::TestParamInfo<CoarseCase>& info) { return std::string(info.param.name); });
@@ -535,6 +543,9 @@ TEST_P(GuideAccuracyCoarse, KeepsItsClearanceAndThickness) {
     ASSERT_TRUE(result.mesh);
     ASSERT_DOUBLE_EQ(result.spacing[2], c.resolution);
     expectOneClosedManifoldPart(result.mesh);
+    // No opening through the cover but the holes: where a canine's drill clearance passes near the
+    // crowns beside it, the cover over them stays closed, a wall a printer holds.
+    EXPECT_EQ(mxtest::handles(result.mesh), int(snapshot.sleeves.size()));
     expectEachSleevesWallIsGuideMaterial(snapshot, result.mesh);
     expectEachHoleIsItsBoreOnItsAxis(snapshot, result.mesh);
     // No scan vertex inside; those the guide faces keep the clearance.

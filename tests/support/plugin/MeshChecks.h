@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <map>
+#include <utility>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -13,6 +15,7 @@
 #include <vtkLinearTransform.h>
 #include <vtkFeatureEdges.h>
 #include <vtkGenericCell.h>
+#include <vtkIdList.h>
 #include <vtkStaticCellLocator.h>
 #include <vtkNew.h>
 #include <vtkPoints.h>
@@ -126,6 +129,48 @@ inline vtkIdType nonManifoldEdges(vtkPolyData* mesh) {
     edges->NonManifoldEdgesOn();
     edges->Update();
     return edges->GetOutput()->GetNumberOfCells();
+}
+
+// The handles of a closed surface read by coordinates as its STL is (points at one place one
+// point): its genus, summed over its shells, from the Euler characteristic of each. A guide has one
+// for every hole through it; a window through its cover adds one. -1 for a surface with an open or
+// a non-manifold edge.
+inline int handles(vtkPolyData* mesh) {
+    vtkNew<vtkStaticCleanPolyData> merged;
+    merged->SetInputData(mesh);
+    merged->Update();
+    vtkPolyData* surface = merged->GetOutput();
+    const vtkIdType points = surface->GetNumberOfPoints();
+    std::vector<vtkIdType> root(static_cast<size_t>(points));
+    for (vtkIdType i = 0; i < points; ++i) root[size_t(i)] = i;
+    const auto find = [&root](vtkIdType x) {
+        while (root[size_t(x)] != x) x = root[size_t(x)] = root[size_t(root[size_t(x)])];
+        return x;
+    };
+    std::map<std::pair<vtkIdType, vtkIdType>, int> edges;
+    std::vector<char> used(static_cast<size_t>(points), 0);
+    vtkIdType faces = 0;
+    vtkNew<vtkIdList> ids;
+    for (vtkIdType c = 0; c < surface->GetNumberOfCells(); ++c) {
+        surface->GetCellPoints(c, ids);
+        const vtkIdType n = ids->GetNumberOfIds();
+        if (n < 3) continue;
+        ++faces;
+        for (vtkIdType k = 0; k < n; ++k) {
+            const vtkIdType a = ids->GetId(k), b = ids->GetId((k + 1) % n);
+            ++edges[{std::min(a, b), std::max(a, b)}];
+            used[size_t(a)] = 1;
+            const vtkIdType ra = find(a), rb = find(b);
+            if (ra != rb) root[size_t(std::max(ra, rb))] = std::min(ra, rb);
+        }
+    }
+    for (const auto& [edge, count] : edges)
+        if (count != 2) return -1;
+    vtkIdType vertices = 0, shellCount = 0;
+    for (vtkIdType i = 0; i < points; ++i)
+        if (used[size_t(i)]) ++vertices, shellCount += find(i) == i ? 1 : 0;
+    const vtkIdType euler = vertices - vtkIdType(edges.size()) + faces;
+    return int((2 * shellCount - euler) / 2);
 }
 
 // Connected pieces of a mesh.

@@ -151,7 +151,9 @@ inline mx::guide::BuildSnapshot phantomSnapshot(const PhantomGuide& scene) {
     mx::guide::ArchInput input;
     input.surface = scene.surfaceVolume;
     guide.getLRSpacing(input.spacing);
-    input.clipBoxes = mx::guide::NodeSolids::clipBoxes(&guide, scene.maxillary);
+    input.clipBoxes = mx::guide::NodeSolids::clipBoxes(&guide, scene.maxillary, mx::guide::NodeSolids::kClipDistalOffset +
+                                                                                   mx::guide::ArchEnds::kBuildReach);
+    snap.archEnds = mx::guide::ArchEnds::of(guide, scene.maxillary);
     if (scene.palatal) input.palatal = mx::guide::NodeSolids::palatal(&guide, scene.maxillary);
     input.thickness = guide.thickness();
     input.extraReach = mx::guide::PreviewArch::kBuildExtraReach;

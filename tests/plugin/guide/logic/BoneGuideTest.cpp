@@ -195,7 +195,8 @@ public:
         input.surface = mx::guide::SurfaceVolume::computeVolume(source, ctx, nullptr);
         if (!input.surface) return BuildResult{nullptr, BuildFailure::NoPatientSurface, "no surface volume"};
         guide->getLRSpacing(input.spacing);
-        input.clipBoxes = mx::guide::NodeSolids::clipBoxes(guide.get(), maxillary);
+        input.clipBoxes = mx::guide::NodeSolids::clipBoxes(guide.get(), maxillary, mx::guide::NodeSolids::kClipDistalOffset +
+                                                                                        mx::guide::ArchEnds::kBuildReach);
         input.thickness = guide->thickness();
         input.extraReach = mx::guide::PreviewArch::kBuildExtraReach;
         input.maxillary = maxillary;
@@ -206,6 +207,7 @@ public:
         snap.type = 2;
         snap.thickness = guide->thickness();
         snap.resolution = guide->resolution;
+        snap.archEnds = mx::guide::ArchEnds::of(*guide, maxillary);
         snap.makeArch = [input](MXVolumeContext& c) { return mx::guide::PreviewArch::build(input, c); };
         snap.archSurface = [source] { return mx::guide::SurfaceVolume::guideSurface(source); };
         const bool maxilla = maxillary;

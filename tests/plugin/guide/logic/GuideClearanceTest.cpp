@@ -45,6 +45,25 @@ TEST(GuideClearanceCaps, RiseThroughTheIsoValueAtTheClearance) {
                 {iso, 1000.0f},        {iso + h / 4, 1250.0f}, {iso + h, 2000.0f},
                 {iso + 3 * h, 2000.0f}};
     for (const auto& r : rows) EXPECT_NEAR(ClearanceBand::capFor(r.distance, 0.1, h), r.cap, 0.01) << r.distance;
+    // Over a flat face no allowance: the caps cross the iso value at the clearance, the ramp going
+    // on inside a voxel wider than the clearance (0.3 mm) so that it crosses there between a voxel
+    // just inside the surface and one outside; half sharp, half the allowance.
+    EXPECT_NEAR(ClearanceBand::isoDistance(0.1, 0.3, 0.0), 0.1, 1e-12);
+    EXPECT_NEAR(ClearanceBand::isoDistance(0.1, 0.3, 0.5), 0.1 + 0.3 / 8, 1e-12);
+    EXPECT_NEAR(ClearanceBand::isoDistance(0.1, 0.3, 1.0), 0.1 + 0.3 / 4, 1e-12);
+    EXPECT_NEAR(ClearanceBand::capFor(0.1, 0.1, 0.3, 0.0), 1000.0f, 0.01);
+    EXPECT_NEAR(ClearanceBand::capFor(-0.02, 0.1, 0.3, 0.0), 600.0f, 0.01);
+    EXPECT_NEAR(ClearanceBand::capFor(-0.2, 0.1, 0.3, 0.0), 0.0f, 0.01);
+    EXPECT_NEAR(ClearanceBand::capFor(-0.02, 0.1, 0.05, 0.0), 0.0f, 0.01);
+    // Flat up to a bend of 20 degrees among the normals within a voxel, sharp from 40.
+    constexpr double kDegree = 3.14159265358979323846 / 180.0;
+    EXPECT_EQ(ClearanceBand::sharpness(1.0), 0.0);
+    EXPECT_EQ(ClearanceBand::sharpness(std::cos(19.9 * kDegree)), 0.0);
+    EXPECT_GT(ClearanceBand::sharpness(std::cos(20.1 * kDegree)), 0.0);
+    EXPECT_NEAR(ClearanceBand::sharpness((std::cos(20 * kDegree) + std::cos(40 * kDegree)) / 2), 0.5, 1e-9);
+    EXPECT_LT(ClearanceBand::sharpness(std::cos(39.9 * kDegree)), 1.0);
+    EXPECT_EQ(ClearanceBand::sharpness(std::cos(40.1 * kDegree)), 1.0);
+    EXPECT_EQ(ClearanceBand::sharpness(0.0), 1.0);
 }
 
 // A box of 4 x 4 x 4 mm in a grid of 0.1 mm with a margin, rasterised by voxel centres; the grid
@@ -84,6 +103,21 @@ protected:
         }
         return std::sqrt(d2);
     }
+    // The box's faces within `reach` of a point, and whether one lies at about that distance (within
+    // a hair, where the sharpness of what the point faces is not told by a test).
+    int facesWithin(const std::array<double, 3>& p, double reach, bool* borderline = nullptr) const {
+        int n = 0;
+        for (int a = 0; a < 3; ++a)
+            for (int side = 0; side < 2; ++side) {
+                double d2 = std::pow(p[size_t(a)] - box[2 * a + side], 2);
+                for (int b = 0; b < 3; ++b)
+                    if (b != a) d2 += std::pow(std::max({box[2 * b] - p[size_t(b)], 0.0, p[size_t(b)] - box[2 * b + 1]}), 2);
+                const double d = std::sqrt(d2);
+                if (d <= reach) ++n;
+                if (borderline && std::fabs(d - reach) < 1e-3) *borderline = true;
+            }
+        return n;
+    }
     vtkSmartPointer<vtkPolyData> surface() const {
         vtkNew<vtkCubeSource> cube;
         cube->SetBounds(box[0], box[1], box[2], box[3], box[4], box[5]);
@@ -96,7 +130,9 @@ protected:
 
 // Every outside voxel nearer than the iso distance less half a voxel is forbidden, the others keep
 // their value; the capped grid holds at each voxel the cap of its distance (0 inside, near the
-// surface), faces, edges and corners of the box alike; also in grids whose rows end in the band
+// surface): over a face (the box's other faces farther than the distance and a voxel) that of a
+// flat surface, crossing the iso value at the clearance, at the edges and corners that of a sharp
+// one, with the facets' allowance; also in grids whose rows end in the band
 // around the box, 52 to 55 voxels long (the measurement takes four voxels at a time, and a row's
 // last one to three on their own).
 TEST_F(GuideClearanceBand, MarksAndCapsByTheDistanceToTheSurface) {
@@ -124,11 +160,14 @@ TEST_F(GuideClearanceBand, MarksAndCapsByTheDistanceToTheSurface) {
                         continue;
                     }
                     const double d = distance(p);
-                    const bool shouldMark = d < iso - kH / 2;
+                    bool borderline = false;
+                    const double sharpness = facesWithin(p, d + kH, &borderline) > 1 ? 1.0 : 0.0;
+                    if (borderline) continue;
+                    const bool shouldMark = d < ClearanceBand::isoDistance(0.1, kH, sharpness) - kH / 2;
                     EXPECT_EQ(grid[n] == kForbidden, shouldMark) << d;
                     marked += shouldMark ? 1 : 0;
                     if (d < iso + 0.9 * kH) {
-                        float expected = ClearanceBand::capFor(d, 0.1, kH);
+                        float expected = ClearanceBand::capFor(d, 0.1, kH, sharpness);
                         if (std::fabs(expected - 999.5f) < 0.25f) expected = 999.25f;
                         EXPECT_NEAR(capped[n], expected, 0.05) << d;
                         ++checked;

@@ -19,6 +19,7 @@
 #include <vtkSmartPointer.h>
 
 #include "plugin/guide/logic/BuildPipeline.h"
+#include "plugin/guide/logic/GuideInfo.h"
 #include "plugin/guide/logic/NodeSolids.h"
 #include "plugin/guide/logic/PatientSurface.h"
 #include "plugin/guide/logic/PreviewArch.h"
@@ -135,6 +136,9 @@ struct JawGuideOptions {
     // The snapshot's arch surface as the 3D view sets it (the arch trimmed to the thickness from
     // the scan); false: the arch from the nodes as it comes.
     bool archSurface = true;
+    // The automatic resolution: the spacing the guide information gives for the arch's bounds on
+    // the context's machine, in place of `resolution`.
+    bool automatic = false;
 };
 
 // A guide along the crest (seven nodes from one arm round the front to the other, on the crowns
@@ -159,16 +163,25 @@ inline mx::guide::BuildResult buildJawGuide(const Jaw& jaw, vtkPolyData* scan, c
     input.surface = mx::guide::SurfaceVolume::computeVolume(source, ctx, nullptr);
     if (!input.surface) return {};
     guide->getLRSpacing(input.spacing);
-    input.clipBoxes = mx::guide::NodeSolids::clipBoxes(guide.get(), up);
+    input.clipBoxes = mx::guide::NodeSolids::clipBoxes(guide.get(), up, mx::guide::NodeSolids::kClipDistalOffset +
+                                                                          mx::guide::ArchEnds::kBuildReach);
     if (options.palatal) input.palatal = mx::guide::NodeSolids::palatal(guide.get(), up);
     input.thickness = guide->thickness();
     input.maxillary = up;
     if (options.archSurface) input.extraReach = mx::guide::PreviewArch::kBuildExtraReach;
 
+    if (options.automatic) {
+        guide->autoResolution = true;
+        mx::MXVolumeContext sizing = ctx;
+        mx::guide::Info::update(*guide, mx::guide::PreviewArch::build(input, sizing), {}, {}, sizing);
+    }
     mx::guide::BuildSnapshot snap;
     snap.type = 1;
     snap.thickness = guide->thickness();
-    snap.resolution = options.resolution;
+    snap.resolution = options.automatic ? guide->resolution : options.resolution;
+    snap.autoResolution = options.automatic;
+    snap.defaultResolution = guide->defaultResolution();
+    snap.archEnds = mx::guide::ArchEnds::of(*guide, up);
     snap.makeArch = [input](mx::MXVolumeContext& c) { return mx::guide::PreviewArch::build(input, c); };
     vtkSmartPointer<vtkPolyData> model = scan;
     // The surface volume was made of the scan itself (no top thickness, no X angle).
@@ -190,9 +203,11 @@ inline mx::guide::BuildResult buildJawGuide(const Jaw& jaw, vtkPolyData* scan, c
 // The guide over the crowns, measured from each scan vertex on a crown's occlusal face (its middle,
 // the outline shrunk to 60 %, on the four teeth between the end ones) along the occlusal direction:
 // where the ray enters the guide (its clearance) and how much guide it then crosses (its thickness).
-// A ray that meets no guide gives no clearance and a thickness of 0.
+// A ray that meets no guide gives no clearance and a thickness of 0. The end teeth's (the first
+// and the last, the guide's end nodes a little beyond their middles) apart.
 struct OverCrowns {
     std::vector<double> clearance, thickness;
+    std::vector<double> endClearance, endThickness;
     static double median(std::vector<double> v) {
         if (v.empty()) return 0.0;
         std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
@@ -210,18 +225,21 @@ inline OverCrowns measureOverCrowns(const Jaw& jaw, vtkPolyData* scan, vtkPolyDa
         double p[3];
         scan->GetPoint(i, p);
         const int k = jaw.crownAt(p[0], p[1], 0.6);
-        if (k < 1 || k > Jaw::kTeeth - 2) continue;
+        if (k < 0) continue;
+        const bool endTooth = k == 0 || k == Jaw::kTeeth - 1;
         const double end[3] = {p[0], p[1], p[2] + occlusal * 10.0};
         vtkNew<vtkPoints> hits;
         tree->IntersectWithLine(p, end, hits, nullptr);
         std::vector<double> along;
         for (vtkIdType h = 0; h < hits->GetNumberOfPoints(); ++h) along.push_back(std::fabs(hits->GetPoint(h)[2] - p[2]));
         std::sort(along.begin(), along.end());
+        std::vector<double>& clearance = endTooth ? out.endClearance : out.clearance;
+        std::vector<double>& thickness = endTooth ? out.endThickness : out.thickness;
         if (along.size() >= 2) {
-            out.clearance.push_back(along[0]);
-            out.thickness.push_back(along[1] - along[0]);
+            clearance.push_back(along[0]);
+            thickness.push_back(along[1] - along[0]);
         } else {
-            out.thickness.push_back(0.0);
+            thickness.push_back(0.0);
         }
     }
     return out;

@@ -112,8 +112,9 @@ TEST(GuideKeepsClear, FacetsAcrossARimAreMovedOffIt) {
             EXPECT_GE(nearestVertex(guide, surface), kClearance - 1e-6);
             EXPECT_EQ(openEdgesByCoordinates(guide), 0) << "the split points went on together";
             // The ends over the top and beside the wall stand off by the distance the caps aim at
-            // (when nearer); the corners away from the rim keep their places.
-            const double iso = ClearanceBand::isoDistance(kClearance, voxel);
+            // over a flat face, the clearance (when nearer); the corners away from the rim keep their
+            // places.
+            const double iso = ClearanceBand::isoDistance(kClearance, voxel, 0.0);
             double p[3];
             guide->GetPoint(0, p);
             EXPECT_NEAR(p[2], std::max(0.15, iso), 1e-6) << "the end over the top";
