@@ -70,7 +70,8 @@ std::optional<Node> course(It end, It stop) {
 }
 
 // The plane the points spread in (an arch's occlusal plane): its unit normal, when they spread over
-// a plane and not along a line (their second spread at least 3 mm and twice their third).
+// a plane and not along a line (their second standard deviation at least 3 mm and at least twice
+// their third).
 std::optional<Node> spreadPlane(const std::vector<Node>& points) {
     if (points.size() < 3) return std::nullopt;
     Node mean = {0, 0, 0};
