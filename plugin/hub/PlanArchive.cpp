@@ -399,6 +399,24 @@ bool writeInOrder(const QString& path, const QByteArray& data, quint64 snapshot,
 }
 }  // namespace
 
+bool hub::PlanArchive::storedFileHolds(const QString& path, const std::vector<std::pair<QString, QVariant>>& entries) {
+    const PlanFileRead read = readPlanFile(path);
+    if (read.status != PlanFileRead::Status::Read) return false;
+    const QVariantMap stored = platform::KeyedUnarchiver::unarchiveObject(read.data).toMap();
+    // The same keys, each with the same value as it is written (the session id aside).
+    std::vector<std::pair<QString, QVariant>> ours, theirs;
+    for (const auto& [key, value] : entries) {
+        if (key == QLatin1String("MXSessionIdKey")) continue;
+        if (!stored.contains(key)) return false;
+        ours.emplace_back(key, value);
+        theirs.emplace_back(key, stored.value(key));
+    }
+    if (qsizetype(ours.size()) != stored.size() - (stored.contains(QStringLiteral("MXSessionIdKey")) ? 1 : 0)) return false;
+    QString error;
+    const QByteArray mine = platform::KeyedArchiver::archivedDataWithOrderedDictionary(ours, &error);
+    return !mine.isEmpty() && mine == platform::KeyedArchiver::archivedDataWithOrderedDictionary(theirs, &error);
+}
+
 quint64 hub::PlanArchive::takePlanSnapshotNumber() { return ++planWriteOrder().taken; }
 
 bool hub::PlanArchive::writePluginObjects(const std::vector<std::pair<QString, QVariant>>& entries, const QString& path, quint64 snapshot) {
@@ -642,11 +660,17 @@ void hub::PlanArchive::archivePluginObjectsAfterDelay() {
     if (storedPlanStillProtected()) return;
     const QString path = dataPathForPathName(pathNameForPluginObjectsForCPP(state_.section.currentCurvedPathPosition));
     if (path.isEmpty() || !mayWriteOver(path)) return;
-    delayedArchiveDate_ = now;
     // Taken before the 3D window restored its side, the snapshot carries the stored 3D side
     // (pluginObjectsEntries), so that writing it loses nothing.
     const quint64 snapshot = takePlanSnapshotNumber();
     auto write = std::make_shared<PlanWrite>(preparePlanWrite(state_.section.currentCurvedPathPosition));
+    // A plan the file holds already is not written again (a start, and browsing the sections,
+    // write nothing).
+    if (!write->objectsPath.isEmpty() && storedFileHolds(write->objectsPath, write->entries)) {
+        log(QStringLiteral("stored plan kept : it holds the plan already"));
+        return;
+    }
+    delayedArchiveDate_ = now;
     platform::Dispatch::globalAsync([write, path, snapshot] {
         // A write whose work throws is reported as a save that failed. Written after a newer
         // snapshot (the close's own save), it is skipped.

@@ -241,6 +241,9 @@ private:
     // Writes the objects file, then, once it is written, the curve file; true when the objects file
     // was written.
     static bool writePlan(const PlanWrite& write, quint64 snapshot);
+    // Whether the objects file at `path` holds `entries` already (every key with the same value,
+    // the session id aside).
+    static bool storedFileHolds(const QString& path, const std::vector<std::pair<QString, QVariant>>& entries);
     // Tells that the curve file at `path` does not go with the plan file that carries its curve
     // (`read`: what reading it gave; `readable`: it holds a curve, another one) and keeps it aside.
     void curveFileDoesNotMatch(const QString& path, const PlanFileRead& read, bool readable, const QString& error);

@@ -122,16 +122,18 @@ TEST(AtomicFile, AWriteThatDoesNotFitSaysWhyAndLeavesTheOldFile) {
     } sizes[] = {{"inside the buffer", 12000, false}, {"past the buffer", 100000, false}, {"at the limit", 8192, true}, {"one byte past it", 8193, false}};
     for (const bool fullDisk : {false, true}) {
         const QString folder = mxtest::homePath(fullDisk ? QStringLiteral("full") : QStringLiteral("limited"));
+        const QString path = in(folder, QStringLiteral("DENTAL-OBJECTS-1"));
         std::optional<mxtest::SmallFileSystem> disk;
         if (fullDisk) {
-            // 8 KiB free beside the old file (a page of its own).
-            disk.emplace(folder, 8192 + 4096);
+            // 8 KiB free beside the old file.
+            disk.emplace(folder, 256 * 1024);
             ASSERT_TRUE(disk->mounted()) << "no small file system can be mounted here";
+            ASSERT_TRUE(platform::writeFileAtomically(path, old));
+            ASSERT_TRUE(disk->leaveFree(8192));
         }
         ASSERT_TRUE(QDir().mkpath(folder));
         for (const auto& size : sizes) {
             SCOPED_TRACE(std::string(fullDisk ? "a full file system, " : "a file size limit, ") + size.what);
-            const QString path = in(folder, QStringLiteral("DENTAL-OBJECTS-1"));
             ASSERT_TRUE(platform::writeFileAtomically(path, old));
             const QStringList before = entriesOf(folder);
             QString error;

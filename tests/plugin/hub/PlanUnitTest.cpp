@@ -95,14 +95,6 @@ protected:
         ASSERT_TRUE(mxtest::clock().waitForWorkers());
         mxtest::clock().drain();
     }
-    // The stored objects file without its curve, as versions before it carried one wrote it.
-    void storeTheEarlierWay() {
-        std::vector<std::pair<QString, QVariant>> entries;
-        const QVariantMap objects = storedObjects();
-        for (auto it = objects.cbegin(); it != objects.cend(); ++it)
-            if (it.key() != QLatin1String("MXCurvedPathKey")) entries.emplace_back(it.key(), it.value());
-        ASSERT_TRUE(platform::writeFileAtomically(objectsFile(), platform::KeyedArchiver::archivedDataWithOrderedDictionary(entries)));
-    }
     // The files kept beside the curve file ("<file>.damaged-<date>").
     QStringList curveFilesKeptAside() const {
         return QDir(folder()).entryList({QFileInfo(curveFile()).fileName() + QStringLiteral(".damaged-*")}, QDir::Files);

@@ -21,6 +21,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Dispatch.h"
 #include "platform/Hooks.h"
+#include "platform/KeyedArchive.h"
 #include "platform/UserDefaults.h"
 #include "platform/BoxedValues.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
@@ -165,6 +166,16 @@ protected:
         filter->cprRecords().nerveRadiusDic.insert(QStringLiteral("0.300000"), 2.0f);
         mx::models::RunRecords::of(*filter).modelsDictionary.insert(QStringLiteral("slot0"), QStringLiteral("/models/study.stl"));
         stop();
+    }
+    // The stored objects file of `item` without the curve it carries, as versions before it carried
+    // one wrote it (the curve then comes from the curve file alone).
+    void storeTheEarlierWay(const QString& item = QStringLiteral("DENTAL-OBJECTS")) {
+        std::vector<std::pair<QString, QVariant>> entries;
+        const QVariantMap objects = platform::KeyedUnarchiver::unarchiveObjectFromFile(stateFile(item)).toMap();
+        ASSERT_TRUE(objects.contains(QStringLiteral("MXCurvedPathKey")));
+        for (auto it = objects.cbegin(); it != objects.cend(); ++it)
+            if (it.key() != QLatin1String("MXCurvedPathKey")) entries.emplace_back(it.key(), it.value());
+        ASSERT_TRUE(platform::writeFileAtomically(stateFile(item), platform::KeyedArchiver::archivedDataWithOrderedDictionary(entries)));
     }
 };
 
