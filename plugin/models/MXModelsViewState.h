@@ -7,6 +7,7 @@
 #include <memory>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include <QString>
@@ -40,6 +41,7 @@ struct MXModelsViewState : MXSRViewFeatureState {
         lastAutoSaveTime.reset();
         autosave = std::make_shared<MXModelAutosaveControl>();
         unsavedModels.clear();
+        unsavedToldAtClose.clear();
         modelFilesClosed = false;
     }
     // The boolean objects go with the window's other actors (slots 0 to 3 are deleted by the
@@ -81,6 +83,8 @@ struct MXModelsViewState : MXSRViewFeatureState {
     // written to and why it could not be. Every save of the models tries them again; a written
     // file clears its slot (and the plan names it from then on).
     std::map<int, MXModelFileFailure> unsavedModels;
+    // The slots told, while the window closes, that it closes without their models (once).
+    std::set<int> unsavedToldAtClose;
     // The workspace's close has settled the model files (written by its closing save, or left as
     // they were when the user chose so): no save of the window writes one after it.
     bool modelFilesClosed = false;

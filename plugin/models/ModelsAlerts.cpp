@@ -124,10 +124,12 @@ void Alerts::autosaveStopped(const QString& reason) {
                 .arg(reason));
 }
 
-void Alerts::modelNotSaved(int slot, const QString& path, const QString& reason) {
-    message(QStringLiteral("Maxillon"), MXLocalization::localizedString(QStringLiteral("The %1 could not be saved to %2 (%3). It is still open in "
-                                                                                   "the workspace."))
-                                            .arg(MXModelSlots::modelName(slot), QDir::toNativeSeparators(path), reason));
+void Alerts::modelNotSaved(int slot, const QString& path, const QString& reason, bool windowCloses) {
+    const QString text = windowCloses ? QStringLiteral("The %1 could not be saved to %2 (%3). The 3D window closes without it: the model "
+                                                       "saved before comes back when it opens again.")
+                                      : QStringLiteral("The %1 could not be saved to %2 (%3). It is still open in the workspace.");
+    message(QStringLiteral("Maxillon"),
+            MXLocalization::localizedString(text).arg(MXModelSlots::modelName(slot), QDir::toNativeSeparators(path), reason));
 }
 
 void Alerts::noImportedObject() {

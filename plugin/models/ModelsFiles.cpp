@@ -181,7 +181,10 @@ bool Files::settleModelFileWrites(const std::vector<MXModelFileSnapshot>& writte
             // Told once for a file and a reason; the next saves try it again.
             const bool told = known != unsaved.end() && known->second.path == failed->path && known->second.error == failed->error;
             unsaved[snapshot.slot] = *failed;
-            if (tell && !told) Alerts::modelNotSaved(snapshot.slot, failed->path, failed->error);
+            // While the window closes, once more: it closes without the model.
+            const bool windowCloses = MXSRViewPlanState::forView(view_).windowIsClosing;
+            if (tell && (windowCloses ? SRViewMXModels(view_).state().unsavedToldAtClose.insert(snapshot.slot).second : !told))
+                Alerts::modelNotSaved(snapshot.slot, failed->path, failed->error, windowCloses);
             continue;
         }
         // Written: unless another model took its slot meanwhile, the model is stored, and one whose

@@ -656,8 +656,8 @@ TEST_F(ClosingSave, ModelFilesThatCannotBeWrittenAreToldAndAskedAtTheClose) {
         studyFile = mx::models::Files(view).modelFilePath(mx::MXImportedActorStudyModel);
         waxUpFile = mx::models::Files(view).pathToWrite(mx::MXImportedActorWaxUp);
         ASSERT_FALSE(waxUpFile.isEmpty());
-        const QString question = told.arg(QStringLiteral("Wax-up Model"), waxUpFile).section(QStringLiteral(" It is still"), 0, 0) + QLatin1Char(' ') +
-                                 told.arg(QStringLiteral("Working Model"), studyFile).section(QStringLiteral(" It is still"), 0, 0) +
+        const QString question = told.arg(QStringLiteral("Working Model"), studyFile).section(QStringLiteral(" It is still"), 0, 0) + QLatin1Char(' ') +
+                                 told.arg(QStringLiteral("Wax-up Model"), waxUpFile).section(QStringLiteral(" It is still"), 0, 0) +
                                  QStringLiteral(" They are still open in the workspace.\n\n") + kChoicesText +
                                  QStringLiteral(" Try Again saves the models too, and Save Elsewhere... writes the models that could not be "
                                                 "saved beside the plan file.");

@@ -235,6 +235,38 @@ TEST_F(PlanUnit, ACurveFileThatDoesNotGoWithItsPlanIsToldAndKeptAside) {
     }
 }
 
+// A symbolic link at the curve path of a plan that carries its curve: told (it is not read), the
+// plan comes back whole, and the first save moves the link aside (never writing through it) and
+// says so before it writes the plan's curve there.
+TEST_F(PlanUnit, ALinkAtTheCurvePathIsNotReadAndTheWholePlanComesBack) {
+    writePlan();
+    const StoredPlan plan = readStored();
+    const QString notes = QDir(mxtest::homeDir()).filePath(QStringLiteral("notes.txt"));
+    ASSERT_TRUE(platform::writeFileAtomically(notes, "the user's notes"));
+    ASSERT_TRUE(QFile::remove(curveFile()));
+    ASSERT_TRUE(QFile::link(notes, curveFile()));
+    const QString link = QStringLiteral("it is a symbolic link, which is neither read nor written through");
+    mxtest::expectAlert().message(QStringLiteral("Maxillon")).informative(
+        QStringLiteral("The Panoramic Curve file of this series cannot be read: %1. The plan is shown whole, with the curve saved in its plan "
+                       "file.").arg(link));
+    viewer = std::make_unique<ViewerController>(pluginfx::phantom().series);
+    start();
+    EXPECT_EQ(shown(), plan) << shown().describe();
+    const QString keptAs = QFileInfo(curveFile()).fileName() + QStringLiteral(".damaged-") +
+                           platform::Dispatch::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+    mxtest::expectAlert().message(QStringLiteral("Maxillon")).informative(
+        QStringLiteral("The stored curve file of this series, which could not be read (%1), was moved aside as %2 so that the plan can be "
+                       "saved there.").arg(link, keptAs));
+    stop();
+    EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+    EXPECT_FALSE(QFileInfo(curveFile()).isSymLink());
+    const auto curve = CPRCurvedPath::curvedPathFromFile(curveFile());
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ((StoredPlan{curve->nodes(), plan.lengths}), plan);
+    EXPECT_EQ(QFile::symLinkTarget(QDir(folder()).filePath(keptAs)), notes);
+    EXPECT_EQ(fileBytes(notes), QByteArray("the user's notes"));
+}
+
 // A plan stored before the objects file carried the curve (the curve in the curve file only) is
 // read as it was; the next save stores it as one unit.
 TEST_F(PlanUnit, APlanStoredTheEarlierWayIsStillRead) {
