@@ -45,9 +45,9 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, QString* e
     if (isSymbolicLink(path)) return fail(symbolicLinkRefusal());
     // The new file takes the mode of the file it replaces (a read-only plan file stays read-only
     // when a process allowed to write it saves it).
-    struct stat replaced {};
-    if (::lstat(QFile::encodeName(path).constData(), &replaced) == 0 && S_ISREG(replaced.st_mode) &&
-        ::fchmod(file.handle(), replaced.st_mode & 07777) != 0)
+    struct stat previous {};
+    if (::lstat(QFile::encodeName(path).constData(), &previous) == 0 && S_ISREG(previous.st_mode) &&
+        ::fchmod(file.handle(), previous.st_mode & 07777) != 0)
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
     // A write cut short (a full disk, a file size limit) is no error of the device: the system's
     // words say why.

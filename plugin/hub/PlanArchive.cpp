@@ -403,12 +403,21 @@ bool hub::PlanArchive::storedFileHolds(const QString& path, const std::vector<st
     const PlanFileRead read = readPlanFile(path);
     if (read.status != PlanFileRead::Status::Read) return false;
     const QVariantMap stored = platform::KeyedUnarchiver::unarchiveObject(read.data).toMap();
-    // The same keys, each with the same value as it is written (the session id aside).
+    // The same keys, each with the same value as it is written (the session id aside, and the
+    // curve's section position, which follows the sections the user looks at).
     std::vector<std::pair<QString, QVariant>> ours, theirs;
     for (const auto& [key, value] : entries) {
         if (key == QLatin1String("MXSessionIdKey")) continue;
         if (!stored.contains(key)) return false;
-        ours.emplace_back(key, value);
+        QVariant mine = value;
+        if (key == QLatin1String(MXPlanCurveKey)) {
+            const auto curve = platform::recordCast<CPRCurvedPath>(value), storedCurve = platform::recordCast<CPRCurvedPath>(stored.value(key));
+            if (!curve || !storedCurve) return false;
+            auto atStoredSection = std::make_shared<CPRCurvedPath>(*curve);
+            atStoredSection->setTransverseSectionPosition(storedCurve->transverseSectionPosition());
+            mine = platform::recordVariant(atStoredSection);
+        }
+        ours.emplace_back(key, mine);
         theirs.emplace_back(key, stored.value(key));
     }
     if (qsizetype(ours.size()) != stored.size() - (stored.contains(QStringLiteral("MXSessionIdKey")) ? 1 : 0)) return false;

@@ -156,10 +156,10 @@ QString Files::pathToWrite(int index) const {
     return it == unsaved.end() ? QString() : it->second.path;
 }
 
-std::vector<MXModelFileFailure> Files::writeModelFiles(const QList<int>& slots, bool tell) {
+std::vector<MXModelFileFailure> Files::writeModelFiles(const QList<int>& indexes, bool tell) {
     if (!modelsDictionary()) return {};
     std::vector<MXModelFileSnapshot> snapshots;
-    for (int slot : slots) {
+    for (int slot : indexes) {
         if (!SRViewMXModels(view_).importedActorAtIndex(slot)) continue;
         MXModelFileSnapshot snapshot = modelFileSnapshot(slot);
         snapshot.path = pathToWrite(slot);

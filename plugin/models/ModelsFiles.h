@@ -57,10 +57,10 @@ public:
     // The file a slot's model is written to: the one the plan names or, for a model whose new file
     // could not be written yet, that file (empty: none).
     QString pathToWrite(int index) const;
-    // Writes the model files of `slots` (those with a model and a file to write to); the files that
+    // Writes the model files of the slots `indexes` (those with a model and a file to write to); the files that
     // could not be written are kept for the next saves and, when `tell`, told. A model written to a
     // file the plan did not name yet is named now. Answers the files not written.
-    std::vector<MXModelFileFailure> writeModelFiles(const QList<int>& slots, bool tell);
+    std::vector<MXModelFileFailure> writeModelFiles(const QList<int>& indexes, bool tell);
     // What a save of model files gave (the snapshots written, the failures among them): the slots
     // written are stored, the others kept and, when `tell`, told. True when the plan names a model
     // file it did not name before (the plan is to be written).

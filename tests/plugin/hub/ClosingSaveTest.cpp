@@ -176,7 +176,7 @@ std::vector<Failure> failures(std::optional<mxtest::FileAccessChecks>* asAUser, 
              if (::geteuid() == 0) setImmutable(objects, false);
              chmodTo(objects, 0644);
          }},
-        {"a read-only plan folder", [](const QString&, const QString& curve) { return curve; },
+        {"a read-only plan folder", [](const QString& objects, const QString&) { return objects; },
          [](const QString&) { return QStringLiteral("Permission denied"); },
          [=](const QString& objects) {
              chmodTo(QFileInfo(objects).path(), 0555);
@@ -631,7 +631,7 @@ TEST_F(ClosingSave, ModelFilesThatCannotBeWrittenAreToldAndAskedAtTheClose) {
         const QStringList files = QDir(modelFolder).entryList({QStringLiteral("*-") + stem + QStringLiteral("*.mdl")}, QDir::Files, QDir::Name);
         return files.isEmpty() ? QString() : QDir(modelFolder).filePath(files.last());
     };
-    std::array<double, 6> turnedBounds{};
+    std::array<double, 6> turnedBounds{}, waxUpBounds{};
     QString waxUpFile, studyFile;
     {
         fullDisk_.emplace(20 * 1024);
@@ -642,14 +642,21 @@ TEST_F(ClosingSave, ModelFilesThatCannotBeWrittenAreToldAndAskedAtTheClose) {
         mxtest::expectAlert().message(QStringLiteral("Maxillon"));
         mx::models::Placement(view).rotateImportedActorAtIndex(mx::MXImportedActorStudyModel, 0.0, 0.0, 90.0);
         turnedBounds = bounds(mx::SRViewMXModels(view).worldMeshAtIndex(mx::MXImportedActorStudyModel));
+        waxUpBounds = bounds(mx::SRViewMXModels(view).worldMeshAtIndex(mx::MXImportedActorWaxUp));
         ASSERT_GT(std::abs(turnedBounds[1] - storedBounds[1]), 4.0);
         expectNoOtherDialog();
         const auto& shown = mxtest::responder().shown();
         ASSERT_EQ(shown.size(), 2u);
-        EXPECT_TRUE(shown[0].request.alert.informativeText.startsWith(QStringLiteral("The Wax-up Model could not be saved to ") + modelFolder));
-        EXPECT_TRUE(shown[0].request.alert.informativeText.endsWith(QStringLiteral("WaxUp.mdl (File too large). It is still open in the workspace.")));
-        EXPECT_TRUE(shown[1].request.alert.informativeText.startsWith(QStringLiteral("The Working Model could not be saved to ") + modelFolder));
-        EXPECT_TRUE(shown[1].request.alert.informativeText.endsWith(QStringLiteral("Jaw.mdl (File too large). It is still open in the workspace.")));
+        // Each names its new dated file in the model folder ("<date>-WaxUp.mdl", "<date>-Jaw-2.mdl").
+        auto namesNewFile = [&](const QString& text, const QString& model, const QString& stem) {
+            const QString start = QStringLiteral("The %1 could not be saved to %2/").arg(model, modelFolder);
+            const QString end = QStringLiteral(".mdl (File too large). It is still open in the workspace.");
+            return text.startsWith(start) && text.endsWith(end) && text.mid(start.size() + 15).startsWith(stem);
+        };
+        EXPECT_TRUE(namesNewFile(shown[0].request.alert.informativeText, QStringLiteral("Wax-up Model"), QStringLiteral("WaxUp")))
+            << shown[0].request.alert.informativeText.toStdString();
+        EXPECT_TRUE(namesNewFile(shown[1].request.alert.informativeText, QStringLiteral("Working Model"), QStringLiteral("Jaw")))
+            << shown[1].request.alert.informativeText.toStdString();
         // The close asks about both, with the plan's choices; tried again while the limit lasts, it
         // asks again; tried again once it is lifted, everything is saved and the workspace closes.
         mxtest::responder().clear();
@@ -676,9 +683,10 @@ TEST_F(ClosingSave, ModelFilesThatCannotBeWrittenAreToldAndAskedAtTheClose) {
     ASSERT_NE(mx::SRViewMXModels(view).importedActorAtIndex(mx::MXImportedActorWaxUp), nullptr);
     const auto restored = bounds(mx::SRViewMXModels(view).worldMeshAtIndex(mx::MXImportedActorStudyModel));
     for (int i = 0; i < 6; ++i) EXPECT_NEAR(restored[size_t(i)], turnedBounds[size_t(i)], 1e-3) << i;
+    // The wax-up, imported then turned with the working model it follows, where it was turned to.
     const auto waxUp = bounds(mx::SRViewMXModels(view).worldMeshAtIndex(mx::MXImportedActorWaxUp));
-    EXPECT_NEAR(waxUp[0], -10.0, 1e-3);
-    EXPECT_NEAR(waxUp[5], 4.0, 1e-3);
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(waxUp[size_t(i)], waxUpBounds[size_t(i)], 1e-3) << i;
+    EXPECT_NEAR(waxUp[1] - waxUp[0], 10.0, 1e-3);  // 20 mm along x before the quarter turn
 }
 
 // A start writes nothing: a stored plan whose files cannot be written (immutable) is not reported
@@ -686,6 +694,8 @@ TEST_F(ClosingSave, ModelFilesThatCannotBeWrittenAreToldAndAskedAtTheClose) {
 // onto the implants, whose delayed save writes only a changed plan); the close reports it.
 TEST_F(ClosingSave, AStartWritesNothing) {
     openChangedPlan();
+    // Closed on an implant's section: the next start opens on it.
+    mx::MXRunServices::of(*filter).moveTransverseSection(0.7f);
     stop();
     const QByteArray objects = pluginfx::fileBytes(objectsFile()), curve = pluginfx::fileBytes(curveFile());
     ASSERT_TRUE(setImmutable(objectsFile(), true));
@@ -698,6 +708,7 @@ TEST_F(ClosingSave, AStartWritesNothing) {
     ASSERT_TRUE(mx::MaxillonPluginFilter::isPluginON());
     ASSERT_TRUE(mxtest::clock().waitForWorkers());
     mxtest::clock().drain();
+    ASSERT_EQ(filter->implantRecords().ftspKey, QStringLiteral("0.700000"));
     for (const QString& key : {QStringLiteral("0.250000"), QStringLiteral("0.700000")}) {
         mxtest::clock().advance(11.0);
         mx::MXRunServices::of(*filter).moveTransverseSection(key.toFloat());

@@ -164,7 +164,7 @@ TEST_F(PlanUnit, AKilledSaveLeavesTheOldPlanWholeOrTheNewOneWhole) {
     EXPECT_EQ(readStored(), after);
     const auto curve = CPRCurvedPath::curvedPathFromFile(curveFile());
     ASSERT_NE(curve, nullptr);
-    EXPECT_EQ(StoredPlan{curve->nodes(), after.lengths}, after);
+    EXPECT_EQ((StoredPlan{curve->nodes(), after.lengths}), after);
 }
 
 // A curve file beside a plan that carries its curve: the same curve or none is no news; another
@@ -230,7 +230,9 @@ TEST_F(PlanUnit, ACurveFileThatDoesNotGoWithItsPlanIsToldAndKeptAside) {
         const auto curve = CPRCurvedPath::curvedPathFromFile(curveFile());
         ASSERT_NE(curve, nullptr);
         EXPECT_EQ(curve->nodes().size(), plan.nodes.size());
-        if (alert) EXPECT_EQ(fileBytes(QDir(folder()).filePath(keptAs)), curveBytes);
+        if (alert) {
+            EXPECT_EQ(fileBytes(QDir(folder()).filePath(keptAs)), curveBytes);
+        }
         mxtest::responder().clear();
     }
 }
