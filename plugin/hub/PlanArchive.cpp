@@ -118,6 +118,13 @@ CPRCurvedPath* panoramicCurve(CPRController* controller) {
     return controller->cprView->reformationView()->curvedPath();
 }
 
+// A copy of `curve` whose middle transverse section lies at `position`.
+std::shared_ptr<CPRCurvedPath> curveAtSection(const CPRCurvedPath& curve, float position) {
+    auto copy = std::make_shared<CPRCurvedPath>(curve);
+    copy->setTransverseSectionPosition(position);
+    return copy;
+}
+
 bool curveAllowsArchive(CPRController* controller) {
     CPRCurvedPath* curve = panoramicCurve(controller);
     if (!curve) {
@@ -413,9 +420,7 @@ bool hub::PlanArchive::storedFileHolds(const QString& path, const std::vector<st
         if (key == QLatin1String(MXPlanCurveKey)) {
             const auto curve = platform::recordCast<CPRCurvedPath>(value), storedCurve = platform::recordCast<CPRCurvedPath>(stored.value(key));
             if (!curve || !storedCurve) return false;
-            auto atStoredSection = std::make_shared<CPRCurvedPath>(*curve);
-            atStoredSection->setTransverseSectionPosition(storedCurve->transverseSectionPosition());
-            mine = platform::recordVariant(atStoredSection);
+            mine = platform::recordVariant(curveAtSection(*curve, storedCurve->transverseSectionPosition()));
         }
         ours.emplace_back(key, mine);
         theirs.emplace_back(key, stored.value(key));
@@ -1003,10 +1008,11 @@ std::shared_ptr<CPRCurvedPath> curveCarriedBy(const QString& objectsPath) {
     return curve;
 }
 
-// Whether two curves are the same curve (as they are stored).
+// Whether two curves are the same curve as they are stored, wherever their middle transverse
+// section is (it follows the sections the user looks at).
 bool sameCurve(const CPRCurvedPath& a, const CPRCurvedPath& b) {
     platform::KeyedArchiver first, second;
-    first.encodeRecord(&a, QStringLiteral("root"));
+    first.encodeRecord(curveAtSection(a, b.transverseSectionPosition()).get(), QStringLiteral("root"));
     second.encodeRecord(&b, QStringLiteral("root"));
     return first.ok() && second.ok() && first.encodedData() == second.encodedData();
 }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QRegularExpression>
 
 #include <memory>
 #include <vector>
@@ -111,9 +112,22 @@ protected:
         QFile file(QDir(documents()).filePath(QStringLiteral("MAXILLON/") + name));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
-    // Stores a curve for an arch position as a previous run would have.
+    // Stores a curve for an arch position as a previous run would have: a stored plan of that
+    // position ("DENTAL-OBJECTS" for "DENTAL-CP") lies along it from now on (its objects file
+    // carries its curve).
     void storeCurve(const std::vector<N3Vector>& nodes, const QString& item = QStringLiteral("DENTAL-CP")) {
         storeCurveUnder(nodes, QFileInfo(stateFile(item)).fileName());
+        QString objectsItem = item;
+        objectsItem.replace(QRegularExpression(QStringLiteral("-CP$")), QStringLiteral("-OBJECTS"));
+        const QString objectsFile = stateFile(objectsItem);
+        const QVariantMap objects = platform::KeyedUnarchiver::unarchiveObjectFromFile(objectsFile).toMap();
+        if (!objects.contains(QStringLiteral("MXCurvedPathKey"))) return;
+        std::vector<std::pair<QString, QVariant>> entries;
+        for (auto it = objects.cbegin(); it != objects.cend(); ++it)
+            entries.emplace_back(it.key(), it.key() == QLatin1String("MXCurvedPathKey")
+                                               ? platform::recordVariant(std::make_shared<CPRCurvedPath>(nodes))
+                                               : it.value());
+        ASSERT_TRUE(platform::writeFileAtomically(objectsFile, platform::KeyedArchiver::archivedDataWithOrderedDictionary(entries)));
     }
     // Starts a run on a stored curve through the arch, with its 3D view.
     void startWith3DView() {
