@@ -331,11 +331,21 @@ TEST_F(ModelFiles, AModelFileThatIsALinkIsNeitherReadNorWrittenThrough) {
         EXPECT_TRUE(QDir(QDir(user).filePath(QStringLiteral("photos"))).isEmpty());
     };
     // During the run, the wax-up's file becomes a link to the bite's file: the close's save does not
-    // write the wax-up into it.
+    // write the wax-up into it, and asks (here the user closes without saving).
     ASSERT_TRUE(QFile::remove(waxUpFile));
     ASSERT_TRUE(QFile::link(biteFile, waxUpFile));
     {
         platform::LogCapture log;
+        mxtest::expectAlert()
+            .message(QStringLiteral("Maxillon"))
+            .press(QStringLiteral("Close Without Saving"))
+            .whileShown([&] {
+                const QString asked = mxtest::responder().shown().back().request.alert.informativeText;
+                EXPECT_TRUE(asked.startsWith(QStringLiteral("The Wax-up Model could not be saved to %1 (it is a symbolic link, which is neither "
+                                                            "read nor written through). It is still open in the workspace.\n\n")
+                                                 .arg(waxUpFile)))
+                    << asked.toStdString();
+            });
         stop();
     }
     EXPECT_TRUE(QFileInfo(waxUpFile).isSymLink());
