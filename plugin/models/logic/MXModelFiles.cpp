@@ -377,14 +377,19 @@ bool MXModelFiles::write(vtkPolyData* worldMesh, const QString& path, QString* e
         return false;
     };
     if (!worldMesh || path.isEmpty()) return fail(QStringLiteral("no model"));
-    // The model's text is made in memory: a model too large for it fails this write, not the run.
-    QByteArray contents;
-    const std::string thrown = platform::runCatching([&] { contents = text(worldMesh); });
-    if (!thrown.empty()) return fail(QString::fromStdString(thrown));
-    if (contents.isEmpty()) return fail(QStringLiteral("the model's text could not be made"));
+    // The model's text is made in memory: a model too large for the memory left fails this write
+    // (the old file stays), not the run.
     QString why;
-    if (!platform::writeFileAtomically(path, contents, &why)) return fail(why);
-    return true;
+    bool written = false;
+    const std::string thrown = platform::runCatching([&] {
+        const QByteArray contents = text(worldMesh);
+        if (contents.isEmpty())
+            why = QStringLiteral("the model's text could not be made");
+        else
+            written = platform::writeFileAtomically(path, contents, &why);
+    });
+    if (!thrown.empty()) return fail(QString::fromStdString(thrown));
+    return written || fail(why);
 }
 
 MXModelFileContents MXModelFiles::parse(const QByteArray& text) {

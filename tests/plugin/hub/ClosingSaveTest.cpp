@@ -268,39 +268,6 @@ TEST_F(ClosingSave, CloseWithoutSavingLeavesThePlanStoredBefore) {
     }
 }
 
-// Save Elsewhere: the plan file goes to the file chosen, the workspace closes, the stored plan
-// stays as it was. A cancelled panel asks again.
-TEST_F(ClosingSave, SaveElsewhereWritesThePlanFileChosenAndCloses) {
-    const QString elsewhere = mxtest::homeDir() + QStringLiteral("/elsewhere");
-    for (const Failure& failure : failures(&asAUser_, &fullDisk_)) {
-        SCOPED_TRACE(failure.name);
-        QDir(elsewhere).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(elsewhere));
-        const QString chosen = elsewhere + QStringLiteral("/plan copy");
-        openChangedPlan();
-        makeFailure(failure);
-        expectQuestion(failure, QStringLiteral("Save Elsewhere..."));
-        mxtest::expectSavePanel().cancel();
-        expectQuestion(failure, QStringLiteral("Save Elsewhere..."));
-        // The full disk is made room on while the panel is up (the copy needs it too).
-        mxtest::expectSavePanel().choose(chosen).whileShown([this] { fullDisk_.reset(); });
-        stop();
-        expectNoOtherDialog();
-        expectQuestionsNamed(failure);
-        EXPECT_FALSE(mx::MaxillonPluginFilter::isPluginON());
-        const auto& shown = mxtest::responder().shown();
-        const auto panel = std::find_if(shown.begin(), shown.end(), [](const mxtest::ShownDialog& d) {
-            return d.request.kind == platform::DialogKind::SavePanel;
-        });
-        ASSERT_NE(panel, shown.end());
-        EXPECT_EQ(panel->request.panel.nameFieldValue, QFileInfo(objectsFile()).fileName());
-        EXPECT_EQ(sectionsIn(chosen), (QStringList{QStringLiteral("0.250000"), QStringLiteral("0.700000")}));
-        undoFailure();
-        EXPECT_EQ(pluginfx::fileBytes(objectsFile()), stored_);
-        nextCase();
-    }
-}
-
 // Save Elsewhere never writes through a link nor over a folder: refused with the reason, and asked
 // again; the link's target is untouched.
 TEST_F(ClosingSave, SaveElsewhereRefusesALinkAndAFolder) {
@@ -408,7 +375,7 @@ std::ostream& operator<<(std::ostream& out, const PlanState& plan) {
     return out;
 }
 
-class ObjectsFileFails : public ClosingSave {
+class ChangedCurveAndRecords : public ClosingSave {
 protected:
     // The plan a start shows.
     PlanState shownPlan() const {
@@ -510,7 +477,7 @@ std::vector<Failure> objectsFailures(std::optional<mxtest::FileSizeLimit>* limit
 // whole (its curve and its records, byte for byte): closing without saving, trying again while the
 // cause lasts and then closing, and the program ending while the question is up (what is on the disk
 // then is what a quit or a kill leaves). The curve was changed as well as the records.
-TEST_F(ObjectsFileFails, EveryAnswerThatDoesNotSaveLeavesThePlanSavedBeforeWhole) {
+TEST_F(ChangedCurveAndRecords, EveryAnswerThatDoesNotSaveLeavesThePlanSavedBeforeWhole) {
     const struct {
         const char* name;
         QStringList answers;
@@ -546,11 +513,15 @@ TEST_F(ObjectsFileFails, EveryAnswerThatDoesNotSaveLeavesThePlanSavedBeforeWhole
     }
 }
 
-// Save Elsewhere after the objects file failed writes the whole plan, its curve with its records:
-// that copy, put in the plan's place, opens on the changed curve and records.
-TEST_F(ObjectsFileFails, SaveElsewhereWritesTheWholePlanThatCanBeOpened) {
+// Save Elsewhere (after any of the failures, the objects file's alone included) writes the whole
+// plan, its curve with its records, to the file chosen and closes; the stored plan stays as it was.
+// That copy, put in the plan's place, opens on the changed curve and records. A cancelled panel
+// asks again.
+TEST_F(ChangedCurveAndRecords, SaveElsewhereWritesTheWholePlanChosenAndCloses) {
     const QString elsewhere = mxtest::homeDir() + QStringLiteral("/elsewhere");
-    for (const Failure& failure : objectsFailures(&fullDisk_, &smallDisk_)) {
+    std::vector<Failure> all = failures(&asAUser_, &fullDisk_);
+    for (Failure& failure : objectsFailures(&fullDisk_, &smallDisk_)) all.push_back(std::move(failure));
+    for (const Failure& failure : all) {
         SCOPED_TRACE(failure.name);
         QDir(elsewhere).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(elsewhere));
@@ -558,11 +529,20 @@ TEST_F(ObjectsFileFails, SaveElsewhereWritesTheWholePlanThatCanBeOpened) {
         openChangedPlanAndCurve();
         makeFailure(failure);
         expectQuestion(failure, QStringLiteral("Save Elsewhere..."));
+        mxtest::expectSavePanel().cancel();
+        expectQuestion(failure, QStringLiteral("Save Elsewhere..."));
         // A file size limit holds for the copy too: it is lifted while the panel is up.
         mxtest::expectSavePanel().choose(chosen).whileShown([this] { fullDisk_.reset(); });
         stop();
         expectNoOtherDialog();
+        expectQuestionsNamed(failure);
         EXPECT_FALSE(mx::MaxillonPluginFilter::isPluginON());
+        const auto& shown = mxtest::responder().shown();
+        const auto panel = std::find_if(shown.begin(), shown.end(), [](const mxtest::ShownDialog& d) {
+            return d.request.kind == platform::DialogKind::SavePanel;
+        });
+        ASSERT_NE(panel, shown.end());
+        EXPECT_EQ(panel->request.panel.nameFieldValue, QFileInfo(objectsFile()).fileName());
         undoFailure();
         expectThePlanStoredBefore();
         // The copy in the plan's place, without the curve file: the changed plan whole.
@@ -577,7 +557,7 @@ TEST_F(ObjectsFileFails, SaveElsewhereWritesTheWholePlanThatCanBeOpened) {
 // After Save Elsewhere... failed, the question names the file chosen and Try Again writes there
 // once more (not into the plan's own folder); once it can be written, the workspace closes and the
 // plan's own files stay as they were.
-TEST_F(ObjectsFileFails, TryAgainAfterSaveElsewhereWritesTheFileChosen) {
+TEST_F(ChangedCurveAndRecords, TryAgainAfterSaveElsewhereWritesTheFileChosen) {
     const Failure failure = objectsFailures(&fullDisk_, &smallDisk_)[0];  // an immutable objects file
     const QString readOnly = mxtest::homeDir() + QStringLiteral("/read-only");
     ASSERT_TRUE(QDir().mkpath(readOnly));
