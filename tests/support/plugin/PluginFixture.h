@@ -112,22 +112,9 @@ protected:
         QFile file(QDir(documents()).filePath(QStringLiteral("MAXILLON/") + name));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
-    // Stores a curve for an arch position as a previous run would have: a stored plan of that
-    // position ("DENTAL-OBJECTS" for "DENTAL-CP") lies along it from now on (its objects file
-    // carries its curve).
+    // Stores a curve for an arch position as a previous run would have.
     void storeCurve(const std::vector<N3Vector>& nodes, const QString& item = QStringLiteral("DENTAL-CP")) {
         storeCurveUnder(nodes, QFileInfo(stateFile(item)).fileName());
-        QString objectsItem = item;
-        objectsItem.replace(QRegularExpression(QStringLiteral("-CP$")), QStringLiteral("-OBJECTS"));
-        const QString objectsFile = stateFile(objectsItem);
-        const QVariantMap objects = platform::KeyedUnarchiver::unarchiveObjectFromFile(objectsFile).toMap();
-        if (!objects.contains(QStringLiteral("MXCurvedPathKey"))) return;
-        std::vector<std::pair<QString, QVariant>> entries;
-        for (auto it = objects.cbegin(); it != objects.cend(); ++it)
-            entries.emplace_back(it.key(), it.key() == QLatin1String("MXCurvedPathKey")
-                                               ? platform::recordVariant(std::make_shared<CPRCurvedPath>(nodes))
-                                               : it.value());
-        ASSERT_TRUE(platform::writeFileAtomically(objectsFile, platform::KeyedArchiver::archivedDataWithOrderedDictionary(entries)));
     }
     // Starts a run on a stored curve through the arch, with its 3D view.
     void startWith3DView() {
@@ -135,11 +122,24 @@ protected:
         start();
         ASSERT_NE(filter->getSRView(), nullptr);
     }
+    // The curve file `fileName` ("DENTAL-CP-<series>", ...); a stored plan of that arch position
+    // ("DENTAL-OBJECTS-<series>") lies along that curve from now on (its objects file carries it).
     void storeCurveUnder(const std::vector<N3Vector>& nodes, const QString& fileName) {
         const QString folder = QDir(documents()).filePath(QStringLiteral("3DSTATE"));
         QDir().mkpath(folder);
         CPRCurvedPath curve(nodes);
         ASSERT_TRUE(CPRCurvedPath::saveBezierPathToFile(curve, QDir(folder).filePath(fileName)));
+        QString objectsName = fileName;
+        objectsName.replace(QRegularExpression(QStringLiteral("^(DENTAL(-MAX|-MAND)?)-CP-")), QStringLiteral("\\1-OBJECTS-"));
+        const QString objectsFile = QDir(folder).filePath(objectsName);
+        if (objectsName == fileName) return;
+        const QVariantMap objects = platform::KeyedUnarchiver::unarchiveObjectFromFile(objectsFile).toMap();
+        if (!objects.contains(QStringLiteral("MXCurvedPathKey"))) return;
+        std::vector<std::pair<QString, QVariant>> entries;
+        for (auto it = objects.cbegin(); it != objects.cend(); ++it)
+            entries.emplace_back(it.key(), it.key() == QLatin1String("MXCurvedPathKey") ? platform::recordVariant(std::make_shared<CPRCurvedPath>(nodes))
+                                                                                     : it.value());
+        ASSERT_TRUE(platform::writeFileAtomically(objectsFile, platform::KeyedArchiver::archivedDataWithOrderedDictionary(entries)));
     }
     void setHostVersion(const QString& version) {
         platform::UserDefaults::standard().setString(version, QStringLiteral("HostVersion"));
