@@ -33,7 +33,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, QString* e
     // opens), so that nothing is written through one put there meanwhile.
     if (isSymbolicLink(path)) {
         if (error) *error = symbolicLinkRefusal();
-        return true;
+        return false;
     }
     QSaveFile file(path);
     auto fail = [&](const QString& why) {
