@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <functional>
+#include <iostream>
 #include <optional>
 
 #include <sys/inotify.h>
@@ -121,6 +122,10 @@ TEST(AtomicFile, AWriteThatDoesNotFitSaysWhyAndLeavesTheOldFile) {
         bool fits;
     } sizes[] = {{"inside the buffer", 12000, false}, {"past the buffer", 100000, false}, {"at the limit", 8192, true}, {"one byte past it", 8193, false}};
     for (const bool fullDisk : {false, true}) {
+        if (fullDisk && !mxtest::SmallFileSystem::possible()) {
+            std::cout << "[ NOTE ] no file system can be mounted here: the full disk's cases are left out\n";
+            continue;
+        }
         const QString folder = mxtest::homePath(fullDisk ? QStringLiteral("full") : QStringLiteral("limited"));
         const QString path = in(folder, QStringLiteral("DENTAL-OBJECTS-1"));
         std::optional<mxtest::SmallFileSystem> disk;

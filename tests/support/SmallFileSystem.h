@@ -7,6 +7,7 @@
 
 #include <sys/mount.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace mxtest {
 
@@ -15,7 +16,8 @@ namespace mxtest {
 // meanwhile, and whatever the test writes there goes at the end). leaveFree() fills it up to a
 // number of free bytes: a full disk as the writers see it, where a file that does not fit fails
 // with "No space left on device". Needs the right to mount (the tests run as root); mounted()
-// says whether it is there.
+// says whether it is there, and possible() whether this machine lets a test mount one at all (a
+// container without that right runs the other cases and says which it left out).
 class SmallFileSystem {
 public:
     SmallFileSystem(const QString& folder, long long bytes) : folder_(folder) {
@@ -30,6 +32,19 @@ public:
     SmallFileSystem& operator=(const SmallFileSystem&) = delete;
 
     bool mounted() const { return mounted_; }
+    static bool possible() {
+        static const bool answer = [] {
+            const QString probe = QDir::temp().filePath(QStringLiteral("mx-small-fs-probe-%1").arg(::getpid()));
+            bool mounted = false;
+            {
+                SmallFileSystem disk(probe, 64 * 1024);
+                mounted = disk.mounted();
+            }
+            QDir(probe).removeRecursively();
+            return mounted;
+        }();
+        return answer;
+    }
     // The bytes free there now.
     long long freeBytes() const {
         struct statvfs info {};

@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <iostream>
 #include <ostream>
 #include <memory>
 #include <optional>
@@ -435,7 +436,7 @@ protected:
 // a file size limit between the two files' sizes, a file system with 4 KiB free.
 std::vector<Failure> objectsFailures(std::optional<mxtest::FileSizeLimit>* limit, std::optional<mxtest::SmallFileSystem>* smallDisk) {
     const auto objectsPath = [](const QString& objects, const QString&) { return objects; };
-    return {
+    std::vector<Failure> failures = {
         {"an immutable objects file", objectsPath,
          [](const QString& objects) { return QStringLiteral("Existing file %1 is not writable").arg(objects); },
          [](const QString& objects) { ASSERT_TRUE(setImmutable(objects, true)) << "the immutable flag cannot be set here"; },
@@ -471,6 +472,11 @@ std::vector<Failure> objectsFailures(std::optional<mxtest::FileSizeLimit>* limit
              QDir(folder + QStringLiteral(".kept")).removeRecursively();
          }},
     };
+    if (!mxtest::SmallFileSystem::possible()) {
+        std::cout << "[ NOTE ] no file system can be mounted here: the full disk's case is left out\n";
+        failures.pop_back();
+    }
+    return failures;
 }
 
 // With only the objects file failing, every answer that does not save leaves the plan saved before
