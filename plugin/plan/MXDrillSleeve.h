@@ -18,12 +18,16 @@
 // Preferences: the inner diameter ("MPRDrillSleeveDefaultInnerDiameter", a float diameter) and the
 // fit factor ("MPRDrillSleeveInnerFitFactorKey", a float) are the defaults of new sleeves. They are
 // read by the constructor and by decoding, and written only by setInnerRadius and setFitFactor,
-// which the guide window calls when the user changes a sleeve. Copying a sleeve writes nothing.
+// which the guide window calls when the user changes a sleeve. Copying a sleeve writes nothing. A
+// stored diameter or factor that no sleeve can have (outside MXDrillSleeveLimits: twice the
+// ordinary inner radius, the fit factor; not a number) is replaced in the store by the built-in
+// default (1.5 mm, 1.05) and named to the user once (MXUserDefaults).
 //
 // Used on the main thread; the guide build reads sleeves from its worker queue. No locking.
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 #include "platform/KeyedArchive.h"
@@ -84,8 +88,8 @@ public:
     // implant length for a usable sleeve.
     MXDrillSleeve();
     // A new sleeve for an implant of `implantLengthInMm`: inner radius from the preferred inner
-    // diameter / 2 (0.75 without the preference, taken without limits), fit factor from its
-    // preference (1.05 without it), distance from the collar 1, thickness 3, drill length 17 (no
+    // diameter / 2 (0.75 without the preference; a preference beyond the limits is replaced, see
+    // above), fit factor from its preference (1.05 without it), distance from the collar 1, thickness 3, drill length 17 (no
     // limits applied), zero collar point and axis, not locked, ordinary kind; then the derived
     // sizes. Reads the preferences, never writes them.
     explicit MXDrillSleeve(float implantLengthInMm);
@@ -202,10 +206,23 @@ public:
     // What the last decode could not take, one entry per value; empty for a sleeve that was not
     // read from a file (and for copies).
     const QStringList& repairedValues() const { return repairedValues_; }
+    // A sleeve just read from a plan takes its implant: the owning record gives it the implant's
+    // length, which applies the limits that follow the implant (an ordinary sleeve's drill length
+    // of at least the implant's length + 5 and its distance from the collar of at most the drill
+    // length - implant length - 4, a stored distance of 0 left as it is; a screw's or pin's set
+    // length of at most 0.75 x implant length); the plan's reader gives it the kind its implant's
+    // system makes it (a bone screw's or an anchor pin's sleeve, or an ordinary one), with that
+    // kind's limits (setIsBoneScrewSleeve). Each stored value these change, and a kind that differs
+    // from the stored one, is noted in repairedValues(), so that nothing changes without a word.
+    void takeImplantLength(double implantLength);
+    void takeKind(bool isBoneScrewSleeve, bool isAnchorPinSleeve);
 
 private:
     // Sets the distance of a sleeve whose kind (at the collar or ordinary) has just changed.
     void kindChanged(bool wasAtCollar, bool wasBoneScrew);
+    // Runs `change` and notes each stored value it changed (the inner radius, the drill length, the
+    // distance from the collar, and a screw's or pin's set length).
+    void noteChanges(const std::function<void()>& change);
     MXDrillSleeve(const MXDrillSleeve&) = default;  // field-by-field; copy() uses it
 
     // 0.04 for a bone-screw sleeve, else 0.75.

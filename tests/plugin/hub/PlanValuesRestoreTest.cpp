@@ -406,6 +406,63 @@ TEST_F(PlanValuesRestore, SleeveSizesBeyondTheEditorsLimitsAreReplacedAfterOneAl
     }
 }
 
+// Sleeve values within what a stored sleeve can hold but beyond what its implant allows (the
+// record's implant is 12 mm long, of an ordinary system): held to the implant's limits when the
+// plan is read, and named in the one alert, not changed without a word at the first drawing. A
+// bone screw's sleeve on an ordinary implant becomes an ordinary sleeve, its bore with it.
+TEST_F(PlanValuesRestore, SleeveValuesBeyondTheirImplantsLimitsAreHeldToThemAndNamed) {
+    const QJsonValue yes = QJsonObject{{QStringLiteral("bool"), true}};
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, QJsonValue>> stored;
+        QString told;
+        double drillLength, distance, innerRadius;
+        bool boneScrew;
+    };
+    const Case cases[] = {
+        {"a drill length of 5", {{"drillLength", doubleText("5")}}, QStringLiteral("the drill length (now 17)"), 17.0, 1.0, 0.75, false},
+        {"a distance beyond the drill length", {{"drillLength", doubleText("25")}, {"distanceFromCollar", doubleText("20")}},
+         QStringLiteral("the distance from the collar (now 9)"), 25.0, 9.0, 0.75, false},
+        {"a bone screw's sleeve", {{"isBoneScrewSleeve", yes}, {"innerRadius", doubleText("0.1")}, {"distanceFromCollar", doubleText("0")}},
+         QStringLiteral("the kind (now an ordinary sleeve: its implant's system makes it so), the inner radius (now 0.75), "
+                        "the distance from the collar (now 1)"),
+         17.0, 1.0, 0.75, false},
+        {"within the implant's limits", {{"drillLength", doubleText("17")}, {"distanceFromCollar", doubleText("1")}}, QString(), 17.0, 1.0, 0.75,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writePlan();
+        const QString file = stateFile(QStringLiteral("DENTAL-OBJECTS"));
+        for (const QString& kept : QDir(QFileInfo(file).path()).entryList({QFileInfo(file).fileName() + QStringLiteral(".damaged-*")}))
+            QFile::remove(QDir(QFileInfo(file).path()).filePath(kept));
+        QJsonValue damaged = readJson(file);
+        const QVariantList sleeve{QStringLiteral("MXTransverseViewDataDicKey"), QStringLiteral("dict"), QStringLiteral("0.250000"),
+                                  QStringLiteral("fields"),     QStringLiteral("drillSleeve"),      QStringLiteral("fields")};
+        for (const auto& [key, value] : c.stored) damaged = replacedAt(damaged, objectsPath(sleeve + QVariantList{QString::fromLatin1(key)}), value);
+        ASSERT_TRUE(writeJson(file, damaged.toObject()));
+        if (!c.told.isEmpty())
+            mxtest::expectAlert()
+                .message(QStringLiteral("Maxillon"))
+                .informative(QStringLiteral("Values in the stored plan lie outside what they can be and were replaced or left out. Please check: "
+                                            "the sleeve of section 0.25: %1. A copy of the damaged plan file is kept beside it.")
+                                 .arg(c.told))
+                .buttons({QStringLiteral("OK")});
+        start();
+        EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+        const mx::TransverseViewDataPtr record = filter->implantRecords().transverseViewDataDic.value(QStringLiteral("0.250000"));
+        ASSERT_NE(record, nullptr);
+        const mx::MXDrillSleevePtr s = record->drillSleeve();
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->drillLength(), c.drillLength);
+        EXPECT_EQ(s->distanceFromCollar(), c.distance);
+        EXPECT_EQ(s->innerRadius(), c.innerRadius);
+        EXPECT_EQ(s->isBoneScrewSleeve(), c.boneScrew);
+        EXPECT_GE(s->length(), mx::MXDrillSleeveLimits::kShortestSleeve);
+        stop();
+    }
+}
+
 // ---- Section records -----------------------------------------------------------------------------
 
 // Every value of a section record lies within what such a record can be.
