@@ -38,8 +38,8 @@ static_assert(MXDefaultDrillSleeveInnerFitFactor >= Limits::fitFactor.minimum &&
 using Preferences = MXUserDefaultsLimits;
 static_assert(Preferences::drillSleeveInnerFitFactor.minimum == Limits::fitFactor.minimum &&
               Preferences::drillSleeveInnerFitFactor.maximum == Limits::fitFactor.maximum);
-static_assert(Preferences::drillSleeveDrillLength.minimum == Limits::storedDrillLength.minimum &&
-              Preferences::drillSleeveDrillLength.maximum == Limits::storedDrillLength.maximum);
+static_assert(Preferences::drillSleeveDrillLength.minimum == Limits::kDrillLengthBeyondImplant &&
+              Preferences::drillSleeveDrillLength.maximum == Limits::kMaxDrillLength);
 static_assert(Preferences::drillSleeveInnerDiameter.minimum >= 2.0 * Limits::innerRadius.minimum &&
               Preferences::drillSleeveInnerDiameter.maximum <= 2.0 * Limits::innerRadius.maximum);
 
@@ -325,18 +325,6 @@ void MXDrillSleeve::noteChanges(const std::function<void()>& change) {
     note(distance, distanceFromCollar_, "the distance from the collar");
     // An ordinary sleeve's length is derived from the others; a screw's or pin's is its own.
     if (isBoneScrewSleeve_ || isAnchorPinSleeve_) note(length, length_, "the length");
-}
-
-void MXDrillSleeve::takeImplantLength(double implantLength) {
-    noteChanges([&] {
-        setImplantLength(implantLength);
-        if (isBoneScrewSleeve_ || isAnchorPinSleeve_) {
-            setLength(length_);
-        } else if (distanceFromCollar_ != 0.0) {
-            distanceFromCollar_ = std::max(std::min(distanceFromCollar_, double(maxDistanceFromCollar())), double(minDistanceFromCollar()));
-            configure();
-        }
-    });
 }
 
 void MXDrillSleeve::takeKind(bool isBoneScrewSleeve, bool isAnchorPinSleeve) {

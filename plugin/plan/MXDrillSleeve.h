@@ -48,8 +48,8 @@ inline constexpr float MXDrillSleeveMinInnerRadius = 0.75f;
 //     drill length of an ordinary sleeve   L + kDrillLengthBeyondImplant .. kMaxDrillLength
 //     distance from the collar             kMinDistanceFromCollar (0 for a screw or pin) .. drill length - L - kShortestSleeve
 //     set length of a screw or pin         0 .. kSetLengthShare x L
-// A stored sleeve does not carry its implant's length: decoding checks these for any implant up to
-// kLongestImplant (the longest a section record holds), and the record then gives the sleeve its
+// A stored sleeve does not carry its implant's length: decoding checks these for any implant from
+// kShortestImplant to kLongestImplant (those a section record holds), and the record then gives the sleeve its
 // implant length, which applies them (setImplantLength). The fit factor's range covers both of its
 // editors: the fit popover (0 to 30 % over the nominal bore) and the preferences (-20 to 20 %).
 struct MXDrillSleeveLimits {
@@ -63,12 +63,16 @@ struct MXDrillSleeveLimits {
     static constexpr double kShortestSleeve = 4.0;
     static constexpr double kSetLengthShare = 0.75;
     static constexpr double kLongestImplant = 20.0;
+    // The shortest implant a section record holds (the catalogue's shortest, 4 mm): an ordinary
+    // sleeve, whose drill length its setters keep at its implant's length + 5 at least, never holds
+    // less than this + 5.
+    static constexpr double kShortestImplant = 4.0;
     // The drill length of a screw's or pin's sleeve is its implant's length (the 3D view sets it,
     // no window edits it); what a stored one can be.
     static constexpr MXNumberRange atCollarDrillLength{0.0, 100.0};
 
-    // Either kind of sleeve, at any implant up to kLongestImplant.
-    static constexpr MXNumberRange storedDrillLength{kDrillLengthBeyondImplant, kMaxDrillLength};
+    // An ordinary sleeve, at any implant from kShortestImplant to kLongestImplant.
+    static constexpr MXNumberRange storedDrillLength{kShortestImplant + kDrillLengthBeyondImplant, kMaxDrillLength};
     static constexpr MXNumberRange storedDistanceFromCollar(bool atCollar) {
         return {atCollar ? 0.0 : kMinDistanceFromCollar, kMaxDrillLength - kShortestSleeve};
     }
@@ -206,15 +210,14 @@ public:
     // What the last decode could not take, one entry per value; empty for a sleeve that was not
     // read from a file (and for copies).
     const QStringList& repairedValues() const { return repairedValues_; }
-    // A sleeve just read from a plan takes its implant: the owning record gives it the implant's
-    // length, which applies the limits that follow the implant (an ordinary sleeve's drill length
-    // of at least the implant's length + 5 and its distance from the collar of at most the drill
-    // length - implant length - 4, a stored distance of 0 left as it is; a screw's or pin's set
-    // length of at most 0.75 x implant length); the plan's reader gives it the kind its implant's
-    // system makes it (a bone screw's or an anchor pin's sleeve, or an ordinary one), with that
-    // kind's limits (setIsBoneScrewSleeve). Each stored value these change, and a kind that differs
-    // from the stored one, is noted in repairedValues(), so that nothing changes without a word.
-    void takeImplantLength(double implantLength);
+    // A sleeve just read from a plan takes the kind its implant's system makes it (a bone screw's
+    // or an anchor pin's sleeve, or an ordinary one) as the 3D view's drawing would, with that
+    // kind's limits (setIsBoneScrewSleeve). A stored kind that differs is noted in
+    // repairedValues(), with each stored value the new kind changes (its bore, drill length,
+    // distance, set length), so that none changes without a word at the first drawing. Its
+    // implant's length follows (setImplantLength) without a note: a sleeve is given it only when
+    // the implant is drawn, so a plan stored before holds the drill length of the implant's
+    // earlier length.
     void takeKind(bool isBoneScrewSleeve, bool isAnchorPinSleeve);
 
 private:

@@ -361,7 +361,7 @@ void TransverseViewData::decode(const platform::KeyedUnarchiver& unarchiver) {
     if (!drillSleeve_) {
         drillSleeve_ = std::make_shared<MXDrillSleeve>(implantLengthInMm);
     } else {
-        drillSleeve_->takeImplantLength(static_cast<double>(implantLengthInMm));
+        drillSleeve_->setImplantLength(static_cast<double>(implantLengthInMm));
     }
 }
 

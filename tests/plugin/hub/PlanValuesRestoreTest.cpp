@@ -406,10 +406,11 @@ TEST_F(PlanValuesRestore, SleeveSizesBeyondTheEditorsLimitsAreReplacedAfterOneAl
     }
 }
 
-// Sleeve values within what a stored sleeve can hold but beyond what its implant allows (the
-// record's implant is 12 mm long, of an ordinary system): held to the implant's limits when the
-// plan is read, and named in the one alert, not changed without a word at the first drawing. A
-// bone screw's sleeve on an ordinary implant becomes an ordinary sleeve, its bore with it.
+// The sleeve of a 12 mm implant of an ordinary system: a drill length no implant's sleeve has (5)
+// is replaced and named when the plan is read; one of the implant's shorter length before (15)
+// follows the implant without a word, as its drawing would; a bone screw's sleeve becomes an
+// ordinary sleeve when the plan is read, named with its bore, not changed without a word at the
+// first drawing.
 TEST_F(PlanValuesRestore, SleeveValuesBeyondTheirImplantsLimitsAreHeldToThemAndNamed) {
     const QJsonValue yes = QJsonObject{{QStringLiteral("bool"), true}};
     struct Case {
@@ -421,9 +422,9 @@ TEST_F(PlanValuesRestore, SleeveValuesBeyondTheirImplantsLimitsAreHeldToThemAndN
     };
     const Case cases[] = {
         {"a drill length of 5", {{"drillLength", doubleText("5")}}, QStringLiteral("the drill length (now 17)"), 17.0, 1.0, 0.75, false},
-        {"a distance beyond the drill length", {{"drillLength", doubleText("25")}, {"distanceFromCollar", doubleText("20")}},
-         QStringLiteral("the distance from the collar (now 9)"), 25.0, 9.0, 0.75, false},
-        {"a bone screw's sleeve", {{"isBoneScrewSleeve", yes}, {"innerRadius", doubleText("0.1")}, {"distanceFromCollar", doubleText("0")}},
+        {"a drill length of an implant that was shorter", {{"drillLength", doubleText("15")}}, QString(), 17.0, 1.0, 0.75, false},
+        {"a bone screw's sleeve",
+         {{"isBoneScrewSleeve", yes}, {"innerRadius", doubleText("0.1")}, {"distanceFromCollar", doubleText("0")}, {"length", doubleText("5")}},
          QStringLiteral("the kind (now an ordinary sleeve: its implant's system makes it so), the inner radius (now 0.75), "
                         "the distance from the collar (now 1)"),
          17.0, 1.0, 0.75, false},

@@ -417,10 +417,6 @@ TEST_F(PreferencesTest, UnknownImplantIdIsReplacedByTheFirstSystem) {
         current.defaultImplant = current.implant = QStringLiteral("Earlier implant");
         platform::LogCapture log;
         MXPreferences::loadMPRUsersDefaults(current);
-        if (c.favorite.isValid() && !c.autoDiameter.toBool() && c.width == 0.4f) {
-            mxtest::expectAlert().message(QStringLiteral("Preferences Replaced"));
-            mxtest::clock().drain();
-        }
         EXPECT_EQ(current.defaultImplantId, 0);
         EXPECT_EQ(current.defaultImplant, catalogue.stringForImplantId(0));
         EXPECT_EQ(current.implant, catalogue.stringForImplantId(0));

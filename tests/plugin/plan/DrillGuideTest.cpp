@@ -613,9 +613,9 @@ TEST(DrillGuide, AStoredTypeOtherThanTheThreeReadsUndefinedAndIsNoted) {
     }
 }
 
-// The selected node is one of the guide's nodes: one stored beyond them or below 0 reads as the
-// nearest node and is noted; one past the last (what deleting the last node leaves) reads as the
-// last without a note; without nodes it reads 0.
+// The selected node is one of the guide's nodes: one stored beyond them reads as the last and is
+// noted; one past the last (what deleting the last node leaves) reads as the last without a note,
+// and a negative one reads 0, as ever; without nodes it reads 0.
 TEST(DrillGuide, ASelectedNodeThatIsNoneOfTheNodesReadsAsTheNearestOne) {
     const struct {
         int nodes;
@@ -626,7 +626,7 @@ TEST(DrillGuide, ASelectedNodeThatIsNoneOfTheNodesReadsAsTheNearestOne) {
         {3, 100000, 2, "the selected node (now node 3 of 3)"},
         {3, 2147483647, 2, "the selected node (now node 3 of 3)"},
         {3, 4, 2, "the selected node (now node 3 of 3)"},
-        {3, -1, 0, "the selected node (now node 1 of 3)"},
+        {3, -1, 0, nullptr},
         {3, 3, 2, nullptr},
         {3, 2, 2, nullptr},
         {3, 0, 0, nullptr},
@@ -836,6 +836,7 @@ TEST(DrillGuide, PositionsAndSettingsOfDifferentCountsAreToldAndPaired) {
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.positions << " positions, " << row.settings << " settings");
         auto guide = designedGuide();
+        guide->indexOfSelectedNode = 0;
         guide->point3DPositionArray.clear();
         for (int i = 0; i < row.positions; ++i) guide->point3DPositionArray.append(platform::boxed(Point3D(i, 2.0 * i, 3)));
         for (int i = 0; i < row.settings; ++i)

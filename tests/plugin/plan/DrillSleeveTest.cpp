@@ -536,7 +536,9 @@ TEST_F(DrillSleeveTest, DecodingReplacesValuesOutsideTheSleeveLimitsAndNotesThem
         {"drillLength", nan, 17.0, 17.0, true, true},
         {"drillLength", -1.0, 17.0, 17.0, true, true},
         {"drillLength", 4.999, 17.0, 4.999, true, false},
-        {"drillLength", 5.0, 5.0, 5.0, false, false},
+        {"drillLength", 5.0, 17.0, 5.0, true, false},  // no implant is that short
+        {"drillLength", 8.999, 17.0, 8.999, true, false},
+        {"drillLength", 9.0, 9.0, 9.0, false, false},  // the shortest implant's (4 mm) + 5
         {"drillLength", 30.0, 30.0, 30.0, false, false},
         {"drillLength", 30.001, 17.0, 30.001, true, false},
         {"drillLength", 100.0, 17.0, 100.0, true, false},
@@ -699,9 +701,10 @@ TEST_F(DrillSleeveTest, AChangeOfKindBringsTheSleeveWithinItsNewLimits) {
 
 // The sleeve's segment along its axis, per kind, with and without extra length: the collar on the
 // implant side, the sleeve on the far side.
-// A sleeve read from a plan takes its implant's length and kind: what their limits change is
-// noted, value by value; a sleeve already within them notes nothing.
-TEST_F(DrillSleeveTest, ASleeveReadFromAPlanNotesWhatItsImplantChanges) {
+// A sleeve read from a plan takes its implant's kind: a stored kind that differs is noted with each
+// value the new kind's limits change; the implant's length follows without a note (a plan stored
+// before the implant was drawn holds the drill length of its earlier length).
+TEST_F(DrillSleeveTest, ASleeveReadFromAPlanNotesTheKindItsImplantGivesIt) {
     struct Case {
         const char* what;
         std::function<void(KeyedArchiver&)> stored;
@@ -710,13 +713,8 @@ TEST_F(DrillSleeveTest, ASleeveReadFromAPlanNotesWhatItsImplantChanges) {
         QStringList noted;
     };
     const Case cases[] = {
-        {"a drill length of 5 for a 12 mm implant", [](KeyedArchiver& a) { a.encodeDouble(5.0, "drillLength"); a.encodeDouble(1.0, "distanceFromCollar"); },
-         12.0, 0, {QStringLiteral("the drill length (now 17)")}},
-        {"a distance past the drill length", [](KeyedArchiver& a) { a.encodeDouble(25.0, "drillLength"); a.encodeDouble(20.0, "distanceFromCollar"); },
-         12.0, 0, {QStringLiteral("the distance from the collar (now 9)")}},
-        {"a distance of 0 of an older plan", [](KeyedArchiver& a) { a.encodeDouble(25.0, "drillLength"); }, 12.0, 0, {}},
-        {"a pin's set length past three quarters of its implant",
-         [](KeyedArchiver& a) { a.encodeBool(true, "isAnchorPinSleeve"); a.encodeDouble(10.0, "length"); }, 8.0, 2, {QStringLiteral("the length (now 6)")}},
+        {"a drill length of an implant that was shorter",
+         [](KeyedArchiver& a) { a.encodeDouble(17.0, "drillLength"); a.encodeDouble(1.0, "distanceFromCollar"); }, 14.0, 0, {}},
         {"an ordinary sleeve on a bone screw",
          [](KeyedArchiver& a) { a.encodeDouble(20.0, "drillLength"); a.encodeDouble(2.0, "distanceFromCollar"); }, 10.0, 1,
          {QStringLiteral("the kind (now a bone screw's sleeve: its implant's system makes it so)"), QStringLiteral("the distance from the collar (now 0)"),
@@ -726,6 +724,9 @@ TEST_F(DrillSleeveTest, ASleeveReadFromAPlanNotesWhatItsImplantChanges) {
          10.0, 0,
          {QStringLiteral("the kind (now an ordinary sleeve: its implant's system makes it so)"), QStringLiteral("the inner radius (now 0.75)"),
           QStringLiteral("the drill length (now 15)"), QStringLiteral("the distance from the collar (now 1)")}},
+        {"an anchor pin's sleeve on a bone screw",
+         [](KeyedArchiver& a) { a.encodeBool(true, "isAnchorPinSleeve"); a.encodeDouble(4.0, "length"); }, 8.0, 1,
+         {QStringLiteral("the kind (now a bone screw's sleeve: its implant's system makes it so)")}},
         {"a pin's sleeve on a pin", [](KeyedArchiver& a) { a.encodeBool(true, "isAnchorPinSleeve"); a.encodeDouble(4.0, "length"); }, 8.0, 2, {}},
     };
     for (const Case& c : cases) {
@@ -733,12 +734,14 @@ TEST_F(DrillSleeveTest, ASleeveReadFromAPlanNotesWhatItsImplantChanges) {
         const MXDrillSleevePtr sleeve = decodeSleeve(c.stored);
         ASSERT_TRUE(sleeve);
         ASSERT_TRUE(sleeve->repairedValues().isEmpty()) << sleeve->repairedValues().join("; ").toStdString();
-        sleeve->takeImplantLength(c.implantLength);
+        sleeve->setImplantLength(c.implantLength);
         sleeve->takeKind(c.kind == 1, c.kind == 2);
         EXPECT_EQ(sleeve->repairedValues(), c.noted);
+        EXPECT_EQ(sleeve->isBoneScrewSleeve(), c.kind == 1);
+        EXPECT_EQ(sleeve->isAnchorPinSleeve(), c.kind == 2);
         if (c.kind == 0) {
-            EXPECT_GE(sleeve->length(), 4.0);
             EXPECT_GE(sleeve->drillLength(), c.implantLength + 5.0);
+            EXPECT_GE(sleeve->innerRadius(), 0.75);
         } else {
             EXPECT_LE(sleeve->length(), 0.75 * c.implantLength);
             EXPECT_EQ(sleeve->distanceFromCollar(), 0.0);
