@@ -118,6 +118,31 @@ protected:
         return shown.back().request.alert.informativeText;
     }
 
+    // A plan of one implant written, its sleeve's fields replaced as given, and a start on it that
+    // raises the one alert naming `told` for the sleeve of section 0.25 (none when empty); answers
+    // the section's record.
+    mx::TransverseViewDataPtr startWithStoredSleeve(const std::vector<std::pair<const char*, QJsonValue>>& fields, const QString& told) {
+        writePlan();
+        const QString file = stateFile(QStringLiteral("DENTAL-OBJECTS"));
+        for (const QString& kept : QDir(QFileInfo(file).path()).entryList({QFileInfo(file).fileName() + QStringLiteral(".damaged-*")}))
+            QFile::remove(QDir(QFileInfo(file).path()).filePath(kept));
+        QJsonValue damaged = readJson(file);
+        const QVariantList sleeve{QStringLiteral("MXTransverseViewDataDicKey"), QStringLiteral("dict"), QStringLiteral("0.250000"),
+                                  QStringLiteral("fields"),     QStringLiteral("drillSleeve"),      QStringLiteral("fields")};
+        for (const auto& [key, value] : fields) damaged = replacedAt(damaged, objectsPath(sleeve + QVariantList{QString::fromLatin1(key)}), value);
+        EXPECT_TRUE(writeJson(file, damaged.toObject()));
+        if (!told.isEmpty())
+            mxtest::expectAlert()
+                .message(QStringLiteral("Maxillon"))
+                .informative(QStringLiteral("Values in the stored plan lie outside what they can be and were replaced or left out. Please check: "
+                                            "the sleeve of section 0.25: %1. A copy of the damaged plan file is kept beside it.")
+                                 .arg(told))
+                .buttons({QStringLiteral("OK")});
+        start();
+        EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+        return filter->implantRecords().transverseViewDataDic.value(QStringLiteral("0.250000"));
+    }
+
     QJsonObject stored;
 };
 
@@ -376,28 +401,11 @@ TEST_F(PlanValuesRestore, SleeveSizesBeyondTheEditorsLimitsAreReplacedAfterOneAl
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.innerRadius);
-        writePlan();
-        const QString file = stateFile(QStringLiteral("DENTAL-OBJECTS"));
-        for (const QString& kept : QDir(QFileInfo(file).path()).entryList({QFileInfo(file).fileName() + QStringLiteral(".damaged-*")}))
-            QFile::remove(QDir(QFileInfo(file).path()).filePath(kept));
-        QJsonValue damaged = readJson(file);
-        const QVariantList sleeve{QStringLiteral("MXTransverseViewDataDicKey"), QStringLiteral("dict"), QStringLiteral("0.250000"),
-                                  QStringLiteral("fields"),     QStringLiteral("drillSleeve"),      QStringLiteral("fields")};
-        damaged = replacedAt(damaged, objectsPath(sleeve + QVariantList{QStringLiteral("innerRadius")}), doubleText(c.innerRadius));
-        damaged = replacedAt(damaged, objectsPath(sleeve + QVariantList{QStringLiteral("thickness")}), doubleText(c.thickness));
-        ASSERT_TRUE(writeJson(file, damaged.toObject()));
-        if (!c.told.isEmpty())
-            mxtest::expectAlert()
-                .message(QStringLiteral("Maxillon"))
-                .informative(QStringLiteral("Values in the stored plan lie outside what they can be and were replaced or left out. Please check: "
-                                            "the sleeve of section 0.25: %1. A copy of the damaged plan file is kept beside it.")
-                                 .arg(c.told))
-                .buttons({QStringLiteral("OK")});
-        start();
-        EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
-        const mx::TransverseViewDataPtr record = filter->implantRecords().transverseViewDataDic.value(QStringLiteral("0.250000"));
+        const mx::TransverseViewDataPtr record =
+            startWithStoredSleeve({{"innerRadius", doubleText(c.innerRadius)}, {"thickness", doubleText(c.thickness)}}, c.told);
         ASSERT_NE(record, nullptr);
         ASSERT_NE(record->drillSleeve(), nullptr);
+        const QString file = stateFile(QStringLiteral("DENTAL-OBJECTS"));
         EXPECT_EQ(record->drillSleeve()->innerRadius(), c.radius);
         EXPECT_EQ(record->drillSleeve()->thickness(), c.wall);
         const QStringList kept = QDir(QFileInfo(file).path()).entryList({QFileInfo(file).fileName() + QStringLiteral(".damaged-*")});
@@ -433,25 +441,7 @@ TEST_F(PlanValuesRestore, SleeveValuesBeyondTheirImplantsLimitsAreHeldToThemAndN
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        writePlan();
-        const QString file = stateFile(QStringLiteral("DENTAL-OBJECTS"));
-        for (const QString& kept : QDir(QFileInfo(file).path()).entryList({QFileInfo(file).fileName() + QStringLiteral(".damaged-*")}))
-            QFile::remove(QDir(QFileInfo(file).path()).filePath(kept));
-        QJsonValue damaged = readJson(file);
-        const QVariantList sleeve{QStringLiteral("MXTransverseViewDataDicKey"), QStringLiteral("dict"), QStringLiteral("0.250000"),
-                                  QStringLiteral("fields"),     QStringLiteral("drillSleeve"),      QStringLiteral("fields")};
-        for (const auto& [key, value] : c.stored) damaged = replacedAt(damaged, objectsPath(sleeve + QVariantList{QString::fromLatin1(key)}), value);
-        ASSERT_TRUE(writeJson(file, damaged.toObject()));
-        if (!c.told.isEmpty())
-            mxtest::expectAlert()
-                .message(QStringLiteral("Maxillon"))
-                .informative(QStringLiteral("Values in the stored plan lie outside what they can be and were replaced or left out. Please check: "
-                                            "the sleeve of section 0.25: %1. A copy of the damaged plan file is kept beside it.")
-                                 .arg(c.told))
-                .buttons({QStringLiteral("OK")});
-        start();
-        EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
-        const mx::TransverseViewDataPtr record = filter->implantRecords().transverseViewDataDic.value(QStringLiteral("0.250000"));
+        const mx::TransverseViewDataPtr record = startWithStoredSleeve(c.stored, c.told);
         ASSERT_NE(record, nullptr);
         const mx::MXDrillSleevePtr s = record->drillSleeve();
         ASSERT_NE(s, nullptr);
