@@ -777,6 +777,10 @@ void hub::PlanArchive::unarchivePluginObjectsForCurvedPathPosition(qint64 positi
     for (auto it = filter_.implantRecords().transverseViewDataDic.cbegin(); it != filter_.implantRecords().transverseViewDataDic.cend(); ++it) {
         const TransverseViewDataPtr& record = it.value();
         if (!record) continue;
+        // The sleeve takes the kind its implant's system gives it now, not at its first drawing.
+        if (record->containsImplant() && record->drillSleeve() && state_.host.catalogue)
+            record->drillSleeve()->takeKind(state_.host.catalogue->isBoneScrewForImplantId(record->implantId()),
+                                            state_.host.catalogue->isAnchorPinForImplantId(record->implantId()));
         const QString section = QString::number(double(it.key().toFloat()), 'f', 2);
         QStringList what = record->repairedValues();
         if (!planvalues::inRange(double(record->transverseSectionPosition()), 0.0, 1.0)) {
