@@ -287,7 +287,9 @@ TEST(UserDefaults, ALinkToAnythingButAPreferencesFileIsNeitherReadNorWritten) {
         EXPECT_GE(capture.errorCount(), 1u);
         EXPECT_EQ(QFile::symLinkTarget(link), target);
         EXPECT_EQ(QFileInfo(target).exists(), QString(c.what) != "nothing");
-        if (QFileInfo(target).isFile()) EXPECT_EQ(mxtest::readFile(target), before);
+        if (QFileInfo(target).isFile()) {
+            EXPECT_EQ(mxtest::readFile(target), before);
+        }
         EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(), QString(c.what) == "nothing" ? 1 : 2);
         // Told once, naming the link and what it points to.
         const QString canonical = QString(c.what) == "nothing" ? target : QFileInfo(target).canonicalFilePath();
