@@ -512,7 +512,7 @@ vtkSmartPointer<vtkPolyData> BuildPipeline::unionArchAndSleeves(const BuildSnaps
     // voxel beyond where they were planned: that smoothing rounds them off there, and the fine
     // grid's ends are squared a voxel beyond the planned faces once smoothed. The sleeves keep
     // their shapes.
-    if (!snapshot.archEnds.empty() && !std::getenv("SCR_NOENDS"))
+    if (!snapshot.archEnds.empty())
         ArchEnds::capBeyond(snapshot.archEnds, grid.get(), bounds, spacing,
                             (blurVoxels(kBlurRadius, snapshot.resolution) + kMesherBlurVoxels + 1) * snapshot.resolution,
                             kUnionSpacing,
@@ -760,7 +760,7 @@ BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData*
             clearance.capSmoothedGrid(smoothed, kContour);
             // The ends square a voxel beyond where they were planned, so that their edges' rounding
             // (within a voxel) lies beyond it (the sleeves keep their shapes).
-            if (!snapshot.archEnds.empty() && !std::getenv("SCR_NOENDS"))
+            if (!snapshot.archEnds.empty())
                 ArchEnds::capBeyond(snapshot.archEnds, smoothed, bounds, spacing, spacing[2], spacing[2], kContour,
                                     [&snapshot, &spacing](const double* p) {
                                         return withinASleeve(snapshot, p, kUnionSleeveExtra, spacing[2]);

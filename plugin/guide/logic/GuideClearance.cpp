@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -421,7 +420,6 @@ double ClearanceBand::isoDistance(double clearance, double voxel, double sharpne
 double ClearanceBand::sharpness(double bend) {
     constexpr double kDegree = 3.14159265358979323846 / 180.0;
     const double flat = std::cos(kFlatAngle * kDegree), sharp = std::cos(kSharpAngle * kDegree);
-    if (std::getenv("SCR_NOSHARP")) return 1.0;
     return std::clamp((flat - bend) / (flat - sharp), 0.0, 1.0);
 }
 
@@ -558,7 +556,6 @@ bool ClearanceBand::measure(float* grid, const double bounds[6], const double sp
 void ClearanceBand::noteGuide(const float* grid, const double bounds[6], const double spacing[3], float contourValue,
                               float forbidden, int reach) {
     guide_.assign(voxels_.size(), 0);
-    if (std::getenv("SCR_NONOTE")) return;
     const GridGeometry g(bounds, spacing);
     const int64_t step[3] = {1, g.dim(0), int64_t(g.dim(0)) * g.dim(1)};
     for (size_t e = 0; e < voxels_.size(); ++e) {
@@ -915,7 +912,7 @@ size_t ClearanceBand::keepClear(vtkPolyData* mesh, vtkPolyData* surface, double 
                 // Back past it only when the vertex lies plainly inside: beside an edge of the guide
                 // (its inner side meeting its rim) the sides blended over a facet tell little, and a
                 // facet pushed back past a vertex that lay outside would take it inside.
-                if (across > 0.0 && across < kPlainlyInside && !std::getenv("SCR_NOGUARD")) continue;
+                if (across > 0.0 && across < kPlainlyInside) continue;
                 found[size_t(worker)].push_back({t, push(u, d, across < 0)});
             }
         });
