@@ -58,7 +58,7 @@ void ArchEnds::capBeyond(const std::vector<ArchEnd>& ends, float* grid, const do
     const GridGeometry g(bounds, spacing);
     if (!grid || g.dim(0) <= 0 || g.dim(1) <= 0 || g.dim(2) <= 0 || !(ramp > 0.0)) return;
     constexpr float kApart = 0.25f;
-    const double farthest = beyond + kBuildReach + ramp;
+    const double farthest = beyond + ramp + kBuildReach + kArchRounding;
     for (const ArchEnd& end : ends) {
         const double upLength2 = end.up[0] * end.up[0] + end.up[1] * end.up[1] + end.up[2] * end.up[2];
         const double acrossLength2 = end.across[0] * end.across[0] + end.across[1] * end.across[1] + end.across[2] * end.across[2];

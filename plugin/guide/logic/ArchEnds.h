@@ -30,6 +30,10 @@ class ArchEnds {
 public:
     // How much further than planned the build's boxes reach (mm).
     static constexpr double kBuildReach = 2.0;
+    // How far the build's arch rounds off beyond its boxes (its coarse grid's smoothing) at most
+    // (mm): the caps reach that far beyond the boxes, so that nothing of the arch is left beyond
+    // them as a loose piece.
+    static constexpr double kArchRounding = 3.0;
 
     // The end faces of the guide's clip boxes as planned; none below two nodes.
     static std::vector<ArchEnd> of(const MXDrillGuide& guide, bool maxillary);
@@ -37,8 +41,9 @@ public:
     // Caps the voxels of `grid` (the geometry of `bounds` and `spacing`) beyond an end face, seen
     // along its normal within its rectangle grown by kBuildReach: a voxel `s` mm out from the face's
     // plane holds at most `level` + 1000 (beyond - s) / ramp (within 0 .. 2000; a value within a
-    // quarter unit of `level` goes a quarter unit below it), up to kBuildReach and a ramp out. The
-    // voxels `spared` says (those of a sleeve) are left.
+    // quarter unit of `level` goes a quarter unit below it), out to the whole reach of the build's
+    // arch beyond `beyond` and a ramp (kBuildReach and kArchRounding). The voxels `spared` says (those
+    // of a sleeve) are left.
     static void capBeyond(const std::vector<ArchEnd>& ends, float* grid, const double bounds[6], const double spacing[3],
                           double beyond, double ramp, float level, const std::function<bool(const double*)>& spared = {});
 };

@@ -58,7 +58,7 @@ TEST(ArchEnds, AreTheClipBoxesEndFacesAsPlannedTurnedAway) {
 TEST(ArchEnds, CapTheGridBeyondTheirFacesAlongARamp) {
     const std::vector<ArchEnd> ends = ArchEnds::of(*straightGuide(3), true);
     ASSERT_EQ(ends.size(), 2u);
-    const double bounds[6] = {-8, 28, -8, 18, -18, 6}, spacing[3] = {0.25, 0.25, 0.25};
+    const double bounds[6] = {-10, 30, -8, 18, -18, 6}, spacing[3] = {0.25, 0.25, 0.25};
     const mx::GridGeometry g(bounds, spacing);
     std::vector<float> grid(size_t(g.voxelCount()), 2000.0f);
     // A voxel kept empty stays empty.
@@ -84,8 +84,8 @@ TEST(ArchEnds, CapTheGridBeyondTheirFacesAlongARamp) {
         {0.375, 1500.0f},                                    // on the ramp
         {0.625, 500.0f},                                     // past the iso value
         {0.875, 0.0f},                                       // beyond the ramp
-        {beyond + ArchEnds::kBuildReach + ramp - 0.125, 0.0f},  // the farthest capped
-        {beyond + ArchEnds::kBuildReach + ramp + 0.375, 2000.0f},  // beyond the build's reach
+        {beyond + ramp + ArchEnds::kBuildReach + ArchEnds::kArchRounding - 0.125, 0.0f},  // the farthest capped
+        {beyond + ramp + ArchEnds::kBuildReach + ArchEnds::kArchRounding + 0.375, 2000.0f},  // beyond the arch's reach
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.s << " mm out");
