@@ -328,7 +328,7 @@ TEST(Dispatch, ApplicationClockUsesTheQtEventLoop) {
     for (int round = 0; round < 2; ++round) {
         bool again = false;
         Dispatch::mainAsync([&] { again = true; });
-        EXPECT_TRUE(spinUntil([&] { return again; })) << "round " << round;
+        ASSERT_TRUE(spinUntil([&] { return again; })) << "round " << round;
     }
     EXPECT_TRUE(mxtest::clock().waitForWorkers());
 }
