@@ -853,8 +853,18 @@ bool splitTriangle(const std::vector<int>& boundary, const std::function<bool(in
     return true;
 }
 
+// How far a point may lie off a line and still count as on it (mm): the points of a curve where
+// a flat face of the other surface crosses a triangle lie in a row up to rounding, far less than
+// this; any feature of the meshes is far more.
+constexpr double kInRow = 1e-9;
+
 // Triangles covering a face (its cycle counter-clockwise in `flat`), by cutting off ears; each side
-// of the face is a side of exactly one of them, whatever the face's shape.
+// of the face is a side of exactly one of them, whatever the face's shape. An ear has an area (its
+// tip more than kInRow off the line through its other two corners) and no other corner of the face
+// inside it or on its new side: where a flat face of the other surface crosses the triangle, the
+// curve's points lie in a row, and an ear along the row (or one whose new side runs through a point
+// of it) would be a triangle without area, the surface folded onto itself along the row: the next
+// cut through that line would meet it twice.
 void triangulate(const std::vector<int>& cycle, const std::function<Flat(int)>& flat, std::vector<std::array<int, 3>>& out) {
     if (cycle.size() < 3) return;
     std::vector<Flat> place;
@@ -864,17 +874,25 @@ void triangulate(const std::vector<int>& cycle, const std::function<Flat(int)>& 
     auto strictlyInside = [&](const Flat& p, const Flat& a, const Flat& b, const Flat& c) {
         return crossFlat(a, b, p) > 0.0 && crossFlat(b, c, p) > 0.0 && crossFlat(c, a, p) > 0.0;
     };
+    auto length = [](const Flat& a, const Flat& b) { return std::hypot(b[0] - a[0], b[1] - a[1]); };
+    // Whether p lies on the side from c to a, between its ends (off them).
+    auto onSide = [&](const Flat& p, const Flat& c, const Flat& a) {
+        const double ca = length(c, a);
+        if (!(ca > 0.0) || std::fabs(crossFlat(c, a, p)) > kInRow * ca) return false;
+        const double along = ((p[0] - c[0]) * (a[0] - c[0]) + (p[1] - c[1]) * (a[1] - c[1])) / ca;
+        return along > kInRow && along < ca - kInRow;
+    };
     while (left.size() > 3) {
         const size_t m = left.size();
         long chosen = -1;
         for (size_t k = 0; k < m && chosen < 0; ++k) {
             const size_t a = left[(k + m - 1) % m], b = left[k], c = left[(k + 1) % m];
-            if (crossFlat(place[a], place[b], place[c]) <= 0.0) continue;
+            if (!(crossFlat(place[a], place[b], place[c]) > kInRow * length(place[a], place[c]))) continue;
             bool empty = true;
             for (size_t j = 0; j < m && empty; ++j) {
                 const size_t v = left[j];
                 if (cycle[v] == cycle[a] || cycle[v] == cycle[b] || cycle[v] == cycle[c]) continue;
-                if (strictlyInside(place[v], place[a], place[b], place[c])) empty = false;
+                if (strictlyInside(place[v], place[a], place[b], place[c]) || onSide(place[v], place[c], place[a])) empty = false;
             }
             if (empty) chosen = long(k);
         }

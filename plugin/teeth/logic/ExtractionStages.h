@@ -197,7 +197,8 @@ std::vector<signed char> keepFaces(const CutPoints& points, Split& split, bool s
 std::vector<bool> socketTurns(const Split& scanFaces, const std::vector<signed char>& keepScan, Split& toothFaces,
                               const std::vector<signed char>& keepTooth, bool windingFacesOut);
 // The kept faces as one mesh of triangles with only the points they use: the scan's, then the
-// tooth's (turned as `turns` says). A crossing where the other surface passes through a point or
+// tooth's (turned as `turns` says); a face whose points lie partly in a row (where a flat face of the
+// other surface crossed it) is cut into triangles that have an area, none folded flat along the row. A crossing where the other surface passes through a point or
 // along an edge lies on a point of the result, or on another crossing (within 1e-5 mm): it becomes
 // that point, and the triangles that had both go. A face that only the translation gave an area
 // comes back as one triangle run both ways, a flap of no volume: such pairs go. Empty when no face
