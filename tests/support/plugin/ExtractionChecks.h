@@ -328,9 +328,12 @@ inline double borderStray(vtkPolyData* before, vtkPolyData* after, bool maxillar
 //   end there, and no vertex lies beyond that height;
 // - every vertex of `before` outside the tooth's bounds grown by `margin` is a vertex of `after`;
 // - the open rim outside that box is the same, and the number of its loops too (no new hole);
-// - `after` is wound one way throughout, as `before` is.
+// - `after` is wound one way throughout, as `before` is, and 2-manifold (expectTwoManifold) unless
+//   `faceOnFace` (the tooth's face in a face of the model: a wall of no thickness stays between the
+//   socket and the outside, two sheets on one another).
 inline void expectToothExtracted(vtkPolyData* before, vtkPolyData* after, vtkPolyData* tooth, bool maxillary, double margin,
-                                 double tolerance = 0.01, double socketEnd = std::numeric_limits<double>::quiet_NaN()) {
+                                 double tolerance = 0.01, double socketEnd = std::numeric_limits<double>::quiet_NaN(),
+                                 bool faceOnFace = false) {
     ASSERT_GT(after->GetNumberOfPolys(), 0);
     ToothVolume volume(tooth);
     OcclusalHeight old(before, maxillary);
@@ -402,6 +405,7 @@ inline void expectToothExtracted(vtkPolyData* before, vtkPolyData* after, vtkPol
     EXPECT_EQ(is.loops, was.loops) << "open loops before and after";
     ASSERT_EQ(edgesRunTwiceTheSameWay(before), 0);
     EXPECT_EQ(edgesRunTwiceTheSameWay(after), 0) << "edges two triangles run the same way";
+    if (!faceOnFace) expectTwoManifold(after);
 }
 
 }  // namespace mxtest
