@@ -259,9 +259,6 @@ Subtraction subtractTooth(vtkPolyData* surface, vtkPolyData* closed, bool maxill
     return {joinFaces(points, scanFaces, keepScan, toothFaces, keepTooth, turns), false, {}};
 }
 
-// How near two points on a face of the box are one (mm): far less than any feature of a scan.
-constexpr double kSamePlace = 1e-5;
-
 // `a` and `b` in one mesh, its points of `a`'s precision, their points at one place made one (where
 // the two were cut apart along the faces of `box`): at the same place, or, both on a face of the box,
 // within kSamePlace of each other (a face in the plane of an earlier extraction's box face cuts the
@@ -278,31 +275,16 @@ Mesh joined(vtkPolyData* a, vtkPolyData* b, const double box[6]) {
                 if (std::fabs(p[size_t(axis)] - box[2 * axis + end]) <= kSamePlace) return true;
         return false;
     };
-    // The points on the box's faces, by cells of kSamePlace.
-    std::map<std::array<std::int64_t, 3>, std::vector<vtkIdType>> onFaces;
-    auto cellOf = [](const Point& p) {
-        return std::array<std::int64_t, 3>{std::int64_t(std::floor(p[0] / kSamePlace)), std::int64_t(std::floor(p[1] / kSamePlace)),
-                                           std::int64_t(std::floor(p[2] / kSamePlace))};
-    };
+    // The points on the box's faces.
+    NearPoints onFaces;
     auto place = [&](const Point& p) {
         if (const auto found = placed.find(p); found != placed.end()) return found->second;
         const bool face = onBox(p);
-        const std::array<std::int64_t, 3> c = cellOf(p);
         if (face)
-            for (std::int64_t i = c[0] - 1; i <= c[0] + 1; ++i)
-                for (std::int64_t j = c[1] - 1; j <= c[1] + 1; ++j)
-                    for (std::int64_t k = c[2] - 1; k <= c[2] + 1; ++k) {
-                        const auto near = onFaces.find({i, j, k});
-                        if (near == onFaces.end()) continue;
-                        for (const vtkIdType other : near->second) {
-                            double q[3];
-                            points->GetPoint(other, q);
-                            if (std::hypot(q[0] - p[0], q[1] - p[1], q[2] - p[2]) <= kSamePlace) return other;
-                        }
-                    }
+            if (const vtkIdType other = onFaces.find(p); other >= 0) return other;
         const vtkIdType fresh = points->InsertNextPoint(p.data());
         placed.emplace(p, fresh);
-        if (face) onFaces[c].push_back(fresh);
+        if (face) onFaces.add(p, fresh);
         return fresh;
     };
     auto add = [&](vtkPolyData* mesh) {

@@ -52,6 +52,31 @@ bool boundsMeet(const double a[6], const double b[6]) {
     return true;
 }
 
+namespace {
+
+std::int64_t cellOf(double v) { return std::int64_t(std::floor(v / kSamePlace)); }
+
+}  // namespace
+
+std::uint64_t NearPoints::keyOf(std::int64_t i, std::int64_t j, std::int64_t k) {
+    return (std::uint64_t(i) * 73856093u) ^ (std::uint64_t(j) * 19349663u) ^ (std::uint64_t(k) * 83492791u);
+}
+
+vtkIdType NearPoints::find(const Point& p) const {
+    const std::int64_t c[3] = {cellOf(p[0]), cellOf(p[1]), cellOf(p[2])};
+    for (std::int64_t i = c[0] - 1; i <= c[0] + 1; ++i)
+        for (std::int64_t j = c[1] - 1; j <= c[1] + 1; ++j)
+            for (std::int64_t k = c[2] - 1; k <= c[2] + 1; ++k) {
+                const auto found = cells_.find(keyOf(i, j, k));
+                if (found == cells_.end()) continue;
+                for (const auto& [q, id] : found->second)
+                    if (std::hypot(q[0] - p[0], q[1] - p[1], q[2] - p[2]) <= kSamePlace) return id;
+            }
+    return -1;
+}
+
+void NearPoints::add(const Point& p, vtkIdType id) { cells_[keyOf(cellOf(p[0]), cellOf(p[1]), cellOf(p[2]))].push_back({p, id}); }
+
 // ---- 1. The model's large triangles where the box cuts it -----------------------------------------
 
 namespace {
@@ -1214,29 +1239,13 @@ Mesh joinFaces(const CutPoints& positionOf, const Split& scanFaces, const std::v
     auto points = vtkSmartPointer<vtkPoints>::New();
     points->SetDataTypeToDouble();
     std::unordered_map<int, vtkIdType> compact;
-    std::unordered_map<std::uint64_t, std::vector<vtkIdType>> near;
-    constexpr double kSamePlace = 1e-5;
-    auto cellOf = [](double v) { return std::int64_t(std::floor(v / kSamePlace)); };
-    auto placeKey = [](std::int64_t i, std::int64_t j, std::int64_t k) {
-        return (std::uint64_t(i) * 73856093u) ^ (std::uint64_t(j) * 19349663u) ^ (std::uint64_t(k) * 83492791u);
-    };
+    NearPoints near;
     auto place = [&](int id) {
         const Point& p = positionOf(id);
-        const std::int64_t c[3] = {cellOf(p[0]), cellOf(p[1]), cellOf(p[2])};
         if (id >= positionOf.toothOffset())
-            for (std::int64_t i = c[0] - 1; i <= c[0] + 1; ++i)
-                for (std::int64_t j = c[1] - 1; j <= c[1] + 1; ++j)
-                    for (std::int64_t k = c[2] - 1; k <= c[2] + 1; ++k) {
-                        const auto found = near.find(placeKey(i, j, k));
-                        if (found == near.end()) continue;
-                        for (const vtkIdType other : found->second) {
-                            double q[3];
-                            points->GetPoint(other, q);
-                            if (std::hypot(q[0] - p[0], q[1] - p[1], q[2] - p[2]) <= kSamePlace) return other;
-                        }
-                    }
+            if (const vtkIdType other = near.find(p); other >= 0) return other;
         const vtkIdType fresh = points->InsertNextPoint(p.data());
-        near[placeKey(c[0], c[1], c[2])].push_back(fresh);
+        near.add(p, fresh);
         return fresh;
     };
     // The surfaces' own points first (the scan's, then the tooth's), then the crossings.

@@ -47,6 +47,22 @@ Point pointOf(vtkPolyData* mesh, vtkIdType id);
 // Whether two bounds (xmin, xmax, ymin, ymax, zmin, zmax) meet; touching counts.
 bool boundsMeet(const double a[6], const double b[6]);
 
+// How near two points of a result are one point (mm): far less than any feature of a scan.
+constexpr double kSamePlace = 1e-5;
+
+// Points kept by where they lie, to find the one at a place: the first added within kSamePlace of
+// it. Made on the spot for one mesh's points.
+class NearPoints {
+public:
+    // The first point added within kSamePlace of `p`, or -1.
+    vtkIdType find(const Point& p) const;
+    void add(const Point& p, vtkIdType id);
+
+private:
+    static std::uint64_t keyOf(std::int64_t i, std::int64_t j, std::int64_t k);
+    std::unordered_map<std::uint64_t, std::vector<std::pair<Point, vtkIdType>>> cells_;
+};
+
 // ---- 1. The model's large triangles where the box cuts it ------------------------------------------
 //
 // The box's faces cut the model by the box's distance at the model's points: a triangle is cut where
