@@ -25,6 +25,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@
 #include "tests/support/plugin/BoxMeshes.h"
 #include "tests/support/plugin/ExtractionChecks.h"
 #include "tests/support/plugin/MeshChecks.h"
+#include "tests/support/plugin/PhantomScanMesh.h"
+#include "tools/phantom/Phantom.h"
+#include "tools/phantom/PhantomScan.h"
 
 namespace extractionmeshes_test {
 
@@ -883,6 +887,66 @@ TEST(ExtractionMeshes, NeighboursExtractedInTurnFromAScanCutAboveTheGum) {
             EXPECT_LT(mxtest::borderStray(scan, next, r.maxillary), 1e-5) << "an open edge away from the scan's border";
             EXPECT_EQ(mxtest::openRim(next).loops, 1);
             mxtest::expectToothExtracted(model, next, extractor, r.maxillary, ExtractionMeshes::kClipMargin, 0.01, cut);
+            model = next;
+        }
+    }
+}
+
+// Neighbours extracted in turn from the jaw phantom's intra-oral scan (an open sheet seen from the
+// occlusal side, its rim where the scanner stopped seeing), both jaws: a closed extractor over
+// each tooth, from 4 mm over its crown tip to 4 mm into the bone (past the scan's end), wider than
+// the crown along and across the arch (so that neighbours' extractors overlap at their contact). After every
+// extraction the model is 2-manifold, its open border lies where the scan's did (or on down its
+// sides), and it has lost the extractor as a single extraction takes it.
+TEST(ExtractionMeshes, NeighboursExtractedInTurnFromThePhantomsScan) {
+    const struct {
+        mx::phantom::Jaw jaw;
+        std::vector<int> teeth;  // extracted in turn
+    } cases[] = {{mx::phantom::Jaw::Maxilla, {11, 12}}, {mx::phantom::Jaw::Mandible, {45, 44}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(mx::phantom::jawName(c.jaw));
+        mx::phantom::Parameters parameters;
+        parameters.jaw = c.jaw;
+        const std::optional<mx::phantom::Volume> volume = mx::phantom::generate(parameters);
+        ASSERT_TRUE(volume.has_value());
+        const mx::phantom::Geometry& g = volume->geometry;
+        const bool maxillary = c.jaw == mx::phantom::Jaw::Maxilla;
+        const vtkSmartPointer<vtkPolyData> scan = mxtest::toPolyData(mx::phantom::intraOralScan(g, mx::phantom::ScanParameters{}));
+        // Where the scan ends towards the jaw (the extractors reach past it).
+        double bounds[6];
+        scan->GetBounds(bounds);
+        const double end = maxillary ? bounds[5] : bounds[4];
+        vtkSmartPointer<vtkPolyData> model = scan;
+        for (const int number : c.teeth) {
+            SCOPED_TRACE(testing::Message() << "extracting " << number);
+            const mx::phantom::Tooth* t = g.tooth(number);
+            ASSERT_TRUE(t && t->present);
+            // An ellipsoid along the tooth's axis, turned along the arch.
+            const double beyond = g.toothDirection * 4.0, into = g.toothDirection * 4.0;
+            const double top = t->crownTip.z + beyond, bottom = t->crest.z - into;
+            const mx::phantom::Point3 along = g.archTangent(t->arcPosition);
+            auto sphere = vtkSmartPointer<vtkSphereSource>::New();
+            sphere->SetRadius(0.5);
+            sphere->SetThetaResolution(48);
+            sphere->SetPhiResolution(32);
+            auto transform = vtkSmartPointer<vtkTransform>::New();
+            transform->Translate(t->crest.x, t->crest.y, (top + bottom) / 2);
+            transform->RotateZ(std::atan2(along.y, along.x) * 180.0 / M_PI);
+            // Its widest section at its middle, a little wider than the crown there, so that it is
+            // about as wide as the crown plus the clearance at the crown's tip.
+            const double height = std::fabs(top - bottom);
+            transform->Scale((t->mesioDistal + 0.6) * 1.15, (t->buccoLingual + 0.6) * 1.15, height);
+            auto filter = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
+            filter->SetInputConnection(sphere->GetOutputPort());
+            filter->SetTransform(transform);
+            filter->Update();
+            vtkSmartPointer<vtkPolyData> extractor = filter->GetOutput();
+            std::string refusal;
+            vtkSmartPointer<vtkPolyData> next = ExtractionMeshes::modelWithoutTooth(model, extractor, maxillary, &refusal);
+            ASSERT_GT(next->GetNumberOfPolys(), 0) << refusal;
+            EXPECT_LT(mxtest::borderStray(scan, next, maxillary), 1e-5) << "an open edge away from the scan's border";
+            EXPECT_EQ(mxtest::openRim(next).loops, mxtest::openRim(scan).loops);
+            mxtest::expectToothExtracted(model, next, extractor, maxillary, ExtractionMeshes::kClipMargin, 0.01, end);
             model = next;
         }
     }
