@@ -3,10 +3,21 @@
 #include <QApplication>
 #include <QTextStream>
 
+#if defined(MX_KEEP_GL_DRIVER)
+#include <dlfcn.h>
+#endif
+
 #include "apps/HostApplication.h"
 #include "platform/QtLog.h"
 
 int main(int argc, char** argv) {
+#if defined(MX_KEEP_GL_DRIVER)
+    // Sanitizer builds: Mesa unloads its software driver when the last OpenGL context goes (the 3D
+    // window closing), before the leak check at exit; the blocks the driver's own globals still
+    // point to then have no root and no module to be named by, and are reported as leaked. Loaded
+    // once more here and never unloaded, the driver keeps its globals (as the tests' main does).
+    dlopen(MX_KEEP_GL_DRIVER, RTLD_NOW | RTLD_NODELETE);
+#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Maxillon"));
     QApplication::setOrganizationName(QStringLiteral("Maxillon"));

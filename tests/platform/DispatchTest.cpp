@@ -220,6 +220,22 @@ TEST(Dispatch, AThrowingTaskIsLoggedAndTheQueueGoesOn) {
     EXPECT_TRUE(log.contains("boom"));
 }
 
+// A task that queues itself again each time it runs would keep one drain going for ever: the drain
+// stops after its limit of tasks (a million), says so, and the next drain goes on with the rest.
+TEST(Dispatch, ADrainStopsAtItsLimitWhenTheQueueKeepsRefillingItself) {
+    platform::LogCapture log;
+    int runs = 0;
+    std::function<void()> again = [&] {
+        if (++runs <= 1000001) Dispatch::mainAsync(again);
+    };
+    Dispatch::mainAsync(again);
+    EXPECT_EQ(Dispatch::drainMainQueue(), 1000000);
+    EXPECT_EQ(runs, 1000000);
+    EXPECT_TRUE(log.contains("keeps refilling itself")) << "the drain stopped without a word";
+    EXPECT_EQ(Dispatch::drainMainQueue(), 2);
+    EXPECT_EQ(Dispatch::drainMainQueue(), 0);
+}
+
 // A main-thread task run for a worker that throws (out of memory) stops the worker as well: it gets
 // the exception from mainSync and never goes on with what the task did not make.
 TEST(Dispatch, AMainSyncTaskThatThrowsThrowsInTheWorkerThatWaits) {
@@ -308,5 +324,11 @@ TEST(Dispatch, ApplicationClockUsesTheQtEventLoop) {
     spinUntil([] { return false; }, 50);
     EXPECT_EQ(ticks, ticksAtCancel);
     EXPECT_FALSE(cancelled);
+    // Served once, the queue is served again for the next task posted (and the one after).
+    for (int round = 0; round < 2; ++round) {
+        bool again = false;
+        Dispatch::mainAsync([&] { again = true; });
+        ASSERT_TRUE(spinUntil([&] { return again; })) << "round " << round;
+    }
     EXPECT_TRUE(mxtest::clock().waitForWorkers());
 }

@@ -134,13 +134,21 @@ struct SurfaceVoxels {
 // The part of the plane a surface's triangles cover, seen along z, on a raster of square cells:
 // a cell is covered when its centre lies in a triangle's shadow (its sides included). Triangles
 // standing on edge cast none; their neighbours cover the plane beside them. What the surface leaves
-// uncovered lies beyond what was scanned only where its open border (the edges of one polygon
-// alone) runs along it: an uncovered region no border reaches (beside the walls of a closed model,
-// all round it) was seen to its edge and counts as covered.
+// uncovered lies beyond what was scanned only where the surface's open border (the edges of one
+// polygon alone) makes the footprint's edge: where the border runs along the edge and the surface
+// there faces along z (it ends in plan, as a palate's slope where the scan stops). Each uncovered
+// cell takes the word of the part of the edge nearest to it: beside the walls of a closed model, a
+// model's steep sides running up or down to its open rim and a hole in a wall, nothing was left
+// unscanned seen along z, and the uncovered cells there count as covered; only the part of the
+// plane beside the open edge itself stays uncovered.
 struct Footprint {
     double x0 = 0, y0 = 0, cell = 1;
     int nx = 0, ny = 0;
     std::vector<uint8_t> covered;
+
+    // A border edge's polygon must face along z at least this much (the cosine of its normal's
+    // angle with z; about 15 degrees off the vertical) for the border to end the surface in plan.
+    static constexpr double kFacingAlongZ = 0.26;
 
     Footprint(vtkPolyData* mesh, const double plan[4], double size) : x0(plan[0]), y0(plan[2]), cell(size) {
         nx = std::max(1, int(std::ceil((plan[1] - plan[0]) / cell)));
@@ -170,14 +178,26 @@ struct Footprint {
         std::sort(order.begin(), order.end(), before);
         for (size_t k = 0; k < order.size(); ++k)
             same[order[k]] = k > 0 && !before(order[k - 1], order[k]) ? same[order[k - 1]] : order[k];
-        std::vector<uint64_t> edges;
+        // The edges, each with whether its polygon faces along z.
+        std::vector<std::pair<uint64_t, bool>> edges;
         edges.reserve(size_t(polys->GetNumberOfConnectivityIds()));
         const vtkIdType* ids = nullptr;
         vtkIdType n = 0;
         for (polys->InitTraversal(); polys->GetNextCell(n, ids);) {
+            // The polygon's normal (Newell's sum).
+            double normal[3] = {0.0, 0.0, 0.0};
+            for (vtkIdType k = 0; k < n; ++k) {
+                const auto& p = at[size_t(ids[k])];
+                const auto& q = at[size_t(ids[(k + 1) % n])];
+                normal[0] += (p[1] - q[1]) * (p[2] + q[2]);
+                normal[1] += (p[2] - q[2]) * (p[0] + q[0]);
+                normal[2] += (p[0] - q[0]) * (p[1] + q[1]);
+            }
+            const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+            const bool facesAlongZ = length > 0.0 && std::fabs(normal[2]) >= kFacingAlongZ * length;
             for (vtkIdType k = 0; k < n; ++k) {
                 const uint64_t a = same[size_t(ids[k])], b = same[size_t(ids[(k + 1) % n])];
-                if (a != b) edges.push_back(a < b ? (a << 32) | b : (b << 32) | a);
+                if (a != b) edges.push_back({a < b ? (a << 32) | b : (b << 32) | a, facesAlongZ});
             }
             for (vtkIdType t = 1; t + 1 < n; ++t) {
                 double p[3][3];
@@ -187,48 +207,65 @@ struct Footprint {
                 add(p);
             }
         }
-        // The open border: the edges met once.
+        // The open border (the edges met once) where it ends the surface in plan.
         std::sort(edges.begin(), edges.end());
         std::vector<uint8_t> border(covered.size(), 0);
         bool open = false;
         for (size_t e = 0; e < edges.size();) {
             size_t f = e + 1;
-            while (f < edges.size() && edges[f] == edges[e]) ++f;
-            if (f - e == 1) {
-                mark(at[size_t(edges[e] >> 32)].data(), at[size_t(edges[e] & 0xffffffffu)].data(), border);
+            while (f < edges.size() && edges[f].first == edges[e].first) ++f;
+            if (f - e == 1 && edges[e].second) {
+                mark(at[size_t(edges[e].first >> 32)].data(), at[size_t(edges[e].first & 0xffffffffu)].data(), border);
                 open = true;
             }
             e = f;
         }
-        // Each uncovered region (side by side) that no border reaches counts as covered.
-        std::vector<int32_t> stack;
-        std::vector<uint8_t> seen(covered.size(), 0);
-        std::vector<int32_t> region;
-        for (int32_t start = 0; start < int32_t(covered.size()); ++start) {
-            if (covered[size_t(start)] || seen[size_t(start)]) continue;
-            region.clear();
-            bool reached = false;
-            stack.push_back(start);
-            seen[size_t(start)] = 1;
-            while (!stack.empty()) {
-                const int32_t c = stack.back();
-                stack.pop_back();
-                region.push_back(c);
-                const int a = c % nx, b = c / nx;
-                for (int db = -1; db <= 1; ++db)
-                    for (int da = -1; da <= 1; ++da) {
-                        const int aa = a + da, bb = b + db;
-                        if (aa < 0 || bb < 0 || aa >= nx || bb >= ny) continue;
-                        const int32_t d = int32_t(bb) * nx + aa;
-                        reached = reached || border[size_t(d)] != 0;
-                        if ((da == 0) == (db == 0) || covered[size_t(d)] || seen[size_t(d)]) continue;
-                        seen[size_t(d)] = 1;
-                        stack.push_back(d);
-                    }
-            }
-            if (!(open && reached))
-                for (const int32_t c : region) covered[size_t(c)] = 1;
+        if (!open) {
+            std::fill(covered.begin(), covered.end(), uint8_t(1));
+            return;
         }
+        // The footprint's edge (covered cells beside an uncovered one), each open where the border
+        // runs within two cells of it; every uncovered cell takes the word of the edge cell nearest to
+        // it (breadth first from the edge, side by side and across corners).
+        constexpr uint8_t kClosed = 1, kOpen = 2;
+        std::vector<uint8_t> word(covered.size(), 0);
+        std::vector<int32_t> queue;
+        auto nearBorder = [&](int a, int b) {
+            for (int bb = std::max(0, b - 2); bb <= std::min(ny - 1, b + 2); ++bb)
+                for (int aa = std::max(0, a - 2); aa <= std::min(nx - 1, a + 2); ++aa)
+                    if (border[size_t(bb) * nx + aa]) return true;
+            return false;
+        };
+        for (int b = 0; b < ny; ++b)
+            for (int a = 0; a < nx; ++a) {
+                const int32_t c = int32_t(b) * nx + a;
+                if (!covered[size_t(c)]) continue;
+                bool edge = false;
+                for (int db = -1; db <= 1 && !edge; ++db)
+                    for (int da = -1; da <= 1 && !edge; ++da) {
+                        const int aa = a + da, bb = b + db;
+                        edge = aa >= 0 && bb >= 0 && aa < nx && bb < ny && !covered[size_t(bb) * nx + aa];
+                    }
+                if (!edge) continue;
+                word[size_t(c)] = nearBorder(a, b) ? kOpen : kClosed;
+                queue.push_back(c);
+            }
+        for (size_t head = 0; head < queue.size(); ++head) {
+            const int32_t c = queue[head];
+            const int a = c % nx, b = c / nx;
+            for (int db = -1; db <= 1; ++db)
+                for (int da = -1; da <= 1; ++da) {
+                    const int aa = a + da, bb = b + db;
+                    if (aa < 0 || bb < 0 || aa >= nx || bb >= ny) continue;
+                    const int32_t d = int32_t(bb) * nx + aa;
+                    if (covered[size_t(d)] || word[size_t(d)]) continue;
+                    word[size_t(d)] = word[size_t(c)];
+                    queue.push_back(d);
+                }
+        }
+        // Uncovered cells beside a closed part of the edge (or with no edge at all) were seen.
+        for (size_t c = 0; c < covered.size(); ++c)
+            if (!covered[c] && word[c] != kOpen) covered[c] = 1;
     }
 
     // Marks the cells the segment a-b passes over (sampled at most half a cell apart).

@@ -38,12 +38,13 @@ public:
     // within 0 .. 2000, d the distance in plan of its column from the edge of the surface's
     // footprint (the part of the plane its triangles cover), positive inside it. So the arch ends
     // `margin` inside the scan's open edge, wherever that edge lies, and nothing of it stands
-    // beyond what was scanned (a palate the scan stops short of, a hole in it). Only where the
-    // surface's open border (the edges of one polygon alone, points at one place being one point) reaches the
-    // uncovered part of the plane: beside the walls of a closed model nothing was left unscanned
-    // and nothing is cut. Only the columns within the margin and the ramp of the edge or beyond it
-    // are written; nothing changes when the surface has no triangle. False when `cancelled`
-    // stopped it.
+    // beyond what was scanned (a palate the scan stops short of, a hole in it). Only beside the
+    // part of the footprint's edge the surface's open border makes (the edges of one polygon alone,
+    // points at one place being one point, running along the edge, their polygon facing along z):
+    // beside the walls of a closed model, beside steep sides running to an open rim and beside a
+    // hole in a wall nothing was left unscanned seen along z, and nothing is cut there. Only the
+    // columns within the margin and the ramp of such an edge or beyond it are written; nothing
+    // changes when the surface has no triangle. False when `cancelled` stopped it.
     static bool keepOverSurface(float* grid, const double bounds[6], const double spacing[3], vtkPolyData* surface,
                                 double margin, double ramp, const std::function<bool()>& cancelled = {});
 

@@ -100,9 +100,11 @@ Mesh closedTooth(vtkPolyData* tooth) {
     return deepCopy(outward->GetOutput());
 }
 
-// How far past the model's end a socket may reach (mm): a hair, so that a socket ending there never
+// How far past the model's end a socket reaches (mm): a hair, so that a socket ending there never
 // lies in the plane of the model's own border.
 constexpr double kPastTheModel = 0.01;
+// The most hairs past the model's end a socket may reach (see socketEnd).
+constexpr int kMostHairs = 4;
 
 // Where the model ends along the jaw's axis (z): the farthest point of its own border, going down
 // and going up, among the border edges that end the surface along the axis (top edges: the surface
@@ -153,14 +155,33 @@ ModelEnds endsOf(vtkPolyData* model) {
     return ends;
 }
 
-// The part of the tooth a socket can take: the closed tooth without what lies farther from the teeth
-// than the model's end on the jaw's side (up for the maxilla, down for the mandible), the cut closed
-// by a flat face. The jaw goes on beyond a scan cut above the gum, but the model ends there: a root
-// standing past it leaves a socket that ends where the model ends, not a cone beyond it. Empty when
-// nothing of the tooth lies within the model's reach.
-Mesh socketShape(vtkPolyData* toothMesh, const ModelEnds& ends, bool maxillary) {
+// Where a socket past the model's end on the jaw's side (up for the maxilla, down for the mandible)
+// ends: a hair past it, or, where an earlier socket in `near` (the model's part around the tooth)
+// already ends in that plane, the next hair past it with none there (at most kMostHairs). Two
+// sockets ending in one plane would meet face on face, the one's end folded onto the other's along
+// their rims. NaN where the model has no end on that side.
+double socketEnd(vtkPolyData* near, const ModelEnds& ends, bool maxillary) {
+    const double end = maxillary ? ends.up : ends.down, away = maxillary ? 1.0 : -1.0;
+    // Taken: a point of the model within this much of the plane (far less than a hair, far more
+    // than a point stored in single precision is off it).
+    constexpr double kInThePlane = 1e-4;
+    std::vector<double> heights;
+    if (near && !std::isnan(end))
+        for (vtkIdType i = 0; i < near->GetNumberOfPoints(); ++i)
+            if (const double z = near->GetPoint(i)[2]; away * (z - end) > 0.0) heights.push_back(z);
+    for (int hair = 1;; ++hair) {
+        const double plane = end + away * hair * kPastTheModel;
+        const bool taken = std::any_of(heights.begin(), heights.end(), [plane](double z) { return std::fabs(z - plane) <= kInThePlane; });
+        if (!taken || hair == kMostHairs) return plane;
+    }
+}
+
+// The part of the tooth a socket can take: the closed tooth without what lies beyond `end` (socketEnd),
+// the cut closed by a flat face. The jaw goes on beyond a scan cut above the gum, but the model ends
+// there: a root standing past it leaves a socket that ends where the model ends, not a cone beyond
+// it. Empty when nothing of the tooth lies within the model's reach.
+Mesh socketShape(vtkPolyData* toothMesh, double end, bool maxillary) {
     const Mesh closed = closedTooth(toothMesh);
-    const double end = maxillary ? ends.up + kPastTheModel : ends.down - kPastTheModel;
     double b[6];
     closed->GetBounds(b);
     if (closed->GetNumberOfPolys() == 0 || std::isnan(end) || (maxillary ? b[5] <= end : b[4] >= end)) return closed;
@@ -238,13 +259,34 @@ Subtraction subtractTooth(vtkPolyData* surface, vtkPolyData* closed, bool maxill
     return {joinFaces(points, scanFaces, keepScan, toothFaces, keepTooth, turns), false, {}};
 }
 
-// `a` and `b` in one mesh, their points at the same place made one (where the two were cut apart);
-// a triangle two of whose corners became one (a crossing of the cut at a point of the surface) goes.
-Mesh joined(vtkPolyData* a, vtkPolyData* b) {
+// `a` and `b` in one mesh, its points of `a`'s precision, their points at one place made one (where
+// the two were cut apart along the faces of `box`): at the same place, or, both on a face of the box,
+// within kSamePlace of each other (a face in the plane of an earlier extraction's box face cuts the
+// triangles there within rounding of the points that cut made: slivers folded flat). A triangle two
+// of whose corners became one goes.
+Mesh joined(vtkPolyData* a, vtkPolyData* b, const double box[6]) {
     auto points = vtkSmartPointer<vtkPoints>::New();
     points->SetDataType(a->GetPoints() ? a->GetPoints()->GetDataType() : VTK_FLOAT);
     auto cells = vtkSmartPointer<vtkCellArray>::New();
     std::map<Point, vtkIdType> placed;
+    auto onBox = [box](const Point& p) {
+        for (int axis = 0; axis < 3; ++axis)
+            for (int end = 0; end < 2; ++end)
+                if (std::fabs(p[size_t(axis)] - box[2 * axis + end]) <= kSamePlace) return true;
+        return false;
+    };
+    // The points on the box's faces.
+    NearPoints onFaces;
+    auto place = [&](const Point& p) {
+        if (const auto found = placed.find(p); found != placed.end()) return found->second;
+        const bool face = onBox(p);
+        if (face)
+            if (const vtkIdType other = onFaces.find(p); other >= 0) return other;
+        const vtkIdType fresh = points->InsertNextPoint(p.data());
+        placed.emplace(p, fresh);
+        if (face) onFaces.add(p, fresh);
+        return fresh;
+    };
     auto add = [&](vtkPolyData* mesh) {
         std::vector<vtkIdType> map(size_t(mesh->GetNumberOfPoints()), -1);
         auto ids = vtkSmartPointer<vtkIdList>::New();
@@ -254,12 +296,7 @@ Mesh joined(vtkPolyData* a, vtkPolyData* b) {
             vtkIdType t[3];
             for (int k = 0; k < 3; ++k) {
                 const vtkIdType id = ids->GetId(k);
-                if (map[size_t(id)] < 0) {
-                    const Point p = pointOf(mesh, id);
-                    auto [it, fresh] = placed.emplace(p, 0);
-                    if (fresh) it->second = points->InsertNextPoint(p.data());
-                    map[size_t(id)] = it->second;
-                }
+                if (map[size_t(id)] < 0) map[size_t(id)] = place(pointOf(mesh, id));
                 t[k] = map[size_t(id)];
             }
             if (t[0] != t[1] && t[1] != t[2] && t[2] != t[0]) cells->InsertNextCell(3, t);
@@ -340,7 +377,7 @@ vtkSmartPointer<vtkPolyData> ExtractionMeshes::cutTooth(vtkPolyData* clip, vtkPo
         ends.down = kept->GetComponent(0, 0);
         ends.up = kept->GetComponent(0, 1);
     }
-    return subtractTooth(surface, socketShape(tooth, ends, maxillary), maxillary, b).mesh;
+    return subtractTooth(surface, socketShape(tooth, socketEnd(surface, ends, maxillary), maxillary), maxillary, b).mesh;
 }
 
 vtkSmartPointer<vtkPolyData> ExtractionMeshes::modelWithoutTooth(vtkPolyData* model, vtkPolyData* tooth, bool maxillary, std::string* refusal) {
@@ -361,14 +398,15 @@ vtkSmartPointer<vtkPolyData> ExtractionMeshes::modelWithoutTooth(vtkPolyData* mo
     const BoxParts parts = insideBox(small, b);
     Mesh cut = empty();
     if (parts.inside->GetNumberOfPolys() > 0) {
-        const Subtraction subtraction = subtractTooth(parts.inside, socketShape(tooth, endsOf(model), maxillary), maxillary, b);
+        const double end = socketEnd(parts.inside, endsOf(model), maxillary);
+        const Subtraction subtraction = subtractTooth(parts.inside, socketShape(tooth, end, maxillary), maxillary, b);
         // A cut that failed leaves the model as it is: nothing is extracted.
         if (subtraction.failed) return refuse(subtraction.why);
         cut = subtraction.mesh;
         // A model closed around the tooth stays closed.
         if (!openWithin(parts.inside, b) && openWithin(cut, b)) return refuse("the working model would be left open around the tooth");
     }
-    Mesh result = joined(parts.outside, cut);
+    Mesh result = joined(parts.outside, cut, b);
     if (result->GetNumberOfPolys() == 0) return refuse("nothing of the working model would remain");
     return result;
 }

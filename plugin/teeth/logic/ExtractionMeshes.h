@@ -14,9 +14,10 @@
 // scan, leaves a closed one closed, and nothing of the result lies inside the tooth or above the
 // old surface. Where the tooth stands across the scan's own border, the socket ends under it; where
 // its root stands past the scan's border along the jaw's axis (a scan cut above the gum) or through a
-// closed model's base, the socket ends where the model ends: nothing of the result lies beyond it. The model's triangles
-// that the tooth's box meets are split first where they are large (a flat base of two triangles),
-// so that the cut sees every surface the tooth crosses.
+// closed model's base, the socket ends where the model ends (a hair past it, and past an earlier
+// socket's end there, so that two sockets never end face on face): nothing of the result lies beyond
+// it. The model's triangles that the tooth's box meets are split first where they are large (a flat
+// base of two triangles), so that the cut sees every surface the tooth crosses.
 //
 // Every mesh is in world coordinates. The inputs are only read; every result is a new mesh, an
 // empty one (no points) when there is nothing, never null. Safe on any thread as long as no other

@@ -52,6 +52,31 @@ bool boundsMeet(const double a[6], const double b[6]) {
     return true;
 }
 
+namespace {
+
+std::int64_t cellOf(double v) { return std::int64_t(std::floor(v / kSamePlace)); }
+
+}  // namespace
+
+std::uint64_t NearPoints::keyOf(std::int64_t i, std::int64_t j, std::int64_t k) {
+    return (std::uint64_t(i) * 73856093u) ^ (std::uint64_t(j) * 19349663u) ^ (std::uint64_t(k) * 83492791u);
+}
+
+vtkIdType NearPoints::find(const Point& p) const {
+    const std::int64_t c[3] = {cellOf(p[0]), cellOf(p[1]), cellOf(p[2])};
+    for (std::int64_t i = c[0] - 1; i <= c[0] + 1; ++i)
+        for (std::int64_t j = c[1] - 1; j <= c[1] + 1; ++j)
+            for (std::int64_t k = c[2] - 1; k <= c[2] + 1; ++k) {
+                const auto found = cells_.find(keyOf(i, j, k));
+                if (found == cells_.end()) continue;
+                for (const auto& [q, id] : found->second)
+                    if (std::hypot(q[0] - p[0], q[1] - p[1], q[2] - p[2]) <= kSamePlace) return id;
+            }
+    return -1;
+}
+
+void NearPoints::add(const Point& p, vtkIdType id) { cells_[keyOf(cellOf(p[0]), cellOf(p[1]), cellOf(p[2]))].push_back({p, id}); }
+
 // ---- 1. The model's large triangles where the box cuts it -----------------------------------------
 
 namespace {
@@ -853,8 +878,18 @@ bool splitTriangle(const std::vector<int>& boundary, const std::function<bool(in
     return true;
 }
 
+// How far a point may lie off a line and still count as on it (mm): the points of a curve where
+// a flat face of the other surface crosses a triangle lie in a row up to rounding, far less than
+// this; any feature of the meshes is far more.
+constexpr double kInRow = 1e-9;
+
 // Triangles covering a face (its cycle counter-clockwise in `flat`), by cutting off ears; each side
-// of the face is a side of exactly one of them, whatever the face's shape.
+// of the face is a side of exactly one of them, whatever the face's shape. An ear has an area (its
+// tip more than kInRow off the line through its other two corners) and no other corner of the face
+// inside it or on its new side: where a flat face of the other surface crosses the triangle, the
+// curve's points lie in a row, and an ear along the row (or one whose new side runs through a point
+// of it) would be a triangle without area, the surface folded onto itself along the row: the next
+// cut through that line would meet it twice.
 void triangulate(const std::vector<int>& cycle, const std::function<Flat(int)>& flat, std::vector<std::array<int, 3>>& out) {
     if (cycle.size() < 3) return;
     std::vector<Flat> place;
@@ -864,17 +899,25 @@ void triangulate(const std::vector<int>& cycle, const std::function<Flat(int)>& 
     auto strictlyInside = [&](const Flat& p, const Flat& a, const Flat& b, const Flat& c) {
         return crossFlat(a, b, p) > 0.0 && crossFlat(b, c, p) > 0.0 && crossFlat(c, a, p) > 0.0;
     };
+    auto length = [](const Flat& a, const Flat& b) { return std::hypot(b[0] - a[0], b[1] - a[1]); };
+    // Whether p lies on the side from c to a, between its ends (off them).
+    auto onSide = [&](const Flat& p, const Flat& c, const Flat& a) {
+        const double ca = length(c, a);
+        if (!(ca > 0.0) || std::fabs(crossFlat(c, a, p)) > kInRow * ca) return false;
+        const double along = ((p[0] - c[0]) * (a[0] - c[0]) + (p[1] - c[1]) * (a[1] - c[1])) / ca;
+        return along > kInRow && along < ca - kInRow;
+    };
     while (left.size() > 3) {
         const size_t m = left.size();
         long chosen = -1;
         for (size_t k = 0; k < m && chosen < 0; ++k) {
             const size_t a = left[(k + m - 1) % m], b = left[k], c = left[(k + 1) % m];
-            if (crossFlat(place[a], place[b], place[c]) <= 0.0) continue;
+            if (!(crossFlat(place[a], place[b], place[c]) > kInRow * length(place[a], place[c]))) continue;
             bool empty = true;
             for (size_t j = 0; j < m && empty; ++j) {
                 const size_t v = left[j];
                 if (cycle[v] == cycle[a] || cycle[v] == cycle[b] || cycle[v] == cycle[c]) continue;
-                if (strictlyInside(place[v], place[a], place[b], place[c])) empty = false;
+                if (strictlyInside(place[v], place[a], place[b], place[c]) || onSide(place[v], place[c], place[a])) empty = false;
             }
             if (empty) chosen = long(k);
         }
@@ -1099,6 +1142,80 @@ std::vector<bool> socketTurns(const Split& scanFaces, const std::vector<signed c
     return turns;
 }
 
+namespace {
+
+// Triangles folded flat, and the faces beside them made to meet point for point. A face that only
+// the translation gave an area and whose points lie in a row (the scan's edges lying in a face of
+// the tooth) comes back as triangles without area along the row, sharing their sides with the faces
+// on both sides of it, which meet the row in different points (the scan's edges along it on one
+// side, one side of the socket's wall on the other). The folded triangles go, and each side of
+// another triangle that one of them had is split at their points on it (that triangle cut anew), so
+// that the faces on both sides of the row meet there point for point.
+void unfold(vtkPoints* points, std::vector<std::array<vtkIdType, 3>>& triangles) {
+    auto at = [points](vtkIdType id) {
+        Point p;
+        points->GetPoint(id, p.data());
+        return p;
+    };
+    std::vector<bool> folded(triangles.size(), false);
+    std::unordered_set<std::uint64_t> foldedSides;
+    std::vector<vtkIdType> row;
+    for (size_t t = 0; t < triangles.size(); ++t) {
+        const auto& v = triangles[t];
+        const Point a = at(v[0]), b = at(v[1]), c = at(v[2]);
+        const double longest = std::max({lengthOf(b - a), lengthOf(c - b), lengthOf(a - c)});
+        if (!(longest > 0.0) || lengthOf(crossOf(b - a, c - a)) / longest >= kInRow) continue;
+        folded[t] = true;
+        for (int k = 0; k < 3; ++k) {
+            foldedSides.insert(edgeKey(int(v[size_t(k)]), int(v[size_t((k + 1) % 3)])));
+            row.push_back(v[size_t(k)]);
+        }
+    }
+    if (foldedSides.empty()) return;
+    std::sort(row.begin(), row.end());
+    row.erase(std::unique(row.begin(), row.end()), row.end());
+    std::vector<std::array<vtkIdType, 3>> kept;
+    for (size_t t = 0; t < triangles.size(); ++t) {
+        if (folded[t]) continue;
+        const auto& v = triangles[t];
+        std::vector<int> cycle;
+        bool split = false;
+        for (int k = 0; k < 3; ++k) {
+            const vtkIdType u = v[size_t(k)], w = v[size_t((k + 1) % 3)];
+            cycle.push_back(int(u));
+            if (!foldedSides.count(edgeKey(int(u), int(w)))) continue;
+            // The row's points on this side, in order from u.
+            const Point pu = at(u), side = at(w) - pu;
+            const double length = lengthOf(side);
+            std::vector<std::pair<double, vtkIdType>> on;
+            for (const vtkIdType r : row) {
+                if (r == u || r == w) continue;
+                const Point d = at(r) - pu;
+                const double along = dotOf(d, side) / length;
+                if (along > kInRow && along < length - kInRow && lengthOf(crossOf(side, d)) / length < kInRow) on.push_back({along, r});
+            }
+            std::sort(on.begin(), on.end());
+            for (const auto& [along, r] : on) cycle.push_back(int(r));
+            split = split || !on.empty();
+        }
+        if (!split) {
+            kept.push_back(v);
+            continue;
+        }
+        // Cut anew in its own plane (its corners counter-clockwise there).
+        const Point a = at(v[0]), u = unit(at(v[1]) - a), w = unit(crossOf(unit(crossOf(at(v[1]) - a, at(v[2]) - a)), u));
+        std::vector<std::array<int, 3>> cut;
+        triangulate(cycle, [&](int id) {
+            const Point d = at(id) - a;
+            return Flat{dotOf(d, u), dotOf(d, w)};
+        }, cut);
+        for (const auto& c : cut) kept.push_back({c[0], c[1], c[2]});
+    }
+    triangles = std::move(kept);
+}
+
+}  // namespace
+
 Mesh joinFaces(const CutPoints& positionOf, const Split& scanFaces, const std::vector<signed char>& keepScan, const Split& toothFaces,
                const std::vector<signed char>& keepTooth, const std::vector<bool>& turns) {
     const Surface& scan = positionOf.scan;
@@ -1116,56 +1233,44 @@ Mesh joinFaces(const CutPoints& positionOf, const Split& scanFaces, const std::v
             for (size_t i = first; i < kept.size(); ++i) std::swap(kept[i][1], kept[i][2]);
     }
     // A crossing where the other surface passes through a point or along an edge lies on a point
-    // of the result, or on another crossing: it becomes that point (a file of single-precision
-    // coordinates would make them one anyway), and the triangles that had both go.
+    // of the result, or on another crossing, and a point of the tooth can lie on one of the scan
+    // (surfaces made on one grid): it becomes that point (a file of single-precision coordinates
+    // would make them one anyway), and the triangles that had both go.
     auto points = vtkSmartPointer<vtkPoints>::New();
     points->SetDataTypeToDouble();
     std::unordered_map<int, vtkIdType> compact;
-    std::unordered_map<std::uint64_t, std::vector<vtkIdType>> near;
-    constexpr double kSamePlace = 1e-5;
-    auto cellOf = [](double v) { return std::int64_t(std::floor(v / kSamePlace)); };
-    auto placeKey = [](std::int64_t i, std::int64_t j, std::int64_t k) {
-        return (std::uint64_t(i) * 73856093u) ^ (std::uint64_t(j) * 19349663u) ^ (std::uint64_t(k) * 83492791u);
-    };
+    NearPoints near;
     auto place = [&](int id) {
         const Point& p = positionOf(id);
-        const std::int64_t c[3] = {cellOf(p[0]), cellOf(p[1]), cellOf(p[2])};
-        if (id >= crossingOffset)
-            for (std::int64_t i = c[0] - 1; i <= c[0] + 1; ++i)
-                for (std::int64_t j = c[1] - 1; j <= c[1] + 1; ++j)
-                    for (std::int64_t k = c[2] - 1; k <= c[2] + 1; ++k) {
-                        const auto found = near.find(placeKey(i, j, k));
-                        if (found == near.end()) continue;
-                        for (const vtkIdType other : found->second) {
-                            double q[3];
-                            points->GetPoint(other, q);
-                            if (std::hypot(q[0] - p[0], q[1] - p[1], q[2] - p[2]) <= kSamePlace) return other;
-                        }
-                    }
+        if (id >= positionOf.toothOffset())
+            if (const vtkIdType other = near.find(p); other >= 0) return other;
         const vtkIdType fresh = points->InsertNextPoint(p.data());
-        near[placeKey(c[0], c[1], c[2])].push_back(fresh);
+        near.add(p, fresh);
         return fresh;
     };
-    // The surfaces' own points first, then the crossings.
+    // The surfaces' own points first (the scan's, then the tooth's), then the crossings.
     for (const bool crossings : {false, true})
         for (const auto& t : kept)
             for (const int id : t)
                 if ((id >= crossingOffset) == crossings && !compact.count(id)) compact.emplace(id, place(id));
+    std::vector<std::array<vtkIdType, 3>> made;
+    for (const auto& t : kept) {
+        const std::array<vtkIdType, 3> ids = {compact[t[0]], compact[t[1]], compact[t[2]]};
+        if (ids[0] != ids[1] && ids[1] != ids[2] && ids[2] != ids[0]) made.push_back(ids);
+    }
+    unfold(points, made);
     // A face that only the translation gave an area (a triangle of one surface lying in the other's
     // faces, its sides along them) comes back as one triangle run both ways: a flap of no volume
     // between the socket's wall and the scan. Such pairs go, each keeping its edges' other uses.
-    std::vector<std::array<vtkIdType, 3>> made;
     std::map<std::array<vtkIdType, 3>, std::array<std::vector<size_t>, 2>> byCorners;  // corners sorted -> triangles by turn
-    for (const auto& t : kept) {
-        const std::array<vtkIdType, 3> ids = {compact[t[0]], compact[t[1]], compact[t[2]]};
-        if (ids[0] == ids[1] || ids[1] == ids[2] || ids[2] == ids[0]) continue;
+    for (size_t i = 0; i < made.size(); ++i) {
+        const std::array<vtkIdType, 3>& ids = made[i];
         // The turn: whether the smallest corner is followed by the middle one.
         const size_t low = size_t(std::min_element(ids.begin(), ids.end()) - ids.begin());
         const bool turn = ids[(low + 1) % 3] > ids[(low + 2) % 3];
         std::array<vtkIdType, 3> sorted = ids;
         std::sort(sorted.begin(), sorted.end());
-        byCorners[sorted][turn ? 1 : 0].push_back(made.size());
-        made.push_back(ids);
+        byCorners[sorted][turn ? 1 : 0].push_back(i);
     }
     std::vector<bool> cancelled(made.size(), false);
     for (const auto& [corners, turns] : byCorners)

@@ -47,6 +47,22 @@ Point pointOf(vtkPolyData* mesh, vtkIdType id);
 // Whether two bounds (xmin, xmax, ymin, ymax, zmin, zmax) meet; touching counts.
 bool boundsMeet(const double a[6], const double b[6]);
 
+// How near two points of a result are one point (mm): far less than any feature of a scan.
+constexpr double kSamePlace = 1e-5;
+
+// Points kept by where they lie, to find the one at a place: the first added within kSamePlace of
+// it. Made on the spot for one mesh's points.
+class NearPoints {
+public:
+    // The first point added within kSamePlace of `p`, or -1.
+    vtkIdType find(const Point& p) const;
+    void add(const Point& p, vtkIdType id);
+
+private:
+    static std::uint64_t keyOf(std::int64_t i, std::int64_t j, std::int64_t k);
+    std::unordered_map<std::uint64_t, std::vector<std::pair<Point, vtkIdType>>> cells_;
+};
+
 // ---- 1. The model's large triangles where the box cuts it ------------------------------------------
 //
 // The box's faces cut the model by the box's distance at the model's points: a triangle is cut where
@@ -197,7 +213,8 @@ std::vector<signed char> keepFaces(const CutPoints& points, Split& split, bool s
 std::vector<bool> socketTurns(const Split& scanFaces, const std::vector<signed char>& keepScan, Split& toothFaces,
                               const std::vector<signed char>& keepTooth, bool windingFacesOut);
 // The kept faces as one mesh of triangles with only the points they use: the scan's, then the
-// tooth's (turned as `turns` says). A crossing where the other surface passes through a point or
+// tooth's (turned as `turns` says); a face whose points lie partly in a row (where a flat face of the
+// other surface crossed it) is cut into triangles that have an area, none folded flat along the row. A crossing where the other surface passes through a point or
 // along an edge lies on a point of the result, or on another crossing (within 1e-5 mm): it becomes
 // that point, and the triangles that had both go. A face that only the translation gave an area
 // comes back as one triangle run both ways, a flap of no volume: such pairs go. Empty when no face

@@ -1,12 +1,14 @@
 #pragma once
 // An open scan of a jaw segment, and the checks of a model that a tooth was extracted from: nothing
 // of the model inside the extractor, nothing above the old surface over the extractor's footprint,
-// everything outside the tooth's grown box as it was, the scan's open rim as it was (no new hole).
+// everything outside the tooth's grown box as it was, the scan's open rim as it was (no new hole),
+// a 2-manifold surface whose open border lies where the old one did.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <numeric>
@@ -190,8 +192,134 @@ inline vtkIdType edgesRunTwiceTheSameWay(vtkPolyData* surface) {
     return twice;
 }
 
+// How far a surface is from a 2-manifold one, its points at one place taken as one (as an exported
+// STL is read): edges of zero length (a triangle with two corners at one place), triangles folded
+// flat (their corners in a row: the surface runs back onto itself along it), edges of more than two
+// triangles, and points whose triangles do not form one fan around them (two sheets touching at a
+// point); with where the first of each lies.
+struct Manifoldness {
+    int zeroLengthEdges = 0, foldedTriangles = 0, crowdedEdges = 0, pinchedPoints = 0;
+    Corner firstZeroLength{}, firstFolded{}, firstCrowded{}, firstPinched{};
+};
+
+inline Manifoldness manifoldness(vtkPolyData* surface) {
+    Manifoldness m;
+    auto ids = vtkSmartPointer<vtkIdList>::New();
+    vtkCellArray* raw = surface->GetPolys();
+    for (raw->InitTraversal(); raw->GetNextCell(ids);) {
+        const vtkIdType n = ids->GetNumberOfIds();
+        for (vtkIdType k = 0; k < n; ++k) {
+            Corner a, b;
+            surface->GetPoint(ids->GetId(k), a.data());
+            surface->GetPoint(ids->GetId((k + 1) % n), b.data());
+            if (a == b && m.zeroLengthEdges++ == 0) m.firstZeroLength = a;
+        }
+        if (n != 3) continue;
+        Corner p[3];
+        for (int k = 0; k < 3; ++k) surface->GetPoint(ids->GetId(k), p[k].data());
+        double side[3][3], longest = 0.0;
+        for (int k = 0; k < 3; ++k) {
+            for (int a = 0; a < 3; ++a) side[k][a] = p[(k + 1) % 3][size_t(a)] - p[k][size_t(a)];
+            longest = std::max(longest, std::sqrt(side[k][0] * side[k][0] + side[k][1] * side[k][1] + side[k][2] * side[k][2]));
+        }
+        const double cross[3] = {side[0][1] * side[1][2] - side[0][2] * side[1][1], side[0][2] * side[1][0] - side[0][0] * side[1][2],
+                                 side[0][0] * side[1][1] - side[0][1] * side[1][0]};
+        // The height over the longest side: a nanometre is rounding.
+        const double height = std::sqrt(cross[0] * cross[0] + cross[1] * cross[1] + cross[2] * cross[2]) / longest;
+        if (longest > 0.0 && height < 1e-6 * 1e-3 && m.foldedTriangles++ == 0) m.firstFolded = p[0];
+    }
+    auto clean = vtkSmartPointer<vtkStaticCleanPolyData>::New();
+    clean->SetInputData(surface);
+    clean->SetTolerance(0.0);
+    clean->Update();
+    vtkPolyData* mesh = clean->GetOutput();
+    std::vector<std::array<vtkIdType, 3>> triangles;
+    vtkCellArray* polys = mesh->GetPolys();
+    for (polys->InitTraversal(); polys->GetNextCell(ids);)
+        if (ids->GetNumberOfIds() == 3) triangles.push_back({ids->GetId(0), ids->GetId(1), ids->GetId(2)});
+    std::map<std::pair<vtkIdType, vtkIdType>, int> uses;
+    std::map<vtkIdType, std::vector<size_t>> around;
+    for (size_t t = 0; t < triangles.size(); ++t)
+        for (int k = 0; k < 3; ++k) {
+            const vtkIdType a = triangles[t][size_t(k)], b = triangles[t][size_t((k + 1) % 3)];
+            if (a == b) continue;
+            around[a].push_back(t);
+            if (++uses[std::minmax(a, b)] == 3 && m.crowdedEdges++ == 0) mesh->GetPoint(a, m.firstCrowded.data());
+        }
+    // Around each point, its triangles joined through the edges at it: one fan, or two sheets.
+    for (const auto& [point, ts] : around) {
+        std::map<vtkIdType, std::vector<size_t>> byOther;  // the other end of an edge at the point -> its triangles
+        for (size_t i = 0; i < ts.size(); ++i)
+            for (const vtkIdType v : triangles[ts[i]])
+                if (v != point) byOther[v].push_back(i);
+        std::vector<size_t> parent(ts.size());
+        std::iota(parent.begin(), parent.end(), size_t(0));
+        std::function<size_t(size_t)> root = [&](size_t i) { return parent[i] == i ? i : parent[i] = root(parent[i]); };
+        for (const auto& [other, list] : byOther)
+            for (size_t i = 1; i < list.size(); ++i) parent[root(list[i])] = root(list[0]);
+        size_t fans = 0;
+        for (size_t i = 0; i < ts.size(); ++i) fans += root(i) == i ? 1 : 0;
+        if (fans > 1 && m.pinchedPoints++ == 0) mesh->GetPoint(point, m.firstPinched.data());
+    }
+    return m;
+}
+
+inline void expectTwoManifold(vtkPolyData* surface) {
+    const Manifoldness m = manifoldness(surface);
+    auto at = [](const Corner& p) { return testing::Message() << " (the first at " << p[0] << ", " << p[1] << ", " << p[2] << ")"; };
+    EXPECT_EQ(m.zeroLengthEdges, 0) << "edges of zero length" << at(m.firstZeroLength);
+    EXPECT_EQ(m.foldedTriangles, 0) << "triangles folded flat" << at(m.firstFolded);
+    EXPECT_EQ(m.crowdedEdges, 0) << "edges of more than two triangles" << at(m.firstCrowded);
+    EXPECT_EQ(m.pinchedPoints, 0) << "points where sheets touch" << at(m.firstPinched);
+}
+
+// The distance from p to the band that hangs from the segment a-b along `away` (a unit vector):
+// the points a + s (b - a) + t away, s in 0..1, t >= 0. The nearest point lies inside the band or on
+// one of its three sides.
+inline double distanceToBand(const Corner& p, const Corner& a, const Corner& b, const Corner& away) {
+    auto dot = [](const Corner& u, const Corner& v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; };
+    auto minus = [](const Corner& u, const Corner& v) { return Corner{u[0] - v[0], u[1] - v[1], u[2] - v[2]}; };
+    auto along = [](const Corner& o, const Corner& d, double t) { return Corner{o[0] + t * d[0], o[1] + t * d[1], o[2] + t * d[2]}; };
+    auto length = [&](const Corner& u) { return std::sqrt(dot(u, u)); };
+    const Corner u = minus(b, a), d = minus(p, a);
+    // The side a-b, and the two rays from its ends.
+    const double uu = dot(u, u);
+    double best = length(minus(p, along(a, u, uu > 0.0 ? std::clamp(dot(d, u) / uu, 0.0, 1.0) : 0.0)));
+    for (const Corner& end : {a, b}) best = std::min(best, length(minus(p, along(end, away, std::max(0.0, dot(minus(p, end), away))))));
+    // Inside the band: the least squares s, t of d = s u + t away (away of unit length), when they lie
+    // in it.
+    const double ua = dot(u, away), det = uu - ua * ua;
+    if (det > 1e-18) {
+        const double du = dot(d, u), da = dot(d, away);
+        const double s = (du - ua * da) / det, t = (uu * da - ua * du) / det;
+        if (s >= 0.0 && s <= 1.0 && t >= 0.0) best = std::min(best, length(minus(p, along(along(a, u, s), away, t))));
+    }
+    return best;
+}
+
+// How far the open border of `after` strays from the open border of `before` and its continuation
+// away from the teeth (the band under each of its edges along the jaw's axis, where a scan's side
+// goes on past its end): the farthest of its edges' ends and middles from them (0 where `after` has
+// no open edge; infinite where it has one and `before` has none). Where a root stands through the
+// scan's end, the socket's rim runs on in those bands.
+inline double borderStray(vtkPolyData* before, vtkPolyData* after, bool maxillary) {
+    const Corner away = {0.0, 0.0, maxillary ? 1.0 : -1.0};
+    const OpenRim was = openRim(before), is = openRim(after);
+    double farthest = 0.0;
+    for (const auto& [a, b] : is.edges) {
+        const Corner middle = {(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2};
+        for (const Corner& p : {a, middle, b}) {
+            double nearest = std::numeric_limits<double>::infinity();
+            for (const auto& [c, d] : was.edges) nearest = std::min(nearest, distanceToBand(p, c, d, away));
+            farthest = std::max(farthest, nearest);
+        }
+    }
+    return farthest;
+}
+
 // The checks of a model `after` made from `before` by extracting `tooth` (in the same frame):
-// - no vertex lies inside the tooth by more than `tolerance`;
+// - no vertex lies inside the tooth by more than `tolerance` (but the socket's end past the scan's
+//   end, `socketEnd`, which lies inside the tooth where its root goes on past it);
 // - within the tooth's footprint no vertex lies on the occlusal side of the old surface by more
 //   than `tolerance`;
 // - on the tooth's axis the first surface met from the occlusal side is the tooth's own surface
@@ -200,9 +328,12 @@ inline vtkIdType edgesRunTwiceTheSameWay(vtkPolyData* surface) {
 //   end there, and no vertex lies beyond that height;
 // - every vertex of `before` outside the tooth's bounds grown by `margin` is a vertex of `after`;
 // - the open rim outside that box is the same, and the number of its loops too (no new hole);
-// - `after` is wound one way throughout, as `before` is.
+// - `after` is wound one way throughout, as `before` is, and 2-manifold (expectTwoManifold) unless
+//   `faceOnFace` (the tooth's face in a face of the model: a wall of no thickness stays between the
+//   socket and the outside, two sheets on one another).
 inline void expectToothExtracted(vtkPolyData* before, vtkPolyData* after, vtkPolyData* tooth, bool maxillary, double margin,
-                                 double tolerance = 0.01, double socketEnd = std::numeric_limits<double>::quiet_NaN()) {
+                                 double tolerance = 0.01, double socketEnd = std::numeric_limits<double>::quiet_NaN(),
+                                 bool faceOnFace = false) {
     ASSERT_GT(after->GetNumberOfPolys(), 0);
     ToothVolume volume(tooth);
     OcclusalHeight old(before, maxillary);
@@ -216,7 +347,8 @@ inline void expectToothExtracted(vtkPolyData* before, vtkPolyData* after, vtkPol
     for (vtkIdType i = 0; i < after->GetNumberOfPoints(); ++i) {
         double p[3];
         after->GetPoint(i, p);
-        const double d = volume.signedDistance(p);
+        const bool pastTheEnd = !std::isnan(socketEnd) && (maxillary ? p[2] > socketEnd : p[2] < socketEnd);
+        const double d = pastTheEnd ? 0.0 : volume.signedDistance(p);
         deepest = std::min(deepest, d);
         if (d < -tolerance) ++inside;
         double height = 0.0;
@@ -273,6 +405,7 @@ inline void expectToothExtracted(vtkPolyData* before, vtkPolyData* after, vtkPol
     EXPECT_EQ(is.loops, was.loops) << "open loops before and after";
     ASSERT_EQ(edgesRunTwiceTheSameWay(before), 0);
     EXPECT_EQ(edgesRunTwiceTheSameWay(after), 0) << "edges two triangles run the same way";
+    if (!faceOnFace) expectTwoManifold(after);
 }
 
 }  // namespace mxtest

@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <vtkCellArray.h>
@@ -227,15 +228,137 @@ TEST(ArchReach, KeptOverTheScanAHoleInItIsAHoleInTheSolid) {
         }
     // A surface without triangles changes nothing, nor does a closed one (a model closed under
     // its base: seen to its walls, nothing beside them is beyond what was scanned), its faces'
-    // points merged or not.
+    // points merged or each face with points of its own.
     vtkNew<vtkPolyData> none;
     none->SetPoints(full->GetPoints());
     const vtkSmartPointer<vtkPolyData> closed = mxtest::boxMesh(-2, 2, -3, 1, -1, 1);
-    const vtkSmartPointer<vtkPolyData> unmerged = mxtest::denseBoxMesh(-2, 2, -3, 1, -1, 1);
-    for (vtkPolyData* surface : {static_cast<vtkPolyData*>(none), closed.Get(), unmerged.Get()}) {
+    const vtkSmartPointer<vtkPolyData> dense = mxtest::denseBoxMesh(-2, 2, -3, 1, -1, 1);
+    // Each face with corners of its own (the faces share no point).
+    const double faces[6] = {-2, 2, -3, 1, -1, 1};
+    const vtkSmartPointer<vtkPolyData> unmerged = mxtest::boundsMesh(faces);
+    for (vtkPolyData* surface : {static_cast<vtkPolyData*>(none), closed.Get(), dense.Get(), unmerged.Get()}) {
         std::vector<float> untouched(size_t(g.voxelCount()), 2000.0f);
         ASSERT_TRUE(ArchReach::keepOverSurface(untouched.data(), bounds, spacing, surface, 0.2, 0.3));
         EXPECT_TRUE(std::all_of(untouched.begin(), untouched.end(), [](float v) { return v == 2000.0f; }));
+    }
+}
+
+// The box x -3..3, y -3..2, z -1..1 (faces sampled every 0.4 mm) without the triangles `gone`
+// picks by their corners.
+vtkSmartPointer<vtkPolyData> boxWithout(const std::function<bool(const double* a, const double* b, const double* c)>& gone) {
+    const vtkSmartPointer<vtkPolyData> box = mxtest::denseBoxMesh(-3, 3, -3, 2, -1, 1);
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    const vtkIdType* ids = nullptr;
+    vtkIdType n = 0;
+    vtkCellArray* cells = box->GetPolys();
+    for (cells->InitTraversal(); cells->GetNextCell(n, ids);) {
+        double a[3], b[3], c[3];
+        box->GetPoint(ids[0], a);
+        box->GetPoint(ids[1], b);
+        box->GetPoint(ids[2], c);
+        if (n != 3 || !gone(a, b, c)) polys->InsertNextCell(n, ids);
+    }
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    out->SetPoints(box->GetPoints());
+    out->SetPolys(polys);
+    return out;
+}
+
+// The plan distance from (x, y) to the box's outline, positive outside it.
+double outsideTheBox(double x, double y) {
+    const double dx = std::max(-3.0 - x, x - 3.0), dy = std::max(-3.0 - y, y - 2.0);
+    if (dx <= 0 && dy <= 0) return std::max(dx, dy);
+    return std::hypot(std::max(dx, 0.0), std::max(dy, 0.0));
+}
+
+// Models open in one place are cut only near their open edge itself, never beside a closed wall
+// away from it: seen along z, the open edge lies beyond what was scanned only where it ends the
+// surface in plan.
+// - open in its top only (the top face gone, as a maxilla's scan cut above the gum): its walls run
+//   up to the open rim and its bottom covers the plan: nothing is cut;
+// - open in one wall (one triangle of its front wall gone): nothing is cut 4 mm and more from the
+//   hole;
+// - open in its bottom (a mandible's scan cut under the gum) with a round hole in its top: the hole
+//   is a hole in the solid (a margin and a ramp inside its edge), and nothing is cut beside the
+//   walls or over the top away from the hole.
+TEST(ArchReach, KeptOverTheScanOnlyNearItsOpenEdge) {
+    const double spacing[3] = {0.3, 0.3, 0.3};
+    const double bounds[6] = {-6, 6, -6, 6, -3, 3};
+    const double margin = 0.2, ramp = 0.3;
+    const GridGeometry g(bounds, spacing);
+    auto top = [](const double* a, const double* b, const double* c) { return a[2] == 1.0 && b[2] == 1.0 && c[2] == 1.0; };
+    auto bottom = [](const double* a, const double* b, const double* c) { return a[2] == -1.0 && b[2] == -1.0 && c[2] == -1.0; };
+    // The front wall's triangle nearest to (0.3, -3, 0.2).
+    const vtkSmartPointer<vtkPolyData> box = mxtest::denseBoxMesh(-3, 3, -3, 2, -1, 1);
+    double hole[3] = {0, 0, 0}, nearest = 1e9;
+    {
+        const vtkIdType* ids = nullptr;
+        vtkIdType n = 0;
+        vtkCellArray* cells = box->GetPolys();
+        for (cells->InitTraversal(); cells->GetNextCell(n, ids);) {
+            double centre[3] = {0, 0, 0};
+            bool front = true;
+            for (vtkIdType k = 0; k < n; ++k) {
+                double p[3];
+                box->GetPoint(ids[k], p);
+                front = front && p[1] == -3.0;
+                for (int a = 0; a < 3; ++a) centre[a] += p[a] / double(n);
+            }
+            const double d = std::hypot(centre[0] - 0.3, centre[2] - 0.2);
+            if (front && d < nearest) {
+                nearest = d;
+                for (int a = 0; a < 3; ++a) hole[a] = centre[a];
+            }
+        }
+    }
+    const double cx = 0.2, cy = -0.4, radius = 1.2;
+    auto inRound = [&](const double* p) { return std::hypot(p[0] - cx, p[1] - cy) < radius; };
+    const struct {
+        const char* name;
+        vtkSmartPointer<vtkPolyData> surface;
+        // What a column at (x, y) must hold: 2000 (kept), 0 (cut) or -1 (not judged).
+        std::function<float(double x, double y)> expected;
+    } cases[] = {
+        {"open in its top only", boxWithout(top), [](double, double) { return 2000.0f; }},
+        {"open in one wall", boxWithout([&](const double* a, const double* b, const double* c) {
+             return std::hypot((a[0] + b[0] + c[0]) / 3 - hole[0], (a[2] + b[2] + c[2]) / 3 - hole[2]) < 1e-9 && a[1] == -3.0 && b[1] == -3.0 &&
+                    c[1] == -3.0;
+         }),
+         [&](double x, double y) { return std::hypot(x - hole[0], y - hole[1]) >= 4.0 ? 2000.0f : -1.0f; }},
+        {"open in its bottom, a round hole in its top", boxWithout([&](const double* a, const double* b, const double* c) {
+             return bottom(a, b, c) || (top(a, b, c) && inRound(a) && inRound(b) && inRound(c));
+         }),
+         [&](double x, double y) {
+             // The hole's edge runs along the triangles kept: within a triangle's diagonal inside
+             // the circle.
+             const double r = std::hypot(x - cx, y - cy);
+             if (r <= radius - 0.4 * std::sqrt(2.0) - margin - ramp - 0.1) return 0.0f;
+             if (r >= radius + margin + ramp + 0.1 || outsideTheBox(x, y) > 0.0) return 2000.0f;
+             return -1.0f;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> grid(size_t(g.voxelCount()), 2000.0f);
+        ASSERT_TRUE(ArchReach::keepOverSurface(grid.data(), bounds, spacing, c.surface, margin, ramp));
+        int cut = 0, wrong = 0;
+        testing::Message first;
+        for (int j = 0; j < g.dim(1); ++j)
+            for (int i = 0; i < g.dim(0); ++i) {
+                const double x = g.centre(0, i), y = g.centre(1, j);
+                const float want = c.expected(x, y);
+                for (int k = 0; k < g.dim(2); ++k) {
+                    const float v = grid[size_t(g.index(i, j, k))];
+                    cut += v < 2000.0f;
+                    if (want < 0.0f || v == want) continue;
+                    if (wrong++ == 0)
+                        first << "the first at " << x << " " << y << " (" << outsideTheBox(x, y) << " mm outside the box): " << v << " for " << want;
+                }
+            }
+        EXPECT_EQ(wrong, 0) << first;
+        if (std::string(c.name).find("round hole") != std::string::npos) {
+            EXPECT_GT(cut, 0);
+        }
     }
 }
 

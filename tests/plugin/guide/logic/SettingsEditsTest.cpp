@@ -693,3 +693,51 @@ TEST(GuideRecordEditor, APositionIsRemovedOnlyWhereOneIsStored) {
     mx::guide::RecordEditor(nullptr, nullptr).removeFirstPosition();
     mx::guide::RecordEditor(nullptr, nullptr).removePosition(0);
 }
+
+// A read guide attached: an older plan whose positions outnumber its elements gets, for each
+// position without one, an element of the guide's own width and thickness (each where it
+// belongs, no offsets), the elements it has kept as they are; elements past the positions go from
+// the end. An editor without a guide writes nothing.
+TEST(GuideRecordEditor, AnOlderPlansNodesGetElementsOfTheGuidesWidthAndThickness) {
+    auto guide = std::make_shared<mx::MXDrillGuide>();
+    guide->setType(mx::MXDrillGuideTypeToothSupported);
+    guide->setWidth(9.5f);
+    guide->setThickness(1.5f);
+    ASSERT_EQ(guide->width(), 9.5f);
+    ASSERT_EQ(guide->thickness(), 1.5f);
+    for (const double x : {-10.0, 0.0, 10.0}) {
+        const double p[3] = {x, 0.0, 0.0};
+        guide->insertDrillGuideNodeAtPosition(p);
+    }
+    ASSERT_EQ(guide->point3DPositionArray.size(), 3);
+    // The older plan stored one element, of its own values.
+    auto kept = std::make_shared<mx::MXDrillGuideElement>(7.0f, 0.5f, 3.0f);
+    kept->vestOffset = 1.0f;
+    guide->drillGuideElements = {kept};
+    mx::guide::RecordEditor editor(guide.get(), nullptr);
+    editor.matchElementsToPositions();
+    ASSERT_EQ(guide->drillGuideElements.size(), 3);
+    EXPECT_EQ(guide->drillGuideElements[0], kept);
+    EXPECT_EQ(kept->width, 7.0f);
+    EXPECT_EQ(kept->thickness, 3.0f);
+    EXPECT_EQ(kept->axialOffset, 0.5f);
+    EXPECT_EQ(kept->vestOffset, 1.0f);
+    for (int i = 1; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const mx::MXDrillGuideElementPtr& added = guide->drillGuideElements[i];
+        ASSERT_TRUE(added);
+        EXPECT_EQ(added->width, 9.5f);
+        EXPECT_EQ(added->thickness, 1.5f);
+        EXPECT_EQ(added->axialOffset, 0.0f);
+        EXPECT_EQ(added->vestOffset, 0.0f);
+        EXPECT_EQ(added->lingOffset, 0.0f);
+    }
+    // Fewer positions than elements: the last elements go.
+    const mx::MXDrillGuideElementPtr second = guide->drillGuideElements[1];
+    guide->point3DPositionArray.removeLast();
+    editor.matchElementsToPositions();
+    ASSERT_EQ(guide->drillGuideElements.size(), 2);
+    EXPECT_EQ(guide->drillGuideElements[0], kept);
+    EXPECT_EQ(guide->drillGuideElements[1], second);
+    mx::guide::RecordEditor(nullptr, nullptr).matchElementsToPositions();
+}

@@ -9,6 +9,7 @@
 #include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
 #include <vtkCellLocator.h>
+#include <vtkCleanPolyData.h>
 #include <vtkIdList.h>
 #include <vtkMath.h>
 #include <vtkOBBTree.h>
@@ -23,6 +24,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,9 @@
 #include "tests/support/plugin/BoxMeshes.h"
 #include "tests/support/plugin/ExtractionChecks.h"
 #include "tests/support/plugin/MeshChecks.h"
+#include "tests/support/plugin/PhantomScanMesh.h"
+#include "tools/phantom/Phantom.h"
+#include "tools/phantom/PhantomScan.h"
 
 namespace extractionmeshes_test {
 
@@ -246,6 +252,61 @@ TEST(ExtractionMeshes, ClosedCurvesInsideAScanTriangleAndLoosePieces) {
     }
 }
 
+// A slab 5 mm thick cut off at the jaw's end (open there, as a scan cut above the gum), flat on the
+// teeth's side: the mandible's from z -5 up to 0, the maxilla's its mirror image.
+vtkSmartPointer<vtkPolyData> slabCutAtTheJaw(bool maxillary) {
+    const double end = maxillary ? 5.0 : -5.0;
+    vtkSmartPointer<vtkPolyData> box = maxillary ? mxtest::denseBoxMesh(-6, 6, -5, 5, 0, 5, 0.5) : mxtest::denseBoxMesh(-6, 6, -5, 5, -5, 0, 0.5);
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    auto ids = vtkSmartPointer<vtkIdList>::New();
+    for (vtkIdType c = 0; c < box->GetNumberOfCells(); ++c) {
+        box->GetCellPoints(c, ids);
+        bool atTheEnd = true;
+        for (vtkIdType k = 0; k < ids->GetNumberOfIds(); ++k) atTheEnd = atTheEnd && box->GetPoint(ids->GetId(k))[2] == end;
+        if (!atTheEnd) polys->InsertNextCell(ids);
+    }
+    auto open = vtkSmartPointer<vtkPolyData>::New();
+    open->SetPoints(box->GetPoints());
+    open->SetPolys(polys);
+    // Only the points its triangles use.
+    auto used = vtkSmartPointer<vtkCleanPolyData>::New();
+    used->SetInputData(open);
+    used->PointMergingOff();
+    used->Update();
+    vtkSmartPointer<vtkPolyData> slab = used->GetOutput();
+    return slab;
+}
+
+// Two box teeth through a flat slab cut at the jaw's end, the second overlapping the first's socket
+// (turned about the jaw's axis or not): both stand past the cut, so that their sockets end past it,
+// and their walls cross the slab's flat face and the first socket's end along straight rows. Each
+// extraction leaves a 2-manifold model (nothing folded flat along those rows, no two socket ends in
+// one plane folded onto each other), its open border where the slab's was, the tooth's volume gone.
+TEST(ExtractionMeshes, OverlappingBoxTeethInTurnThroughASlabCutAtTheJaw) {
+    for (const bool maxillary : {false, true})
+        for (const double turn : {0.0, 7.0, 20.0}) {
+            SCOPED_TRACE(testing::Message() << (maxillary ? "maxilla" : "mandible") << ", the second turned by " << turn << " degrees");
+            vtkSmartPointer<vtkPolyData> slab = slabCutAtTheJaw(maxillary);
+            const double z0 = maxillary ? -3.0 : -8.0, z1 = maxillary ? 8.0 : 3.0;
+            vtkSmartPointer<vtkPolyData> first = mxtest::boxMesh(-2.3, 0.7, -1.9, 2.1, z0, z1);
+            auto turned = vtkSmartPointer<vtkTransform>::New();
+            turned->Translate(0.37, 0.0, 0.0);
+            turned->RotateZ(turn);
+            vtkSmartPointer<vtkPolyData> second = mxtest::moved(mxtest::boxMesh(-0.4, 2.6, -1.63, 1.57, z0, z1), turned);
+            vtkSmartPointer<vtkPolyData> model = slab;
+            for (vtkPolyData* tooth : {first.Get(), second.Get()}) {
+                SCOPED_TRACE(tooth == first ? "the first" : "the second");
+                std::string refusal;
+                vtkSmartPointer<vtkPolyData> next = ExtractionMeshes::modelWithoutTooth(model, tooth, maxillary, &refusal);
+                ASSERT_GT(next->GetNumberOfPolys(), 0) << refusal;
+                EXPECT_LT(mxtest::borderStray(slab, next, maxillary), 1e-9) << "an open edge away from the slab's border";
+                EXPECT_EQ(mxtest::openRim(next).loops, 1);
+                mxtest::expectToothExtracted(model, next, tooth, maxillary, ExtractionMeshes::kClipMargin, 1e-6, maxillary ? 5.0 : -5.0);
+                model = next;
+            }
+        }
+}
+
 // A tooth away from the scan takes nothing; a scan wholly inside the tooth leaves nothing.
 TEST(ExtractionMeshes, NothingToCutOrNothingLeft) {
     vtkSmartPointer<vtkPolyData> scan = mxtest::openJawScan(false, true, 1.0);
@@ -317,6 +378,10 @@ struct Ridge {
     Sides sides;
     double depth = 25.0;
     double halfWidth = 8.0;
+    // As a scanner's file holds a scan: the cut's height varies along the border by up to this much
+    // (mm), every point moved along z by up to `noise` mm, the points in single precision.
+    double cutWave = 0.0;
+    double noise = 0.0;
 
     bool closed() const { return sides == Sides::Fine || sides == Sides::Coarse; }
 };
@@ -361,12 +426,20 @@ std::vector<std::array<size_t, 3>> earsOf(const std::vector<Flat>& polygon) {
     return out;
 }
 
-vtkSmartPointer<vtkPolyData> ridgeScan(const Ridge& r) {
-    const bool up = !r.maxillary;
+// Where the ridge's three crowns stand along x (their long axes): the left, the middle (0) and the
+// right one.
+std::array<double, 3> crownPlaces(const Ridge& r) {
     const double width = Shapes::widthForToothShapeNumber(QString::fromLatin1(r.middle));
     const double leftWidth = Shapes::widthForToothShapeNumber(QString::fromLatin1(r.left));
     const double rightWidth = Shapes::widthForToothShapeNumber(QString::fromLatin1(r.right));
-    const double leftX = -width / 2 - r.gap - leftWidth / 2, rightX = width / 2 + r.gap + rightWidth / 2;
+    return {-width / 2 - r.gap - leftWidth / 2, 0.0, width / 2 + r.gap + rightWidth / 2};
+}
+
+vtkSmartPointer<vtkPolyData> ridgeScan(const Ridge& r) {
+    const bool up = !r.maxillary;
+    const double leftWidth = Shapes::widthForToothShapeNumber(QString::fromLatin1(r.left));
+    const double rightWidth = Shapes::widthForToothShapeNumber(QString::fromLatin1(r.right));
+    const double leftX = crownPlaces(r)[0], rightX = crownPlaces(r)[2];
     // The crowns with their crowns up (the maxilla's mirrored), merged into one mesh to cast on.
     auto crowns = vtkSmartPointer<vtkAppendPolyData>::New();
     const double z = up ? marginHeight() : -marginHeight();
@@ -418,7 +491,8 @@ vtkSmartPointer<vtkPolyData> ridgeScan(const Ridge& r) {
             for (const vtkIdType id : border) {
                 double p[3];
                 points->GetPoint(id, p);
-                under.push_back(points->InsertNextPoint(p[0], p[1], p[2] + (base - p[2]) * row / rows));
+                const double end = base + r.cutWave * std::sin(0.9 * p[0] + 0.5 * p[1]);
+                under.push_back(points->InsertNextPoint(p[0], p[1], p[2] + (end - p[2]) * row / rows));
             }
             for (size_t k = 0; k < border.size(); ++k) {
                 const size_t n = (k + 1) % border.size();
@@ -469,6 +543,18 @@ vtkSmartPointer<vtkPolyData> ridgeScan(const Ridge& r) {
         const vtkIdType f1[3] = {corner[0], corner[2], corner[1]}, f2[3] = {corner[0], corner[3], corner[2]};
         polys->InsertNextCell(3, f1);
         polys->InsertNextCell(3, f2);
+    }
+    if (r.noise > 0.0) {
+        auto single = vtkSmartPointer<vtkPoints>::New();
+        single->SetDataTypeToFloat();
+        for (vtkIdType i = 0; i < points->GetNumberOfPoints(); ++i) {
+            double p[3];
+            points->GetPoint(i, p);
+            // A hash of the point's index, in -1..1.
+            const double shake = std::fmod(std::fabs(std::sin(double(i) * 12.9898 + 78.233) * 43758.5453), 1.0) * 2.0 - 1.0;
+            single->InsertNextPoint(p[0], p[1], p[2] + r.noise * shake);
+        }
+        points = single;
     }
     // The maxilla's: mirrored back, each triangle turned so that it still faces out.
     if (!up) {
@@ -743,6 +829,129 @@ TEST(ExtractionMeshes, ExtractorsThroughAScanCutAboveTheGum) {
     }
 }
 
+// Neighbours extracted in turn from a scan cut above the gum (the maxilla's) or under it (the
+// mandible's), their roots standing past the cut, each from what the extractions before left: after
+// every extraction the model is 2-manifold (no edge of zero length, no triangle folded flat, no edge
+// of more than two triangles, no sheets touching at a point), its open border lies where the scan's
+// did (no open edge it did not have; where a root stands through the ridge's side past the cut, the
+// socket's rim runs on along that side), and it has lost the extractor as a single extraction takes
+// it. Both jaws, either order, neighbours apart, touching and
+// overlapping, sockets whose ends overlap past the cut, a narrow ridge, three in a row, and scans as
+// a scanner's file holds them (single precision, noise, a cut of uneven height).
+TEST(ExtractionMeshes, NeighboursExtractedInTurnFromAScanCutAboveTheGum) {
+    auto scanned = [](Ridge r) {
+        r.cutWave = 1.0;
+        r.noise = 0.02;
+        return r;
+    };
+    const struct {
+        const char* name;
+        Ridge ridge;
+        std::vector<int> order;  // the crowns extracted, in turn (0 left, 1 middle, 2 right)
+        std::array<double, 3> at = {0.0, 0.0, 0.0};  // where the scene lies (a CT's patient space)
+    } cases[] = {
+        {"maxilla, 11 then 12, cut 8 mm over the gum", {true, "21", "11", "12", 0.2, 0.25, Sides::Cut, 8.0}, {1, 2}},
+        {"maxilla, 12 then 11, their sockets' ends overlapping past a cut 2.5 mm over the gum", {true, "21", "11", "12", -1.5, 0.25, Sides::Cut, 2.5, 4.0}, {2, 1}},
+        {"maxilla, 11 then 12 then 21, touching, a scanner's file cut 5 mm over the gum",
+         scanned({true, "21", "11", "12", 0.0, 0.25, Sides::Cut, 5.0}), {1, 2, 0}},
+        {"maxilla, 23 then 22, a narrow ridge cut 3 mm over the gum, roots through its sides", {true, "22", "23", "24", -0.8, 0.25, Sides::Cut, 3.0, 3.0}, {1, 0}},
+        {"maxilla, 21 then 11, a scanner's file cut 4 mm over the gum, far from the origin",
+         scanned({true, "21", "11", "12", -0.5, 0.25, Sides::Cut, 4.0, 5.0}), {0, 1}, {163.7, -141.3, 178.9}},
+        {"mandible, 41 then 42, overlapping by 0.2 mm, cut 8 mm under the gum", {false, "31", "41", "42", -0.2, 0.25, Sides::Cut, 8.0}, {1, 2}},
+        {"mandible, 46 then 45, their sockets' ends overlapping past a scanner's file cut 3 mm under the gum",
+         scanned({false, "47", "46", "45", -1.5, 0.25, Sides::Cut, 3.0, 5.0}), {1, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ridge& r = c.ridge;
+        auto scene = vtkSmartPointer<vtkTransform>::New();
+        scene->Translate(c.at.data());
+        vtkSmartPointer<vtkPolyData> scan = mxtest::moved(ridgeScan(r), scene);
+        ASSERT_EQ(mxtest::openRim(scan).loops, 1);
+        // The cut: the scan's farthest point from the teeth.
+        double bounds[6];
+        scan->GetBounds(bounds);
+        const double cut = r.maxillary ? bounds[5] : bounds[4];
+        const std::array<double, 3> at = crownPlaces(r);
+        const char* numbers[3] = {r.left, r.middle, r.right};
+        vtkSmartPointer<vtkPolyData> model = scan;
+        for (const int crown : c.order) {
+            SCOPED_TRACE(testing::Message() << "extracting " << numbers[crown]);
+            vtkSmartPointer<vtkPolyData> placedExtractor =
+                placed(QString::fromLatin1(numbers[crown]) + QLatin1Char('8'), at[size_t(crown)], r.maxillary ? -marginHeight() : marginHeight());
+            ASSERT_TRUE(placedExtractor);
+            vtkSmartPointer<vtkPolyData> extractor = mxtest::moved(placedExtractor, scene);
+            std::string refusal;
+            vtkSmartPointer<vtkPolyData> next = ExtractionMeshes::modelWithoutTooth(model, extractor, r.maxillary, &refusal);
+            ASSERT_GT(next->GetNumberOfPolys(), 0) << refusal;
+            EXPECT_LT(mxtest::borderStray(scan, next, r.maxillary), 1e-5) << "an open edge away from the scan's border";
+            EXPECT_EQ(mxtest::openRim(next).loops, 1);
+            mxtest::expectToothExtracted(model, next, extractor, r.maxillary, ExtractionMeshes::kClipMargin, 0.01, cut);
+            model = next;
+        }
+    }
+}
+
+// Neighbours extracted in turn from the jaw phantom's intra-oral scan (an open sheet seen from the
+// occlusal side, its rim where the scanner stopped seeing), both jaws: a closed extractor over
+// each tooth, from 4 mm over its crown tip to 4 mm into the bone (past the scan's end), wider than
+// the crown along and across the arch (so that neighbours' extractors overlap at their contact). After every
+// extraction the model is 2-manifold, its open border lies where the scan's did (or on down its
+// sides), and it has lost the extractor as a single extraction takes it.
+TEST(ExtractionMeshes, NeighboursExtractedInTurnFromThePhantomsScan) {
+    const struct {
+        mx::phantom::Jaw jaw;
+        std::vector<int> teeth;  // extracted in turn
+    } cases[] = {{mx::phantom::Jaw::Maxilla, {11, 12}}, {mx::phantom::Jaw::Mandible, {45, 44}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(mx::phantom::jawName(c.jaw));
+        mx::phantom::Parameters parameters;
+        parameters.jaw = c.jaw;
+        const std::optional<mx::phantom::Volume> volume = mx::phantom::generate(parameters);
+        ASSERT_TRUE(volume.has_value());
+        const mx::phantom::Geometry& g = volume->geometry;
+        const bool maxillary = c.jaw == mx::phantom::Jaw::Maxilla;
+        const vtkSmartPointer<vtkPolyData> scan = mxtest::toPolyData(mx::phantom::intraOralScan(g, mx::phantom::ScanParameters{}));
+        // Where the scan ends towards the jaw (the extractors reach past it).
+        double bounds[6];
+        scan->GetBounds(bounds);
+        const double end = maxillary ? bounds[5] : bounds[4];
+        vtkSmartPointer<vtkPolyData> model = scan;
+        for (const int number : c.teeth) {
+            SCOPED_TRACE(testing::Message() << "extracting " << number);
+            const mx::phantom::Tooth* t = g.tooth(number);
+            ASSERT_TRUE(t && t->present);
+            // An ellipsoid along the tooth's axis, turned along the arch.
+            const double beyond = g.toothDirection * 4.0, into = g.toothDirection * 4.0;
+            const double top = t->crownTip.z + beyond, bottom = t->crest.z - into;
+            const mx::phantom::Point3 along = g.archTangent(t->arcPosition);
+            auto sphere = vtkSmartPointer<vtkSphereSource>::New();
+            sphere->SetRadius(0.5);
+            sphere->SetThetaResolution(48);
+            sphere->SetPhiResolution(32);
+            auto transform = vtkSmartPointer<vtkTransform>::New();
+            transform->Translate(t->crest.x, t->crest.y, (top + bottom) / 2);
+            transform->RotateZ(std::atan2(along.y, along.x) * 180.0 / M_PI);
+            // Its widest section at its middle, a little wider than the crown there, so that it is
+            // about as wide as the crown plus the clearance at the crown's tip.
+            const double height = std::fabs(top - bottom);
+            transform->Scale((t->mesioDistal + 0.6) * 1.15, (t->buccoLingual + 0.6) * 1.15, height);
+            auto filter = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
+            filter->SetInputConnection(sphere->GetOutputPort());
+            filter->SetTransform(transform);
+            filter->Update();
+            vtkSmartPointer<vtkPolyData> extractor = filter->GetOutput();
+            std::string refusal;
+            vtkSmartPointer<vtkPolyData> next = ExtractionMeshes::modelWithoutTooth(model, extractor, maxillary, &refusal);
+            ASSERT_GT(next->GetNumberOfPolys(), 0) << refusal;
+            EXPECT_LT(mxtest::borderStray(scan, next, maxillary), 1e-5) << "an open edge away from the scan's border";
+            EXPECT_EQ(mxtest::openRim(next).loops, mxtest::openRim(scan).loops);
+            mxtest::expectToothExtracted(model, next, extractor, maxillary, ExtractionMeshes::kClipMargin, 0.01, end);
+            model = next;
+        }
+    }
+}
+
 // The scan and the tooth meeting exactly, as meshes made on one grid do: a box tooth whose upright
 // edges run through the scan's points and whose side faces hold the scan's edges, on an open plate
 // and a closed slab of both jaws, across the plate's border, and standing with its base exactly on
@@ -771,7 +980,10 @@ TEST(ExtractionMeshes, SurfacesMeetingExactlyAddNoHole) {
                                                      : extractionmeshes_test::plateWithSpike(5.0, 0.5, 0.0);
         vtkSmartPointer<vtkPolyData> tooth = mxtest::boxMesh(c.box[0], c.box[1], c.box[2], c.box[3], c.box[4], c.box[5]);
         vtkSmartPointer<vtkPolyData> model = ExtractionMeshes::modelWithoutTooth(scan, tooth, c.maxillary);
-        mxtest::expectToothExtracted(scan, model, tooth, c.maxillary, ExtractionMeshes::kClipMargin, 1e-6);
+        // A side of the box in a side of the slab leaves a wall of no thickness there.
+        const bool faceOnFace = c.box[1] == 5.0;
+        mxtest::expectToothExtracted(scan, model, tooth, c.maxillary, ExtractionMeshes::kClipMargin, 1e-6,
+                                     std::numeric_limits<double>::quiet_NaN(), faceOnFace);
         if (c.closed) {
             EXPECT_EQ(mxtest::openRim(model).edges.size(), 0u) << "the closed slab is open";
             EXPECT_NEAR(enclosedVolume(scan) - enclosedVolume(model), c.share, 1e-6);
@@ -791,3 +1003,4 @@ TEST(ExtractionMeshes, SurfacesMeetingExactlyAddNoHole) {
 }
 
 }  // namespace extractionmeshes_library_test
+

@@ -373,13 +373,37 @@ TEST(ExtractionStages, JoiningMakesOneSurfaceWithTheSocketWoundAsTheScan) {
 
 TEST(ExtractionStages, OpenWithinTellsTheSurfacesOwnBorderFromTheBoxs) {
     const double box[6] = {-5.0, 5.0, -5.0, 5.0, -5.0, 5.0};
-    // A closed model has no border; a scan cut along the box's faces has its border on them.
-    EXPECT_FALSE(ex::openWithin(mxtest::boxMesh(-2, 2, -2, 2, -2, 2), box));
-    EXPECT_FALSE(ex::openWithin(mxtest::heightField(-5.0, 5.0, -5.0, 5.0, 0.25, [](double, double) { return 0.0; }), box));
-    // A border as deep inside the box as the longest side there is still the box's; past it, the
-    // surface's own.
-    EXPECT_FALSE(ex::openWithin(mxtest::heightField(-5.0 + ex::kLongestSideInBox, 5.0, -5.0, 5.0, 0.25, [](double, double) { return 0.0; }), box));
-    EXPECT_TRUE(ex::openWithin(mxtest::heightField(-5.0 + 1.0, 5.0, -5.0, 5.0, 0.25, [](double, double) { return 0.0; }), box));
+    auto flat = [](double, double) { return 0.0; };
+    // A sheet upright in the plane x = 0 from z0 up to z1, across y -5..5.
+    auto upright = [](double z0, double z1) {
+        std::vector<std::array<double, 2>> profile;
+        for (int k = 0; k <= 20; ++k) profile.push_back({0.0, z0 + (z1 - z0) * k / 20.0});
+        return mxtest::sweptProfile(profile, -5.0, 5.0, 0.25);
+    };
+    const double inside = ex::kLongestSideInBox, past = 1.0;
+    const struct {
+        const char* name;
+        Mesh surface;
+        bool open;
+    } cases[] = {
+        // A closed model has no border; a scan cut along the box's faces has its border on them.
+        {"closed", mxtest::boxMesh(-2, 2, -2, 2, -2, 2), false},
+        {"cut along the box's faces", mxtest::heightField(-5.0, 5.0, -5.0, 5.0, 0.25, flat), false},
+        // A border as deep inside the box as the longest side there is still the box's; past it,
+        // the surface's own: along each axis, from either end.
+        {"x from below, within", mxtest::heightField(-5.0 + inside, 5.0, -5.0, 5.0, 0.25, flat), false},
+        {"x from below, past", mxtest::heightField(-5.0 + past, 5.0, -5.0, 5.0, 0.25, flat), true},
+        {"y from above, within", mxtest::heightField(-5.0, 5.0, -5.0, 5.0 - inside, 0.25, flat), false},
+        {"y from above, past", mxtest::heightField(-5.0, 5.0, -5.0, 5.0 - past, 0.25, flat), true},
+        {"z from below, within", upright(-5.0 + inside, 5.0), false},
+        {"z from below, past", upright(-5.0 + past, 5.0), true},
+        {"z from above, within", upright(-5.0, 5.0 - inside), false},
+        {"z from above, past", upright(-5.0, 5.0 - past), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ex::openWithin(c.surface, box), c.open);
+    }
 }
 
 }  // namespace extractionstages_test
