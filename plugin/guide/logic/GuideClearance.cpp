@@ -15,6 +15,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/Log.h"
@@ -32,10 +33,6 @@ constexpr int kBandRows = 32;
 // Marks, while the band is measured, the voxels the surface passes through that are not forbidden:
 // a value no stage of the grids writes.
 constexpr float kCrossedMark = -1.0f;
-
-// A surface vertex lies plainly inside the guide when the way from it to the guide's nearest facet
-// runs within 60 degrees of the guide's outward side there.
-constexpr double kPlainlyInside = 0.5;
 
 // The voxels the surface passes through that hold neither `forbidden` nor `removed` (the parts
 // of the surface that the rasterisation leaves out: a spike, a fin or a sheet thinner than a
@@ -874,19 +871,44 @@ size_t ClearanceBand::keepClear(vtkPolyData* mesh, vtkPolyData* surface, double 
             const double by = outside ? (clearance + 1e-3 - d) / d : -(clearance + 1e-3 + d) / d;
             return std::array<double, 3>{u[0] * by, u[1] * by, u[2] * by};
         };
-        // The guide's side at each corner, turned outwards: the facets around it (their areas'
-        // normals summed), by group. Blended over a facet by the nearest point's place in it, it
-        // tells the side of the guide also where the way to the facet runs along it (at its edge).
-        std::vector<std::array<double, 3>> side(static_cast<size_t>(n), {0, 0, 0});
-        for (const auto& tri : triangles) {
-            double a[3], e1[3], e2[3];
-            points->GetPoint(tri[0], a);
-            points->GetPoint(tri[1], e1);
-            points->GetPoint(tri[2], e2);
-            for (int i = 0; i < 3; ++i) e1[i] -= a[i], e2[i] -= a[i];
-            const double normal[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
-            for (vtkIdType id : tri)
-                for (int i = 0; i < 3; ++i) side[size_t(group[size_t(id)])][size_t(i)] += outwards * normal[i];
+        // The guide's side, turned outwards, where a vertex of the surface is nearest to it: inside a
+        // facet its normal; on an edge the sum of its two facets' normals; at a corner the normals of
+        // the facets round it, each weighted by its angle there (points at one place taken as one
+        // corner, by group). Which side of the closed guide a point lies on follows from it exactly,
+        // also beside a sharp edge of the guide (its inner side meeting its rim), where a normal
+        // blended over the facet would tell the wrong side.
+        std::vector<std::array<double, 3>> unitNormal(triangles.size());
+        std::vector<std::array<double, 3>> corner(static_cast<size_t>(n), {0, 0, 0});
+        std::unordered_map<uint64_t, std::array<double, 3>> edge;
+        const auto edgeKey = [&group](vtkIdType a, vtkIdType b) {
+            uint64_t x = uint64_t(group[size_t(a)]), y = uint64_t(group[size_t(b)]);
+            if (x > y) std::swap(x, y);
+            return (x << 32) | y;
+        };
+        for (size_t t = 0; t < triangles.size(); ++t) {
+            double c[3][3];
+            for (int i = 0; i < 3; ++i) points->GetPoint(triangles[t][size_t(i)], c[i]);
+            const double e1[3] = {c[1][0] - c[0][0], c[1][1] - c[0][1], c[1][2] - c[0][2]};
+            const double e2[3] = {c[2][0] - c[0][0], c[2][1] - c[0][1], c[2][2] - c[0][2]};
+            double normal[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+            const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+            if (!(length > 0.0)) continue;
+            for (double& v : normal) v *= outwards / length;
+            unitNormal[t] = {normal[0], normal[1], normal[2]};
+            for (int i = 0; i < 3; ++i) {
+                const double* o = c[i];
+                const double* a = c[(i + 1) % 3];
+                const double* b = c[(i + 2) % 3];
+                const double u[3] = {a[0] - o[0], a[1] - o[1], a[2] - o[2]}, v[3] = {b[0] - o[0], b[1] - o[1], b[2] - o[2]};
+                const double lu = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+                const double lv = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+                if (!(lu > 0.0 && lv > 0.0)) continue;
+                const double angle = std::acos(std::clamp((u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) / (lu * lv), -1.0, 1.0));
+                auto& sum = corner[size_t(group[size_t(triangles[t][size_t(i)])])];
+                for (int j = 0; j < 3; ++j) sum[size_t(j)] += angle * normal[j];
+                auto& along = edge[edgeKey(triangles[t][size_t(i)], triangles[t][size_t((i + 1) % 3)])];
+                for (int j = 0; j < 3; ++j) along[size_t(j)] += normal[j];
+            }
         }
         std::vector<std::vector<Push>> found(static_cast<size_t>(workers));
         volumeParallelFor(0, int64_t(probes.size()), 512, workers, [&](int64_t b, int64_t e, int worker) {
@@ -902,17 +924,24 @@ size_t ClearanceBand::keepClear(vtkPolyData* mesh, vtkPolyData* surface, double 
                 double c[3][3], w[3];
                 for (int i = 0; i < 3; ++i) points->GetPoint(triangles[t][size_t(i)], c[i]);
                 barycentric(x, c, w);
-                double normal[3] = {0, 0, 0};
-                for (int i = 0; i < 3; ++i)
-                    for (int j = 0; j < 3; ++j) normal[j] += w[i] * side[size_t(group[size_t(triangles[t][size_t(i)])])][size_t(j)];
+                constexpr double kOnBorder = 1e-4;
+                // The corners the nearest point lies apart from (its weight none) and the last it lies by.
+                int zeros = 0, apart = -1, kept = -1;
+                for (int i = 0; i < 3; ++i) {
+                    if (w[i] < kOnBorder) ++zeros, apart = i;
+                    else kept = i;
+                }
+                std::array<double, 3> normal = unitNormal[t];
+                if (zeros == 2) {
+                    normal = corner[size_t(group[size_t(triangles[t][size_t(kept)])])];
+                } else if (zeros == 1) {
+                    const auto found = edge.find(edgeKey(triangles[t][size_t((apart + 1) % 3)], triangles[t][size_t((apart + 2) % 3)]));
+                    if (found != edge.end()) normal = found->second;
+                }
                 const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
                 if (!(length > 0)) continue;
                 const double across = (normal[0] * u[0] + normal[1] * u[1] + normal[2] * u[2]) / (length * d);
-                if (std::abs(across) < 0.1) continue;  // along the guide's side: no side to tell
-                // Back past it only when the vertex lies plainly inside: beside an edge of the guide
-                // (its inner side meeting its rim) the sides blended over a facet tell little, and a
-                // facet pushed back past a vertex that lay outside would take it inside.
-                if (across > 0.0 && across < kPlainlyInside) continue;
+                if (std::abs(across) < 1e-9) continue;  // no side to tell
                 found[size_t(worker)].push_back({t, push(u, d, across < 0)});
             }
         });
