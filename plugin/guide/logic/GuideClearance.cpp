@@ -34,6 +34,12 @@ constexpr int kBandRows = 32;
 // a value no stage of the grids writes.
 constexpr float kCrossedMark = -1.0f;
 
+// The guide's normal blended over a facet tells which side of it a surface vertex lies on when the
+// way from the vertex to the facet runs within 60 degrees of it; nearer to along the facet (beside
+// an edge of the guide, its inner side meeting its rim) the normals of the facet, its edge or its
+// corner where the vertex is nearest tell.
+constexpr double kPlainSide = 0.5;
+
 // The voxels the surface passes through that hold neither `forbidden` nor `removed` (the parts
 // of the surface that the rasterisation leaves out: a spike, a fin or a sheet thinner than a
 // voxel, and the outer half of the voxels along the surface), marked kCrossedMark in the grid and
@@ -840,6 +846,23 @@ size_t ClearanceBand::keepClear(vtkPolyData* mesh, vtkPolyData* surface, double 
         }
     }
     const double outwards = volume >= 0 ? 1.0 : -1.0;
+    // The triangles round the facing ones (a corner or an edge of theirs), for the normals at their
+    // edges and corners.
+    std::vector<std::array<vtkIdType, 3>> around;
+    {
+        std::vector<char> touched(static_cast<size_t>(n), 0);
+        for (const auto& tri : triangles)
+            for (vtkIdType id : tri) touched[size_t(group[size_t(id)])] = 1;
+        vtkNew<vtkIdList> ids;
+        vtkCellArray* polys = mesh->GetPolys();
+        polys->InitTraversal();
+        while (polys->GetNextCell(ids)) {
+            bool touches = false;
+            for (vtkIdType k = 0; k < ids->GetNumberOfIds(); ++k) touches = touches || touched[size_t(group[size_t(ids->GetId(k))])];
+            if (!touches) continue;
+            for (vtkIdType k = 1; k + 1 < ids->GetNumberOfIds(); ++k) around.push_back({ids->GetId(0), ids->GetId(k), ids->GetId(k + 1)});
+        }
+    }
     std::vector<std::array<double, 3>> probes;
     for (vtkIdType i = 0; i < surface->GetNumberOfPoints(); ++i) {
         double p[3];
@@ -877,7 +900,21 @@ size_t ClearanceBand::keepClear(vtkPolyData* mesh, vtkPolyData* surface, double 
         // corner, by group). Which side of the closed guide a point lies on follows from it exactly,
         // also beside a sharp edge of the guide (its inner side meeting its rim), where a normal
         // blended over the facet would tell the wrong side.
-        std::vector<std::array<double, 3>> unitNormal(triangles.size());
+        const auto outwardNormal = [&](const std::array<vtkIdType, 3>& tri, double c[3][3], double normal[3]) {
+            for (int i = 0; i < 3; ++i) points->GetPoint(tri[size_t(i)], c[i]);
+            const double e1[3] = {c[1][0] - c[0][0], c[1][1] - c[0][1], c[1][2] - c[0][2]};
+            const double e2[3] = {c[2][0] - c[0][0], c[2][1] - c[0][1], c[2][2] - c[0][2]};
+            normal[0] = e1[1] * e2[2] - e1[2] * e2[1], normal[1] = e1[2] * e2[0] - e1[0] * e2[2], normal[2] = e1[0] * e2[1] - e1[1] * e2[0];
+            const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+            if (!(length > 0.0)) return false;
+            for (int a = 0; a < 3; ++a) normal[a] *= outwards / length;
+            return true;
+        };
+        std::vector<std::array<double, 3>> unitNormal(triangles.size(), {0, 0, 0});
+        for (size_t t = 0; t < triangles.size(); ++t) {
+            double c[3][3], normal[3];
+            if (outwardNormal(triangles[t], c, normal)) unitNormal[t] = {normal[0], normal[1], normal[2]};
+        }
         std::vector<std::array<double, 3>> corner(static_cast<size_t>(n), {0, 0, 0});
         std::unordered_map<uint64_t, std::array<double, 3>> edge;
         const auto edgeKey = [&group](vtkIdType a, vtkIdType b) {
@@ -885,16 +922,9 @@ size_t ClearanceBand::keepClear(vtkPolyData* mesh, vtkPolyData* surface, double 
             if (x > y) std::swap(x, y);
             return (x << 32) | y;
         };
-        for (size_t t = 0; t < triangles.size(); ++t) {
-            double c[3][3];
-            for (int i = 0; i < 3; ++i) points->GetPoint(triangles[t][size_t(i)], c[i]);
-            const double e1[3] = {c[1][0] - c[0][0], c[1][1] - c[0][1], c[1][2] - c[0][2]};
-            const double e2[3] = {c[2][0] - c[0][0], c[2][1] - c[0][1], c[2][2] - c[0][2]};
-            double normal[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
-            const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
-            if (!(length > 0.0)) continue;
-            for (double& v : normal) v *= outwards / length;
-            unitNormal[t] = {normal[0], normal[1], normal[2]};
+        for (const auto& tri : around) {
+            double c[3][3], normal[3];
+            if (!outwardNormal(tri, c, normal)) continue;
             for (int i = 0; i < 3; ++i) {
                 const double* o = c[i];
                 const double* a = c[(i + 1) % 3];
@@ -904,11 +934,25 @@ size_t ClearanceBand::keepClear(vtkPolyData* mesh, vtkPolyData* surface, double 
                 const double lv = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
                 if (!(lu > 0.0 && lv > 0.0)) continue;
                 const double angle = std::acos(std::clamp((u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) / (lu * lv), -1.0, 1.0));
-                auto& sum = corner[size_t(group[size_t(triangles[t][size_t(i)])])];
+                auto& sum = corner[size_t(group[size_t(tri[size_t(i)])])];
                 for (int j = 0; j < 3; ++j) sum[size_t(j)] += angle * normal[j];
-                auto& along = edge[edgeKey(triangles[t][size_t(i)], triangles[t][size_t((i + 1) % 3)])];
+                auto& along = edge[edgeKey(tri[size_t(i)], tri[size_t((i + 1) % 3)])];
                 for (int j = 0; j < 3; ++j) along[size_t(j)] += normal[j];
             }
+        }
+        // The guide's side at each corner blended over the facet by the nearest point's place in it
+        // (the facets round the corner, their areas' normals summed, by group): plain over the
+        // guide's faces, where the way to the facet runs along it too (at its edge).
+        std::vector<std::array<double, 3>> side(static_cast<size_t>(n), {0, 0, 0});
+        for (const auto& tri : triangles) {
+            double a[3], e1[3], e2[3];
+            points->GetPoint(tri[0], a);
+            points->GetPoint(tri[1], e1);
+            points->GetPoint(tri[2], e2);
+            for (int i = 0; i < 3; ++i) e1[i] -= a[i], e2[i] -= a[i];
+            const double normal[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+            for (vtkIdType id : tri)
+                for (int i = 0; i < 3; ++i) side[size_t(group[size_t(id)])][size_t(i)] += outwards * normal[i];
         }
         std::vector<std::vector<Push>> found(static_cast<size_t>(workers));
         volumeParallelFor(0, int64_t(probes.size()), 512, workers, [&](int64_t b, int64_t e, int worker) {
@@ -924,24 +968,33 @@ size_t ClearanceBand::keepClear(vtkPolyData* mesh, vtkPolyData* surface, double 
                 double c[3][3], w[3];
                 for (int i = 0; i < 3; ++i) points->GetPoint(triangles[t][size_t(i)], c[i]);
                 barycentric(x, c, w);
-                constexpr double kOnBorder = 1e-4;
-                // The corners the nearest point lies apart from (its weight none) and the last it lies by.
-                int zeros = 0, apart = -1, kept = -1;
-                for (int i = 0; i < 3; ++i) {
-                    if (w[i] < kOnBorder) ++zeros, apart = i;
-                    else kept = i;
+                double blended[3] = {0, 0, 0};
+                for (int i = 0; i < 3; ++i)
+                    for (int j = 0; j < 3; ++j) blended[j] += w[i] * side[size_t(group[size_t(triangles[t][size_t(i)])])][size_t(j)];
+                const double blendedLength = std::sqrt(blended[0] * blended[0] + blended[1] * blended[1] + blended[2] * blended[2]);
+                double across = blendedLength > 0.0 ? (blended[0] * u[0] + blended[1] * u[1] + blended[2] * u[2]) / (blendedLength * d) : 0.0;
+                if (std::abs(across) < kPlainSide) {
+                    constexpr double kOnBorder = 1e-4;
+                    // The corners the nearest point lies apart from (its weight none) and the last it lies by.
+                    int zeros = 0, apart = -1, kept = -1;
+                    for (int i = 0; i < 3; ++i) {
+                        if (w[i] < kOnBorder) ++zeros, apart = i;
+                        else kept = i;
+                    }
+                    std::array<double, 3> normal = unitNormal[t];
+                    if (zeros == 2) {
+                        normal = corner[size_t(group[size_t(triangles[t][size_t(kept)])])];
+                    } else if (zeros == 1) {
+                        const auto found = edge.find(edgeKey(triangles[t][size_t((apart + 1) % 3)], triangles[t][size_t((apart + 2) % 3)]));
+                        if (found != edge.end()) normal = found->second;
+                    }
+                    const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+                    if (!(length > 0)) continue;
+                    across = (normal[0] * u[0] + normal[1] * u[1] + normal[2] * u[2]) / (length * d);
+                    // Only away from a vertex found outside: a facet pushed back past a vertex that
+                    // lay outside would take it inside.
+                    if (!(across < -1e-9)) continue;
                 }
-                std::array<double, 3> normal = unitNormal[t];
-                if (zeros == 2) {
-                    normal = corner[size_t(group[size_t(triangles[t][size_t(kept)])])];
-                } else if (zeros == 1) {
-                    const auto found = edge.find(edgeKey(triangles[t][size_t((apart + 1) % 3)], triangles[t][size_t((apart + 2) % 3)]));
-                    if (found != edge.end()) normal = found->second;
-                }
-                const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
-                if (!(length > 0)) continue;
-                const double across = (normal[0] * u[0] + normal[1] * u[1] + normal[2] * u[2]) / (length * d);
-                if (std::abs(across) < 1e-9) continue;  // no side to tell
                 found[size_t(worker)].push_back({t, push(u, d, across < 0)});
             }
         });
