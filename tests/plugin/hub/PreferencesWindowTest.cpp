@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTest>
 
 #include <functional>
 #include <utility>
@@ -341,6 +342,33 @@ TEST_F(PreferencesWindow, FitIsAppliedToEverySleeveWhileA3DViewWithAGuideIsKnown
     window().applyFit();
     for (const mx::TransverseViewDataPtr& record : filter->implantRecords().transverseViewDataDic) EXPECT_FLOAT_EQ(record->drillSleeve()->fitFactor(), 1.075f);
     EXPECT_EQ(previews.count(), 1);
+}
+
+// The preferences opened after the 3D window (the window made while the view is open, which it
+// never heard open): it knows the open view, Apply is enabled while the view has a guide, a click
+// applies the fit to every sleeve, and the window follows the view's closing.
+TEST_F(PreferencesWindow, OpenedAfterThe3DWindowItAppliesTheFitToThatView) {
+    storeCurve(pluginfx::archNodes(5));
+    start();
+    ASSERT_TRUE(mx::MaxillonPluginFilter::isPluginON());
+    SRView* view = filter->getSRView();
+    ASSERT_NE(view, nullptr);
+    giveTheViewAGuide(view);
+    for (float position : {0.2f, 0.6f}) {
+        auto record = std::make_shared<mx::TransverseViewData>(nullptr, position);
+        filter->implantRecords().transverseViewDataDic.insert(mx::MaxillonPluginFilter::ftspKeyWithFtsp(position), record);
+    }
+    window().showWindow();
+    EXPECT_EQ(window().srView(), view);
+    QAbstractButton* apply = c<QAbstractButton>("fitApplyButton");
+    ASSERT_TRUE(apply->isEnabled());
+    panelfx::type(c<QLineEdit>("fitTextField"), QStringLiteral("5"));
+    QTest::mouseClick(apply, Qt::LeftButton);
+    for (const mx::TransverseViewDataPtr& record : filter->implantRecords().transverseViewDataDic)
+        EXPECT_FLOAT_EQ(record->drillSleeve()->fitFactor(), 1.05f);
+    pluginfx::close3DWindow(filter);
+    EXPECT_EQ(window().srView(), nullptr);
+    EXPECT_FALSE(apply->isEnabled());
 }
 
 // The window follows the guide by the guide's announcements (of any 3D view), delivered from the
