@@ -361,7 +361,8 @@ TEST(ModelSlots, MiddleDragsReachTheRecordAndRightDragsChangeNothing) {
             EXPECT_EQ(after, before) << "the right button moved or resized the model";
         else
             EXPECT_NE(after, before) << "the drag moved nothing";
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR(after[size_t(2 * k + 1)] - after[size_t(2 * k)], before[size_t(2 * k + 1)] - before[size_t(2 * k)], 1e-9);
+        // Moved, never resized (the moved mesh is stored in single precision).
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(after[size_t(2 * k + 1)] - after[size_t(2 * k)], before[size_t(2 * k + 1)] - before[size_t(2 * k)], 1e-5);
         expectRecordShown(view, MXImportedActorStudyModel, "dragged");
         view3d::Input(view).setInteractorStyleTrackballCamera();
         MXSRViewProcessState::shared().selfForBlock = nullptr;

@@ -482,8 +482,13 @@ TEST_F(ToothWindowExtraction, ExtractorsAddedAfterAnExtractionAreExtracted) {
         filter->undoManager()->undoManager()->endGrouping();
         auto extract = [&] {
             ASSERT_TRUE(c("extractButton")->isEnabled());
-            if (!mx::MXModelServices::shared()->importedActorAtIndex(view, mx::MXImportedActorWaxUp))
+            if (!mx::MXModelServices::shared()->importedActorAtIndex(view, mx::MXImportedActorWaxUp)) {
                 mxtest::expectAlert().message(QStringLiteral("Wax-up created"));
+            } else {
+                // The wax-up slot holds the first extraction's copy: no backup, explicitly.
+                mxtest::expectAlert().message(QStringLiteral("Saving recommended")).press(QStringLiteral("No"));
+                mxtest::expectAlert().message(QStringLiteral("Extraction without backup")).press(QStringLiteral("OK"));
+            }
             vtkSmartPointer<vtkPolyData> before = mx::SRViewMXPolydata(view).mxp_polyDataFromImportedActorAtIndex(mx::MXImportedActorStudyModel);
             QTest::mouseClick(c<QPushButton>("extractButton"), Qt::LeftButton);
             finish();
@@ -527,7 +532,9 @@ TEST_F(ToothWindowExtraction, ExtractorsAddedAfterAnExtractionAreExtracted) {
 // off after an extraction made with the preview on, and the saved opacities a tool window puts
 // back when it closes (the clipping window, opened before the extraction). The working model shows.
 TEST_F(ToothWindowExtraction, TheWorkingModelsCopyStaysHiddenWhenOpacitiesKeptBeforeItComeBack) {
-    for (const bool clippingWindow : {false, true}) {
+    // The clipping window first: its saved copy is made with the wax-up slot empty and the slot's
+    // value as the workspace's start left it (shown).
+    for (const bool clippingWindow : {true, false}) {
         SCOPED_TRACE(clippingWindow ? "the clipping window closed after the extraction" : "the preview on during the extraction");
         start(false);
         vtkActor* extractor = addThroughTheWindow("45", "extractorRadioButton", 0.0);
