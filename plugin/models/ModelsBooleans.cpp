@@ -241,7 +241,7 @@ void Booleans::run() {
     }
     // A chosen object without its model: nothing starts, and the user hears which one.
     for (const auto& [side, slot] : {std::pair{'A', op.indexOfObjectA()}, std::pair{'B', op.indexOfObjectB()}}) {
-        if (SRViewMXModels(view_).importedActorAtIndex(int(slot))) continue;
+        if (SRViewMXModels(view_).importedActorAtIndex(slot)) continue;
         models::Alerts::booleanObjectMissing(QChar::fromLatin1(side));
         announceChange();
         return;
