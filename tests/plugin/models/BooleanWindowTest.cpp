@@ -49,6 +49,7 @@
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/models/ModelsBooleans.h"
 #include "plugin/models/ModelsImport.h"
+#include "plugin/services/MXCommands.h"
 #include "plugin/view3d/OpacityPresets.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/volume/MXVolumeContext.h"
@@ -478,8 +479,17 @@ TEST_F(BooleanWindow, FollowsTheModelsPutInAndTakenOutAndTellsAnEmptyObject) {
     for (QRadioButton* radio : {window.radio1StudyModel(), window.radio2StudyModel()}) ASSERT_TRUE(radio->isEnabled());
     for (QRadioButton* radio : {window.radio1Antagonist(), window.radio2Antagonist()}) ASSERT_FALSE(radio->isEnabled());
 
+    // The menu's Delete Working Model.
+    const services::Command* deleteWorkingModel = services::Commands::find(QStringLiteral("_deleteImportedActor0"));
+    ASSERT_NE(deleteWorkingModel, nullptr);
+    ASSERT_TRUE(deleteWorkingModel->enabled && deleteWorkingModel->enabled(view));
+    services::CommandContext context;
+    context.controller = controller.get();
+    context.view = view;
     mxtest::expectAlert().message(QStringLiteral("Delete 3D Model")).press(QStringLiteral("Yes"));
-    models::Import(view).deleteImportedActorAtIndex(MXImportedActorStudyModel, true);
+    deleteWorkingModel->run(context);
+    mxtest::responder().verify();
+    ASSERT_EQ(SRViewMXModels(view).importedActorAtIndex(MXImportedActorStudyModel), nullptr);
     mxtest::clock().drain();
     for (QRadioButton* radio : {window.radio1StudyModel(), window.radio2StudyModel()}) EXPECT_FALSE(radio->isEnabled());
     for (QRadioButton* radio : {window.radio1WaxUpModel(), window.radio2WaxUpModel()}) EXPECT_TRUE(radio->isEnabled());
