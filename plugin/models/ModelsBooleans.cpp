@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "host/surface/SRView.h"
 #include "host/widgets/WaitRendering.h"
@@ -233,8 +234,16 @@ void Booleans::generateBoolean() {
 }
 
 void Booleans::run() {
-    if (MXBooleanOperation::shared().isBackgroundOperation()) {
+    MXBooleanOperation& op = MXBooleanOperation::shared();
+    if (op.isBackgroundOperation()) {
         platform::log(QStringLiteral("Boolean operation already running"));
+        return;
+    }
+    // A chosen object without its model: nothing starts, and the user hears which one.
+    for (const auto& [side, slot] : {std::pair{'A', op.indexOfObjectA()}, std::pair{'B', op.indexOfObjectB()}}) {
+        if (SRViewMXModels(view_).importedActorAtIndex(slot)) continue;
+        models::Alerts::booleanObjectMissing(QChar::fromLatin1(side));
+        announceChange();
         return;
     }
     generateBoolean();

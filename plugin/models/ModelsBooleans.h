@@ -57,9 +57,10 @@ public:
     // Computes the boolean the window chose on a worker behind a wait window; the result goes
     // into slot 6. Nothing when a chosen slot is empty.
     void generateBoolean();
-    // The window's Run: refused (logged) while a boolean is being computed; else the boolean is
-    // generated (generateBoolean) and the window's state announced at once (its end announces
-    // again).
+    // The window's Run: refused (logged) while a boolean is being computed; a chosen object whose
+    // slot is empty starts nothing and is told (models::Alerts::booleanObjectMissing); else the
+    // boolean is generated (generateBoolean). The window's state is announced at once (the end of
+    // a boolean announces again).
     void run();
     // The window's Cancel: nothing to stop; the window's state is announced (the window shows the
     // choice and the slots again).

@@ -616,7 +616,9 @@ public:
 
     // The extraction done: the wait closes, the dentist is told of the wax-up copy, the tooth goes,
     // the models and the guide as they were become the undo step, one with the tooth's deletion,
-    // and `stored` writes the models and the plan together.
+    // and `stored` writes the models and the plan together. The previews went with the old working
+    // model (the rebuild its replacement asked for waited for the extraction): the extractors left,
+    // and those added later, are cut from the new one.
     void finish(MXModelFileBatch& stored) {
         closeWait();
         if (waxUpEmpty_) MXAlert::alertExtractWaxUpCreated();
@@ -624,6 +626,7 @@ public:
         teeth::Undo::registerExtraction(MXRun::undoManager(), *before_);
         stored.end();
         state_.extracting = false;
+        Extraction(view_).loadExtractPreviews();
     }
 
     // The extraction stops short: the original working model goes back, the wax-up slot is empty
