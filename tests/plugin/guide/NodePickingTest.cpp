@@ -109,6 +109,7 @@ public:
     void selectNode() override { record("selectNode"); }
     void askJaw() override { record("askJaw"); }
     void generatePreview() override { record("generatePreview"); }
+    void pickMissed() override { record("pickMissed"); }
 
 private:
     void record(const char* call) { calls.emplace_back(call); }
@@ -207,7 +208,10 @@ TEST(NodePicking, APointIsTakenWithinTheSquareRootOfTwoMillimetresOfTheSurface) 
             EXPECT_EQ(port.guideHeld->nodeCount(), c.taken ? 1 : 0);
             EXPECT_EQ(port.guideHeld->point3DPositionArray.size(), c.taken ? 1 : 0);
             const std::vector<std::string>& steps = toothSupported ? kToothSupportedSteps : kBoneSupportedSteps;
-            EXPECT_EQ(port.calls, c.taken ? steps : firstSteps(steps, 3));
+            // A point off the surface is told, never lost without a word.
+            std::vector<std::string> missed = firstSteps(steps, 3);
+            missed.push_back("pickMissed");
+            EXPECT_EQ(port.calls, c.taken ? steps : missed);
             EXPECT_EQ(port.undo.canUndo(), c.taken);
         }
     }

@@ -275,8 +275,11 @@ TEST_F(ClosingSave, SaveElsewhereWritesThePlanFileChosenAndCloses) {
             return d.request.kind == platform::DialogKind::SavePanel;
         });
         ASSERT_NE(panel, shown.end());
-        EXPECT_EQ(panel->request.panel.nameFieldValue, QFileInfo(objectsFile()).fileName());
-        EXPECT_EQ(sectionsIn(chosen), (QStringList{QStringLiteral("0.250000"), QStringLiteral("0.700000")}));
+        // The panel proposes a name for the user, of the copy's own type, beside the plan's files.
+        EXPECT_EQ(panel->request.panel.nameFieldValue, QStringLiteral("Maxillon Plan.mxplan"));
+        EXPECT_EQ(panel->request.panel.allowedFileTypes, QStringList{QStringLiteral("mxplan")});
+        EXPECT_EQ(panel->request.panel.directory, QFileInfo(objectsFile()).absolutePath());
+        EXPECT_EQ(sectionsIn(chosen + QStringLiteral(".mxplan")), (QStringList{QStringLiteral("0.250000"), QStringLiteral("0.700000")}));
         undoFailure();
         EXPECT_EQ(pluginfx::fileBytes(objectsFile()), stored_);
         nextCase();
@@ -289,16 +292,16 @@ TEST_F(ClosingSave, SaveElsewhereRefusesALinkAndAFolder) {
     const Failure failure = failures(&asAUser_, &fullDisk_)[1];  // a read-only plan folder
     const QString elsewhere = mxtest::homeDir() + QStringLiteral("/elsewhere-refused");
     QDir(elsewhere).removeRecursively();
-    ASSERT_TRUE(QDir().mkpath(elsewhere + QStringLiteral("/a folder")));
+    ASSERT_TRUE(QDir().mkpath(elsewhere + QStringLiteral("/a folder.mxplan")));
     const QString notes = elsewhere + QStringLiteral("/notes.txt");
     {
         QFile file(notes);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("the user's notes");
     }
-    const QString link = elsewhere + QStringLiteral("/link to notes");
+    const QString link = elsewhere + QStringLiteral("/link to notes.mxplan");
     ASSERT_TRUE(QFile::link(notes, link));
-    const QString dangling = elsewhere + QStringLiteral("/dangling link");
+    const QString dangling = elsewhere + QStringLiteral("/dangling link.mxplan");
     ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("/nothing"), dangling));
     openChangedPlan();
     makeFailure(failure);
@@ -308,9 +311,9 @@ TEST_F(ClosingSave, SaveElsewhereRefusesALinkAndAFolder) {
     mxtest::expectAlert().informative(question(link, linkReason)).buttons(kChoices).press(QStringLiteral("Save Elsewhere..."));
     mxtest::expectSavePanel().choose(dangling);
     mxtest::expectAlert().informative(question(dangling, linkReason)).buttons(kChoices).press(QStringLiteral("Save Elsewhere..."));
-    mxtest::expectSavePanel().choose(elsewhere + QStringLiteral("/a folder"));
+    mxtest::expectSavePanel().choose(elsewhere + QStringLiteral("/a folder.mxplan"));
     mxtest::expectAlert()
-        .informative(question(elsewhere + QStringLiteral("/a folder"), QStringLiteral("a folder stands there")))
+        .informative(question(elsewhere + QStringLiteral("/a folder.mxplan"), QStringLiteral("a folder stands there")))
         .buttons(kChoices)
         .press(QStringLiteral("Save Elsewhere..."));
     // A folder that cannot be written: the system's reason.
@@ -319,7 +322,7 @@ TEST_F(ClosingSave, SaveElsewhereRefusesALinkAndAFolder) {
     ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0555), 0);
     mxtest::expectSavePanel().choose(readOnly + QStringLiteral("/plan"));
     mxtest::expectAlert()
-        .informative(question(readOnly + QStringLiteral("/plan"), QStringLiteral("Permission denied")))
+        .informative(question(readOnly + QStringLiteral("/plan.mxplan"), QStringLiteral("Permission denied")))
         .buttons(kChoices)
         .press(QStringLiteral("Cancel"));
     stop();
@@ -328,7 +331,7 @@ TEST_F(ClosingSave, SaveElsewhereRefusesALinkAndAFolder) {
     EXPECT_EQ(pluginfx::fileBytes(notes), QByteArray("the user's notes"));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_FALSE(QFileInfo::exists(elsewhere + QStringLiteral("/nothing")));
-    EXPECT_TRUE(QDir(elsewhere + QStringLiteral("/a folder")).isEmpty());
+    EXPECT_TRUE(QDir(elsewhere + QStringLiteral("/a folder.mxplan")).isEmpty());
     EXPECT_TRUE(QDir(readOnly).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
     undoFailure();
 }

@@ -104,10 +104,11 @@ TEST_F(ImplantBuiltGuide, PlacingAnImplantOnABuiltGuideAsksFirst) {
     EXPECT_FALSE(log.contains("has no valid drill sleeve"));
 }
 
-// A press on a placed implant's axis on a built guide asks; "No" ends the press there: the axis is
-// neither selected nor dragged, and the guide stays built. "Yes" selects the axis and the guide
-// becomes its preview; the apex dragged then moves.
-TEST_F(ImplantBuiltGuide, APressOnTheAxisOfABuiltGuideAnsweredNoMovesNothing) {
+// A press on a placed implant's axis while a built guide is shown moves nothing, so it asks nothing
+// and the guide stays built. The first move of a drag asks, once for the whole drag: "No" moves
+// nothing (the axis stays where it was, the guide built); "Yes" turns the guide into its preview and
+// the dragged apex follows the pointer.
+TEST_F(ImplantBuiltGuide, ADragOfTheAxisAsksAtItsFirstMoveAndAPressAsksNothing) {
     const QString key = place(gaps[0]);
     view->setCurrentTool(DCMToolLength);
     const ROIPtr axis = axisOnView();
@@ -115,25 +116,35 @@ TEST_F(ImplantBuiltGuide, APressOnTheAxisOfABuiltGuideAnsweredNoMovesNothing) {
     const QPointF middle = (axis->points()[0]->point() + axis->points()[1]->point()) / 2.0;
     const QPointF apex = axis->points()[1]->point();
     const mx::RelativePointList before = record(key)->parentROIRelativePoints();
+    const auto axisStayed = [&] {
+        const mx::RelativePointList now = record(key)->parentROIRelativePoints();
+        return now.size() == 2 && now[0].x == before[0].x && now[0].y == before[0].y && now[1].x == before[1].x && now[1].y == before[1].y;
+    };
     giveGuide(mx::MXDrillGuideRenderModeBuilt);
+    for (const QPointF& at : {middle, apex}) {
+        implantfx::sendMouse(view, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, at);
+        implantfx::sendMouse(view, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, at);
+        mxtest::clock().drain();
+    }
+    EXPECT_EQ(alertsTitled(kQuestion), 0) << "a press that moves nothing asks nothing";
+    EXPECT_TRUE(built());
+    EXPECT_TRUE(axisStayed());
+
     mxtest::expectAlert().message(kQuestion).press(QStringLiteral("No"));
     implantfx::drawLine(view, middle, middle + QPointF(15.0, 0.0));
     mxtest::clock().drain();
+    EXPECT_EQ(alertsTitled(kQuestion), 1) << "one question for the whole drag";
     EXPECT_TRUE(built());
-    EXPECT_TRUE(view->selectedROIs().empty());
     ASSERT_TRUE(record(key) && record(key)->containsImplant());
-    EXPECT_EQ(record(key)->parentROIRelativePoints()[0].x, before[0].x);
-    EXPECT_EQ(record(key)->parentROIRelativePoints()[1].x, before[1].x);
+    EXPECT_TRUE(axisStayed());
 
     mxtest::expectAlert().message(kQuestion).press(QStringLiteral("Yes"));
-    implantfx::sendMouse(view, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, middle);
-    implantfx::sendMouse(view, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, middle);
-    mxtest::clock().drain();
-    EXPECT_FALSE(built());
-    ASSERT_FALSE(view->selectedROIs().empty());
     implantfx::drawLine(view, apex, apex + QPointF(12.0, 0.0));
     mxtest::clock().drain();
+    EXPECT_EQ(alertsTitled(kQuestion), 2);
+    EXPECT_FALSE(built());
     EXPECT_NEAR(record(key)->parentROIRelativePoints()[1].x - before[1].x, 12.0 * view->curDCM()->pixelSpacingX(), 0.05);
+    EXPECT_NEAR(record(key)->parentROIRelativePoints()[0].x, before[0].x, 1e-9) << "the entry stays";
 }
 
 // Deleting an implant on a built guide: "Yes" deletes it and the guide becomes its preview (its
