@@ -63,7 +63,8 @@ void MXImplantPlacement::roiSelected(const ROIPtr& roi) {
     });
     const bool tagged = roi->comments() == QLatin1String(MXROICommentImplantGuideTitle);
     const bool drawnAxis = MXCprServices::shared()->currentMXTool(hub_) == 1001 && roi->type() == ROITypeLength && !outlineShown && !tagged &&
-                           roi->points().size() >= 2 && roi->LengthInCm(roi->points()[0]->point(), roi->points()[1]->point()) > 0.1;
+                           roi->points().size() >= 2 &&
+                           roi->LengthInCm(roi->points()[0]->point(), roi->points()[1]->point()) > implant::Sections::kMinAxisLengthCm;
     // A new implant (a drawn axis, or a line tagged as an axis on a section without an implant)
     // turns a built guide back into its preview: the user is asked first. "No" keeps the built
     // guide and changes nothing: a drawn line goes, a tagged line stays the line it was.

@@ -171,10 +171,12 @@ EventAnswer axisPress(EventContext& c) {
             c.markHandled();
             return EventAnswer::Consumed;
         }
-        if (MXGuideServices::showsBuiltGuide(hub.getSRView()))
-            heldAxis() = HeldAxis{transverse, c.event.locationInWindow(), false};
-        else
+        if (MXGuideServices::showsBuiltGuide(hub.getSRView())) {
+            // Held only for a press on the view itself (the responder), whose drags move the axis.
+            if (c.responder == transverse) heldAxis() = HeldAxis{transverse, c.event.locationInWindow(), false};
+        } else {
             MXGuideServices::generateDrillGuideForPreview(hub.getSRView());
+        }
         c.markHandled();
         return EventAnswer::HandedOn;
     }
@@ -190,7 +192,7 @@ EventAnswer axisPress(EventContext& c) {
 // was and the guide built; the rest of the drag moves nothing.
 EventAnswer heldAxisDrag(EventContext& c) {
     HeldAxis& held = heldAxis();
-    if (!held.view || held.view != c.transverse) return EventAnswer::NotMine;
+    if (!held.view || static_cast<QWidget*>(held.view.data()) != c.responder) return EventAnswer::NotMine;
     if (held.refused) return EventAnswer::Consumed;
     if (c.event.locationInWindow() == held.pressedAt) return EventAnswer::NotMine;
     held = HeldAxis{};

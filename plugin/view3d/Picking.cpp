@@ -291,23 +291,16 @@ vtkSmartPointer<vtkPolyData> Picking::polyDataFromImportedActor(int slot) const 
 
 // ---- The dispatcher ----------------------------------------------------------------------------------
 
-namespace {
-
-// A depth buffer value this far or farther holds nothing drawn (the toolkit's own test for it).
-constexpr double kFarDepth = 0.999999;
-
-}  // namespace
-
 void Picking::throw3DPointOnSurface(double x, double y) {
     if (view_->currentTool() != SRTool3DPoint) return;
     vtkRenderer* renderer = view_->aRenderer();
     if (!renderer) return;
     double p[3] = {0.0, 0.0, 0.0};
-    // The drawn depth under the click: the surface the user sees. Where the picture shows nothing
-    // (the far depth), the picture may not be drawn again yet since the scene changed (a busy
-    // machine draws late): the surfaces are hit by ray instead, as in a view that is not drawn.
-    const bool drawn = view_->isVisible() && view_->vtkWidget() && view_->vtkWidget()->isValid();
-    if (drawn && renderer->GetZ(int(x), int(y)) < kFarDepth) {
+    if (view_->isVisible() && view_->vtkWidget() && view_->vtkWidget()->isValid()) {
+        // The drawn depth under the click: the surface the user sees. The picture is drawn first:
+        // one still to be drawn since the scene changed (a busy machine draws late) would hold the
+        // depth of a scene that is no more.
+        view_->display();
         auto picker = vtkSmartPointer<vtkWorldPointPicker>::New();
         picker->Pick(x, y, 0.0, renderer);
         picker->GetPickPosition(p);
