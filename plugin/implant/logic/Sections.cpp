@@ -66,6 +66,8 @@ std::optional<std::pair<platform::Point2D, platform::Point2D>> Sections::relativ
 bool Sections::saveAxis(TransverseViewDataDic& records, const QString& key, const ROIPtr& roi, const std::optional<SectionImage>& image) {
     TransverseViewDataPtr record = records.value(key);
     if (!record || !roi) return false;
+    const auto relative = relativePoints(*roi, image);
+    if (!relative) return false;
     // An axis of (nearly) no length is no axis: its apex dragged onto its platform (the platform's
     // handle taken by a new line drawn from it) would size the catalogue's smallest implant on it.
     if (roi->points().size() >= 2 && !(roi->LengthInCm(roi->points()[0]->point(), roi->points()[1]->point()) > kMinAxisLengthCm)) {
@@ -74,8 +76,6 @@ bool Sections::saveAxis(TransverseViewDataDic& records, const QString& key, cons
                                .arg(kMinAxisLengthCm * 10.0, 0, 'f', 0));
         return false;
     }
-    const auto relative = relativePoints(*roi, image);
-    if (!relative) return false;
     record->setParentROI(roi);
     record->parentROIRelativePoints() = {relative->first, relative->second};
     return true;

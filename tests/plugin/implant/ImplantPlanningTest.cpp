@@ -559,6 +559,15 @@ TEST_F(ImplantPlanning, SectionRecordsKeepTheUsersRegionsAndTheirAxis) {
     EXPECT_EQ(current()->parentROIRelativePoints().size(), 2u);
     EXPECT_EQ(current()->parentROIRelativePoints()[1].y, stored[1].y);
     EXPECT_EQ(current()->parentROI(), axis);
+    // Nor does an axis of 1 mm or less (no axis: a line drawn so short places no implant either).
+    for (const double mm : {0.0, 0.5, 1.0}) {
+        EXPECT_FALSE(sections.saveImplantParentROI(line(mm, QStringLiteral("Maxillon Implant Guide")), filter->implantRecords().ftspKey)) << mm;
+        EXPECT_EQ(current()->parentROIRelativePoints()[1].y, stored[1].y) << mm;
+        EXPECT_EQ(current()->parentROI(), axis) << mm;
+    }
+    const ROIPtr justLonger = line(1.05, QStringLiteral("Maxillon Implant Guide"));
+    ASSERT_TRUE(sections.saveImplantParentROI(justLonger, filter->implantRecords().ftspKey));
+    EXPECT_EQ(current()->parentROI(), justLonger);
     // A section left with neither regions nor an implant loses its record.
     current()->parentROIRelativePoints().clear();
     regions.clear();
