@@ -267,6 +267,43 @@ TEST_F(GuideBuildView, TheResolutionCheckLetsTheCoarsestSpacingOfTheTypeThroughA
     }
 }
 
+// A resolution coarser than the type allows: raising it is advised only where it can be raised, set
+// by hand with the memory allowing the type's spacing for the guide's size (the finest spacing the
+// guide information found for it, up to the type's coarsest). An automatic resolution, or one the
+// memory allows nothing finer than, is told to build a smaller guide alone, with that finest spacing.
+TEST_F(GuideBuildView, TheAdviceToRaiseTheResolutionIsGivenOnlyWhereItCanBeRaised) {
+    const struct {
+        const char* name;
+        bool automatic;
+        double finest;  // the finest spacing the memory allows for the guide's size
+        bool raise;
+        const char* told;  // the finest spacing named; null: none
+    } cases[] = {
+        {"by hand", false, 0.04, true, nullptr},
+        {"by hand, the memory allowing the type's coarsest", false, MXTSDrillGuideMinResolution, true, nullptr},
+        {"by hand, the memory allowing nothing as fine as the type's coarsest", false, MXTSDrillGuideMinResolution + 0.002,
+         false, "0.072 mm"},
+        {"automatic", true, 0.04, false, "0.080 mm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        guide->autoResolution = c.automatic;
+        guide->resolution = 0.08;
+        guide->maxCalcResolution = c.finest;
+        const size_t alerts = mxtest::responder().shown().size();
+        mxtest::expectAlert().message("Too Low Resolution");
+        guide::Preview(view).generate(false);
+        EXPECT_FALSE(guide::Build(view).isRunning());
+        ASSERT_EQ(mxtest::responder().shown().size(), alerts + 1);
+        const QString told = mxtest::responder().shown().back().request.alert.informativeText;
+        SCOPED_TRACE(told.toStdString());
+        EXPECT_EQ(told.contains(QStringLiteral("Please set a higher resolution")), c.raise);
+        EXPECT_TRUE(told.contains(QStringLiteral("build a smaller Drill Guide")));
+        if (c.told) EXPECT_TRUE(told.contains(QString::fromLatin1(c.told)));
+        EXPECT_EQ(guide->renderMode, MXDrillGuideRenderModePreview);
+    }
+}
+
 TEST_F(GuideBuildView, TheSnapshotHoldsCopiesOfEverySleeveWithThoseLeftOutMarked) {
     const struct {
         float position;
