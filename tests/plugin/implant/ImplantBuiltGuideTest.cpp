@@ -4,18 +4,23 @@
 // the built guide and the plan as they were, "Yes" makes the change and the guide becomes its
 // preview, the new implant's sleeve in it. An implant the guide has to go without is named once.
 // The implant panel's edits of what the guide holds ask the same, driven by the mouse and the keys.
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QVariant>
 
 #include <algorithm>
 #include <cmath>
 
+#include "tests/support/plugin/BoxMeshes.h"
 #include "tests/support/plugin/ImplantFixture.h"
 #include "tests/support/plugin/PanelDriving.h"
 #include "platform/Log.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/GuideActors.h"
+#include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/implant/ImplantEntries.h"
@@ -159,6 +164,71 @@ TEST_F(ImplantBuiltGuide, ADeletionTheUserAgreedToTurnsTheBuiltGuideIntoItsPrevi
     EXPECT_FALSE(built());
     EXPECT_TRUE(ringed(kept));
     EXPECT_FALSE(ringed(gone));
+}
+
+// An implant deleted with the Delete key while the guide is built, agreed to ("Yes" to the built
+// guide's question): the guide becomes its preview. The menu's Undo gives the implant back and the
+// guide as it was at that step, built, its very mesh, without building it; Redo deletes it again
+// with the preview; Undo gives the built guide back again.
+TEST_F(ImplantBuiltGuide, UndoAndRedoOfADeletionGiveTheGuideBackAsItWasAtThatStep) {
+    const QString kept = place(gaps[1]);
+    const QString key = place(gaps[0]);
+    SRView* sr = filter->getSRView();
+    giveGuide(mx::MXDrillGuideRenderModePreview);
+    // A guide's mesh shown built in place of its preview, as a finished build shows it.
+    const vtkSmartPointer<vtkPolyData> mesh = mxtest::boxMesh(-30, 30, -30, 30, 0, 4);
+    ASSERT_TRUE(mx::guide::Build(sr).showBuilt(mesh));
+    QAction* undoItem = filter->menu().menuItem(QStringLiteral("_undoMenuItem"));
+    QAction* redoItem = filter->menu().menuItem(QStringLiteral("_redoMenuItem"));
+    ASSERT_TRUE(undoItem && redoItem);
+    const auto pick = [this](QAction* item) {
+        ASSERT_TRUE(item->isEnabled()) << item->text().toStdString();
+        filter->menu().performMenuItem(item);
+        mxtest::clock().drain();
+    };
+    const auto renderMode = [sr] {
+        const std::shared_ptr<mx::MXDrillGuide> guide = mx::SRViewMXDrillGuide(sr).getDrillGuide();
+        return guide ? guide->renderMode : -1;
+    };
+    const auto builtAsItWas = [&] {
+        return built() && mx::guide::Build(sr).builtMesh() == mesh && !mx::guide::Build(sr).isRunning() &&
+               renderMode() == mx::MXDrillGuideRenderModeBuilt;
+    };
+    const auto preview = [&] {
+        return !built() && mx::guide::Build(sr).builtMesh() == nullptr && !mx::guide::Build(sr).isRunning() &&
+               renderMode() == mx::MXDrillGuideRenderModePreview;
+    };
+    const auto deleted = [&] { return !(record(key) && record(key)->containsImplant()); };
+    ASSERT_TRUE(builtAsItWas());
+    // The axis selected with a click, then the Delete key.
+    view->setCurrentTool(DCMToolLength);
+    const ROIPtr shown = axisOnView();
+    ASSERT_NE(shown, nullptr);
+    const QPointF middle = (shown->points()[0]->point() + shown->points()[1]->point()) / 2.0;
+    implantfx::sendMouse(view, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, middle);
+    implantfx::sendMouse(view, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, middle);
+    mxtest::clock().drain();
+    mxtest::expectAlert().message(QStringLiteral("Delete Implant")).press(QStringLiteral("Yes"));
+    mxtest::expectAlert().message(kQuestion).press(QStringLiteral("Yes"));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(view, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(view, &release);
+    mxtest::clock().drain();
+    mxtest::responder().verify();
+    ASSERT_TRUE(deleted());
+    EXPECT_TRUE(preview()) << built() << " " << renderMode();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        pick(undoItem);
+        EXPECT_FALSE(deleted());
+        EXPECT_TRUE(record(kept) && record(kept)->containsImplant());
+        EXPECT_TRUE(builtAsItWas()) << "the undo gives the built guide back";
+        if (round == 1) break;
+        pick(redoItem);
+        EXPECT_TRUE(deleted());
+        EXPECT_TRUE(preview()) << "the redo gives the preview back";
+    }
 }
 
 // An implant whose sleeve has no position or direction is left out of the guide: the user is told
