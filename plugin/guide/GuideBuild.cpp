@@ -341,6 +341,31 @@ void Build::builtGuideRemoved() {
     if (BuildViewState& state = buildState(view_); state.control) state.control->builtGuideRemoved();
 }
 
+bool Build::showBuilt(vtkSmartPointer<vtkPolyData> mesh) {
+    MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
+    const std::shared_ptr<MXDrillGuide> guide = guideState(view_).drillGuide;
+    if (!s.actors || !guide) return false;
+    MXActorDictionary& named = s.actors->actorDictionary;
+    vtkActor* actor = named.value(QString::fromLatin1(MXSRDrillGuideActor)).Get();
+    if (!actor) {
+        vtkSmartPointer<vtkActor> made = SRViewMXPolydata(view_).actorFromOsiriX();
+        if (!made) return false;
+        made->GetProperty()->SetColor(1.0, 0.0, 0.0);
+        named.insert(QString::fromLatin1(MXSRDrillGuideActor), made);
+        actor = made.Get();
+    }
+    if (auto* mapper = vtkPolyDataMapper::SafeDownCast(actor->GetMapper())) {
+        mapper->SetInputData(mesh);
+        mapper->Update();
+    }
+    Actors(view_).deleteLiteActors();
+    actor->GetProperty()->SetOpacity(1.0);
+    RecordEditor(guide.get(), view_).showBuilt();
+    return true;
+}
+
+vtkSmartPointer<vtkPolyData> Build::builtMesh() const { return actorMesh(view_, MXSRDrillGuideActor); }
+
 bool Build::interceptDuringBuild() {
     if (!isRunning()) return false;
     // Whatever the call was for, the build under way no longer describes the plan.
@@ -661,28 +686,7 @@ BuildControl::Hooks Build::hooks() {
         state.progress->cancelling();
     };
     h.closeProgress = [view] { buildState(view).progress.reset(); };
-    h.show = [view](vtkSmartPointer<vtkPolyData> mesh) {
-        MXSRViewPlanState& s = MXSRViewPlanState::forView(view);
-        const std::shared_ptr<MXDrillGuide> guide = guideState(view).drillGuide;
-        if (!s.actors || !guide) return false;
-        MXActorDictionary& named = s.actors->actorDictionary;
-        vtkActor* actor = named.value(QString::fromLatin1(MXSRDrillGuideActor)).Get();
-        if (!actor) {
-            vtkSmartPointer<vtkActor> made = SRViewMXPolydata(view).actorFromOsiriX();
-            if (!made) return false;
-            made->GetProperty()->SetColor(1.0, 0.0, 0.0);
-            named.insert(QString::fromLatin1(MXSRDrillGuideActor), made);
-            actor = made.Get();
-        }
-        if (auto* mapper = vtkPolyDataMapper::SafeDownCast(actor->GetMapper())) {
-            mapper->SetInputData(mesh);
-            mapper->Update();
-        }
-        Actors(view).deleteLiteActors();
-        actor->GetProperty()->SetOpacity(1.0);
-        RecordEditor(guide.get(), view).showBuilt();
-        return true;
-    };
+    h.show = [view](vtkSmartPointer<vtkPolyData> mesh) { return Build(view).showBuilt(std::move(mesh)); };
     h.succeeded = [view] {
         view3d::Alerts::postUserNotification(QStringLiteral("Drill Guide Build Succeeded"));
         commonEnd(view);

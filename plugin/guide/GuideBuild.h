@@ -104,6 +104,11 @@ public:
     void reset();
     // The built guide is no longer shown (a preview or a deletion).
     void builtGuideRemoved();
+    // Shows `mesh` as the built guide in place of the preview (the build's result, or a built guide
+    // an undo gives back); false without the view's actors or a guide.
+    bool showBuilt(vtkSmartPointer<vtkPolyData> mesh);
+    // The mesh of the built guide shown, null when none is.
+    vtkSmartPointer<vtkPolyData> builtMesh() const;
 
     // The spacing the fine grid needs for this snapshot's bounds on the main thread (the working
     // model or the preview arch, widened to the sleeves), in mm; 0 when no grid fits at all, and the

@@ -653,10 +653,10 @@ private:
     // The guide back as it was, when the guide's question deleted it (or some of its nodes).
     void guideBack() {
         MXGuideServices* guides = MXGuideServices::shared();
-        if (!guides || !before_ || !before_->guide) return;
+        if (!guides || !before_ || !before_->guide.guide) return;
         const std::shared_ptr<MXDrillGuide> now = guides->getDrillGuide(view_);
-        if (!now || now->point3DPositionArray.size() < before_->guide->point3DPositionArray.size())
-            guides->setDrillGuide(view_, before_->guide->copy());
+        if (!now || now->point3DPositionArray.size() < before_->guide.guide->point3DPositionArray.size())
+            guides->restoreGuide(view_, {before_->guide.guide->copy(), before_->guide.built});
     }
 
     SRView* view_;
@@ -727,8 +727,7 @@ Extraction::ModelsAndGuide Extraction::modelsAndGuide() const {
         kept.opacity = SRViewMXAdd(view_).getOpacityForImportedActorAtIndex(slot);
         kept.hiddenAtRestore = models->isHiddenAtRestore(view_, slot);
     }
-    if (MXGuideServices* guides = MXGuideServices::shared())
-        if (const std::shared_ptr<MXDrillGuide> guide = guides->getDrillGuide(view_)) saved.guide = guide->copy();
+    if (MXGuideServices* guides = MXGuideServices::shared()) saved.guide = guides->guideSnapshot(view_);
     return saved;
 }
 
@@ -752,7 +751,7 @@ void Extraction::restoreModelsAndGuide(const ModelsAndGuide& saved) {
     }
     // The guide on the working model it was made on.
     if (MXGuideServices* guides = MXGuideServices::shared())
-        if (saved.guide) guides->setDrillGuide(view_, saved.guide->copy());
+        if (saved.guide.guide) guides->restoreGuide(view_, {saved.guide.guide->copy(), saved.guide.built});
 }
 
 }  // namespace mx::teeth

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <array>
@@ -31,11 +33,13 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/plugin/ModelMeshes.h"
 #include "tests/support/plugin/GuideBoxFixture.h"
+#include "tests/support/plugin/PanelDriving.h"
 #include "tests/support/plugin/PluginFixture.h"
 #include "host/surface/SRView.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "plugin/core/MXConstants.h"
+#include "plugin/core/MXUndoManager.h"
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/GuideBuildProgress.h"
@@ -885,6 +889,93 @@ TEST_F(GuideBuildWindow, TheAutomaticResolutionIsBuiltAsShownWithoutAQuestion) {
         buildState().workerStep = nullptr;
         ASSERT_TRUE(waitFor([this] { return arch() != nullptr; }));
     }
+}
+
+// A built guide and the changes of what it holds, made in its window: the node's Delete Point and a
+// sleeve's value each ask "Built Drill Guide found" first; "No" leaves the guide built and takes no
+// undo step; "Yes" makes the change and the guide becomes its preview. Ctrl+Z gives the built guide
+// back as it was at that step, its very mesh, without building it again; Shift+Ctrl+Z gives the
+// preview back with the change; Ctrl+Z the built guide again.
+TEST_F(GuideBuildWindow, AnUndoGivesTheGuideBackBuiltOrAsItsPreviewWithoutBuildingIt) {
+    addImplant(4.0);
+    SRViewMXDrillGuide(view).setDrillGuide(guide);  // the node markers, as picked nodes have them
+    guide::Preview(view).generate(true);
+    ASSERT_TRUE(waitFor([this] { return arch() != nullptr; }));
+    std::atomic<int> builds{0};
+    buildState().workerStep = [&builds](int step) {
+        if (step == 1) ++builds;
+    };
+    pressBuild();
+    ASSERT_TRUE(waitForBuildEnd());
+    mxtest::clock().drain();
+    ASSERT_EQ(builds.load(), 1);
+    const vtkSmartPointer<vtkPolyData> mesh = built();
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(guide->renderMode, 0);
+    const MXDrillSleevePtr sleeve = filter->implantRecords().transverseViewDataDic.first()->drillSleeve();
+    ASSERT_NE(sleeve, nullptr);
+    const double diameter = 2.0 * sleeve->innerRadius();
+    const QString typed = diameter == 3.0 ? QStringLiteral("3.5") : QStringLiteral("3");
+    auto* popUp = window->control<QComboBox>("pointPopUp");
+    auto* field = window->control<QLineEdit>("innerDiameterTextField");
+    ASSERT_TRUE(popUp && field);
+    const auto key = [&](Qt::KeyboardModifiers modifiers) {
+        panelfx::sendKey(popUp, Qt::Key_Z, modifiers, QStringLiteral("z"));
+        mxtest::clock().drain();
+    };
+    const auto liveGuide = [this] { return SRViewMXDrillGuide(view).getDrillGuide(); };
+    const auto shownBuilt = [&] {
+        const std::shared_ptr<MXDrillGuide> g = liveGuide();
+        return g && g->renderMode == 0 && built() == mesh.Get() && arch() == nullptr &&
+               window->window()->windowTitle().indexOf(QStringLiteral("(preview)")) < 0;
+    };
+    const auto shownPreview = [&] {
+        const std::shared_ptr<MXDrillGuide> g = liveGuide();
+        return g && g->renderMode == 1 && built() == nullptr && arch() != nullptr;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        std::function<bool()> changed;
+    } changes[] = {
+        {"Delete Point", [&] { window->control<QPushButton>("pointDeleteButton")->click(); },
+         [&] { return liveGuide() && liveGuide()->nodeCount() == 2; }},
+        {"a sleeve's inner diameter", [&] { panelfx::type(field, typed); },
+         [&] {
+             const MXDrillSleevePtr now = filter->implantRecords().transverseViewDataDic.first()->drillSleeve();
+             return now && std::fabs(2.0 * now->innerRadius() - typed.toDouble()) < 1e-6;
+         }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        window->configure();
+        const size_t steps = filter->undoManager()->registrations().size();
+        mxtest::expectAlert().message(QStringLiteral("Built Drill Guide found")).press(QStringLiteral("No"));
+        c.change();
+        mxtest::clock().drain();
+        EXPECT_FALSE(c.changed());
+        EXPECT_TRUE(shownBuilt());
+        EXPECT_EQ(filter->undoManager()->registrations().size(), steps) << "a refused change leaves no undo step";
+
+        mxtest::expectAlert().message(QStringLiteral("Built Drill Guide found")).press(QStringLiteral("Yes"));
+        c.change();
+        ASSERT_TRUE(waitFor([&] { return shownPreview(); }));
+        EXPECT_TRUE(c.changed());
+
+        key(Qt::ControlModifier);
+        EXPECT_TRUE(shownBuilt()) << "the undo gives the built guide back";
+        EXPECT_FALSE(c.changed());
+        EXPECT_FALSE(guide::Build(view).isRunning());
+        key(Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_TRUE(waitFor([&] { return shownPreview(); }));
+        EXPECT_TRUE(c.changed());
+        key(Qt::ControlModifier);
+        EXPECT_TRUE(shownBuilt());
+        EXPECT_FALSE(c.changed());
+        mxtest::responder().verify();
+    }
+    EXPECT_EQ(builds.load(), 1) << "no undo or redo built the guide again";
+    buildState().workerStep = nullptr;
 }
 
 // The Build press goes through the checks every request of the guide's driver makes: an undefined

@@ -27,6 +27,7 @@
 #include "TestSupport.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/GuideActors.h"
+#include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/models/MXClipPlaneWindowController.h"
 #include "plugin/models/SRViewMXClipping.h"
@@ -349,6 +350,45 @@ TEST_F(ToothWindowExtraction, ExtractionAsksBeforeTheGuideGoesAndItsUndoBringsTh
     EXPECT_NE(models.importedActorAtIndex(view, mx::MXImportedActorWaxUp), nullptr);
     EXPECT_EQ(nodes(), 0);
     EXPECT_TRUE(actors().toothActors.isEmpty());
+}
+
+// A built guide that goes with the extraction comes back built with the extraction's undo: the very
+// mesh that was built, without building it again; the redo takes it away with the working model
+// again, and a second undo gives it back built again.
+TEST_F(ToothWindowExtraction, TheExtractionsUndoGivesABuiltGuideBackBuilt) {
+    start(false);
+    extractionguidefx::putFourNodeGuide(view);
+    finish();
+    // Built: a guide's mesh shown in place of its preview, as a finished build shows it.
+    const vtkSmartPointer<vtkPolyData> mesh = mxtest::boxMesh(-32, 32, -3, 3, 5, 8);
+    ASSERT_TRUE(mx::guide::Build(view).showBuilt(mesh));
+    const auto builtAsItWas = [&] {
+        return extractionguidefx::guideNodes(view) == 4 && mx::SRViewMXDrillGuide(view).isRenderedDrillGuide() &&
+               mx::guide::Build(view).builtMesh() == mesh && !mx::guide::Build(view).isRunning();
+    };
+    ASSERT_TRUE(builtAsItWas());
+    ASSERT_NE(addThroughTheWindow("45", "extractorRadioButton", 0.0), nullptr);
+    finish();
+    filter->undoManager()->undoManager()->endGrouping();
+    mxtest::expectAlert().message(QStringLiteral("Drill Guide Found")).press(QStringLiteral("Yes"));
+    mxtest::expectAlert().message(QStringLiteral("Wax-up created"));
+    QTest::mouseClick(c<QPushButton>("extractButton"), Qt::LeftButton);
+    finish();
+    EXPECT_EQ(extractionguidefx::guideNodes(view), 0);
+    EXPECT_EQ(mx::guide::Build(view).builtMesh(), nullptr);
+    ASSERT_EQ(filter->undoManager()->undoManager()->undoActionName(), QStringLiteral("Tooth Extraction"));
+
+    filter->undoManager()->undo();
+    finish();
+    EXPECT_TRUE(builtAsItWas());
+    filter->undoManager()->redo();
+    finish();
+    EXPECT_EQ(extractionguidefx::guideNodes(view), 0);
+    EXPECT_EQ(mx::guide::Build(view).builtMesh(), nullptr);
+    filter->undoManager()->undo();
+    finish();
+    EXPECT_TRUE(builtAsItWas());
+    mxtest::responder().verify();
 }
 
 // Undone with Ctrl+Z in the tooth window, an extraction gives back a tooth that the window extracts
