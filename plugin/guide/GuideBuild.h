@@ -27,6 +27,7 @@
 // Main thread only.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "plugin/guide/GuideBuildProgress.h"
@@ -122,6 +123,11 @@ public:
     // The context the guide's grids are sized in on the main thread (its alert shows the too-big
     // alert of the sizing).
     MXVolumeContext sizingContext() const;
+    // Whether the guide as planned now is too large to be built at any resolution its type allows
+    // (BuildPipeline::sizeRefusal on the planned arch and sleeves, its nodes numbered as the guide
+    // window lists them); none without a planned arch. The Build press asks it first and tells the
+    // refusal ("Drill Guide Too Large") instead of building.
+    std::optional<SizeRefusal> sizeRefusal() const;
     // The progress window of the build under way (null when none is shown).
     BuildProgress* progressWindow() const;
 

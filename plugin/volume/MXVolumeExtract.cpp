@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "platform/Log.h"
+#include "plugin/volume/MXFilterAbort.h"
 #include "plugin/volume/MXVolumeCoarsen.h"
 #include "plugin/volume/MXVolumeFiltersInternal.h"
 #include "plugin/volume/MXVolumeGaussian.h"
@@ -470,7 +471,7 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeData2(float* dat
     vtkSmartPointer<vtkPolyData> decimated = decimateClosedSurface(surface, drillGuideBudget(surface), 0, [&] {
         normalsThread.join();
         return withNormals.Get();
-    });
+    }, [this] { return cancelRequested(); });
     if (normalsThread.joinable()) normalsThread.join();
     if (cancelRequested()) return nullptr;
     if (decimated) return decimated;
@@ -526,9 +527,8 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeDataLR(float* da
     return surface;
 }
 
-vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polyDataDecimatePolyDataToMaxNumberOfPoints(vtkPolyData* polyData,
-                                                                                          int maxNumberOfPoints,
-                                                                                          bool preserveTopology) {
+vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polyDataDecimatePolyDataToMaxNumberOfPoints(
+    vtkPolyData* polyData, int maxNumberOfPoints, bool preserveTopology, const std::function<bool()>& cancelled) {
     if (!polyData) return nullptr;
     const vtkIdType n = polyData->GetNumberOfPoints();
     double reduction = 1.0 - double(maxNumberOfPoints) / double(n);
@@ -540,7 +540,9 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polyDataDecimatePolyDataToMaxNumbe
     decimate->SetInputData(polyData);
     decimate->SetTargetReduction(reduction);
     decimate->SetPreserveTopology(preserveTopology ? 1 : 0);
+    const MXFilterAbort abort(decimate, cancelled);
     decimate->Update();
+    if (abort.cancelled()) return nullptr;
     platform::log(format("Polydata numberOfPoints after decimate : %lld",
                          static_cast<long long>(decimate->GetOutput()->GetNumberOfPoints())));
     return detach(decimate->GetOutput());

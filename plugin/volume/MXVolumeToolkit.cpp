@@ -4,6 +4,7 @@
 
 #include <vtkPolyData.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -17,8 +18,6 @@ namespace {
 
 // Machines with more physical memory than this get twice the voxel budget.
 constexpr uint64_t kLargeMemoryBytes = 16000000000ULL;
-// Margin added around a mesh's bounds, in mm, on every side.
-constexpr double kGridMargin = 3.0;
 
 // Subtracts d from the three minima of the bounds and adds it to the three maxima.
 void extraBounds(double d, double bounds[6]) {
@@ -34,7 +33,8 @@ uint64_t MXVolumeToolkit::maxExtent() {
     const uint64_t value = context_.maxExtent > 0 ? uint64_t(context_.maxExtent) : 0;
     const uint64_t memory = context_.physicalMemory ? context_.physicalMemory() : platform::PhysicalMemory::bytes();
     platform::log(raster_detail::format("Physical memory : %llu", static_cast<unsigned long long>(memory)));
-    return memory > kLargeMemoryBytes ? 2 * value : value;
+    const uint64_t budget = memory > kLargeMemoryBytes ? 2 * value : value;
+    return context_.maxWorkExtent > 0 ? std::min(budget, uint64_t(context_.maxWorkExtent)) : budget;
 }
 
 uint64_t MXVolumeToolkit::dataSizeAndBounds(double bounds[6], double maxSpacing[3],
@@ -46,7 +46,7 @@ uint64_t MXVolumeToolkit::dataSizeAndBounds(double bounds[6], double maxSpacing[
     const bool automatic = autoRes || withSpacing[2] == 0;
 
     if (polyData) polyData->GetBounds(bounds);
-    extraBounds(kGridMargin, bounds);
+    extraBounds(MXVolumeToolkit::kGridMargin, bounds);
 
     // Edge of a cube of volume V / budget, rounded up to whole micrometres, plus 0.01 mm.
     const double volume = (bounds[1] - bounds[0]) * (bounds[3] - bounds[2]) * (bounds[5] - bounds[4]);

@@ -62,7 +62,7 @@ bool BuildControl::request() {
                 // The large parts only: the main thread gets what it shows.
                 if (result.mesh && !context.cancelled()) {
                     result.mesh = BuildPipeline::keepLargeRegions(result.mesh);
-                    result.pieces = BuildPipeline::pieces(result.mesh);
+                    if (!context.cancelled()) result.pieces = BuildPipeline::pieces(result.mesh);
                     result.parts = int(result.pieces.size());
                     if (result.parts <= 1) result.pieces.clear();
                 }
