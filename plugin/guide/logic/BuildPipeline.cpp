@@ -520,14 +520,16 @@ std::optional<SizeRefusal> BuildPipeline::sizeRefusal(const BuildSnapshot& snaps
     refusal.coarsest = drillGuideLimitsRow(snapshot.type).coarsestResolution;
     MXVolumeToolkit toolkit(quiet);
     refusal.budget = int64_t(toolkit.maxExtent());
-    {
-        // The spacing the automatic resolution would take (the finest within the budget).
+    // The spacing the automatic resolution would take for some bounds (the finest within the budget).
+    const auto needed = [&](const double of[6]) {
         double bounds[6], maxSpacing[3], spacing[3] = {0, 0, 0};
-        for (int i = 0; i < 6; ++i) bounds[i] = plannedBounds[i];
+        for (int i = 0; i < 6; ++i) bounds[i] = of[i];
         toolkit.dataSizeAndBounds(bounds, maxSpacing, nullptr, spacing, 0.0, snapshot.defaultResolution);
-        refusal.needed = maxSpacing[2];
-    }
-    if (refusal.needed <= refusal.coarsest + 1e-6) return std::nullopt;
+        return maxSpacing[2];
+    };
+    const auto fits = [&refusal](double spacing) { return spacing <= refusal.coarsest + 1e-6; };
+    refusal.needed = needed(plannedBounds);
+    if (fits(refusal.needed)) return std::nullopt;
     refusal.voxels = gridVoxels(plannedBounds, refusal.coarsest);
     MXVolumeContext memoryOnly = quiet;
     memoryOnly.maxWorkExtent = 0;
@@ -567,20 +569,15 @@ std::optional<SizeRefusal> BuildPipeline::sizeRefusal(const BuildSnapshot& snaps
             without[2 * a] = others[2 * a] - margin[2 * a];
             without[2 * a + 1] = others[2 * a + 1] + margin[2 * a + 1];
         }
+        // Named only when the guide fits without it; of several, the one it fits best without.
         const int64_t voxels = gridVoxels(without, refusal.coarsest);
-        if (refusal.node != 0 && voxels >= refusal.voxelsWithout) continue;
+        if (!fits(needed(without)) || (refusal.node != 0 && voxels >= refusal.voxelsWithout)) continue;
         double beyond = 0.0;
         for (int a = 0; a < 3; ++a)
             beyond = std::max({beyond, others[2 * a] - nodes[k][size_t(a)], nodes[k][size_t(a)] - others[2 * a + 1]});
         refusal.node = int(k) + 1;
         refusal.voxelsWithout = voxels;
         refusal.beyond = beyond;
-    }
-    // A node that changes little (a tenth of the grid or less) carries nothing there.
-    if (refusal.node != 0 && refusal.voxelsWithout > refusal.voxels - refusal.voxels / 10) {
-        refusal.node = 0;
-        refusal.beyond = 0.0;
-        refusal.voxelsWithout = 0;
     }
     return refusal;
 }

@@ -167,10 +167,10 @@ struct SizeRefusal {
     int64_t voxels = 0;     // the fine grid at that coarsest spacing
     int64_t budget = 0;     // the voxels the build may take
     bool work = false;      // the work budget is the bound (the memory would hold more)
-    // The guide node that carries the guide there: the one without which the grid would shrink the
-    // most, numbered from 1 as the guide window lists the nodes; 0 when no node makes a difference
-    // (the nodes and sleeves all lie within one another's reach). `beyond`: how far it lies beyond
-    // the box of the other nodes and the sleeves (mm); `voxelsWithout`: the grid without it.
+    // The guide node that carries the guide there: one without which the guide would fit (of
+    // several, the one it fits best without), numbered from 1 as the guide window lists the nodes;
+    // 0 when no single node does. `beyond`: how far it lies beyond the box of the other nodes and
+    // the sleeves (mm); `voxelsWithout`: the grid at the coarsest spacing without it.
     int node = 0;
     double beyond = 0.0;
     int64_t voxelsWithout = 0;

@@ -11,6 +11,7 @@
 #include <vector>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 
 #include <vtkAppendPolyData.h>
@@ -45,6 +46,7 @@
 #include "plugin/guide/logic/BuildPipeline.h"
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/volume/MXVolumeContext.h"
+#include "plugin/volume/MXVolumeToolkit.h"
 
 namespace buildpipeline_test {
 
@@ -1299,6 +1301,102 @@ TEST(BuildPipelineCleanUp, CornersAtOnePlaceAreJoinedAndFlatTrianglesDropped) {
         EXPECT_FALSE(BuildPipeline::withoutDegenerateTriangles(mesh, [&] { return ++polls >= answerAt; }));
         EXPECT_EQ(polls, answerAt) << "nothing is polled once the answer is yes";
     }
+}
+
+// The planned bounds of a guide along these nodes: their box and a band of 5 mm around it.
+void plannedAround(const std::vector<std::array<double, 3>>& nodes, double bounds[6]) {
+    for (int a = 0; a < 3; ++a) bounds[2 * a] = 1e300, bounds[2 * a + 1] = -1e300;
+    for (const auto& n : nodes)
+        for (int a = 0; a < 3; ++a)
+            bounds[2 * a] = std::min(bounds[2 * a], n[size_t(a)] - 5.0), bounds[2 * a + 1] = std::max(bounds[2 * a + 1], n[size_t(a)] + 5.0);
+}
+
+// A guide too large for the build at the coarsest resolution of its type is refused before any work,
+// naming the node that carries it there (numbered from 1 in the nodes' order: the one without which
+// it would fit), wherever it stands: first, in the middle or last; none when no single node does. A guide whose grid fits at that resolution is not refused, to the
+// voxel: the budget that gives exactly the type's coarsest spacing lets it through, one a little
+// smaller does not. The budget in force is the work budget where the memory would hold more.
+TEST(BuildPipelineSize, AGuideTooLargeIsRefusedNamingTheNodeThatCarriesItThere) {
+    BuildSnapshot s;
+    s.type = 2;  // bone-supported: 0.06 by default, 0.1 at the coarsest
+    s.defaultResolution = 0.06;
+    // Five nodes along a 40 mm arch.
+    const std::vector<std::array<double, 3>> arch = {{-20, 10, 0}, {-12, 0, 0}, {0, -4, 0}, {12, 0, 0}, {20, 10, 0}};
+    double compact[6];
+    plannedAround(arch, compact);
+    const double volume = [&] {
+        double v = 1;
+        for (int a = 0; a < 3; ++a) v *= compact[2 * a + 1] - compact[2 * a] + 2 * mx::MXVolumeToolkit::kGridMargin;
+        return v;
+    }();
+    MXVolumeContext ctx;
+    ctx.physicalMemory = [] { return uint64_t(8) << 30; };
+    // The budget that needs exactly the coarsest spacing, and one just too small.
+    const int64_t fits = int64_t(std::ceil(volume / (0.09 * 0.09 * 0.09)));
+    const int64_t tooSmall = int64_t(std::floor(volume / (0.0901 * 0.0901 * 0.0901)));
+    ctx.maxExtent = fits;
+    EXPECT_FALSE(BuildPipeline::sizeRefusal(s, compact, arch, ctx));
+    ctx.maxExtent = tooSmall;
+    const std::optional<mx::guide::SizeRefusal> tight = BuildPipeline::sizeRefusal(s, compact, arch, ctx);
+    ASSERT_TRUE(tight);
+    EXPECT_GT(tight->needed, 0.1);
+    EXPECT_EQ(tight->coarsest, 0.1);
+    EXPECT_EQ(tight->budget, tooSmall);
+    EXPECT_FALSE(tight->work);
+    // Either end node, the guide a little shorter, would fit: the first of them is named.
+    EXPECT_EQ(tight->node, 1);
+    EXPECT_NEAR(tight->beyond, 8.0, 1e-9);
+    // Far too small for any node to matter: none is named.
+    ctx.maxExtent = fits / 3;
+    const std::optional<mx::guide::SizeRefusal> small = BuildPipeline::sizeRefusal(s, compact, arch, ctx);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->node, 0);
+
+    // A node 30 mm up (towards the skull's base), at either end or in the middle, with the
+    // budget the arch fits in: that node is named.
+    ctx.maxExtent = fits;
+    for (const size_t at : {size_t(0), size_t(3), arch.size()}) {
+        SCOPED_TRACE(at);
+        std::vector<std::array<double, 3>> nodes = arch;
+        const std::array<double, 3> up = at == 0 ? arch.front() : at == arch.size() ? arch.back() : arch[at];
+        nodes.insert(nodes.begin() + std::ptrdiff_t(at), {up[0], up[1], up[2] + 30.0});
+        double bounds[6];
+        plannedAround(nodes, bounds);
+        const std::optional<mx::guide::SizeRefusal> refusal = BuildPipeline::sizeRefusal(s, bounds, nodes, ctx);
+        ASSERT_TRUE(refusal);
+        EXPECT_EQ(refusal->node, int(at) + 1);
+        EXPECT_NEAR(refusal->beyond, 30.0, 1e-9);
+        EXPECT_LE(refusal->voxelsWithout, BuildPipeline::gridVoxels(compact, 0.1));
+        EXPECT_GT(refusal->voxels, refusal->budget);
+    }
+
+    // The work budget binds where the memory would hold more.
+    ctx.maxExtent = 4 * fits;
+    ctx.maxWorkExtent = tooSmall;
+    const std::optional<mx::guide::SizeRefusal> work = BuildPipeline::sizeRefusal(s, compact, arch, ctx);
+    ASSERT_TRUE(work);
+    EXPECT_TRUE(work->work);
+    EXPECT_EQ(work->budget, tooSmall);
+}
+
+// The fine grid is sized within the work budget even where the memory would hold more: a guide of
+// 150 x 150 x 100 mm under the automatic resolution gets the spacing of 700 million voxels, not of
+// the two thousand million a large memory allows.
+TEST(BuildPipelineSize, TheFineGridIsSizedWithinTheWorkBudget) {
+    BuildSnapshot s;
+    s.type = 2;
+    s.autoResolution = true;
+    s.defaultResolution = 0.06;
+    s.resolution = 0.06;
+    const double bounds[6] = {0, 150, 0, 150, 0, 100};
+    MXVolumeContext ctx;
+    ctx.physicalMemory = [] { return uint64_t(8) << 30; };
+    ctx.maxExtent = 2'000'000'000;
+    double spacing[3];
+    ASSERT_TRUE(BuildPipeline::plannedSpacing(s, bounds, ctx, spacing));
+    const double edge = std::cbrt(156.0 * 156.0 * 106.0 / double(BuildPipeline::kMaxBuildVoxels));
+    EXPECT_NEAR(spacing[2], std::ceil(1000 * edge) / 1000 + 0.01, 1e-9);
+    EXPECT_LE(BuildPipeline::gridVoxels(bounds, spacing[2]), BuildPipeline::kMaxBuildVoxels);
 }
 
 }  // namespace buildpipeline_test

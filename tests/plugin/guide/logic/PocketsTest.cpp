@@ -176,6 +176,33 @@ TEST(Pockets, MaterialBeyondAHolesEndIsLeftAsItIs) {
         }
 }
 
+// A cancel request stops the truing at its next poll (every few thousand vertices or triangles and
+// between the rounds), asked no more once it answers yes.
+TEST(Pockets, ACancelStopsTheTruingAtItsNextPoll) {
+    const double radius = 0.7875;
+    const double start[3] = {0, 0, -5}, end[3] = {0, 0, 5};
+    Pockets pockets;
+    pockets.addCylinder(start, end, radius);
+    // Over three polls' worth of vertices, the bore's facets across the wall.
+    vtkSmartPointer<vtkPolyData> mesh = ring(radius, 3.0, 12000, -1.0, 1.0);
+    ASSERT_GT(size_t(mesh->GetNumberOfPoints()), 2 * Pockets::kPollInterval);
+    int asked = 0;
+    const Pockets::Trued whole = pockets.trueWalls(ring(radius, 3.0, 12000, -1.0, 1.0), 8, [&asked] {
+        ++asked;
+        return false;
+    });
+    EXPECT_FALSE(whole.cancelled);
+    EXPECT_GT(asked, 3);
+    for (const int answerAt : {1, 2, 4}) {
+        SCOPED_TRACE(answerAt);
+        asked = 0;
+        const Pockets::Trued stopped =
+            pockets.trueWalls(ring(radius, 3.0, 12000, -1.0, 1.0), 8, [&asked, answerAt] { return ++asked >= answerAt; });
+        EXPECT_TRUE(stopped.cancelled);
+        EXPECT_EQ(asked, answerAt) << "nothing is asked once the answer is yes";
+    }
+}
+
 TEST(Pockets, OnlyASpheresMeshIsABall) {
     vtkNew<vtkSphereSource> sphere;
     sphere->SetCenter(1, 2, 3);
