@@ -413,6 +413,7 @@ void Build::generate() {
             return;
         }
         // Coarser on consent (or automatically); finer only for the automatic resolution.
+        buildState(view_).resolutionBefore = guide->resolution;
         if (std::fabs(needed - snap->resolution) > kSpacingTolerance) {
             editor.setBuildResolution(needed);
             snap->resolution = needed;
@@ -636,7 +637,9 @@ BuildControl::Hooks Build::hooks() {
             BuildControl::Result result;
             // The corners the mesher put at one place joined: an STL of it reads back as the same
             // closed surface.
-            result.mesh = BuildPipeline::withoutDegenerateTriangles(built.mesh, [&worker] { return worker.cancelled(); });
+            if (built.mesh && ctx.stageReached) ctx.stageReached(BuildStage::kCleanUp);
+            if (built.mesh && !worker.cancelled())
+                result.mesh = BuildPipeline::withoutDegenerateTriangles(built.mesh, [&worker] { return worker.cancelled(); });
             if (built.failure != BuildFailure::Cancelled) {
                 result.reason = built.reason;
                 result.failure = built.failure;
@@ -697,6 +700,19 @@ BuildControl::Hooks Build::hooks() {
     h.preview = [view] {
         editorOf(view).buildChanged();
         Preview(view).generate(true);
+    };
+    h.restore = [view](bool builtShown) {
+        BuildViewState& state = buildState(view);
+        const std::optional<double> before = std::exchange(state.resolutionBefore, std::nullopt);
+        const std::shared_ptr<MXDrillGuide> guide = guideState(view).drillGuide;
+        if (!guide) return false;
+        RecordEditor editor(guide.get(), view);
+        if (before && *before != guide->resolution) editor.setBuildResolution(*before);
+        // The built guide the build was pressed over, still on screen: it stays, as it was.
+        if (!builtShown || !actorMesh(view, MXSRDrillGuideActor)) return false;
+        editor.showBuilt();
+        commonEnd(view);
+        return true;
     };
     return h;
 }

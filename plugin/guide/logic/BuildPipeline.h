@@ -144,6 +144,8 @@ inline constexpr const char* kClearanceKept = "Clearance kept";       // Clearan
 inline constexpr const char* kHolesAndPockets = "Holes and pockets";  // Pockets::trueWalls
 inline constexpr const char* kLargeParts = "Large parts";             // keepLargeRegions
 inline constexpr const char* kFitOnScan = "Fit on the scan";          // fitsScan
+// After run, in the view's job: withoutDegenerateTriangles.
+inline constexpr const char* kCleanUp = "Clean-up";
 }  // namespace BuildStage
 
 struct BuildResult {
