@@ -265,7 +265,7 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::decimateClosedSurface(vtkPolyData*
     if (slabs <= 0) slabs = n < kParallelDecimationMinPoints ? 1 : std::clamp(volumeThreadCount(), 1, 8);
     // Small surfaces (automatic count), and anything but a triangle mesh, go the serial way.
     if (((slabCount <= 0 && slabs == 1) || !trianglesOnly) && !pointData)
-        return withoutBackToBackPairs(polyDataDecimatePolyDataToMaxNumberOfPoints(polyData, maxNumberOfPoints, true));
+        return withoutBackToBackPairs(polyDataDecimatePolyDataToMaxNumberOfPoints(polyData, maxNumberOfPoints, true, cancelled));
     if (!trianglesOnly) return nullptr;
     double reduction = 1.0 - double(maxNumberOfPoints) / double(n);
     if (!(reduction > 0)) reduction = 0;
@@ -388,7 +388,7 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::decimateClosedSurface(vtkPolyData*
             platform::logError("Slab decimation failed: decimating the whole surface at once");
             return pointData ? nullptr
                              : withoutBackToBackPairs(
-                                   polyDataDecimatePolyDataToMaxNumberOfPoints(polyData, maxNumberOfPoints, true));
+                                   polyDataDecimatePolyDataToMaxNumberOfPoints(polyData, maxNumberOfPoints, true, cancelled));
         }
     vtkPolyData* dataSource = polyData;
     if (pointData) {

@@ -444,7 +444,7 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeData2(float* dat
     if (surface->GetNumberOfPoints() < kParallelDecimationMinPoints) {
         surface = normals(surface);
         if (cancelRequested()) return nullptr;
-        return polyDataDecimateClosedDrillGuide(surface);
+        return decimateClosedSurface(surface, drillGuideBudget(surface), 0, {}, [this] { return cancelRequested(); });
     }
     // A large surface: its normals are computed on a thread of their own while its slabs are
     // decimated. Decimation neither reads point data nor moves points, so the decimated surface
@@ -478,7 +478,8 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeData2(float* dat
     // No slab decimation (a reduction of 5 % or less, or a slab that failed): the surface with
     // its normals, split as on the small surfaces' way, decimated the usual way.
     withNormals = nullptr;
-    return polyDataDecimateClosedDrillGuide(normals(surface));
+    vtkSmartPointer<vtkPolyData> split = normals(surface);
+    return decimateClosedSurface(split, drillGuideBudget(split), 0, {}, [this] { return cancelRequested(); });
 }
 
 vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeData3(float* data, const double bounds[6],
@@ -499,7 +500,7 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeData3(float* dat
     }
     release.release();
     if (cancelRequested()) return nullptr;
-    return polyDataDecimateClosedDrillGuide(surface);
+    return decimateClosedSurface(surface, drillGuideBudget(surface), 0, {}, [this] { return cancelRequested(); });
 }
 
 vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeDataLR(float* data, const double bounds[6],
