@@ -202,8 +202,10 @@ private:
                                                               const std::function<bool()>& cancelled);
 
     MXVolumeContext& context_;
-    // Blurs, fills and extraction: either cancel flag stops them.
-    bool cancelRequested() const { return context_.drillGuideCancelled() || context_.undercutsCancelled(); }
+    // Blurs, fills and extraction: any of the cancel flags stops them.
+    bool cancelRequested() const {
+        return context_.drillGuideCancelled() || context_.undercutsCancelled() || context_.workCancelled();
+    }
     bool useFlyingEdges_ = true;
     bool meshFromEverySecondVoxel_ = false;
 };
