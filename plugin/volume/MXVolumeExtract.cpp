@@ -416,7 +416,10 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeData(float* data
     // pieces on their own moves their shared borders apart, and joining them again afterwards
     // leaves holes and non-manifold edges. The closed surface decimated with its topology kept
     // stays closed, and the normals are those of the decimated surface.
-    return normals(polyDataDecimateClosedSurface(surface, kMaxPoints));
+    vtkSmartPointer<vtkPolyData> decimated =
+        decimateClosedSurface(surface, kMaxPoints, 0, {}, [this] { return cancelRequested(); });
+    if (!decimated || cancelRequested()) return nullptr;
+    return normals(decimated);
 }
 
 vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeData2(float* data, const double bounds[6],
