@@ -274,14 +274,11 @@ void alertBuildFailure(const BuildControl::Failure& failure, const MXDrillGuide&
 // A guide too large to be built at any resolution its type allows: why, and the guide node that
 // carries it there, in one alert.
 void alertTooLarge(const SizeRefusal& refusal) {
-    const QString budget = refusal.work ? L(QStringLiteral("that a build works through in reasonable time"))
-                                        : L(QStringLiteral("that the memory of this computer holds"));
     QString message = L(QStringLiteral("The Drill Guide is too large to be built: its working volume would need a "
-                                       "resolution of %1 mm to stay within the %2 million voxels %3, coarser than the "
-                                       "%4 mm its type allows."))
+                                       "resolution of %1 mm to stay within the %2 million voxels this computer can "
+                                       "build it in, coarser than the %3 mm its type allows."))
                           .arg(refusal.needed, 0, 'f', 3)
                           .arg(refusal.budget / 1000000)
-                          .arg(budget)
                           .arg(refusal.coarsest, 0, 'f', 3);
     if (refusal.node > 0)
         message += QLatin1Char(' ') + L(QStringLiteral("Guide node #%1 carries it there: it lies %2 mm beyond the other "

@@ -30,9 +30,6 @@ inline constexpr double IsoValue = 1000.0;
 struct MXVolumeContext {
     // Largest voxel count on machines with up to 16e9 bytes; tests inject a small one.
     int64_t maxExtent = MXVolumeDataMaxExtent;
-    // Largest voxel count the caller's work may take whatever the memory holds (the guide build's
-    // work budget: what it works through in reasonable time); 0: the memory budget alone.
-    int64_t maxWorkExtent = 0;
     // Bytes of physical memory; defaults to the platform's reading.
     std::function<uint64_t()> physicalMemory;
     // Cancel flags of the guide build and of the undercut computation, polled at least once per

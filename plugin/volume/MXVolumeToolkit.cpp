@@ -4,7 +4,6 @@
 
 #include <vtkPolyData.h>
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -33,8 +32,7 @@ uint64_t MXVolumeToolkit::maxExtent() {
     const uint64_t value = context_.maxExtent > 0 ? uint64_t(context_.maxExtent) : 0;
     const uint64_t memory = context_.physicalMemory ? context_.physicalMemory() : platform::PhysicalMemory::bytes();
     platform::log(raster_detail::format("Physical memory : %llu", static_cast<unsigned long long>(memory)));
-    const uint64_t budget = memory > kLargeMemoryBytes ? 2 * value : value;
-    return context_.maxWorkExtent > 0 ? std::min(budget, uint64_t(context_.maxWorkExtent)) : budget;
+    return memory > kLargeMemoryBytes ? 2 * value : value;
 }
 
 uint64_t MXVolumeToolkit::dataSizeAndBounds(double bounds[6], double maxSpacing[3],

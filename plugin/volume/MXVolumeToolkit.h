@@ -35,9 +35,8 @@ public:
     // and leaves the grid partly written, for the caller to discard.
 
     // The voxel budget in force: the context's maximum extent (MXVolumeDataMaxExtent unless
-    // injected), doubled when the machine has more than 16,000,000,000 bytes of physical memory,
-    // and never above the context's work budget when it sets one. Logs the physical memory on
-    // every call.
+    // injected), doubled when the machine has more than 16,000,000,000 bytes of physical memory.
+    // Logs the physical memory on every call.
     uint64_t maxExtent();
     // The margin (mm) by which the sizing grows a grid's bounds on every side.
     static constexpr double kGridMargin = 3.0;

@@ -497,12 +497,6 @@ std::vector<GuidePiece> BuildPipeline::pieces(vtkPolyData* mesh, size_t samples)
     return out;
 }
 
-MXVolumeContext BuildPipeline::sizingContext(const MXVolumeContext& context) {
-    MXVolumeContext sized = context;
-    sized.maxWorkExtent = context.maxWorkExtent > 0 ? std::min(context.maxWorkExtent, kMaxBuildVoxels) : kMaxBuildVoxels;
-    return sized;
-}
-
 int64_t BuildPipeline::gridVoxels(const double bounds[6], double spacing) {
     if (!(spacing > 0)) return 0;
     double count = 1;
@@ -514,7 +508,7 @@ int64_t BuildPipeline::gridVoxels(const double bounds[6], double spacing) {
 std::optional<SizeRefusal> BuildPipeline::sizeRefusal(const BuildSnapshot& snapshot, const double plannedBounds[6],
                                                       const std::vector<std::array<double, 3>>& nodes,
                                                       const MXVolumeContext& context) {
-    MXVolumeContext quiet = sizingContext(context).withoutCancelFlags();
+    MXVolumeContext quiet = context.withoutCancelFlags();
     quiet.alert = nullptr;
     SizeRefusal refusal;
     refusal.coarsest = drillGuideLimitsRow(snapshot.type).coarsestResolution;
@@ -531,9 +525,6 @@ std::optional<SizeRefusal> BuildPipeline::sizeRefusal(const BuildSnapshot& snaps
     refusal.needed = needed(plannedBounds);
     if (fits(refusal.needed)) return std::nullopt;
     refusal.voxels = gridVoxels(plannedBounds, refusal.coarsest);
-    MXVolumeContext memoryOnly = quiet;
-    memoryOnly.maxWorkExtent = 0;
-    refusal.work = int64_t(MXVolumeToolkit(memoryOnly).maxExtent()) > refusal.budget;
 
     // The box of the nodes and of the sleeves' tubes, and how far the planned bounds reach beyond it
     // on each side (the guide's band around its nodes, the margins): a box without one node grows
@@ -584,7 +575,7 @@ std::optional<SizeRefusal> BuildPipeline::sizeRefusal(const BuildSnapshot& snaps
 
 bool BuildPipeline::plannedSpacing(const BuildSnapshot& snapshot, const double unionBounds[6],
                                    MXVolumeContext& context, double spacing[3]) {
-    MXVolumeContext quiet = sizingContext(context).withoutCancelFlags();
+    MXVolumeContext quiet = context.withoutCancelFlags();
     quiet.alert = nullptr;
     MXVolumeToolkit toolkit(quiet);
     double bounds[6], maxSpacing[3];
@@ -756,9 +747,7 @@ BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData*
     MXVolumeToolkit toolkit(context_);
     double bounds[6], maxSpacing[3];
     vtkSmartPointer<vtkPolyData> archMesh = unionMesh;
-    MXVolumeContext sizing = sizingContext(context_);
-    const uint64_t size =
-        MXVolumeToolkit(sizing).dataSizeAndBounds(bounds, maxSpacing, archMesh, spacing, 0.0, snapshot.resolution);
+    const uint64_t size = toolkit.dataSizeAndBounds(bounds, maxSpacing, archMesh, spacing, 0.0, snapshot.resolution);
     platform::log(format("Spacing after:%f", spacing[2]));
     if (size == 0) {
         if (context_.alert) context_.alert("Not Enough Memory", "Please design a smaller Drill Guide.");

@@ -17,9 +17,10 @@
 // gives no mesh (BuildFailure::Cancelled). Every grid goes through the pipeline's memory hooks and
 // is released exactly once on every path.
 //
-// Before its fine grid is made the build is sized against the memory budget and the work budget
-// (kMaxBuildVoxels: what a build works through in reasonable time); sizeRefusal says, before any
-// long work, why a guide is too large and which node carries it there. Widget-free.
+// The fine grid is sized against the voxel budget (the toolkit's: at most 1,400 million voxels, which
+// the grid stages work through in about three minutes on an eight-core machine; the holes' step and
+// the clean-up are bounded by the mesh, whatever the guide); sizeRefusal says, before any long
+// work, why a guide is too large for it and which node carries it there. Widget-free.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -161,14 +162,13 @@ struct BuildResult {
     double deepestAt[3] = {0, 0, 0};
 };
 
-// A guide too large to be built: to stay within the voxels the build may take, its fine grid would
-// need a coarser spacing than its type allows (BuildPipeline::sizeRefusal).
+// A guide too large to be built: to stay within the voxel budget, its fine grid would need a
+// coarser spacing than its type allows (BuildPipeline::sizeRefusal).
 struct SizeRefusal {
     double needed = 0.0;    // the spacing the budget needs for the guide's bounds (mm)
     double coarsest = 0.0;  // the coarsest spacing of the guide's type (mm)
     int64_t voxels = 0;     // the fine grid at that coarsest spacing
     int64_t budget = 0;     // the voxels the build may take
-    bool work = false;      // the work budget is the bound (the memory would hold more)
     // The guide node that carries the guide there: one without which the guide would fit (of
     // several, the one it fits best without), numbered from 1 as the guide window lists the nodes;
     // 0 when no single node does. `beyond`: how far it lies beyond the box of the other nodes and
@@ -198,11 +198,6 @@ public:
     using Progress = std::function<void(int step, int percent)>;
     static constexpr int kSteps = 5;
     static constexpr vtkIdType kMinRegionCells = 500;
-    // The work budget: the fine grid's voxels a build works through in reasonable time (its grid
-    // stages take about a minute and a half at this size on an eight-core workstation). The memory
-    // budget allows twice as much on a machine of more than 16 GB, which would take twice as long:
-    // a guide is sized within the smaller of the two (sizingContext).
-    static constexpr int64_t kMaxBuildVoxels = 700'000'000;
 
     explicit BuildPipeline(MXVolumeContext& context, GridMemory memory = {});
 
@@ -251,12 +246,9 @@ public:
     // grid fits at all.
     static bool plannedSpacing(const BuildSnapshot& snapshot, const double unionBounds[6], MXVolumeContext& context,
                                double spacing[3]);
-    // The context a guide's fine grid is sized in: the caller's with the work budget
-    // (kMaxBuildVoxels) set, so that the budget in force is the smaller of memory and work.
-    static MXVolumeContext sizingContext(const MXVolumeContext& context);
     // Whether a guide of these planned bounds (guideBounds of the arch it starts from) can be
-    // built at all: none when the sizing finds a spacing within the budget in force no coarser
-    // than the snapshot's type allows (as plannedSpacing under the automatic resolution); else why
+    // built at all: none when the sizing finds a spacing within the voxel budget no coarser than
+    // the snapshot's type allows (as plannedSpacing under the automatic resolution); else why
     // not, and which of `nodes` (the guide's nodes in their order) carries it there. Asked before
     // any long work: on the main thread as the build is pressed.
     static std::optional<SizeRefusal> sizeRefusal(const BuildSnapshot& snapshot, const double plannedBounds[6],

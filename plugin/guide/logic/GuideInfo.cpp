@@ -20,9 +20,7 @@ constexpr double kTiltedInsertionDuration = 0.3;
 
 void Info::updateForBounds(MXDrillGuide& guide, double bounds[6], const UndercutOptions& undercuts,
                            MXVolumeContext& context) {
-    // Sized as the build sizes its fine grid: within the memory and the work budget.
-    MXVolumeContext sizing = BuildPipeline::sizingContext(context);
-    MXVolumeToolkit toolkit(sizing);
+    MXVolumeToolkit toolkit(context);
     const double r = guide.resolution;
     double spacing[3] = {r, r, r};
     // The finest spacing offered: the type's default under automatic resolution, else the finest

@@ -1315,7 +1315,7 @@ void plannedAround(const std::vector<std::array<double, 3>>& nodes, double bound
 // naming the node that carries it there (numbered from 1 in the nodes' order: the one without which
 // it would fit), wherever it stands: first, in the middle or last; none when no single node does. A guide whose grid fits at that resolution is not refused, to the
 // voxel: the budget that gives exactly the type's coarsest spacing lets it through, one a little
-// smaller does not. The budget in force is the work budget where the memory would hold more.
+// smaller does not (twice as large on a machine of more memory, it does).
 TEST(BuildPipelineSize, AGuideTooLargeIsRefusedNamingTheNodeThatCarriesItThere) {
     BuildSnapshot s;
     s.type = 2;  // bone-supported: 0.06 by default, 0.1 at the coarsest
@@ -1342,10 +1342,13 @@ TEST(BuildPipelineSize, AGuideTooLargeIsRefusedNamingTheNodeThatCarriesItThere) 
     EXPECT_GT(tight->needed, 0.1);
     EXPECT_EQ(tight->coarsest, 0.1);
     EXPECT_EQ(tight->budget, tooSmall);
-    EXPECT_FALSE(tight->work);
     // Either end node, the guide a little shorter, would fit: the first of them is named.
     EXPECT_EQ(tight->node, 1);
     EXPECT_NEAR(tight->beyond, 8.0, 1e-9);
+    // A machine of more than 16 GB has twice the budget: it fits there.
+    ctx.physicalMemory = [] { return uint64_t(32) << 30; };
+    EXPECT_FALSE(BuildPipeline::sizeRefusal(s, compact, arch, ctx));
+    ctx.physicalMemory = [] { return uint64_t(8) << 30; };
     // Far too small for any node to matter: none is named.
     ctx.maxExtent = fits / 3;
     const std::optional<mx::guide::SizeRefusal> small = BuildPipeline::sizeRefusal(s, compact, arch, ctx);
@@ -1369,34 +1372,6 @@ TEST(BuildPipelineSize, AGuideTooLargeIsRefusedNamingTheNodeThatCarriesItThere) 
         EXPECT_LE(refusal->voxelsWithout, BuildPipeline::gridVoxels(compact, 0.1));
         EXPECT_GT(refusal->voxels, refusal->budget);
     }
-
-    // The work budget binds where the memory would hold more.
-    ctx.maxExtent = 4 * fits;
-    ctx.maxWorkExtent = tooSmall;
-    const std::optional<mx::guide::SizeRefusal> work = BuildPipeline::sizeRefusal(s, compact, arch, ctx);
-    ASSERT_TRUE(work);
-    EXPECT_TRUE(work->work);
-    EXPECT_EQ(work->budget, tooSmall);
-}
-
-// The fine grid is sized within the work budget even where the memory would hold more: a guide of
-// 150 x 150 x 100 mm under the automatic resolution gets the spacing of 700 million voxels, not of
-// the two thousand million a large memory allows.
-TEST(BuildPipelineSize, TheFineGridIsSizedWithinTheWorkBudget) {
-    BuildSnapshot s;
-    s.type = 2;
-    s.autoResolution = true;
-    s.defaultResolution = 0.06;
-    s.resolution = 0.06;
-    const double bounds[6] = {0, 150, 0, 150, 0, 100};
-    MXVolumeContext ctx;
-    ctx.physicalMemory = [] { return uint64_t(8) << 30; };
-    ctx.maxExtent = 2'000'000'000;
-    double spacing[3];
-    ASSERT_TRUE(BuildPipeline::plannedSpacing(s, bounds, ctx, spacing));
-    const double edge = std::cbrt(156.0 * 156.0 * 106.0 / double(BuildPipeline::kMaxBuildVoxels));
-    EXPECT_NEAR(spacing[2], std::ceil(1000 * edge) / 1000 + 0.01, 1e-9);
-    EXPECT_LE(BuildPipeline::gridVoxels(bounds, spacing[2]), BuildPipeline::kMaxBuildVoxels);
 }
 
 }  // namespace buildpipeline_test

@@ -6,7 +6,7 @@
 // just beyond the implant's apex: that material lies outside the hole. The holes' step must
 // leave it as it is (it used to split its facets four for one in every round, millions of points),
 // the build must end with no vertex inside a hole and none of the bone inside the guide, and the
-// guide's fine grid stays within the work budget.
+// guide's fine grid stays within the voxel budget.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -40,6 +40,7 @@
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/volume/MXVolumeContext.h"
+#include "plugin/volume/MXVolumeToolkit.h"
 #include "tests/support/plugin/UnitCylinder.h"
 #include "tools/phantom/Phantom.h"
 
@@ -187,8 +188,8 @@ TEST(WholeHeadBoneGuide, TheHolesStepAddsABoundedNumberOfPointsAndLeavesNothingI
     ctx.drillGuideType = 2;
     ctx.reverseUndercutVolumeDataScan = true;
 
-    // The guide reaching up the maxilla is not refused; its fine grid, sized as the build sizes it,
-    // stays within the work budget.
+    // The guide reaching up the maxilla is not refused; its fine grid, sized as the build sizes it
+    // under the automatic resolution, stays within the voxel budget.
     vtkSmartPointer<vtkPolyData> arch = made->snapshot.makeArch(ctx);
     ASSERT_TRUE(arch);
     double planned[6];
@@ -200,7 +201,7 @@ TEST(WholeHeadBoneGuide, TheHolesStepAddsABoundedNumberOfPointsAndLeavesNothingI
     automatic.autoResolution = true;
     automatic.resolution = automatic.defaultResolution;
     ASSERT_TRUE(BuildPipeline::plannedSpacing(automatic, planned, ctx, spacing));
-    EXPECT_LE(BuildPipeline::gridVoxels(planned, spacing[2]), BuildPipeline::kMaxBuildVoxels);
+    EXPECT_LE(BuildPipeline::gridVoxels(planned, spacing[2]), int64_t(mx::MXVolumeToolkit(ctx).maxExtent()));
 
     platform::LogCapture log;
     BuildPipeline pipeline(ctx);
