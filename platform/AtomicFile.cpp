@@ -43,6 +43,12 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, QString* e
     };
     if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
     if (isSymbolicLink(path)) return fail(symbolicLinkRefusal());
+    // The new file takes the mode of the file it replaces (a read-only plan file stays read-only
+    // when a process allowed to write it saves it).
+    struct stat previous {};
+    if (::lstat(QFile::encodeName(path).constData(), &previous) == 0 && S_ISREG(previous.st_mode) &&
+        ::fchmod(file.handle(), previous.st_mode & 07777) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
     // A write cut short (a full disk, a file size limit) is no error of the device: the system's
     // words say why.
     errno = 0;
@@ -52,7 +58,12 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, QString* e
     }
     // QSaveFile::commit() does not notice a failure of the final buffer flush and would then put a
     // cut-short file in place of the old one: flush and sync explicitly and check both.
-    if (!file.flush()) return fail(file.errorString());
+    errno = 0;
+    if (!file.flush()) {
+        // The buffer's last write cut short by the system is no error of the device either.
+        const int flushed = errno;
+        return fail(flushed != 0 ? QString::fromLocal8Bit(std::strerror(flushed)) : file.errorString());
+    }
     if (::fsync(file.handle()) != 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));
     writeSteps::reached("file written");
     bool asked = false;

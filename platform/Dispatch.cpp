@@ -196,16 +196,25 @@ void Dispatch::mainSync(const Task& task) {
         std::mutex mutex;
         std::condition_variable cv;
         bool finished = false;
+        std::exception_ptr thrown;
     };
     auto done = std::make_shared<Done>();
     mainAsync([task, done] {
-        runGuarded(task, "main-sync");
+        std::exception_ptr thrown;
+        try {
+            task();
+        } catch (...) {
+            thrown = std::current_exception();
+        }
         std::lock_guard<std::mutex> lock(done->mutex);
+        done->thrown = thrown;
         done->finished = true;
         done->cv.notify_all();
     });
     std::unique_lock<std::mutex> lock(done->mutex);
     done->cv.wait(lock, [&] { return done->finished; });
+    // What stopped the task stops the worker too: going on, it would use what the task did not make.
+    if (done->thrown) std::rethrow_exception(done->thrown);
 }
 
 int Dispatch::drainMainQueue() {

@@ -4,7 +4,10 @@
 //
 // Main queue. Tasks given to mainAsync run later on the main (GUI) thread, one at a time, in the
 // order they were queued, from any thread. mainSync from a worker blocks until its task has run
-// on the main thread; on the main thread it runs the task at once. A worker blocked in mainSync
+// on the main thread; on the main thread it runs the task at once. A task that throws (out of
+// memory, say) throws from mainSync in its caller, on either thread, so that no caller goes on
+// with what the task left unmade; a task given to mainAsync that throws is logged and the queue
+// goes on. A worker blocked in mainSync
 // never deadlocks a main thread that runs a modal dialog: Qt's modal loops process the queue.
 // The one rule: the main thread never blocks waiting for a worker, except through waitForWorkers
 // or runMainQueueUntil, which keep serving the main queue while they wait.

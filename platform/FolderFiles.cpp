@@ -41,7 +41,15 @@ void walk(const QString& folder, FolderFiles& out) {
         return;
     }
     QStringList subfolders;
+    const qsizetype filesBefore = out.files.size(), othersBefore = qsizetype(out.notRegular.size());
     for (;;) {
+        if (const auto& fault = readFault()) {
+            const int listed = int(out.files.size() - filesBefore + subfolders.size() + qsizetype(out.notRegular.size()) - othersBefore);
+            if (const int error = fault(folder, listed)) {
+                out.unreadable.push_back({folder, errorText(error)});
+                break;
+            }
+        }
         errno = 0;
         const dirent* entry = ::readdir(dir);
         if (!entry) {
@@ -105,6 +113,11 @@ QString unreadableFolderText(const QString& reason) { return QStringLiteral("the
 
 std::function<int(const QString& path)>& accessFault() {
     static std::function<int(const QString&)> fault;
+    return fault;
+}
+
+std::function<int(const QString& folder, int entriesListed)>& readFault() {
+    static std::function<int(const QString&, int)> fault;
     return fault;
 }
 

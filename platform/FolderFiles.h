@@ -14,7 +14,12 @@
 //
 // accessFault() is called, when set, with each folder before it is opened and with each file
 // checkReadable opens; a non-zero errno it answers makes that opening fail with it (tests make a
-// folder or a file unreadable there, as the permissions cannot for the superuser).
+// folder or a file unreadable there, as the permissions cannot for the superuser). readFault() is
+// called, when set, before each entry of an opened folder is read, with the folder and the number
+// of its entries listed so far (files, folders and the others; hidden entries not counted); a
+// non-zero errno it answers makes the reading of that folder's entries fail there with it, as a
+// read that fails part-way does (out of memory, a damaged file system): the entries read before
+// stay listed.
 //
 // Any thread; the hook is set by tests before the work starts.
 #include <QString>
@@ -46,6 +51,7 @@ QString checkReadable(const QString& path);
 QString notRegularKind(const QString& path);
 
 std::function<int(const QString& path)>& accessFault();
+std::function<int(const QString& folder, int entriesListed)>& readFault();
 
 // How a folder that could not be read is told: "the folder could not be read: <reason>".
 QString unreadableFolderText(const QString& reason);

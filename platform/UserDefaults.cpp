@@ -15,10 +15,15 @@
 #include <limits>
 #include <vector>
 
+#include "platform/Alerts.h"
 #include "platform/AtomicFile.h"
 #include "platform/BoxedValues.h"
+#include "platform/Dispatch.h"
+#include "platform/FolderFiles.h"
 #include "platform/KeyedArchive.h"
 #include "platform/QtLog.h"
+
+#include <set>
 
 namespace platform {
 
@@ -261,6 +266,48 @@ QVariant systemLanguages() {
     return languages;
 }
 
+// Whether `data` is a preferences file: a JSON object {"defaults": 1, "values": {...}}, however many
+// of its values cannot be read.
+bool isDefaultsFile(const QByteArray& data) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) return false;
+    const QJsonObject root = document.object();
+    return root.value(QLatin1String("defaults")).toInt() == 1 && root.value(QLatin1String("values")).isObject();
+}
+
+// Why a preferences path that is a symbolic link is neither read nor written through: its target is
+// missing, is no regular file, cannot be read or is not a preferences file (the user's notes, say);
+// empty for a link to a preferences file, and for a path that is no link.
+QString linkRefusal(const QString& path) {
+    if (!isSymbolicLink(path)) return QString();
+    const QString target = QFileInfo(path).canonicalFilePath();
+    if (target.isEmpty()) return QStringLiteral("its target %1 does not exist").arg(QFileInfo(path).symLinkTarget());
+    const QString kind = notRegularKind(target);
+    if (!kind.isEmpty()) return QStringLiteral("its target %1 is %2").arg(target, kind);
+    QFile file(target);
+    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("its target %1 cannot be read (%2)").arg(target, file.errorString());
+    if (!isDefaultsFile(file.readAll())) return QStringLiteral("its target %1 is not a preferences file").arg(target);
+    return QString();
+}
+
+// Tells the user, once for each path in the process and from the main queue (the store is locked
+// here), that the preferences file is set aside.
+void tellLinkRefused(const QString& path, const QString& why) {
+    static std::mutex mutex;
+    static std::set<QString> told;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!told.insert(path).second) return;
+    }
+    AlertSpec spec;
+    spec.messageText = QStringLiteral("Preferences Not Used");
+    spec.informativeText = QStringLiteral("The preferences file %1 is a symbolic link, and %2: it is neither read nor written "
+                                          "through. The preferences take their defaults, and changes made now are not kept.")
+                               .arg(path, why);
+    Dispatch::mainAsync([spec] { Alert::runModal(spec); });
+}
+
 }  // namespace
 
 UserDefaults& UserDefaults::standard() {
@@ -303,6 +350,14 @@ void UserDefaults::loadLocked() const {
     unreadable_ = QJsonObject();
     damaged_ = lost_ = false;
     dirty_ = false;
+    // A link to anything but a preferences file is not the user's preferences: neither read nor
+    // written through (a dangling one is not made), and the user is told once.
+    refusal_ = linkRefusal(filePath_);
+    if (!refusal_.isEmpty()) {
+        logError(QStringLiteral("User defaults: %1 is a symbolic link, and %2: it is neither read nor written through").arg(filePath_, refusal_));
+        tellLinkRefused(filePath_, refusal_);
+        return;
+    }
     QFile file(filePath_);
     if (!file.exists()) return;
     if (!file.open(QIODevice::ReadOnly)) {
@@ -400,10 +455,18 @@ bool UserDefaults::writeLocked() const {
         dirty_ = true;
         return false;
     };
+    // A link refused at the load stays unwritten (its refusal is logged and told there); one that
+    // stopped pointing to a preferences file since is refused now.
+    if (!refusal_.isEmpty()) {
+        dirty_ = true;
+        return false;
+    }
+    if (const QString why = linkRefusal(filePath_); !why.isEmpty()) return fail(why);
     if (!QDir().mkpath(QFileInfo(filePath_).absolutePath())) return fail(QStringLiteral("cannot create the folder"));
     if (!keepDamagedFileLocked()) return fail(QStringLiteral("the damaged file could not be kept aside"));
-    // A preferences file kept as a link (to a configuration the user keeps elsewhere) is written where
-    // the link points, as it always was; the plan and model files refuse links (writeFileAtomically).
+    // A preferences file kept as a link to a preferences file (a configuration the user keeps
+    // elsewhere) is written where the link points; the plan and model files refuse links
+    // (writeFileAtomically).
     QString target = filePath_;
     for (int depth = 0; depth < 40 && isSymbolicLink(target); ++depth) target = QFileInfo(target).symLinkTarget();
     QString why;

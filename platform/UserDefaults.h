@@ -17,6 +17,13 @@
 //   beside it ("<file>.damaged-<yyyyMMddHHmmss>"; not again when an earlier copy holds the same
 //   unreadable entries) and never happens without that copy. Entries whose value cannot be read
 //   are written back as they were until their key gets a new value or is removed.
+// - A file kept as a symbolic link is read and written where the link points when its target is a
+//   preferences file (a configuration the user keeps elsewhere). A link to anything else (a missing
+//   target, a folder or another kind of file, a file that cannot be read or is not a preferences
+//   file, such as the user's notes) is neither read nor written through, and no dangling target is
+//   made: the store starts empty, keeps its values in memory only (the writes answer false) and
+//   the user is told once (an alert from the main queue, "Preferences Not Used", naming the path
+//   and why).
 // - Values: bool, integer, float, double, string, data, array, dictionary (arrays and dictionaries
 //   of those). Other values (records, pointers) are refused with an error line.
 // - Typed reads convert as the platform's preferences do: numbers convert among themselves
@@ -108,6 +115,8 @@ private:
     // even be told apart (cut, garbled, not a defaults file), so a rewrite would lose it.
     mutable bool damaged_ = false;
     mutable bool lost_ = false;
+    // Why the file, a symbolic link, is neither read nor written through; empty when it is used.
+    mutable QString refusal_;
 };
 
 }  // namespace platform

@@ -50,6 +50,19 @@ void changeDefaults(long type, Change change) {
 
 bool usesRect(long type) { return type == ROITypeOval || type == ROITypeText || type == ROITypePoint2D; }
 
+// The kinds of region there are (ROIType): a stored number that is none of them is no region.
+bool isRegionType(qint64 type) {
+    switch (type) {
+    case ROITypeLength:
+    case ROITypeOval:
+    case ROITypeOpenPolygon:
+    case ROITypeClosedPolygon:
+    case ROITypeText:
+    case ROITypePoint2D: return true;
+    default: return false;
+    }
+}
+
 // cos and sin of an angle in degrees, exact for multiples of 90 degrees so that quarter and half
 // turns keep whole pixel coordinates whole.
 void cosSinDegrees(double degrees, double& c, double& s) {
@@ -310,7 +323,7 @@ void ROI::decode(const platform::KeyedUnarchiver& unarchiver) {
 
     if (!unarchiver.containsValueForKey(keys::type)) return fail(QStringLiteral("it has no type"));
     const qint64 type = unarchiver.decodeInt64ForKey(keys::type);
-    if (type < 0 || unread({keys::type})) return fail(QStringLiteral("its type is no region's"));
+    if (!isRegionType(type) || unread({keys::type})) return fail(QStringLiteral("its type %1 is no region's").arg(type));
 
     const double spacingX = unarchiver.decodeDoubleForKey(keys::spacingX);
     const double spacingY = unarchiver.decodeDoubleForKey(keys::spacingY);

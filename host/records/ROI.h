@@ -183,7 +183,7 @@ public:
     QString archiveClassName() const override { return archiveName(); }
     void encode(platform::KeyedArchiver& archiver) const override;
     // A region holding a value no region can have fails (it is left out where it stands, the
-    // reason told to what holds it): a missing or negative type, a pixel spacing that is neither 0
+    // reason told to what holds it): a missing type or one that is none of ROIType's, a pixel spacing that is neither 0
     // nor within kMinPixelSpacing to kMaxPixelSpacing, a coordinate (rectangle origin and size,
     // point) beyond MyPoint::kMaxCoordinate pixels or an image origin beyond kMaxOrigin mm, an oval
     // angle not within one turn either way, a line thickness outside 0 to kMaxThickness, a mode

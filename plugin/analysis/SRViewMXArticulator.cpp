@@ -100,7 +100,7 @@ void SRViewMXArticulator::addOcclusalPoint(const double point[3]) {
     const platform::Point3D p2 = points.at(1).value<platform::Point3D>();
     const platform::Point3D p3 = points.at(2).value<platform::Point3D>();
     if (!getArticulator()->setOcclusalPoint1(p1, p2, p3))
-        platform::log(QStringLiteral("articulator : occlusal points on one line refused"));
+        platform::log(QStringLiteral("articulator : occlusal points refused (on one line, or farther apart than one jaw)"));
     a.pointTool->deleteAllPoints();
     displayArticulatorActors();
 }

@@ -75,6 +75,15 @@ void Alerts::lowResolution() {
                                                         "higher resolution or build a smaller Drill Guide."));
 }
 
+void Alerts::lowResolutionForSize(double finest) {
+    SRViewMXAdd::alertWithLocalizedTitle(
+        QStringLiteral("Too Low Resolution"),
+        L(QStringLiteral("Drill Guide Resolution is too low for the current Drill Guide Type: for the size of this Drill "
+                         "Guide the memory available allows no resolution finer than %1 mm. Please build a smaller "
+                         "Drill Guide."))
+            .arg(finest, 0, 'f', 3));
+}
+
 void Alerts::waxUpIsTargetForDrillGuide() {
     SRViewMXAdd::alertWithLocalizedTitle(QStringLiteral("Working Model Not Found"),
                                          QStringLiteral("The Tooth-supported Drill Guide will be built on the Wax-up Model."));

@@ -31,6 +31,9 @@ public:
     static bool undercutsModelDeletion(SRView* view);
     // Messages.
     static void lowResolution();
+    // The same title when the resolution cannot be raised (automatic, or the memory allows nothing
+    // finer than `finest` mm for the guide's size): only a smaller guide helps.
+    static void lowResolutionForSize(double finest);
     static void waxUpIsTargetForDrillGuide();
     static void noImplant();
     static void drillGuideVolumeTooBig();

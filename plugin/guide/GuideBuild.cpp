@@ -195,8 +195,10 @@ int nearestNode(const MXDrillGuide& guide, const double p[3]) {
     return nearest;
 }
 
-// Why a build left no guide on screen, and what to change, in one alert.
-void alertBuildFailure(const BuildControl::Failure& failure, const MXDrillGuide& guide) {
+// Why a build left no guide on screen, and what to change, in one alert (the sleeves: the plan's, as
+// the build took them).
+void alertBuildFailure(const BuildControl::Failure& failure, const MXDrillGuide& guide,
+                       const std::vector<BuildSleeve>& sleeves) {
     QString message;
     switch (failure.kind) {
         case BuildFailure::Error:
@@ -207,7 +209,8 @@ void alertBuildFailure(const BuildControl::Failure& failure, const MXDrillGuide&
             break;
         case BuildFailure::SeveralParts:
             // Where the parts lie along the nodes, the nodes standing off, and what changes that.
-            message = GuideParts::message(GuideParts::find(failure.pieces, BoneRegion::nodesOf(guide)));
+            message = GuideParts::message(
+                GuideParts::find(failure.pieces, BoneRegion::nodesOf(guide), GuideParts::sleeveAxes(sleeves)));
             break;
         case BuildFailure::ResolutionChanged:
             message = L(QStringLiteral("The Drill Guide needs a resolution of %1 mm for its size within the memory "
@@ -367,6 +370,19 @@ void Build::generate() {
     // Announced once the questions below are answered (buildChanged), never behind them.
     RecordEditor editor(guide.get(), view_);
     editor.startBuild();
+    // A node far from the arch of the others and the sleeves (a click that hit another surface) is
+    // named before anything is built: the guide would run to it through empty space.
+    if (!fromModel(view_, *guide)) {
+        const std::vector<GuideParts::StrayNode> strays =
+            GuideParts::strays(BoneRegion::nodesOf(*guide), GuideParts::sleeveAxes(plannedSleeves()));
+        if (!strays.empty()) {
+            platform::log(QStringLiteral("Drill guide build refused: guide node #%1 stands off the arch").arg(strays.front().node));
+            SRViewMXAdd::alertWithLocalizedTitle(QStringLiteral("Drill Guide Not Built"), GuideParts::strayRefusal(strays));
+            editor.buildChanged();
+            Preview(view_).generate(true);
+            return;
+        }
+    }
     // Too large at any resolution its type allows: refused before anything starts, with the
     // node that carries it there.
     if (const std::optional<SizeRefusal> refusal = sizeRefusal()) {
@@ -378,9 +394,14 @@ void Build::generate() {
         Preview(view_).generate(true);
         return;
     }
-    // Coarser than the guide type allows.
+    // Coarser than the guide type allows. Raising the resolution is advised only where it can be
+    // raised: set by hand, and the memory allows the type's spacing for the guide's size (the
+    // finest spacing it allows is the guide information's).
     if (guide->resolution > guide->minResolution()) {
-        Alerts::lowResolution();
+        if (!guide->autoResolution && guide->maxCalcResolution <= guide->minResolution() + kSpacingTolerance)
+            Alerts::lowResolution();
+        else
+            Alerts::lowResolutionForSize(guide->autoResolution ? guide->resolution : guide->maxCalcResolution);
         editor.buildChanged();
         Preview(view_).generate(true);
         return;
@@ -692,7 +713,8 @@ BuildControl::Hooks Build::hooks() {
     // the preview hook follows.
     h.failed = [view](const BuildControl::Failure& failure) {
         // A guide deleted meanwhile has nothing left to be told about.
-        if (const std::shared_ptr<MXDrillGuide> guide = guideState(view).drillGuide) alertBuildFailure(failure, *guide);
+        if (const std::shared_ptr<MXDrillGuide> guide = guideState(view).drillGuide)
+            alertBuildFailure(failure, *guide, Build(view).plannedSleeves());
     };
     h.preview = [view] {
         editorOf(view).buildChanged();

@@ -102,22 +102,8 @@ void hub::ArchPositions::unarchiveCurvedPathForCurvedPathPosition(qint64 positio
     filter_.cprRecords().YFlipped = false;
     CPRController* controller = state_.host.cprController.data();
     if (!controller) return;
-    std::shared_ptr<CPRCurvedPath> stored;
-    const QString curvePath = filter_.planArchive().dataPathForPathName(pathNameForCPForCPP(position));
-    const PlanFileRead read = curvePath.isEmpty() ? PlanFileRead{} : PlanArchive::readPlanFile(curvePath);
-    if (read.status != PlanFileRead::Status::Missing) {
-        QString error = read.reason;
-        if (read.status == PlanFileRead::Status::Read)
-            stored = platform::recordCast<CPRCurvedPath>(platform::KeyedUnarchiver::unarchiveObject(read.data, &error));
-        if (!stored) {
-            // The plan of that curve stays on disk, untouched, until the user makes a new one; a
-            // damaged curve is set aside before the next archive writes over it.
-            logError(QStringLiteral("curve file %1 skipped (its plan is kept on disk) : %2")
-                         .arg(QFileInfo(curvePath).fileName(), error.isEmpty() ? QStringLiteral("no curve") : error));
-            filter_.planArchive().protectStoredPlan();
-            filter_.planArchive().planFileUnreadable(curvePath, read, UnreadablePlanFile::Curve);
-        }
-    }
+    // The plan's own curve (or, for a plan stored the earlier way, its curve file's).
+    const std::shared_ptr<CPRCurvedPath> stored = filter_.planArchive().storedCurve(position);
     if (stored && stored->nodeCount() > 2) {
         stored->setInitialNormal(N3Vector{0.0, 0.0, -1.0});
         CPRCurvedPathMXAdd(stored.get()).checkNodesOrientation();

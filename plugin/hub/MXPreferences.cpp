@@ -49,7 +49,9 @@ QString fieldText(double value, const QString& pattern = QStringLiteral("#0.0#")
 }
 
 // What a text field stores: its key, the caption its refusal names, the control whose range it
-// takes (the stepper beside it, or the fit slider) and that range should the control be missing.
+// takes (the stepper beside it, or the fit slider) and the values the preference may hold (what
+// its readers keep, MXUserDefaultsLimits; the fit in percent): the field takes the control's range
+// within them.
 struct FieldRule {
     const char* field;
     const char* key;
@@ -58,14 +60,18 @@ struct FieldRule {
     MXNumberRange range;
 };
 
+using Limits = MXUserDefaultsLimits;
 const FieldRule kFieldRules[] = {
-    {"implantDiameterTextField", "favoriteImplantDiameterKey", "Implant diameter (mm)", "implantDiameterStepper", {2.0, 8.0}},
-    {"NDDrillSleeveTextField", "drillSleeveNarrowInnerDiameterKey", "Narrow sleeve inner diameter (mm)", "NDDrillSleeveStepper", {2.0, 10.0}},
-    {"WDDrillSleeveTextField", "drillSleeveWideInnerDiameterKey", "Wide sleeve inner diameter (mm)", "WDDrillSleeveStepper", {2.0, 10.0}},
-    {"SDrillTextField", "drillSleeveSmallDrillLengthKey", "Small drill length (mm)", "SDrillStepper", {5.0, 40.0}},
-    {"MDrillTextField", "drillSleeveMediumDrillLengthKey", "Medium drill length (mm)", "MDrillStepper", {5.0, 40.0}},
-    {"LDrillTextField", "drillSleeveLongDrillLengthKey", "Long drill length (mm)", "LDrillStepper", {5.0, 40.0}},
-    {"fitTextField", "MPRDrillSleeveInnerFitFactorKey", "Sleeve fit (%)", "fitSlider", {-20.0, 20.0}},
+    {"implantDiameterTextField", "favoriteImplantDiameterKey", "Implant diameter (mm)", "implantDiameterStepper", Limits::favoriteImplantDiameter},
+    {"NDDrillSleeveTextField", "drillSleeveNarrowInnerDiameterKey", "Narrow sleeve inner diameter (mm)", "NDDrillSleeveStepper",
+     Limits::drillSleeveInnerDiameter},
+    {"WDDrillSleeveTextField", "drillSleeveWideInnerDiameterKey", "Wide sleeve inner diameter (mm)", "WDDrillSleeveStepper",
+     Limits::drillSleeveInnerDiameter},
+    {"SDrillTextField", "drillSleeveSmallDrillLengthKey", "Small drill length (mm)", "SDrillStepper", Limits::drillSleeveDrillLength},
+    {"MDrillTextField", "drillSleeveMediumDrillLengthKey", "Medium drill length (mm)", "MDrillStepper", Limits::drillSleeveDrillLength},
+    {"LDrillTextField", "drillSleeveLongDrillLengthKey", "Long drill length (mm)", "LDrillStepper", Limits::drillSleeveDrillLength},
+    {"fitTextField", "MPRDrillSleeveInnerFitFactorKey", "Sleeve fit (%)", "fitSlider",
+     {(Limits::drillSleeveInnerFitFactor.minimum - 1.0) * 100.0, (Limits::drillSleeveInnerFitFactor.maximum - 1.0) * 100.0}},
 };
 
 // The text field of each stepper (and of the fit slider).
@@ -324,13 +330,16 @@ implant::CurrentImplantRecord* runImplant() {
     return hub ? &implant::RunRecords::of(*hub).currentImplant : nullptr;
 }
 
-// A field takes the values its stepper (or the fit slider) can reach.
+// A field takes the values its stepper (or the fit slider) can reach, within what the preference
+// may hold.
 MXNumberRange rangeOf(const MXPreferences& preferences, const FieldRule& rule) {
     const QString name = QString::fromLatin1(rule.control);
-    if (const auto* stepper = preferences.control<QDoubleSpinBox>(name)) return {stepper->minimum(), stepper->maximum()};
-    if (const auto* slider = preferences.control<QAbstractSlider>(name))
-        return {slider->minimum() / kFitSliderScale, slider->maximum() / kFitSliderScale};
-    return rule.range;
+    MXNumberRange range = rule.range;
+    if (const auto* stepper = preferences.control<QDoubleSpinBox>(name))
+        range = {stepper->minimum(), stepper->maximum()};
+    else if (const auto* slider = preferences.control<QAbstractSlider>(name))
+        range = {slider->minimum() / kFitSliderScale, slider->maximum() / kFitSliderScale};
+    return {std::max(range.minimum, rule.range.minimum), std::min(range.maximum, rule.range.maximum)};
 }
 }  // namespace
 

@@ -6,7 +6,9 @@
 //   curve           "DENTAL-CP" / "DENTAL-MAX-CP" / "DENTAL-MAND-CP"   (the host's curve file)
 //   objects         "DENTAL-OBJECTS" / "DENTAL-MAX-OBJECTS" / "DENTAL-MAND-OBJECTS"
 // The objects file is a keyed archive whose root is a dictionary; its keys are written in a fixed
-// order (pluginObjectsEntries).
+// order (pluginObjectsEntries). It carries the curve too (MXPlanCurveKey): the plan is one file,
+// replaced in one rename, and the curve file beside it, written after it, is what earlier versions
+// read (and the curve of plans they stored).
 //
 // Safety rules kept here:
 // - The series' unique file name is reduced to [A-Za-z0-9._-] before it becomes part of a path, so
@@ -114,6 +116,13 @@ namespace {
 CPRCurvedPath* panoramicCurve(CPRController* controller) {
     if (!controller || !controller->cprView || !controller->cprView->reformationView()) return nullptr;
     return controller->cprView->reformationView()->curvedPath();
+}
+
+// A copy of `curve` whose middle transverse section lies at `position`.
+std::shared_ptr<CPRCurvedPath> curveAtSection(const CPRCurvedPath& curve, float position) {
+    auto copy = std::make_shared<CPRCurvedPath>(curve);
+    copy->setTransverseSectionPosition(position);
+    return copy;
 }
 
 bool curveAllowsArchive(CPRController* controller) {
@@ -274,24 +283,16 @@ void hub::PlanArchive::removeDepreciatedPaths() {
 
 bool hub::PlanArchive::archivePluginObjects() {
     if (!platform::Dispatch::isMainThread()) {
-        // A background request: the snapshot (the curve and the objects) is taken on the main
-        // thread and written here, the curve first, so that the records always find their curve.
-        std::vector<std::pair<QString, QVariant>> entries;
-        std::shared_ptr<CPRCurvedPath> curve;
-        QString curvePath, objectsPath;
+        // A background request: the snapshot (the objects with their curve) is taken on the main
+        // thread and written here.
+        PlanWrite write;
         quint64 snapshot = 0;
         platform::Dispatch::mainSync([&] {
             snapshot = takePlanSnapshotNumber();
             if (!MXGlobals::isPluginON || state_.flags.isClosing || !curveAllowsArchive(state_.host.cprController.data())) return;
-            curvePath = dataPathForPathName(pathNameForCPForCPP(state_.section.currentCurvedPathPosition));
-            if (!curvePath.isEmpty() && mayWriteOver(curvePath)) curve = std::make_shared<CPRCurvedPath>(*panoramicCurve(state_.host.cprController.data()));
-            if (storedPlanStillProtected()) return;
-            objectsPath = dataPathForPathName(pathNameForPluginObjectsForCPP(state_.section.currentCurvedPathPosition));
-            if (!objectsPath.isEmpty() && !mayWriteOver(objectsPath)) objectsPath.clear();
-            if (!objectsPath.isEmpty()) entries = pluginObjectsEntries();
+            write = preparePlanWrite(state_.section.currentCurvedPathPosition);
         });
-        if (curve) writeCurve(*curve, curvePath, snapshot);
-        return !objectsPath.isEmpty() && writePluginObjects(entries, objectsPath, snapshot);
+        return writePlan(write, snapshot);
     }
     return archivePluginObjectsForCurvedPathPosition(state_.section.currentCurvedPathPosition);
 }
@@ -300,23 +301,57 @@ bool hub::PlanArchive::archivePluginObjectsForCurvedPathPosition(qint64 position
     log(QStringLiteral("archivePluginObjectsForCurvedPathPosition"));
     CPRController* controller = state_.host.cprController.data();
     if (!curveAllowsArchive(controller)) return false;
-    const QString path = dataPathForPathName(pathNameForCPForCPP(position));
-    if (path.isEmpty()) {
+    if (dataPathForPathName(pathNameForCPForCPP(position)).isEmpty()) {
         log(QStringLiteral("no curvedPath"));
         return false;
     }
-    if (mayWriteOver(path) && writeCurve(*panoramicCurve(controller), path, takePlanSnapshotNumber())) log(QStringLiteral("archive cp for position : %1").arg(position));
-    return archivePluginObjectsDictionaryForCurrentCurvedPathPosition();
+    const PlanWrite write = preparePlanWrite(position);
+    return writePlan(write, takePlanSnapshotNumber());
+}
+
+hub::PlanArchive::PlanWrite hub::PlanArchive::preparePlanWrite(qint64 position) {
+    PlanWrite write;
+    write.position = position;
+    // The objects file, with the curve inside, unless the stored plan is kept as it is.
+    if (storedPlanStillProtected()) {
+        log(QStringLiteral("stored plan kept : the plan was not changed"));
+    } else {
+        const QString objects = dataPathForPathName(pathNameForPluginObjectsForCPP(state_.section.currentCurvedPathPosition));
+        if (!objects.isEmpty() && !mayWriteOver(objects)) return write;  // refused and told: nothing of the plan is written
+        if (!objects.isEmpty()) {
+            write.objectsPath = objects;
+            write.entries = pluginObjectsEntries();
+        }
+    }
+    // The curve file beside it (what earlier versions read, and the curve of a plan whose objects
+    // file cannot be read).
+    const QString curve = dataPathForPathName(pathNameForCPForCPP(position));
+    if (!curve.isEmpty() && mayWriteOver(curve)) {
+        write.curvePath = curve;
+        write.curve = std::make_shared<CPRCurvedPath>(*panoramicCurve(state_.host.cprController.data()));
+    }
+    return write;
+}
+
+bool hub::PlanArchive::writePlan(const PlanWrite& write, quint64 snapshot) {
+    // The objects file is the plan (it carries its curve): it is replaced first, in one rename. The
+    // curve file follows only once it is written, so that a failure or a kill leaves the stored
+    // pair as it was or the new plan whole.
+    const bool objectsWritten = !write.objectsPath.isEmpty() && writePluginObjects(write.entries, write.objectsPath, snapshot);
+    if (!write.objectsPath.isEmpty() && !objectsWritten) return false;
+    if (write.curve && writeCurve(*write.curve, write.curvePath, snapshot)) log(QStringLiteral("archive cp for position : %1").arg(write.position));
+    return objectsWritten;
 }
 
 QByteArray hub::PlanArchive::planFingerprint() {
     // The plan the user edits, on both sides (the sections and nerves, the models, and the 3D
-    // view's teeth, rulers, guide, jaw, ...): every key but the session id and the view flips (which
-    // the views set on their own).
+    // view's teeth, rulers, guide, jaw, ...): every key but the session id, the view flips (which
+    // the views set on their own) and the curve (a new curve drawn while a stored plan cannot be
+    // restored is saved in the curve file alone; the records of that plan stay).
     std::vector<std::pair<QString, QVariant>> entries;
     for (auto& entry : pluginObjectsEntries()) {
         if (entry.first == QLatin1String("MXSessionIdKey") || entry.first == QLatin1String("MXCPRXFlippedKey") ||
-            entry.first == QLatin1String("MXCPRYFlippedKey"))
+            entry.first == QLatin1String("MXCPRYFlippedKey") || entry.first == QLatin1String(MXPlanCurveKey))
             continue;
         entries.push_back(std::move(entry));
     }
@@ -337,14 +372,8 @@ bool hub::PlanArchive::storedPlanStillProtected() {
 
 bool hub::PlanArchive::archivePluginObjectsDictionaryForCurrentCurvedPathPosition() {
     if (!curveAllowsArchive(state_.host.cprController.data())) return false;
-    if (storedPlanStillProtected()) {
-        log(QStringLiteral("stored plan kept : the plan was not changed"));
-        return false;
-    }
-    const QString path = dataPathForPathName(pathNameForPluginObjectsForCPP(state_.section.currentCurvedPathPosition));
-    if (path.isEmpty() || !mayWriteOver(path)) return false;
-    const quint64 snapshot = takePlanSnapshotNumber();
-    return writePluginObjects(pluginObjectsEntries(), path, snapshot);
+    const PlanWrite write = preparePlanWrite(state_.section.currentCurvedPathPosition);
+    return writePlan(write, takePlanSnapshotNumber());
 }
 
 namespace {
@@ -376,6 +405,31 @@ bool writeInOrder(const QString& path, const QByteArray& data, quint64 snapshot,
     });
 }
 }  // namespace
+
+bool hub::PlanArchive::storedFileHolds(const QString& path, const std::vector<std::pair<QString, QVariant>>& entries) {
+    const PlanFileRead read = readPlanFile(path);
+    if (read.status != PlanFileRead::Status::Read) return false;
+    const QVariantMap stored = platform::KeyedUnarchiver::unarchiveObject(read.data).toMap();
+    // The same keys, each with the same value as it is written (the session id aside, and the
+    // curve's section position, which follows the sections the user looks at).
+    std::vector<std::pair<QString, QVariant>> ours, theirs;
+    for (const auto& [key, value] : entries) {
+        if (key == QLatin1String("MXSessionIdKey")) continue;
+        if (!stored.contains(key)) return false;
+        QVariant mine = value;
+        if (key == QLatin1String(MXPlanCurveKey)) {
+            const auto curve = platform::recordCast<CPRCurvedPath>(value), storedCurve = platform::recordCast<CPRCurvedPath>(stored.value(key));
+            if (!curve || !storedCurve) return false;
+            mine = platform::recordVariant(curveAtSection(*curve, storedCurve->transverseSectionPosition()));
+        }
+        ours.emplace_back(key, mine);
+        theirs.emplace_back(key, stored.value(key));
+    }
+    if (qsizetype(ours.size()) != stored.size() - (stored.contains(QStringLiteral("MXSessionIdKey")) ? 1 : 0)) return false;
+    QString error;
+    const QByteArray mine = platform::KeyedArchiver::archivedDataWithOrderedDictionary(ours, &error);
+    return !mine.isEmpty() && mine == platform::KeyedArchiver::archivedDataWithOrderedDictionary(theirs, &error);
+}
 
 quint64 hub::PlanArchive::takePlanSnapshotNumber() { return ++planWriteOrder().taken; }
 
@@ -601,6 +655,9 @@ std::vector<std::pair<QString, QVariant>> hub::PlanArchive::pluginObjectsEntries
     MXModelServices* models = MXModelServices::shared();
     entries.emplace_back(QStringLiteral("MXModelsDicKey"), models ? models->modelsDictionary(filter_) : QVariantMap());
     entries.emplace_back(QStringLiteral("MXPlaneClippingArrayKey"), models ? models->clippingPlanePositions(filter_) : QVariantList());
+    // The curve the section records lie along: the plan is one file, read whole or not at all.
+    if (CPRCurvedPath* curve = panoramicCurve(state_.host.cprController.data()); curve && curve->nodeCount() >= 2)
+        entries.emplace_back(QString::fromLatin1(MXPlanCurveKey), platform::recordVariant(std::make_shared<CPRCurvedPath>(*curve)));
     // The 3D side: the live objects of a restored 3D view; otherwise (no 3D window yet, one not
     // restored yet, or closed) the 3D side as it was stored or last shown, so that no save drops it.
     if (state_.host.srController && srViewRestored_)
@@ -617,15 +674,21 @@ void hub::PlanArchive::archivePluginObjectsAfterDelay() {
     if (storedPlanStillProtected()) return;
     const QString path = dataPathForPathName(pathNameForPluginObjectsForCPP(state_.section.currentCurvedPathPosition));
     if (path.isEmpty() || !mayWriteOver(path)) return;
-    delayedArchiveDate_ = now;
     // Taken before the 3D window restored its side, the snapshot carries the stored 3D side
     // (pluginObjectsEntries), so that writing it loses nothing.
     const quint64 snapshot = takePlanSnapshotNumber();
-    auto entries = std::make_shared<std::vector<std::pair<QString, QVariant>>>(pluginObjectsEntries());
-    platform::Dispatch::globalAsync([entries, path, snapshot] {
+    auto write = std::make_shared<PlanWrite>(preparePlanWrite(state_.section.currentCurvedPathPosition));
+    // A plan the file holds already is not written again (a start, and browsing the sections,
+    // write nothing).
+    if (!write->objectsPath.isEmpty() && storedFileHolds(write->objectsPath, write->entries)) {
+        log(QStringLiteral("stored plan kept : it holds the plan already"));
+        return;
+    }
+    delayedArchiveDate_ = now;
+    platform::Dispatch::globalAsync([write, path, snapshot] {
         // A write whose work throws is reported as a save that failed. Written after a newer
         // snapshot (the close's own save), it is skipped.
-        const std::string error = platform::runCatching([&] { writePluginObjects(*entries, path, snapshot); });
+        const std::string error = platform::runCatching([&] { writePlan(*write, snapshot); });
         if (!error.empty()) reportPlanNotSaved(path, QString::fromStdString(error));
     });
 }
@@ -714,6 +777,10 @@ void hub::PlanArchive::unarchivePluginObjectsForCurvedPathPosition(qint64 positi
     for (auto it = filter_.implantRecords().transverseViewDataDic.cbegin(); it != filter_.implantRecords().transverseViewDataDic.cend(); ++it) {
         const TransverseViewDataPtr& record = it.value();
         if (!record) continue;
+        // The sleeve takes the kind its implant's system gives it now, not at its first drawing.
+        if (record->containsImplant() && record->drillSleeve() && state_.host.catalogue)
+            record->drillSleeve()->takeKind(state_.host.catalogue->isBoneScrewForImplantId(record->implantId()),
+                                            state_.host.catalogue->isAnchorPinForImplantId(record->implantId()));
         const QString section = QString::number(double(it.key().toFloat()), 'f', 2);
         QStringList what = record->repairedValues();
         if (!planvalues::inRange(double(record->transverseSectionPosition()), 0.0, 1.0)) {
@@ -928,6 +995,93 @@ void hub::PlanArchive::planFileUnreadable(const QString& path, const PlanFileRea
         break;
     }
     hub::maxillonAlert(message);
+}
+
+namespace {
+
+// The curve an objects file carries (null when it carries none that can be read).
+std::shared_ptr<CPRCurvedPath> curveCarriedBy(const QString& objectsPath) {
+    if (objectsPath.isEmpty()) return nullptr;
+    const hub::PlanFileRead read = hub::PlanArchive::readPlanFile(objectsPath);
+    if (read.status != hub::PlanFileRead::Status::Read) return nullptr;
+    const QVariantMap objects = platform::KeyedUnarchiver::unarchiveObject(read.data).toMap();
+    const QString key = QString::fromLatin1(hub::MXPlanCurveKey);
+    if (!objects.contains(key)) return nullptr;
+    std::shared_ptr<CPRCurvedPath> curve = platform::recordCast<CPRCurvedPath>(objects.value(key));
+    if (!curve) logError(QStringLiteral("objects file %1 : its curve cannot be read").arg(QFileInfo(objectsPath).fileName()));
+    return curve;
+}
+
+// Whether two curves are the same curve as they are stored, wherever their middle transverse
+// section is (it follows the sections the user looks at).
+bool sameCurve(const CPRCurvedPath& a, const CPRCurvedPath& b) {
+    platform::KeyedArchiver first, second;
+    first.encodeRecord(curveAtSection(a, b.transverseSectionPosition()).get(), QStringLiteral("root"));
+    second.encodeRecord(&b, QStringLiteral("root"));
+    return first.ok() && second.ok() && first.encodedData() == second.encodedData();
+}
+
+}  // namespace
+
+std::shared_ptr<CPRCurvedPath> hub::PlanArchive::storedCurve(qint64 position) {
+    const QString curvePath = dataPathForPathName(pathNameForCPForCPP(position));
+    if (curvePath.isEmpty()) return nullptr;
+    const PlanFileRead read = readPlanFile(curvePath);
+    QString error = read.reason;
+    std::shared_ptr<CPRCurvedPath> fromFile;
+    if (read.status == PlanFileRead::Status::Read)
+        fromFile = platform::recordCast<CPRCurvedPath>(platform::KeyedUnarchiver::unarchiveObject(read.data, &error));
+    const std::shared_ptr<CPRCurvedPath> carried = curveCarriedBy(dataPathForPathName(pathNameForPluginObjectsForCPP(position)));
+    if (carried) {
+        // The plan is whole in its objects file; a curve file that goes with it, or none, is fine.
+        if (read.status != PlanFileRead::Status::Missing && !(fromFile && sameCurve(*fromFile, *carried)))
+            curveFileDoesNotMatch(curvePath, read, fromFile != nullptr, error.isEmpty() ? QStringLiteral("it holds no curve") : error);
+        return carried;
+    }
+    if (read.status != PlanFileRead::Status::Missing && !fromFile) {
+        // The plan of that curve stays on disk, untouched, until the user makes a new one; a
+        // damaged curve is set aside before the next archive writes over it.
+        logError(QStringLiteral("curve file %1 skipped (its plan is kept on disk) : %2")
+                     .arg(QFileInfo(curvePath).fileName(), error.isEmpty() ? QStringLiteral("no curve") : error));
+        protectStoredPlan();
+        planFileUnreadable(curvePath, read, UnreadablePlanFile::Curve);
+    }
+    return fromFile;
+}
+
+void hub::PlanArchive::curveFileDoesNotMatch(const QString& path, const PlanFileRead& read, bool readable, const QString& error) {
+    logError(QStringLiteral("curve file %1 does not go with its plan file (%2) : the plan's own curve is restored")
+                 .arg(QFileInfo(path).fileName(), readable ? QStringLiteral("another curve") : error));
+    // Neither half is lost: the curve file is kept aside (copied, or moved when no copy can be
+    // made) before a save writes the plan's curve over it; one that cannot be opened is moved aside
+    // by that save.
+    QString kept;
+    if (read.status == PlanFileRead::Status::CannotOpen) {
+        filesToSetAside_.insert(path, {false, read.reason});
+    } else {
+        const DamagedFileAside aside = setDamagedFileAside(path);
+        const QString name = QFileInfo(aside.keptAs).fileName();
+        switch (aside.kept) {
+        case DamagedFileAside::Kept::Copied:
+        case DamagedFileAside::Kept::CopyExisted: kept = stringWithFormat(L(QStringLiteral("A copy of that curve file is kept beside it as %@.")), {name}); break;
+        case DamagedFileAside::Kept::MovedAside: kept = stringWithFormat(L(QStringLiteral("That curve file was moved aside as %@.")), {name}); break;
+        case DamagedFileAside::Kept::NotKept:
+            kept = stringWithFormat(L(QStringLiteral("That curve file could not be kept aside (%@): it stays as it is, and no curve is saved over it.")),
+                                    {aside.renameError.isEmpty() ? aside.reason : aside.renameError});
+            break;
+        }
+    }
+    if (toldUnreadableFiles_.contains(path)) return;
+    toldUnreadableFiles_.insert(path);
+    const QString what =
+        readable ? L(QStringLiteral("The Panoramic Curve file of this series holds another curve than its plan file (the last save may not have "
+                                    "ended)."))
+        : read.status == PlanFileRead::Status::CannotOpen
+            ? stringWithFormat(L(QStringLiteral("The Panoramic Curve file of this series cannot be read: %@.")), {read.reason})
+            : stringWithFormat(L(QStringLiteral("The Panoramic Curve file of this series could not be read (%@).")),
+                               {read.status == PlanFileRead::Status::TooLarge ? read.reason : error});
+    hub::maxillonAlert(what + QLatin1Char(' ') + L(QStringLiteral("The plan is shown whole, with the curve saved in its plan file.")) +
+                       (kept.isEmpty() ? QString() : QLatin1Char(' ') + kept));
 }
 
 // ---- The 3D side ---------------------------------------------------------------------------------

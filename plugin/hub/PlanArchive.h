@@ -15,6 +15,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -33,6 +34,12 @@ QString sanitizedUniqueFileName(const QString& name);
 }  // namespace mx
 
 namespace mx::hub {
+
+// The key under which the objects file carries the arch curve its section records lie along (a
+// CPRCurvedPath record). A plan saved so is one file, replaced in one rename: a start reads the old
+// plan whole or the new one whole. Plans saved before it existed take their curve from the curve
+// file.
+inline constexpr char MXPlanCurveKey[] = "MXCurvedPathKey";
 
 // The largest plan file read (32 MiB): a hundred times a plan of every section, nerve canal, tooth,
 // ruler and guide node. A larger file is no plan; it is refused before anything of it is read.
@@ -102,8 +109,13 @@ public:
     void removeDepreciatedPaths();
 
     // ---- Write ----
-    // The curve and the objects of the current arch position; from a worker, with a snapshot taken
-    // on the main thread.
+    // The plan of an arch position is written as the objects file, which carries the curve
+    // (MXPlanCurveKey), then the curve file beside it; the curve file is written only once the
+    // objects file is (or while the stored objects file is kept as it is, see storedPlanProtected),
+    // so that a failure or a kill between the two leaves the stored plan whole.
+    //
+    // The plan of the current arch position; from a worker, with a snapshot taken on the main
+    // thread.
     bool archivePluginObjects();
     // True when the objects file was written.
     bool archivePluginObjectsForCurvedPathPosition(qint64 position);
@@ -146,6 +158,14 @@ public:
     bool exportPlanFile(const QString& path, QString* error);
 
     // ---- Read ----
+    // The stored curve of an arch position (null without one): the curve its objects file carries,
+    // or, for a plan saved before objects files carried it (or whose objects file cannot be read),
+    // the curve file's. A curve file beside an objects file that carries its curve, holding another
+    // curve or none that can be read, is the rest of a save that did not end: the plan is read
+    // whole from the objects file, and the user is told once, the curve file being kept aside
+    // before anything is written over it. An unreadable curve file of a plan saved the earlier way
+    // is told (planFileUnreadable) and protects the stored plan.
+    std::shared_ptr<CPRCurvedPath> storedCurve(qint64 position);
     // The objects of the arch position (the section records, nerve points and radii, models, the
     // clipping pose, the flips); the 3D side is kept until a 3D view restores it.
     void unarchivePluginObjectsForCurvedPathPosition(qint64 position);
@@ -207,6 +227,26 @@ public:
     void releaseRun();
 
 private:
+    // One write of the plan, prepared on the main thread and written on any.
+    struct PlanWrite {
+        qint64 position = 0;
+        QString objectsPath;  // empty: the objects file is not written
+        std::vector<std::pair<QString, QVariant>> entries;
+        QString curvePath;  // with `curve`; empty: the curve file is not written
+        std::shared_ptr<CPRCurvedPath> curve;
+    };
+    // What a save of the plan of `position` writes now (nothing of a protected plan's objects, no
+    // file a save may not write over).
+    PlanWrite preparePlanWrite(qint64 position);
+    // Writes the objects file, then, once it is written, the curve file; true when the objects file
+    // was written.
+    static bool writePlan(const PlanWrite& write, quint64 snapshot);
+    // Whether the objects file at `path` holds `entries` already (every key with the same value,
+    // the session id aside).
+    static bool storedFileHolds(const QString& path, const std::vector<std::pair<QString, QVariant>>& entries);
+    // Tells that the curve file at `path` does not go with the plan file that carries its curve
+    // (`read`: what reading it gave; `readable`: it holds a curve, another one) and keeps it aside.
+    void curveFileDoesNotMatch(const QString& path, const PlanFileRead& read, bool readable, const QString& error);
     QByteArray planFingerprint();
     // Whether a save may write over `path`: a file to set aside first (filesToSetAside_, or a
     // symbolic link standing there now) is set aside now and the user told what became of it; when

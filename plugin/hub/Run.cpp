@@ -25,6 +25,7 @@
 #include <QMenuBar>
 #include <QTimeZone>
 #include <cmath>
+#include <utility>
 #include "host/database/BrowserController.h"
 #include "host/cpr/CPRController.h"
 #include "host/records/CPRCurvedPath.h"
@@ -312,46 +313,87 @@ qint64 hub::Run::savePlanOfTheWorkspace() {
 
 bool hub::Run::saveBeforeClosing() {
     closingSave_ = ClosingSave::Saved;
-    if (!workspaceCurve(filter_)) return true;  // nothing to save: the stop stores position 0
+    modelFilesSettled_ = false;
+    const bool planToSave = workspaceCurve(filter_) != nullptr;
+    SRView* view = filter_.getSRView();
+    MXModelServices* models = view ? MXModelServices::shared() : nullptr;
+    if (!planToSave && !models) return true;  // nothing to save: the stop stores position 0
     PlanArchive& archive = filter_.planArchive();
     QString path, error;
-    // The plan saved as the stop saves it; a failure is kept (not told) for the question below.
+    QList<MXModelSaveFailure> modelFailures;
+    // The model files, then the plan naming them, as the stop saves it; failures are kept (not told)
+    // for the question below.
     auto save = [&] {
-        archive.beginClosingSave();
-        savePlanOfTheWorkspace();
-        const QList<PlanArchive::SaveFailure> failures = archive.endClosingSave();
-        if (failures.isEmpty()) return true;
-        path = failures.front().path;
-        error = failures.front().error;
-        return false;
+        modelFailures = models ? models->saveModelFilesBeforeClosing(view) : QList<MXModelSaveFailure>();
+        path.clear();
+        error.clear();
+        if (planToSave) {
+            archive.beginClosingSave();
+            savePlanOfTheWorkspace();
+            const QList<PlanArchive::SaveFailure> failures = archive.endClosingSave();
+            if (!failures.isEmpty()) {
+                path = failures.front().path;
+                error = failures.front().error;
+            }
+        }
+        return path.isEmpty() && modelFailures.isEmpty();
     };
-    if (save()) return true;
+    // Whatever the user chooses but Cancel, the model files are settled: no save writes one after.
+    auto settled = [&](ClosingSave how) {
+        closingSave_ = how;
+        modelFilesSettled_ = true;
+        return true;
+    };
+    if (save()) return settled(ClosingSave::Saved);
+    // The file Try Again writes to: the plan's own (empty), or the one chosen with Save
+    // Elsewhere... that could not be written, which the question names.
+    QString retryElsewhere;
     for (;;) {
         platform::AlertSpec spec;
         spec.messageText = QStringLiteral("Maxillon");
+        QStringList failed;
+        if (!path.isEmpty())
+            failed << stringWithFormat(L(QStringLiteral("The plan could not be saved to %@ (%@).")), {QDir::toNativeSeparators(path), error});
+        for (const MXModelSaveFailure& model : std::as_const(modelFailures))
+            failed << stringWithFormat(L(QStringLiteral("The %@ could not be saved to %@ (%@).")),
+                                       {model.model, QDir::toNativeSeparators(model.path), model.error});
         spec.informativeText =
-            stringWithFormat(L(QStringLiteral("The plan could not be saved to %@ (%@). It is still open in the workspace.")),
-                             {QDir::toNativeSeparators(path), error}) +
+            failed.join(QLatin1Char(' ')) + QLatin1Char(' ') +
+            (failed.size() > 1 ? L(QStringLiteral("They are still open in the workspace.")) : L(QStringLiteral("It is still open in the workspace."))) +
             QStringLiteral("\n\n") +
             L(QStringLiteral("Cancel keeps the workspace open with your changes. Try Again saves the plan there once more. Save "
                              "Elsewhere... writes the plan file to a file you choose and closes the workspace. Close Without Saving "
-                             "closes it and loses the changes not saved: the next start shows the plan saved before."));
+                             "closes it and loses the changes not saved: the next start shows the plan saved before.")) +
+            (modelFailures.isEmpty() ? QString()
+                                     : QLatin1Char(' ') + L(QStringLiteral("Try Again saves the models too, and Save Elsewhere... writes "
+                                                                           "the models that could not be saved beside the plan file.")));
         spec.buttons = QStringList{L(QStringLiteral("Cancel")), L(QStringLiteral("Try Again")), L(QStringLiteral("Save Elsewhere...")),
                                    L(QStringLiteral("Close Without Saving"))};
         switch (platform::Alert::runModal(spec).response) {
         case platform::AlertSecondButton:
             log(QStringLiteral("closing save : tried again"));
-            if (save()) return true;
-            break;
-        case platform::AlertThirdButton:
-            if (savePlanElsewhere(&path, &error)) {
-                closingSave_ = ClosingSave::SavedElsewhere;
-                return true;
+            if (retryElsewhere.isEmpty()) {
+                if (save()) return settled(ClosingSave::Saved);
+            } else {
+                QString failedPath = retryElsewhere;
+                if (writePlanElsewhere(retryElsewhere, &failedPath, &error)) return settled(ClosingSave::SavedElsewhere);
+                path = failedPath;
+                modelFailures.clear();
             }
             break;
-        case platform::AlertFourthButton:
-            closingSave_ = ClosingSave::ClosedWithoutSaving;
-            return true;
+        case platform::AlertThirdButton: {
+            QString failedPath;
+            switch (savePlanElsewhere(&failedPath, &error, &retryElsewhere)) {
+            case ElsewhereSave::Saved: return settled(ClosingSave::SavedElsewhere);
+            case ElsewhereSave::Failed:
+                path = failedPath;
+                modelFailures.clear();
+                break;
+            case ElsewhereSave::Cancelled: break;
+            }
+            break;
+        }
+        case platform::AlertFourthButton: return settled(ClosingSave::ClosedWithoutSaving);
         default:
             log(QStringLiteral("closing save : the workspace stays open"));
             return false;
@@ -359,7 +401,7 @@ bool hub::Run::saveBeforeClosing() {
     }
 }
 
-bool hub::Run::savePlanElsewhere(QString* failurePath, QString* failure) {
+hub::Run::ElsewhereSave hub::Run::savePlanElsewhere(QString* failurePath, QString* failure, QString* chosenPath) {
     const QString stored = filter_.planArchive().dataPathForPathName(pathNameForPluginObjectsForCPP(state_.section.currentCurvedPathPosition));
     platform::FilePanelOptions options;
     options.title = L(QStringLiteral("Save Elsewhere"));
@@ -367,13 +409,25 @@ bool hub::Run::savePlanElsewhere(QString* failurePath, QString* failure) {
     options.nameFieldValue = QFileInfo(stored).fileName();
     options.directory = QDir::homePath();
     const platform::PanelResult chosen = platform::FilePanel::runSavePanel(options);
-    if (!chosen.ok || chosen.path().isEmpty()) return false;  // back to the question, as it was
+    if (!chosen.ok || chosen.path().isEmpty()) return ElsewhereSave::Cancelled;  // back to the question, as it was
+    *chosenPath = chosen.path();
+    if (writePlanElsewhere(chosen.path(), failurePath, failure)) return ElsewhereSave::Saved;
+    return ElsewhereSave::Failed;
+}
+
+bool hub::Run::writePlanElsewhere(const QString& path, QString* failurePath, QString* failure) {
     QString why;
-    if (filter_.planArchive().exportPlanFile(chosen.path(), &why)) return true;
-    logError(QStringLiteral("plan not saved to %1 : %2").arg(chosen.path(), why));
-    *failurePath = chosen.path();
-    *failure = why;
-    return false;
+    *failurePath = path;
+    if (!filter_.planArchive().exportPlanFile(path, &why)) {
+        logError(QStringLiteral("plan not saved to %1 : %2").arg(path, why));
+        *failure = why;
+        return false;
+    }
+    // The models that could not be saved go beside it.
+    SRView* view = filter_.getSRView();
+    MXModelServices* models = view ? MXModelServices::shared() : nullptr;
+    if (models && !models->saveUnsavedModelsInto(view, QFileInfo(path).absolutePath(), failurePath, failure)) return false;
+    return true;
 }
 
 // ---- Stop --------------------------------------------------------------------------------------
@@ -429,6 +483,10 @@ void hub::Run::windowWillCloseNotificationObserver(const platform::Notification&
                                                              : QStringLiteral("window will close : closed without saving the plan"));
     }
     closingSave_ = ClosingSave::Saved;
+    // The close settled the model files (its save wrote them, or the user chose to leave them): the
+    // 3D window's closing writes none.
+    if (std::exchange(modelFilesSettled_, false))
+        if (SRView* view = filter_.getSRView(); view && MXModelServices::shared()) MXModelServices::shared()->closeModelFiles(view);
     // The 3D window closes.
     if (state_.host.srController) {
         if (QMainWindow* srWindow = state_.host.srController->window()) srWindow->close();

@@ -65,12 +65,18 @@ private:
     // Saves the plan of the current arch position when the panoramic curve has a node, as the stop
     // does; answers the arch position the stop stores (0 without a node).
     qint64 savePlanOfTheWorkspace();
-    // The closing save: the plan saved, and after a failure the user's choice, asked again until the
-    // plan is saved, saved elsewhere or closed without saving (true), or the user cancels (false).
+    // The closing save: the model files and the plan saved, and after a failure the user's choice
+    // (the question names every file that could not be written and why), asked again until all is
+    // saved, saved elsewhere or closed without saving (true), or the user cancels (false).
     bool saveBeforeClosing();
-    // "Save Elsewhere...": a save panel chooses the file the plan file is written to; true when it
-    // was written, false when the panel was cancelled or the write failed (`failure` then says why).
-    bool savePlanElsewhere(QString* failurePath, QString* failure);
+    // "Save Elsewhere...": a save panel chooses the file the plan file (the whole plan, its curve
+    // included) is written to; when the write fails, `failurePath` and `failure` say where and why.
+    // `chosenPath` is the file chosen (Try Again writes there once more after a failure).
+    enum class ElsewhereSave { Saved, Cancelled, Failed };
+    ElsewhereSave savePlanElsewhere(QString* failurePath, QString* failure, QString* chosenPath);
+    // Writes the plan file to `path`, and the models whose files could not be written beside it;
+    // false with the file that could not be written and why.
+    bool writePlanElsewhere(const QString& path, QString* failurePath, QString* failure);
     void createRunContainers();
     void releaseRunState();
 
@@ -78,6 +84,9 @@ private:
     MXRunState& state_;
     std::unique_ptr<CPRControllerMXAdd> cprExtensions_;
     ClosingSave closingSave_ = ClosingSave::Saved;
+    // The close settled the model files (saved them, or the user chose not to): the stop tells the
+    // models that nothing more is written.
+    bool modelFilesSettled_ = false;
 };
 
 }  // namespace mx::hub

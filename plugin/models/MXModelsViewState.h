@@ -5,7 +5,9 @@
 // Main thread only, except where SRViewMXModels and its roles (models::...) say otherwise.
 #include <array>
 #include <memory>
+#include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include <QString>
@@ -38,6 +40,9 @@ struct MXModelsViewState : MXSRViewFeatureState {
         icpMode = 0;
         lastAutoSaveTime.reset();
         autosave = std::make_shared<MXModelAutosaveControl>();
+        unsavedModels.clear();
+        unsavedToldAtClose.clear();
+        modelFilesClosed = false;
     }
     // The boolean objects go with the window's other actors (slots 0 to 3 are deleted by the
     // window's closing itself, after they were saved).
@@ -74,6 +79,15 @@ struct MXModelsViewState : MXSRViewFeatureState {
     // Model files replaced by newer ones, removed once a plan naming the newer ones is on disk and
     // no autosave is under way (its plan may still name them).
     QStringList replacedModelFiles;
+    // Models of slots 0 to 3 whose model file could not be written (models::Files): the file each is
+    // written to and why it could not be. Every save of the models tries them again; a written
+    // file clears its slot (and the plan names it from then on).
+    std::map<int, MXModelFileFailure> unsavedModels;
+    // The slots told, while the window closes, that it closes without their models (once).
+    std::set<int> unsavedToldAtClose;
+    // The workspace's close has settled the model files (written by its closing save, or left as
+    // they were when the user chose so): no save of the window writes one after it.
+    bool modelFilesClosed = false;
     // The target mesh of matching pair 0 (the second iso-surface in world coordinates).
     vtkSmartPointer<vtkPolyData> icpIsoTarget;
     // A drag of the working model with locked followers is under way (actor mode), and the

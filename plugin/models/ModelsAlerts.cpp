@@ -1,10 +1,12 @@
 #include "plugin/models/ModelsAlerts.h"
 
+#include <QDir>
 #include <QString>
 
 #include "platform/Alerts.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/models/MXModelsViewState.h"
+#include "plugin/models/logic/MXModelSlots.h"
 #include "plugin/view3d/Alerts.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
@@ -120,6 +122,14 @@ void Alerts::autosaveStopped(const QString& reason) {
                                                            "still open; it is saved again at the next automatic save. When memory is "
                                                            "short, close other programs."))
                 .arg(reason));
+}
+
+void Alerts::modelNotSaved(int slot, const QString& path, const QString& reason, bool windowCloses) {
+    const QString text = windowCloses ? QStringLiteral("The %1 could not be saved to %2 (%3). The 3D window closes without it: the model "
+                                                       "saved before comes back when it opens again.")
+                                      : QStringLiteral("The %1 could not be saved to %2 (%3). It is still open in the workspace.");
+    message(QStringLiteral("Maxillon"),
+            MXLocalization::localizedString(text).arg(MXModelSlots::modelName(slot), QDir::toNativeSeparators(path), reason));
 }
 
 void Alerts::noImportedObject() {

@@ -37,6 +37,10 @@ public:
     static void clipNotComputed(const QString& reason);
     // An autosave of the plan and the model files that stopped on an error it threw.
     static void autosaveStopped(const QString& reason);
+    // A model file that could not be written (slot 0 to 3, the file, why), told as a plan that
+    // cannot be saved is: "The Wax-up Model could not be saved to ... (File too large). It is still
+    // open in the workspace."; while the 3D window closes (`windowCloses`), that it closes without it.
+    static void modelNotSaved(int slot, const QString& path, const QString& reason, bool windowCloses = false);
     // "Model Not Found": neither a working model nor a wax-up.
     static void noImportedObject();
     // The model of slot 0, 1 or 2 is missing; any other slot shows nothing.

@@ -51,26 +51,32 @@ void Autosave::savePluginObjects() {
             platform::logError(QStringLiteral("Actor is nil for model %1! Nothing to save.").arg(slot));
             continue;
         }
-        snapshots.push_back(Files(view_).modelFileSnapshot(slot));
+        MXModelFileSnapshot snapshot = Files(view_).modelFileSnapshot(slot);
+        snapshot.path = Files(view_).pathToWrite(slot);  // a model whose file could not be written yet too
+        snapshots.push_back(std::move(snapshot));
     }
     QPointer<SRView> view(view_);
     platform::Dispatch::globalAsync(
         [control, view, snapshots = std::move(snapshots)] {
             // An autosave whose work throws ends all the same (the next one runs) and is told.
+            std::vector<MXModelFileFailure> failures;
             const std::string error = platform::runCatching([&] {
                 if (!control->cancelled)
                     if (MXRunServices* run = MXRun::runningServices()) run->archivePluginObjects();
-                MXModelFiles::writeSnapshots(snapshots, *control, true);
+                failures = MXModelFiles::writeSnapshots(snapshots, *control, true);
             });
             if (!error.empty()) platform::logError(QStringLiteral("Autosave stopped : %1").arg(QString::fromStdString(error)));
             platform::log(QStringLiteral("End autosave"));
             control->running = false;
             // Model files replaced while it ran: the plan is written again (the autosave's own may
             // name them, or it may have stopped before it was written), then they go.
-            platform::Dispatch::mainAsync([control, view, error] {
+            platform::Dispatch::mainAsync([control, view, error, snapshots, failures] {
                 if (!view || control->cancelled) return;
                 SRViewMXModels models(view);
-                if (models.state().autosave == control && !models.state().replacedModelFiles.isEmpty()) {
+                // The model files that could not be written are told; a model whose file is written
+                // now for the first time is named by the plan, which is written again.
+                const bool named = models.state().autosave == control && Files(view).settleModelFileWrites(snapshots, failures, true);
+                if (models.state().autosave == control && (named || !models.state().replacedModelFiles.isEmpty())) {
                     MXRunServices* run = MXRun::runningServices();
                     if (run && run->archivePluginObjects()) Files(view).removeReplacedModelFiles();
                 }

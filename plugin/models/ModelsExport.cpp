@@ -37,6 +37,7 @@
 #include "platform/Alerts.h"
 #include "platform/AtomicFile.h"
 #include "platform/BoxedValues.h"
+#include "platform/Exceptions.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/core/MXLog.h"
@@ -239,6 +240,16 @@ bool renderSTL(vtkPolyData* polyData, const QString& path, QString* why) {
     return true;
 }
 
+// What stops a writer (out of memory, say) is its failure, with the reason: the export then says
+// so, and the files under their names stay as they were.
+bool runWriter(const std::function<bool(QString* why)>& write, QString* why) {
+    bool written = false;
+    const std::string stopped = platform::runCatching([&] { written = write(why); });
+    if (stopped.empty()) return written;
+    *why = QString::fromStdString(stopped);
+    return false;
+}
+
 // One file of a set written together: its final path and the writer of its temporary file.
 struct SetFile {
     QString path;
@@ -293,7 +304,10 @@ bool writeSet(const std::vector<SetFile>& files, const SetReport* report, QStrin
     // beside files that are not the ones it names is told then.
     if (report) MXDrillReport::rememberReport(report->path);
     QString why;
-    if (!platform::writeFilesThroughTemporaryFolder(paths, write, &why)) {
+    const auto writeOrStop = [&write](const QStringList& temporary, QString* error) {
+        return runWriter([&](QString* stopped) { return write(temporary, stopped); }, error);
+    };
+    if (!platform::writeFilesThroughTemporaryFolder(paths, writeOrStop, &why)) {
         platform::logError(QStringLiteral("cannot write %1 : %2").arg(failing, why));
         if (failedPath) *failedPath = failing;
         if (error) *error = why;
@@ -305,7 +319,9 @@ bool writeSet(const std::vector<SetFile>& files, const SetReport* report, QStrin
 }  // namespace
 
 bool Export::writeSTL(vtkPolyData* polyData, const QString& path, QString* error) {
-    const auto write = [polyData](const QStringList& temporary, QString* why) { return renderSTL(polyData, temporary.first(), why); };
+    const auto write = [polyData](const QStringList& temporary, QString* why) {
+        return runWriter([&](QString* stopped) { return renderSTL(polyData, temporary.first(), stopped); }, why);
+    };
     return platform::writeFileThroughTemporaryFolder(path, write, error);
 }
 
@@ -405,33 +421,41 @@ void Export::exportSTL() {
     MXGuideServices* guides = MXGuideServices::shared();
     const QVariantList markers = guides ? guides->getGlassBallPoint3DPositionArray(view_) : QVariantList();
     vtkSmartPointer<vtkPolyData> markerModel;
-    if (!markers.isEmpty()) {
-        platform::log(QStringLiteral("Working model with landmarks STL exporting"));
-        const QString base = path.left(path.size() - 4);
-        const QString modelPath = QStringLiteral("%1_studymodel.stl").arg(base);
-        // Not the file the user chose: an existing one is replaced only when the user agrees.
-        if (mayReplaceFile(modelPath)) {
-            auto append = vtkSmartPointer<vtkAppendPolyData>::New();
-            const double radius = guides->getGlassBallRadius(view_);
-            for (const QVariant& marker : markers) {
-                const platform::Point3D p = marker.value<platform::Point3D>();
-                auto sphere = vtkSmartPointer<vtkSphereSource>::New();
-                sphere->SetRadius(radius);
-                sphere->SetCenter(p.x, p.y, p.z);
-                sphere->SetPhiResolution(45);
-                sphere->SetThetaResolution(45);
-                sphere->Update();
-                append->AddInputData(sphere->GetOutput());
-            }
-            const SRViewMXModels modelSlots(view_);
-            if (vtkSmartPointer<vtkPolyData> model = modelSlots.worldMeshAtIndex(modelSlots.indexOfImportedActorForDrillGuide()))
-                append->AddInputData(model);
-            append->Update();
-            markerModel = append->GetOutput();
-            files.push_back(stlFile(modelPath, markerModel));
-        }
-    }
+    // The model with the markers is made in memory first: running out of it there is said as a
+    // write that fails, and nothing is written.
     QString failed, why;
+    const std::string stopped = platform::runCatching([&] {
+        if (!markers.isEmpty()) {
+            platform::log(QStringLiteral("Working model with landmarks STL exporting"));
+            const QString base = path.left(path.size() - 4);
+            const QString modelPath = QStringLiteral("%1_studymodel.stl").arg(base);
+            // Not the file the user chose: an existing one is replaced only when the user agrees.
+            if (mayReplaceFile(modelPath)) {
+                auto append = vtkSmartPointer<vtkAppendPolyData>::New();
+                const double radius = guides->getGlassBallRadius(view_);
+                for (const QVariant& marker : markers) {
+                    const platform::Point3D p = marker.value<platform::Point3D>();
+                    auto sphere = vtkSmartPointer<vtkSphereSource>::New();
+                    sphere->SetRadius(radius);
+                    sphere->SetCenter(p.x, p.y, p.z);
+                    sphere->SetPhiResolution(45);
+                    sphere->SetThetaResolution(45);
+                    sphere->Update();
+                    append->AddInputData(sphere->GetOutput());
+                }
+                const SRViewMXModels modelSlots(view_);
+                if (vtkSmartPointer<vtkPolyData> model = modelSlots.worldMeshAtIndex(modelSlots.indexOfImportedActorForDrillGuide()))
+                    append->AddInputData(model);
+                append->Update();
+                markerModel = append->GetOutput();
+                files.push_back(stlFile(modelPath, markerModel));
+            }
+        }
+    });
+    if (!stopped.empty()) {
+        alertExportFailure(path, QString::fromStdString(stopped));
+        return;
+    }
     if (!writeSet(files, report.get(), &failed, &why)) alertExportFailure(failed, why);
 }
 
@@ -448,7 +472,8 @@ void Export::exportDrillGuideReportToPath(const QString& path) {
     QString why;
     // Known before it is written: a report whose files change beside it is told at the next start.
     MXDrillReport::rememberReport(pdfPath);
-    if (!MXDrillReport::writePDF(text, pdfPath, &why, named)) alertExportFailure(pdfPath, why);
+    if (!runWriter([&](QString* stopped) { return MXDrillReport::writePDF(text, pdfPath, stopped, named); }, &why))
+        alertExportFailure(pdfPath, why);
 }
 
 void Export::mx_exportIsoAsSTL() {

@@ -20,6 +20,7 @@
 #include "platform/Alerts.h"
 #include "platform/AtomicFile.h"
 #include "platform/Dispatch.h"
+#include "platform/Exceptions.h"
 #include "platform/FileReplacement.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXLocalization.h"
@@ -32,6 +33,7 @@
 #include "plugin/view3d/SRViewMXPolydata.h"
 #include "plugin/services/MXRunServices.h"
 #include "plugin/view3d/Input.h"
+#include "plugin/models/ModelsAlerts.h"
 #include "plugin/models/ModelsAutosave.h"
 #include "plugin/models/ModelsJawMovement.h"
 #include "plugin/models/ModelsMeshes.h"
@@ -143,10 +145,88 @@ void Files::saveImportedActorAtIndex(int index) {
         platform::logError(QStringLiteral("Actor is nil for model %1! Nothing to save.").arg(index));
         return;
     }
-    const MXModelFileSnapshot snapshot = modelFileSnapshot(index);
-    if (snapshot.path.isEmpty()) return;
-    MXModelFiles::writeSnapshots({snapshot}, *SRViewMXModels(view_).state().autosave, false);
+    writeModelFiles({index}, true);
 }
+
+QString Files::pathToWrite(int index) const {
+    const QString named = modelFilePath(index);
+    if (!named.isEmpty()) return named;
+    const auto& unsaved = SRViewMXModels(view_).state().unsavedModels;
+    const auto it = unsaved.find(index);
+    return it == unsaved.end() ? QString() : it->second.path;
+}
+
+std::vector<MXModelFileFailure> Files::writeModelFiles(const QList<int>& indexes, bool tell) {
+    if (!modelsDictionary()) return {};
+    std::vector<MXModelFileSnapshot> snapshots;
+    for (int slot : indexes) {
+        if (!SRViewMXModels(view_).importedActorAtIndex(slot)) continue;
+        MXModelFileSnapshot snapshot = modelFileSnapshot(slot);
+        snapshot.path = pathToWrite(slot);
+        if (snapshot.mesh && !snapshot.path.isEmpty()) snapshots.push_back(std::move(snapshot));
+    }
+    const std::vector<MXModelFileFailure> failures = MXModelFiles::writeSnapshots(snapshots, *SRViewMXModels(view_).state().autosave, false);
+    settleModelFileWrites(snapshots, failures, tell);
+    return failures;
+}
+
+bool Files::settleModelFileWrites(const std::vector<MXModelFileSnapshot>& written, const std::vector<MXModelFileFailure>& failures, bool tell) {
+    QVariantMap* dictionary = modelsDictionary();
+    auto& unsaved = SRViewMXModels(view_).state().unsavedModels;
+    bool named = false;
+    for (const MXModelFileSnapshot& snapshot : written) {
+        const auto failed = std::find_if(failures.begin(), failures.end(), [&](const MXModelFileFailure& f) { return f.slot == snapshot.slot; });
+        const auto known = unsaved.find(snapshot.slot);
+        if (failed != failures.end()) {
+            // Told once for a file and a reason; the next saves try it again.
+            const bool told = known != unsaved.end() && known->second.path == failed->path && known->second.error == failed->error;
+            unsaved[snapshot.slot] = *failed;
+            // While the window closes, once more: it closes without the model.
+            const bool windowCloses = MXSRViewPlanState::forView(view_).windowIsClosing;
+            if (tell && (windowCloses ? SRViewMXModels(view_).state().unsavedToldAtClose.insert(snapshot.slot).second : !told))
+                Alerts::modelNotSaved(snapshot.slot, failed->path, failed->error, windowCloses);
+            continue;
+        }
+        // Written: unless another model took its slot meanwhile, the model is stored, and one whose
+        // file the plan did not name (its new file could not be written before) is named now.
+        if (snapshot.path != pathToWrite(snapshot.slot)) continue;
+        if (known != unsaved.end()) unsaved.erase(known);
+        const QString key = MXModelSlots::keyForIndexOfImportedActor(snapshot.slot);
+        if (dictionary && !key.isEmpty() && dictionary->value(key).toString().isEmpty()) {
+            dictionary->insert(key, snapshot.path);
+            named = true;
+        }
+    }
+    return named;
+}
+
+bool Files::saveUnsavedModelsInto(const QString& folder, QString* failedPath, QString* failure) {
+    for (const auto& [slot, model] : SRViewMXModels(view_).state().unsavedModels) {
+        if (!SRViewMXModels(view_).importedActorAtIndex(slot)) continue;
+        MXModelFileSnapshot snapshot = modelFileSnapshot(slot);
+        const QString path = QDir(folder).filePath(QFileInfo(model.path).fileName());
+        QString why;
+        if (!snapshot.mesh) continue;
+        if (platform::isSymbolicLink(path) || QFileInfo(path).isDir()) {
+            why = QFileInfo(path).isDir() && !platform::isSymbolicLink(path) ? MXLocalization::localizedString(QStringLiteral("a folder stands there"))
+                                                                           : platform::symbolicLinkRefusal();
+        } else {
+            vtkSmartPointer<vtkPolyData> world;
+            const std::string thrown = platform::runCatching([&] { world = MXModelFiles::worldMesh(snapshot); });
+            if (thrown.empty() && MXModelFiles::write(world, path, &why)) {
+                platform::log(QStringLiteral("model saved elsewhere : %1").arg(path));
+                continue;
+            }
+            if (!thrown.empty()) why = QString::fromStdString(thrown);
+        }
+        *failedPath = path;
+        *failure = why;
+        return false;
+    }
+    return true;
+}
+
+void Files::closeModelFiles() { SRViewMXModels(view_).state().modelFilesClosed = true; }
 
 void Files::storeMovedModels(const QList<int>& movedSlots) {
     beginModelFileBatch();
@@ -196,18 +276,17 @@ bool Files::storeNewModelFiles() {
     for (const MXModelsViewState::NewModelFile& file : files) {
         const QString key = MXModelSlots::keyForIndexOfImportedActor(file.slot);
         const MXModelFileSnapshot snapshot = modelFileSnapshot(file.slot);
-        bool written = false;
-        if (snapshot.mesh && !snapshot.path.isEmpty()) {
-            vtkSmartPointer<vtkPolyData> world = MXModelFiles::worldMesh(snapshot);
-            std::lock_guard<std::mutex> lock(s.autosave->writeMutex);
-            written = MXModelFiles::write(world, snapshot.path);
-        }
+        std::vector<MXModelFileFailure> failures;
+        if (snapshot.mesh && !snapshot.path.isEmpty()) failures = MXModelFiles::writeSnapshots({snapshot}, *s.autosave, false);
+        const bool written = snapshot.mesh && !snapshot.path.isEmpty() && failures.empty();
         if (written) {
-            platform::log(QStringLiteral("Saved imported actor at index : %1").arg(file.slot));
+            s.unsavedModels.erase(file.slot);
             if (!file.replacedFile.isEmpty() && file.replacedFile != snapshot.path) replaced.push_back(file.replacedFile);
             continue;
         }
-        // The plan keeps naming the file the model replaced; the next save writes the model there.
+        // The plan keeps naming the file the model replaced; the next save writes the model there
+        // (or, for a model that had none, into the new file). The user is told.
+        if (!failures.empty()) settleModelFileWrites({snapshot}, failures, true);
         stored = false;
         if (file.replacedFile.isEmpty())
             dictionary->remove(key);
@@ -246,6 +325,8 @@ void Files::saveImportedActors() {
 void Files::saveAll() {
     // The window's closing saves: an autosave still running writes nothing after this.
     if (MXSRViewPlanState::forView(view_).windowIsClosing) Autosave(view_).cancelAutosave();
+    // The workspace's close wrote them, or the user chose to leave them as they were.
+    if (SRViewMXModels(view_).state().modelFilesClosed) return;
     saveImportedActors();
 }
 
@@ -264,6 +345,7 @@ void Files::removeFileForImportedActorAtIndex(int index) {
     }
     dictionary->remove(key);
     dictionary->remove(hiddenKey(index));
+    SRViewMXModels(view_).state().unsavedModels.erase(index);
 }
 
 void Files::setHiddenAtRestore(int index, bool hidden) {

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <vector>
+
 #include "plugin/models/logic/MXModelFiles.h"
 
 class SRView;
@@ -44,12 +46,30 @@ public:
     bool storeNewModelFiles();
     // Removes the replaced model files that no plan names any more (nothing while an autosave runs).
     void removeReplacedModelFiles();
-    // Writes the slot's model file now (main thread, atomically).
+    // Writes the slot's model file now (main thread, atomically). A file that cannot be written is
+    // told (once for a file and a reason) and kept for the next saves, which try it again.
     void saveImportedActorAtIndex(int index);
     void saveImportedActors();
     // The same when the plan is saved as a whole (the 3D window's closing, a built guide): while the
-    // window closes, an autosave still running writes nothing after this.
+    // window closes, an autosave still running writes nothing after this. Nothing once the
+    // workspace's close settled the model files (closeModelFiles).
     void saveAll();
+    // The file a slot's model is written to: the one the plan names or, for a model whose new file
+    // could not be written yet, that file (empty: none).
+    QString pathToWrite(int index) const;
+    // Writes the model files of the slots `indexes` (those with a model and a file to write to); the files that
+    // could not be written are kept for the next saves and, when `tell`, told. A model written to a
+    // file the plan did not name yet is named now. Answers the files not written.
+    std::vector<MXModelFileFailure> writeModelFiles(const QList<int>& indexes, bool tell);
+    // What a save of model files gave (the snapshots written, the failures among them): the slots
+    // written are stored, the others kept and, when `tell`, told. True when the plan names a model
+    // file it did not name before (the plan is to be written).
+    bool settleModelFileWrites(const std::vector<MXModelFileSnapshot>& written, const std::vector<MXModelFileFailure>& failures, bool tell);
+    // Writes the models whose files could not be written into `folder` (each under its file's name);
+    // false with `failure` and `failedPath` at the first that cannot be written either.
+    bool saveUnsavedModelsInto(const QString& folder, QString* failedPath, QString* failure);
+    // The workspace's close has settled the model files: no save writes one after it.
+    void closeModelFiles();
     // Deletes the slot's model file (only inside the model folder) and removes its key (and the
     // slot's hidden mark).
     void removeFileForImportedActorAtIndex(int index);

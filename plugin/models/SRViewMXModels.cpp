@@ -10,6 +10,7 @@
 #include "plugin/models/ModelsAutosave.h"
 #include "plugin/models/ModelsExport.h"
 #include "plugin/models/ModelsFiles.h"
+#include "plugin/models/logic/MXModelSlots.h"
 #include "plugin/models/ModelsImport.h"
 #include "plugin/models/ModelsJaw.h"
 #include "plugin/models/ModelsJawMovement.h"
@@ -61,6 +62,17 @@ public:
                                  bool askReplacement) override {
         return models::Import(view).addImportedActorAtIndex(slot, polyData, resetPosition, pathName, askReplacement);
     }
+    QList<MXModelSaveFailure> saveModelFilesBeforeClosing(SRView* view) override {
+        QList<MXModelSaveFailure> failures;
+        for (const MXModelFileFailure& failure : models::Files(view).writeModelFiles(
+                 {MXImportedActorStudyModel, MXImportedActorWaxUp, MXImportedActorAntagonist, MXImportedActorBite}, false))
+            failures.append({MXModelSlots::modelName(failure.slot), failure.path, failure.error});
+        return failures;
+    }
+    bool saveUnsavedModelsInto(SRView* view, const QString& folder, QString* failedPath, QString* failure) override {
+        return models::Files(view).saveUnsavedModelsInto(folder, failedPath, failure);
+    }
+    void closeModelFiles(SRView* view) override { models::Files(view).closeModelFiles(); }
     void beginModelFileBatch(SRView* view) override { models::Files(view).beginModelFileBatch(); }
     void endModelFileBatch(SRView* view) override { models::Files(view).endModelFileBatch(); }
     bool isMaxillaryUndefined(SRView* view) const override { return models::Jaw(view).getIsMaxillaryUndefined(); }

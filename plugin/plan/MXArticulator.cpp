@@ -86,6 +86,10 @@ bool MXArticulator::isInDomain() const {
     // the occlusal points within a point's range of the 3D view.
     for (const Point3D& p : {bonwillPoint_, occPoint1_, occPoint2_})
         if (!planvalues::isCoordinate(p.x) || !planvalues::isCoordinate(p.y) || !planvalues::isCoordinate(p.z)) return false;
+    // The three points lie on one jaw, wherever the scanner's origin puts it.
+    if (length(occPoint1_ - bonwillPoint_) > kMaxPointSpread || length(occPoint2_ - bonwillPoint_) > kMaxPointSpread ||
+        length(occPoint2_ - occPoint1_) > kMaxPointSpread)
+        return false;
     for (double angle : {condylarAngle_, balkwillAngle_, angleZ_})
         if (std::abs(angle) > kMaxAngle) return false;
     if (interCondylarDistance_ > kMaxDistance || bonwillSideDistance_ > kMaxDistance) return false;

@@ -11,7 +11,8 @@
 // has no real geometry is refused (the setter answers false and nothing changes):
 //   - a value that is not finite, an angle beyond kMaxAngle either way, a distance, a movement or
 //     the side shift beyond kMaxDistance, a negative side shift, an occlusal point that is no point
-//     of the 3D view (planvalues::isCoordinate);
+//     of the 3D view (planvalues::isCoordinate), two of the three points farther apart than
+//     kMaxPointSpread (points of one jaw: the view's range alone would let them lie metres apart);
 //   - interCondylarDistance not above 0, or not below twice bonwillSideDistance (no triangle);
 //   - |biteOpening| above twice the triangle height, |biteLaterotrusion| above twice
 //     bonwillSideDistance (no opening or laterotrusion angle); a setting that would leave the
@@ -63,6 +64,9 @@ public:
     // What a jaw can be: distances and movements (mm), angles (degrees).
     static constexpr double kMaxDistance = 1000.0;
     static constexpr double kMaxAngle = 180.0;
+    // The farthest apart (mm) the Bonwill point and the two occlusal points lie: the longest
+    // Bonwill side the window takes, far more than any jaw's span.
+    static constexpr double kMaxPointSpread = MXArticulatorLimits::bonwillSideDistance.maximum;
 
     MXArticulator();
 

@@ -310,7 +310,16 @@ void MXDrillGuide::decode(const platform::KeyedUnarchiver& unarchiver) {
     else if (settings > 0 && settings < positions.size())
         repairedValues_ << QStringLiteral("the settings of %1 (none stored: now a new node's)").arg(nodes(settings + 1, positions.size()));
     drillGuideElements = kept;
-    indexOfSelectedNode = std::max<qint32>(0, unarchiver.decodeInt32ForKey(QStringLiteral("indexOfSelectedNode")));
+    // The selected node is one of the nodes (0 without any). A negative one reads 0, as ever; one
+    // past the last is what a deletion of the last node leaves while the settings window is
+    // closed: taken as the last, without a word; one further beyond is no node and is named.
+    const qint32 storedNode = unarchiver.decodeInt32ForKey(QStringLiteral("indexOfSelectedNode"));
+    const qint32 lastNode = qint32(std::max<qsizetype>(0, point3DPositionArray.size() - 1));
+    indexOfSelectedNode = std::clamp<qint32>(storedNode, 0, lastNode);
+    if (storedNode > (point3DPositionArray.isEmpty() ? lastNode : lastNode + 1))
+        repairedValues_ << (point3DPositionArray.isEmpty()
+                                ? QStringLiteral("the selected node (now none: the guide has no nodes)")
+                                : QStringLiteral("the selected node (now node %1 of %2)").arg(indexOfSelectedNode + 1).arg(point3DPositionArray.size()));
     indexOfSelectedDrillSleeve =
         std::max<qint32>(0, unarchiver.decodeInt32ForKey(QStringLiteral("indexOfSelectedDrillSleeve")));
     substractAntagonist = unarchiver.decodeBoolForKey(QStringLiteral("substractAntagonist"));

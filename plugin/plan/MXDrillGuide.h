@@ -48,7 +48,8 @@
 // points), "indexOfSelectedNode", "indexOfSelectedDrillSleeve" (int32), "substractAntagonist"
 // (bool), "smoothAntagonist" (float). A missing key reads as 0 / false. Reading starts from a blank
 // guide: the type's defaults, then the stored settings through the clamped setters, then
-// resetInfos (the stored top thickness and angle kept); a negative selection index reads as 0. The
+// resetInfos (the stored top thickness and angle kept); a negative sleeve selection reads as 0, a
+// selected node that is none of the nodes reads as the nearest one (0 without nodes). The
 // resolution read back is the type's default (0.04, 0.06), 0.02 for an undefined guide. The guide
 // curve is left empty: the view rebuilds it from the positions (restoreCurvedPath).
 //

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <type_traits>
 
 #include "platform/UserDefaults.h"
@@ -33,21 +34,35 @@ using Limits = MXDrillSleeveLimits;
 static_assert(kDefaultThickness >= Limits::thickness.minimum && kDefaultThickness <= Limits::thickness.maximum);
 static_assert(kDefaultDrillLength >= Limits::storedDrillLength.minimum && kDefaultDrillLength <= Limits::storedDrillLength.maximum);
 static_assert(MXDefaultDrillSleeveInnerFitFactor >= Limits::fitFactor.minimum && MXDefaultDrillSleeveInnerFitFactor <= Limits::fitFactor.maximum);
+// The preferences the guide window's presets and fit come from hold what a sleeve takes.
+using Preferences = MXUserDefaultsLimits;
+static_assert(Preferences::drillSleeveInnerFitFactor.minimum == Limits::fitFactor.minimum &&
+              Preferences::drillSleeveInnerFitFactor.maximum == Limits::fitFactor.maximum);
+static_assert(Preferences::drillSleeveDrillLength.minimum == Limits::kDrillLengthBeyondImplant &&
+              Preferences::drillSleeveDrillLength.maximum == Limits::kMaxDrillLength);
+static_assert(Preferences::drillSleeveInnerDiameter.minimum >= 2.0 * Limits::innerRadius.minimum &&
+              Preferences::drillSleeveInnerDiameter.maximum <= 2.0 * Limits::innerRadius.maximum);
 
 platform::UserDefaults& store() { return platform::UserDefaults::standard(); }
 
-// The preferred inner radius: half the stored inner diameter, else the smallest ordinary radius.
+// What a stored default inner diameter can be: twice an ordinary sleeve's inner radius (a bone
+// screw's sleeve writes none).
+constexpr MXNumberRange kPreferredDiameter{2.0 * Limits::innerRadius.minimum, 2.0 * Limits::innerRadius.maximum};
+
+// The preferred inner radius: half the stored inner diameter, else the smallest ordinary radius. A
+// stored diameter no ordinary sleeve can have is replaced by that default (and named).
 double preferredInnerRadius() {
-    if (store().objectForKey(MXDrillSleeve::kDefaultInnerDiameterKey).isValid())
-        return static_cast<double>(store().floatForKey(MXDrillSleeve::kDefaultInnerDiameterKey) / 2.0f);
-    return static_cast<double>(MXDrillSleeveMinInnerRadius);
+    const std::optional<double> diameter =
+        MXUserDefaults::limitedValueForKey(MXDrillSleeve::kDefaultInnerDiameterKey, kPreferredDiameter, 2.0 * double(MXDrillSleeveMinInnerRadius),
+                                           QStringLiteral("Inner diameter of new drill sleeves (mm)"));
+    return diameter ? static_cast<double>(float(*diameter) / 2.0f) : static_cast<double>(MXDrillSleeveMinInnerRadius);
 }
 
-// The preferred fit factor, else the built-in one.
+// The preferred fit factor, else the built-in one; a stored factor outside the sleeve's limits is
+// replaced by the built-in one (and named).
 float preferredFitFactor() {
-    if (store().objectForKey(MXDrillSleeve::kInnerFitFactorKey).isValid())
-        return store().floatForKey(MXDrillSleeve::kInnerFitFactorKey);
-    return MXDefaultDrillSleeveInnerFitFactor;
+    if (!store().objectForKey(MXDrillSleeve::kInnerFitFactorKey).isValid()) return MXDefaultDrillSleeveInnerFitFactor;
+    return static_cast<float>(MXUserDefaults::drillSleeveInnerFitFactor());
 }
 
 }  // namespace
@@ -297,6 +312,31 @@ void MXDrillSleeve::decode(const platform::KeyedUnarchiver& unarchiver) {
         tangent_[i] = 0.0;
     }
     configure();
+}
+
+void MXDrillSleeve::noteChanges(const std::function<void()>& change) {
+    const double radius = innerRadius_, drill = drillLength_, distance = distanceFromCollar_, length = length_;
+    change();
+    auto note = [this](double before, double after, const char* what) {
+        if (before != after) repairedValues_ << planvalues::replaced(QLatin1String(what), after);
+    };
+    note(radius, innerRadius_, "the inner radius");
+    note(drill, drillLength_, "the drill length");
+    note(distance, distanceFromCollar_, "the distance from the collar");
+    // An ordinary sleeve's length is derived from the others; a screw's or pin's is its own.
+    if (isBoneScrewSleeve_ || isAnchorPinSleeve_) note(length, length_, "the length");
+}
+
+void MXDrillSleeve::takeKind(bool isBoneScrewSleeve, bool isAnchorPinSleeve) {
+    if (isBoneScrewSleeve == isBoneScrewSleeve_ && isAnchorPinSleeve == isAnchorPinSleeve_) return;
+    repairedValues_ << QStringLiteral("the kind (now %1: its implant's system makes it so)")
+                           .arg(isBoneScrewSleeve   ? QStringLiteral("a bone screw's sleeve")
+                                : isAnchorPinSleeve ? QStringLiteral("an anchor pin's sleeve")
+                                                    : QStringLiteral("an ordinary sleeve"));
+    noteChanges([&] {
+        setIsBoneScrewSleeve(isBoneScrewSleeve);
+        setIsAnchorPinSleeve(isAnchorPinSleeve);
+    });
 }
 
 void MXDrillSleeve::axisSegment(double start[3], double end[3], double extraLength) const {

@@ -18,12 +18,16 @@
 // Preferences: the inner diameter ("MPRDrillSleeveDefaultInnerDiameter", a float diameter) and the
 // fit factor ("MPRDrillSleeveInnerFitFactorKey", a float) are the defaults of new sleeves. They are
 // read by the constructor and by decoding, and written only by setInnerRadius and setFitFactor,
-// which the guide window calls when the user changes a sleeve. Copying a sleeve writes nothing.
+// which the guide window calls when the user changes a sleeve. Copying a sleeve writes nothing. A
+// stored diameter or factor that no sleeve can have (outside MXDrillSleeveLimits: twice the
+// ordinary inner radius, the fit factor; not a number) is replaced in the store by the built-in
+// default (1.5 mm, 1.05) and named to the user once (MXUserDefaults).
 //
 // Used on the main thread; the guide build reads sleeves from its worker queue. No locking.
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 #include "platform/KeyedArchive.h"
@@ -44,8 +48,8 @@ inline constexpr float MXDrillSleeveMinInnerRadius = 0.75f;
 //     drill length of an ordinary sleeve   L + kDrillLengthBeyondImplant .. kMaxDrillLength
 //     distance from the collar             kMinDistanceFromCollar (0 for a screw or pin) .. drill length - L - kShortestSleeve
 //     set length of a screw or pin         0 .. kSetLengthShare x L
-// A stored sleeve does not carry its implant's length: decoding checks these for any implant up to
-// kLongestImplant (the longest a section record holds), and the record then gives the sleeve its
+// A stored sleeve does not carry its implant's length: decoding checks these for any implant from
+// kShortestImplant to kLongestImplant (those a section record holds), and the record then gives the sleeve its
 // implant length, which applies them (setImplantLength). The fit factor's range covers both of its
 // editors: the fit popover (0 to 30 % over the nominal bore) and the preferences (-20 to 20 %).
 struct MXDrillSleeveLimits {
@@ -59,12 +63,16 @@ struct MXDrillSleeveLimits {
     static constexpr double kShortestSleeve = 4.0;
     static constexpr double kSetLengthShare = 0.75;
     static constexpr double kLongestImplant = 20.0;
+    // The shortest implant a section record holds (the catalogue's shortest, 4 mm): an ordinary
+    // sleeve, whose drill length its setters keep at its implant's length + 5 at least, never holds
+    // less than this + 5.
+    static constexpr double kShortestImplant = 4.0;
     // The drill length of a screw's or pin's sleeve is its implant's length (the 3D view sets it,
     // no window edits it); what a stored one can be.
     static constexpr MXNumberRange atCollarDrillLength{0.0, 100.0};
 
-    // Either kind of sleeve, at any implant up to kLongestImplant.
-    static constexpr MXNumberRange storedDrillLength{kDrillLengthBeyondImplant, kMaxDrillLength};
+    // An ordinary sleeve, at any implant from kShortestImplant to kLongestImplant.
+    static constexpr MXNumberRange storedDrillLength{kShortestImplant + kDrillLengthBeyondImplant, kMaxDrillLength};
     static constexpr MXNumberRange storedDistanceFromCollar(bool atCollar) {
         return {atCollar ? 0.0 : kMinDistanceFromCollar, kMaxDrillLength - kShortestSleeve};
     }
@@ -84,8 +92,8 @@ public:
     // implant length for a usable sleeve.
     MXDrillSleeve();
     // A new sleeve for an implant of `implantLengthInMm`: inner radius from the preferred inner
-    // diameter / 2 (0.75 without the preference, taken without limits), fit factor from its
-    // preference (1.05 without it), distance from the collar 1, thickness 3, drill length 17 (no
+    // diameter / 2 (0.75 without the preference; a preference beyond the limits is replaced, see
+    // above), fit factor from its preference (1.05 without it), distance from the collar 1, thickness 3, drill length 17 (no
     // limits applied), zero collar point and axis, not locked, ordinary kind; then the derived
     // sizes. Reads the preferences, never writes them.
     explicit MXDrillSleeve(float implantLengthInMm);
@@ -202,10 +210,22 @@ public:
     // What the last decode could not take, one entry per value; empty for a sleeve that was not
     // read from a file (and for copies).
     const QStringList& repairedValues() const { return repairedValues_; }
+    // A sleeve just read from a plan takes the kind its implant's system makes it (a bone screw's
+    // or an anchor pin's sleeve, or an ordinary one) as the 3D view's drawing would, with that
+    // kind's limits (setIsBoneScrewSleeve). A stored kind that differs is noted in
+    // repairedValues(), with each stored value the new kind changes (its bore, drill length,
+    // distance, set length), so that none changes without a word at the first drawing. Its
+    // implant's length follows (setImplantLength) without a note: a sleeve is given it only when
+    // the implant is drawn, so a plan stored before holds the drill length of the implant's
+    // earlier length.
+    void takeKind(bool isBoneScrewSleeve, bool isAnchorPinSleeve);
 
 private:
     // Sets the distance of a sleeve whose kind (at the collar or ordinary) has just changed.
     void kindChanged(bool wasAtCollar, bool wasBoneScrew);
+    // Runs `change` and notes each stored value it changed (the inner radius, the drill length, the
+    // distance from the collar, and a screw's or pin's set length).
+    void noteChanges(const std::function<void()>& change);
     MXDrillSleeve(const MXDrillSleeve&) = default;  // field-by-field; copy() uses it
 
     // 0.04 for a bone-screw sleeve, else 0.75.

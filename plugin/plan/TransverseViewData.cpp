@@ -8,11 +8,16 @@
 #include <utility>
 
 #include "platform/QtLog.h"
+#include "plugin/core/MXUserDefaults.h"
 #include "plugin/plan/MXPlanValues.h"
 
 namespace mx {
 
 namespace {
+
+// The preferred implant diameter (mm) that new implants take is a width a record holds (cm).
+static_assert(MXUserDefaultsLimits::favoriteImplantDiameter.minimum > 0.0 &&
+              MXUserDefaultsLimits::favoriteImplantDiameter.maximum <= 10.0 * double(TransverseViewDataRanges::kMaxImplantWidth));
 
 const platform::RecordClassRegistration<TransverseViewData> registration(TransverseViewData::archiveName());
 

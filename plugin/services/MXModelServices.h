@@ -11,6 +11,7 @@
 // one, so that none is left out unnoticed.
 //
 // Main thread only.
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -32,6 +33,14 @@ using MXExportReportWriter =
     std::function<bool(const QString& path, const QString& stlFileName, const QString& stlDigest, QString* why)>;
 
 class MXPluginHub;
+
+// A model file that could not be written: the model (its name, "Wax-up Model"), the file, and why
+// in the system's words.
+struct MXModelSaveFailure {
+    QString model;
+    QString path;
+    QString error;
+};
 
 class MXModelServices {
 public:
@@ -94,6 +103,18 @@ public:
     // Calls nest; the outermost end stores.
     virtual void beginModelFileBatch(SRView* view) = 0;
     virtual void endModelFileBatch(SRView* view) = 0;
+
+    // ---- Model files at the workspace's close ----
+    // The closing save: writes the model files of slots 0 to 3 now (those that could not be written
+    // before included, a model whose new file could not be written getting it now) and answers the
+    // ones that still cannot be written, telling nothing (the close asks the user).
+    virtual QList<MXModelSaveFailure> saveModelFilesBeforeClosing(SRView* view) = 0;
+    // The close's "Save Elsewhere...": writes the models whose files could not be written into
+    // `folder`, each under its file's name; false with where and why at the first that cannot be.
+    virtual bool saveUnsavedModelsInto(SRView* view, const QString& folder, QString* failedPath, QString* failure) = 0;
+    // The close settled the model files (written, or left as they were): no save of the 3D window
+    // writes one after it.
+    virtual void closeModelFiles(SRView* view) = 0;
 
     // ---- Jaw ----
     virtual bool isMaxillaryUndefined(SRView* view) const = 0;

@@ -209,7 +209,10 @@ TEST(DatabaseWindow, AnImportOfWhatCannotBeReadFailsAndSaysWhy) {
     DatabaseWindow* window = browser->window();
     window->show();
     struct Reset {
-        ~Reset() { platform::accessFault() = nullptr; }
+        ~Reset() {
+            platform::accessFault() = nullptr;
+            platform::readFault() = nullptr;
+        }
     } reset;
     struct Case {
         const char* name;
@@ -217,12 +220,15 @@ TEST(DatabaseWindow, AnImportOfWhatCannotBeReadFailsAndSaysWhy) {
         int error;
         int added;
         QString reason;   // the report's error, the path of `failing` after it
+        int readFailsAfter = -1;  // the reading of `failing` stops after so many entries (-1: its opening fails)
     };
     const Case cases[] = {
         {"the folder", QString(), EACCES, 0, QStringLiteral("the folder could not be read: Permission denied")},
         {"the folder, out of memory", QString(), ENOMEM, 0, QStringLiteral("the folder could not be read: Cannot allocate memory")},
         {"a sub-folder", QStringLiteral("/sub"), EACCES, 2, QStringLiteral("the folder could not be read: Permission denied")},
         {"a file", QStringLiteral("/sub/1-9.dcm"), EACCES, 3, QStringLiteral("the file could not be opened: Permission denied")},
+        {"a sub-folder whose reading stops after one image", QStringLiteral("/sub"), ENOMEM, 3,
+         QStringLiteral("the folder could not be read: Cannot allocate memory"), 1},
     };
     int study = 0;
     for (const Case& c : cases) {
@@ -233,7 +239,14 @@ TEST(DatabaseWindow, AnImportOfWhatCannotBeReadFailsAndSaysWhy) {
         writeStudy(source, uid, {{uid + QStringLiteral(".1"), "Top", 2, 2}});
         writeStudy(source + QStringLiteral("/sub"), uid, {{uid + QStringLiteral(".2"), "Sub", 1, 2}});
         const QString failing = source + c.failing;
-        platform::accessFault() = [failing, error = c.error](const QString& path) { return path == failing ? error : 0; };
+        if (c.readFailsAfter < 0) {
+            platform::accessFault() = [failing, error = c.error](const QString& path) { return path == failing ? error : 0; };
+        } else {
+            platform::accessFault() = nullptr;
+            platform::readFault() = [failing, error = c.error, after = c.readFailsAfter](const QString& folder, int listed) {
+                return folder == failing && listed == after ? error : 0;
+            };
+        }
         platform::LogCapture log;
         const DatabaseImportReport report = importAndWait(browser, {source});
         mxtest::clock().drain();
@@ -251,6 +264,7 @@ TEST(DatabaseWindow, AnImportOfWhatCannotBeReadFailsAndSaysWhy) {
         EXPECT_TRUE(log.contains(report.error.toStdString()));
     }
     platform::accessFault() = nullptr;
+    platform::readFault() = nullptr;
 
     // A link to /dev/zero among the images: skipped as what it is; the import is done.
     const QString uid = QStringLiteral("1.2.826.0.1.3680043.9.7001.31");

@@ -468,6 +468,11 @@ TEST(Region, DamagedArchivesAreRefusedWithoutHarm) {
         {"mode 100000", field("ROImode", "int64", "100000")},
         {"mode 1", field("ROImode", "int64", "1")},
         {"mode -1", field("ROImode", "int64", "-1")},
+        {"type 100000", field("type", "int64", "100000")},
+        {"type of the largest integer", field("type", "int64", "9223372036854775807")},
+        {"type -1", field("type", "int64", "-1")},
+        {"type 6, between the region types", field("type", "int64", "6")},
+        {"type 12, an angle the host does not draw", field("type", "int64", "12")},
         {"a point beyond a million pixels", withFields(pointEntry(QJsonObject{{"record", "MyPoint"}, {"fields", QJsonObject{{"point", QJsonObject{{"point", pair("0", "1000000.5")}}}}}}))},
     };
     for (const Case& c : beyond) {

@@ -1,6 +1,8 @@
 // Whole-file writes and symbolic links: a link standing where a file is written (to a file of the
 // user's, dangling, or to a folder) is refused with its reason; nothing is written through it, its
-// target is neither changed nor made, and nothing is left beside it.
+// target is neither changed nor made, and nothing is left beside it. A write that does not fit (a
+// file size limit, a full file system) says why in the system's words and leaves the old file; a
+// new file keeps the mode of the file it replaces.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -8,11 +10,16 @@
 #include <QFileInfo>
 
 #include <functional>
+#include <iostream>
+#include <optional>
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "TestSupport.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/SmallFileSystem.h"
 #include "platform/AtomicFile.h"
 
 namespace {
@@ -102,6 +109,77 @@ TEST(AtomicFile, NothingIsWrittenThroughALink) {
     EXPECT_FALSE(platform::isSymbolicLink(plan));
     EXPECT_FALSE(platform::isSymbolicLink(user));
     EXPECT_EQ(bytesIn(plan), QByteArray("the plan"));
+}
+
+// A write that does not fit fails with the system's reason, whether the data fills the write's
+// buffer or stays inside it (its last write is the flush's), at the limit's edge too; the old file
+// stays whole and nothing is left beside it.
+TEST(AtomicFile, AWriteThatDoesNotFitSaysWhyAndLeavesTheOldFile) {
+    const QByteArray old(3000, 'o');
+    const struct {
+        const char* what;
+        int bytes;
+        bool fits;
+    } sizes[] = {{"inside the buffer", 12000, false}, {"past the buffer", 100000, false}, {"at the limit", 8192, true}, {"one byte past it", 8193, false}};
+    for (const bool fullDisk : {false, true}) {
+        if (fullDisk && !mxtest::SmallFileSystem::possible()) {
+            std::cout << "[ NOTE ] no file system can be mounted here: the full disk's cases are left out\n";
+            continue;
+        }
+        const QString folder = mxtest::homePath(fullDisk ? QStringLiteral("full") : QStringLiteral("limited"));
+        const QString path = in(folder, QStringLiteral("DENTAL-OBJECTS-1"));
+        std::optional<mxtest::SmallFileSystem> disk;
+        if (fullDisk) {
+            // 8 KiB free beside the old file.
+            disk.emplace(folder, 256 * 1024);
+            ASSERT_TRUE(disk->mounted()) << "no small file system can be mounted here";
+            ASSERT_TRUE(platform::writeFileAtomically(path, old));
+            ASSERT_TRUE(disk->leaveFree(8192));
+        }
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (const auto& size : sizes) {
+            SCOPED_TRACE(std::string(fullDisk ? "a full file system, " : "a file size limit, ") + size.what);
+            ASSERT_TRUE(platform::writeFileAtomically(path, old));
+            const QStringList before = entriesOf(folder);
+            QString error;
+            bool written = false;
+            {
+                std::optional<mxtest::FileSizeLimit> limit;
+                if (!fullDisk) limit.emplace(8192);
+                written = platform::writeFileAtomically(path, QByteArray(size.bytes, 'n'), &error);
+            }
+            EXPECT_EQ(written, size.fits);
+            EXPECT_EQ(bytesIn(path), size.fits ? QByteArray(size.bytes, 'n') : old);
+            EXPECT_EQ(error, size.fits ? QString() : fullDisk ? QStringLiteral("No space left on device") : QStringLiteral("File too large"));
+            EXPECT_EQ(entriesOf(folder), before);
+        }
+    }
+}
+
+// The new file takes the mode of the file it replaces (a read-only plan file stays read-only when
+// a process allowed to write it, root, saves it); a file made anew has the usual mode.
+TEST(AtomicFile, TheNewFileKeepsTheModeOfTheFileItReplaces) {
+    const QString folder = mxtest::homePath(QStringLiteral("modes"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString fresh = in(folder, QStringLiteral("fresh"));
+    ASSERT_TRUE(platform::writeFileAtomically(fresh, "new"));
+    struct stat made {};
+    ASSERT_EQ(::stat(QFile::encodeName(fresh).constData(), &made), 0);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(made.st_mode & 07777, 0666 & ~mask);
+    for (const mode_t mode : {mode_t(0444), mode_t(0600), mode_t(0640), mode_t(0755)}) {
+        SCOPED_TRACE(mode);
+        const QString path = in(folder, QStringLiteral("plan-%1").arg(mode, 0, 8));
+        ASSERT_TRUE(platform::writeFileAtomically(path, "old"));
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        if (::geteuid() != 0 && !(mode & 0200)) continue;  // only root writes a read-only file
+        ASSERT_TRUE(platform::writeFileAtomically(path, "new"));
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode);
+        EXPECT_EQ(bytesIn(path), QByteArray("new"));
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -216,6 +218,26 @@ TEST(Dispatch, AThrowingTaskIsLoggedAndTheQueueGoesOn) {
     mxtest::clock().drain();
     EXPECT_TRUE(later);
     EXPECT_TRUE(log.contains("boom"));
+}
+
+// A main-thread task run for a worker that throws (out of memory) stops the worker as well: it gets
+// the exception from mainSync and never goes on with what the task did not make.
+TEST(Dispatch, AMainSyncTaskThatThrowsThrowsInTheWorkerThatWaits) {
+    std::atomic<bool> finished{false}, caught{false}, wentOn{false};
+    Dispatch::globalAsync([&] {
+        try {
+            Dispatch::mainSync([] { throw std::bad_alloc(); });
+            wentOn = true;
+        } catch (const std::bad_alloc&) {
+            caught = true;
+        }
+        finished = true;
+    });
+    EXPECT_TRUE(mxtest::clock().runUntil([&] { return finished.load(); }));
+    EXPECT_TRUE(caught);
+    EXPECT_FALSE(wentOn);
+    // On the main thread the task runs at once, and its exception comes out the same way.
+    EXPECT_THROW(Dispatch::mainSync([] { throw std::runtime_error("boom"); }), std::runtime_error);
 }
 
 TEST(Dispatch, WorkerMainSyncIsServedWhileAScriptedModalAlertIsUp) {

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -94,6 +95,52 @@ TEST(FolderFiles, AFolderThatCannotBeReadIsNamedWithItsReason) {
     EXPECT_EQ(platform::checkReadable(root + QStringLiteral("/a.dcm")), QStringLiteral("Permission denied"));
     platform::accessFault() = nullptr;
     EXPECT_EQ(platform::checkReadable(root + QStringLiteral("/missing.dcm")), QStringLiteral("No such file or directory"));
+}
+
+// A folder whose entries fail part-way through the read (the folder opened, then the reading of its
+// entries stopped by the system): the folder is named with the reason, the entries read before stay
+// listed, and the folders read before it and beside it are read whole.
+TEST(FolderFiles, AFolderWhoseEntriesFailPartWayIsNamedAndWhatWasReadIsKept) {
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("sub")));
+    for (const char* name : {"/a.dcm", "/b.dcm", "/c.dcm", "/sub/d.dcm", "/sub/e.dcm", "/sub/f.dcm"})
+        ASSERT_TRUE(touch(root + QLatin1String(name)));
+    const auto reset = qScopeGuard([] { platform::readFault() = nullptr; });
+    struct Case {
+        QString failing;
+        int after;      // entries listed before the read fails
+        int listedIn;   // entries of the failing folder listed
+        int listedElsewhere;
+    };
+    const Case cases[] = {
+        {root + QStringLiteral("/sub"), 2, 2, 3},
+        {root + QStringLiteral("/sub"), 0, 0, 3},
+        {root, 1, 1, -1},  // whatever one entry was read: a file, or the sub-folder and its files
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failing.toStdString() + " after " + std::to_string(c.after));
+        platform::readFault() = [&c](const QString& folder, int listed) { return folder == c.failing && listed == c.after ? ENOMEM : 0; };
+        const platform::FolderFiles listing = platform::listFolderFiles(root);
+        ASSERT_EQ(listing.unreadable.size(), 1u);
+        EXPECT_EQ(listing.unreadable[0].path, c.failing);
+        EXPECT_EQ(listing.unreadable[0].reason, QStringLiteral("Cannot allocate memory"));
+        EXPECT_TRUE(listing.notRegular.empty());
+        const auto in = [&](const QString& folder) {
+            int n = 0;
+            for (const QString& file : listing.files) n += QFileInfo(file).path() == folder ? 1 : 0;
+            return n;
+        };
+        if (c.failing == root) {
+            // One entry of the root was read: a file of it, or the sub-folder, read whole.
+            EXPECT_TRUE((in(root) == 1 && in(root + "/sub") == 0) || (in(root) == 0 && in(root + "/sub") == 3)) << listing.files.join(' ').toStdString();
+        } else {
+            EXPECT_EQ(in(c.failing), c.listedIn);
+            EXPECT_EQ(in(root), c.listedElsewhere);
+        }
+    }
+    platform::readFault() = nullptr;
+    EXPECT_EQ(platform::listFolderFiles(root).files.size(), 6);
 }
 
 // The folder's permissions themselves (mode 000), read by a user they stop: the test itself when

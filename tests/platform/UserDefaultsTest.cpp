@@ -7,8 +7,10 @@
 #include <QJsonObject>
 
 #include <csignal>
+#include <functional>
 #include <cmath>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -228,20 +230,78 @@ TEST(UserDefaults, AFailedWriteKeepsTheValueUntilSynchronizeSucceeds) {
     EXPECT_EQ(UserDefaults(defaultsPath()).integerForKey("MPRImplantIdKey"), 2);
 }
 
-// A preferences file kept as a link (to a configuration the user keeps elsewhere) stays a link: the
-// values are written where it points, as before links were refused for the plan's files.
-TEST(UserDefaults, APreferencesFileKeptAsALinkIsWrittenWhereItPoints) {
+// A preferences file kept as a link to a preferences file (a configuration the user keeps
+// elsewhere) stays a link: the values are read and written where it points.
+TEST(UserDefaults, APreferencesFileKeptAsALinkToPreferencesIsReadAndWrittenWhereItPoints) {
     const QString kept = mxtest::homePath("dotfiles/maxillon-defaults.json");
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(kept).path()));
-    ASSERT_TRUE(QFile::link(kept, defaultsPath()));  // dangling until the first write
+    ASSERT_TRUE(UserDefaults(kept).setInteger(2, "MPRImplantIdKey"));
+    ASSERT_TRUE(QFile::link(kept, defaultsPath()));
     {
         UserDefaults defaults(defaultsPath());
+        EXPECT_EQ(defaults.integerForKey("MPRImplantIdKey"), 2);
         EXPECT_TRUE(defaults.setInteger(3, "MPRImplantIdKey"));
         EXPECT_TRUE(defaults.setInteger(4, "MPRImplantIdKey"));
     }
     EXPECT_EQ(QFile::symLinkTarget(defaultsPath()), kept);
     EXPECT_EQ(UserDefaults(kept).integerForKey("MPRImplantIdKey"), 4);
     EXPECT_EQ(UserDefaults(defaultsPath()).integerForKey("MPRImplantIdKey"), 4);
+    mxtest::clock().drain();
+    EXPECT_TRUE(mxtest::responder().shown().empty());
+}
+
+// A link to anything but a preferences file (the user's notes, an empty or cut file, a folder, a
+// pipe, nothing) is neither read nor written through: what it points to stays as it was, a dangling
+// target is not made, nothing is kept beside it, the values live in memory only, and the user is
+// told once for the path, however many writes follow.
+TEST(UserDefaults, ALinkToAnythingButAPreferencesFileIsNeitherReadNorWritten) {
+    const QByteArray notes = "{\"defaults\": 1, \"values\": {\"MPRImplantIdKey\": {\"int64\": \"9\"}}";  // cut short
+    const struct {
+        const char* what;
+        std::function<QString(const QString& target)> make;  // makes the target, answers the reason's end
+    } cases[] = {
+        {"the user's notes", [](const QString& t) { return writeFile(t, "Buy milk.\n") ? QString(" is not a preferences file") : QString(); }},
+        {"a cut preferences file", [&](const QString& t) { return writeFile(t, notes) ? QString(" is not a preferences file") : QString(); }},
+        {"an empty file", [](const QString& t) { return writeFile(t, "") ? QString(" is not a preferences file") : QString(); }},
+        {"a folder", [](const QString& t) { return QDir().mkpath(t) ? QString(" is a folder") : QString(); }},
+        {"a pipe", [](const QString& t) { return ::mkfifo(QFile::encodeName(t).constData(), 0600) == 0 ? QString(" is a pipe") : QString(); }},
+        {"nothing", [](const QString&) { return QString(" does not exist"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dir = mxtest::homePath(QStringLiteral("case-%1").arg(QString::fromLatin1(c.what).replace(' ', '-')));
+        ASSERT_TRUE(QDir().mkpath(dir));
+        const QString target = dir + "/notes.txt", link = dir + "/defaults.json";
+        const QString reasonEnd = c.make(target);
+        ASSERT_FALSE(reasonEnd.isEmpty());
+        const QByteArray before = QFileInfo(target).isFile() ? mxtest::readFile(target) : QByteArray();
+        ASSERT_TRUE(QFile::link(target, link));
+        platform::LogCapture capture;
+        {
+            UserDefaults defaults(link);
+            EXPECT_FALSE(defaults.objectForKey("MPRImplantIdKey").isValid());
+            EXPECT_FALSE(defaults.setInteger(3, "MPRImplantIdKey"));
+            EXPECT_FALSE(defaults.setString("x", "other"));
+            EXPECT_EQ(defaults.integerForKey("MPRImplantIdKey"), 3);  // kept in memory
+            EXPECT_FALSE(defaults.synchronize());
+        }
+        EXPECT_GE(capture.errorCount(), 1u);
+        EXPECT_EQ(QFile::symLinkTarget(link), target);
+        EXPECT_EQ(QFileInfo(target).exists(), QString(c.what) != "nothing");
+        if (QFileInfo(target).isFile()) {
+            EXPECT_EQ(mxtest::readFile(target), before);
+        }
+        EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(), QString(c.what) == "nothing" ? 1 : 2);
+        // Told once, naming the link and what it points to.
+        const QString canonical = QString(c.what) == "nothing" ? target : QFileInfo(target).canonicalFilePath();
+        mxtest::expectAlert().message("Preferences Not Used").informative(
+            QStringLiteral("The preferences file %1 is a symbolic link, and its target %2%3: it is neither read nor written "
+                           "through. The preferences take their defaults, and changes made now are not kept.")
+                .arg(link, canonical, reasonEnd));
+        mxtest::clock().drain();
+        UserDefaults again(link);
+        EXPECT_FALSE(again.setInteger(5, "MPRImplantIdKey"));
+        mxtest::clock().drain();
+    }
 }
 
 TEST(UserDefaults, ConcurrentWritersAndReadersKeepEveryValue) {

@@ -31,6 +31,7 @@
 #include <unistd.h>
 
 #include "platform/AtomicFile.h"
+#include "platform/Exceptions.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXCrashFlags.h"
 
@@ -369,19 +370,26 @@ QByteArray MXModelFiles::text(vtkPolyData* worldMesh) {
     return out;
 }
 
-bool MXModelFiles::write(vtkPolyData* worldMesh, const QString& path) {
-    if (!worldMesh || path.isEmpty()) return false;
-    const QByteArray contents = text(worldMesh);
-    if (contents.isEmpty()) {
-        platform::logError(QStringLiteral("cannot write model %1").arg(path));
+bool MXModelFiles::write(vtkPolyData* worldMesh, const QString& path, QString* error) {
+    auto fail = [&](const QString& why) {
+        platform::logError(QStringLiteral("cannot write model %1 : %2").arg(path, why));
+        if (error) *error = why;
         return false;
-    }
-    QString error;
-    if (!platform::writeFileAtomically(path, contents, &error)) {
-        platform::logError(QStringLiteral("cannot write model %1 : %2").arg(path, error));
-        return false;
-    }
-    return true;
+    };
+    if (!worldMesh || path.isEmpty()) return fail(QStringLiteral("no model"));
+    // The model's text is made in memory: a model too large for the memory left fails this write
+    // (the old file stays), not the run.
+    QString why;
+    bool written = false;
+    const std::string thrown = platform::runCatching([&] {
+        const QByteArray contents = text(worldMesh);
+        if (contents.isEmpty())
+            why = QStringLiteral("the model's text could not be made");
+        else
+            written = platform::writeFileAtomically(path, contents, &why);
+    });
+    if (!thrown.empty()) return fail(QString::fromStdString(thrown));
+    return written || fail(why);
 }
 
 MXModelFileContents MXModelFiles::parse(const QByteArray& text) {
@@ -511,16 +519,22 @@ QString MXModelFiles::stemOfModelFile(const QString& path) {
     return match.hasMatch() ? name.mid(match.capturedLength()) : name;
 }
 
-void MXModelFiles::writeSnapshots(const std::vector<MXModelFileSnapshot>& snapshots, MXModelAutosaveControl& control,
-                                  bool stopWhenCancelled) {
+std::vector<MXModelFileFailure> MXModelFiles::writeSnapshots(const std::vector<MXModelFileSnapshot>& snapshots, MXModelAutosaveControl& control,
+                                                             bool stopWhenCancelled) {
+    std::vector<MXModelFileFailure> failures;
     for (const MXModelFileSnapshot& snapshot : snapshots) {
         if (snapshot.path.isEmpty()) continue;
-        vtkSmartPointer<vtkPolyData> world = MXModelFiles::worldMesh(snapshot);
+        QString error;
+        vtkSmartPointer<vtkPolyData> world;
+        const std::string thrown = platform::runCatching([&] { world = MXModelFiles::worldMesh(snapshot); });
         std::lock_guard<std::mutex> lock(control.writeMutex);
-        if (stopWhenCancelled && control.cancelled) return;
-        if (MXModelFiles::write(world, snapshot.path))
+        if (stopWhenCancelled && control.cancelled) break;
+        if (thrown.empty() && MXModelFiles::write(world, snapshot.path, &error))
             platform::log(QStringLiteral("Saved imported actor at index : %1").arg(snapshot.slot));
+        else
+            failures.push_back({snapshot.slot, snapshot.path, thrown.empty() ? error : QString::fromStdString(thrown)});
     }
+    return failures;
 }
 
 }  // namespace mx

@@ -53,6 +53,13 @@ struct MXModelAutosaveControl {
     std::mutex writeMutex;
 };
 
+// A model file that could not be written: the slot, the file and why, in the system's words.
+struct MXModelFileFailure {
+    int slot = -1;
+    QString path;
+    QString error;
+};
+
 // What reading a model file gave.
 struct MXModelFileContents {
     enum class Status {
@@ -93,13 +100,15 @@ public:
     static vtkSmartPointer<vtkPolyData> worldMesh(const MXModelFileSnapshot& snapshot);
     // The text of a model file holding `worldMesh`, digest line included; empty on failure.
     static QByteArray text(vtkPolyData* worldMesh);
-    // Writes a world mesh as a model file, atomically; false on failure (logged).
-    static bool write(vtkPolyData* worldMesh, const QString& path);
+    // Writes a world mesh as a model file, atomically; false on failure (logged), with `error` (when
+    // given) saying why ("not enough memory" when its text could not be made).
+    static bool write(vtkPolyData* worldMesh, const QString& path, QString* error = nullptr);
     // Writes the snapshots' world meshes to their files (the worker's autosave and the main thread's
     // saves alike), each under the control's write lock; nothing more once the window began to
-    // close when `stopWhenCancelled`. Snapshots without a path are skipped.
-    static void writeSnapshots(const std::vector<MXModelFileSnapshot>& snapshots, MXModelAutosaveControl& control,
-                               bool stopWhenCancelled);
+    // close when `stopWhenCancelled`. Snapshots without a path are skipped. Answers the files that
+    // could not be written.
+    static std::vector<MXModelFileFailure> writeSnapshots(const std::vector<MXModelFileSnapshot>& snapshots, MXModelAutosaveControl& control,
+                                                          bool stopWhenCancelled);
     // Checks and parses the text of a model file, then cleans the mesh (coincident points merged).
     static MXModelFileContents parse(const QByteArray& text);
     // Reads a model file (regular files only; never blocks on a pipe or a device) and parses it.

@@ -266,6 +266,43 @@ TEST_F(GuideBuildView, TheResolutionCheckLetsTheCoarsestSpacingOfTheTypeThroughA
     }
 }
 
+// A resolution coarser than the type allows: raising it is advised only where it can be raised, set
+// by hand with the memory allowing the type's spacing for the guide's size (the finest spacing the
+// guide information found for it, up to the type's coarsest). An automatic resolution, or one the
+// memory allows nothing finer than, is told to build a smaller guide alone, with that finest spacing.
+TEST_F(GuideBuildView, TheAdviceToRaiseTheResolutionIsGivenOnlyWhereItCanBeRaised) {
+    const struct {
+        const char* name;
+        bool automatic;
+        double finest;  // the finest spacing the memory allows for the guide's size
+        bool raise;
+        const char* told;  // the finest spacing named; null: none
+    } cases[] = {
+        {"by hand", false, 0.04, true, nullptr},
+        {"by hand, the memory allowing the type's coarsest", false, MXTSDrillGuideMinResolution, true, nullptr},
+        {"by hand, the memory allowing nothing as fine as the type's coarsest", false, MXTSDrillGuideMinResolution + 0.002,
+         false, "0.072 mm"},
+        {"automatic", true, 0.04, false, "0.080 mm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        guide->autoResolution = c.automatic;
+        guide->resolution = 0.08;
+        guide->maxCalcResolution = c.finest;
+        const size_t alerts = mxtest::responder().shown().size();
+        mxtest::expectAlert().message("Too Low Resolution");
+        guide::Preview(view).generate(false);
+        EXPECT_FALSE(guide::Build(view).isRunning());
+        ASSERT_EQ(mxtest::responder().shown().size(), alerts + 1);
+        const QString told = mxtest::responder().shown().back().request.alert.informativeText;
+        SCOPED_TRACE(told.toStdString());
+        EXPECT_EQ(told.contains(QStringLiteral("Please set a higher resolution")), c.raise);
+        EXPECT_TRUE(told.contains(QStringLiteral("build a smaller Drill Guide")));
+        if (c.told) EXPECT_TRUE(told.contains(QString::fromLatin1(c.told)));
+        EXPECT_EQ(guide->renderMode, MXDrillGuideRenderModePreview);
+    }
+}
+
 TEST_F(GuideBuildView, TheSnapshotHoldsCopiesOfEverySleeveWithThoseLeftOutMarked) {
     const struct {
         float position;
@@ -666,9 +703,11 @@ TEST_F(GuideBuildView, ACancelledRebuildKeepsTheBuiltGuideOnScreen) {
     EXPECT_EQ(guide::Build(view).control().state(), guide::BuildControl::State::Shown);
 }
 
-// A node far along a long working model carries the guide past what the build may take even at the
-// coarsest resolution of its type: the Build press refuses it before any work, saying why and
-// naming that node as the guide window numbers it. Deleted, the guide builds.
+// A node farther along a long working model than the others carries the guide past what the build
+// may take even at the coarsest resolution of its type: the Build press refuses it before any work,
+// saying why and naming that node as the guide window numbers it. It stands on the line of the
+// others, 15 mm from its neighbour (no stray), farther than the first node lies from the others. Deleted,
+// the guide builds.
 TEST_F(GuideBuildView, AGuideTooLargeIsRefusedAtTheBuildPressNamingTheNodeThatCarriesItThere) {
     // A bar 74 mm long as the working model.
     models::Import(view).deleteImportedActorAtIndex(MXImportedActorStudyModel, false);
@@ -677,22 +716,21 @@ TEST_F(GuideBuildView, AGuideTooLargeIsRefusedAtTheBuildPressNamingTheNodeThatCa
     MXGuideServices::shared()->deleteSurfacesVolumeData(view);
     guide = state().feature<MXGuideViewState>().drillGuide;
     ASSERT_NE(guide, nullptr);
-    // The guide on the old model went with it: its nodes again, on the bar.
+    // The guide on the old model went with it: its nodes again, on the bar, 12 mm apart.
     while (guide->nodeCount() > 0) guide->removeDrillGuideNodeAtIndex(0);
-    for (double x : {-8.0, 0.0, 8.0}) addNode(x);
+    for (double x : {-8.0, 4.0, 16.0}) addNode(x);
     guide::Preview(view).generate(true);
     ASSERT_TRUE(waitFor([this] { return arch() != nullptr; }));
-    // A budget in which the guide along the three nodes needs 0.06 mm (the type allows 0.07).
+    // A budget in which the guide along the three nodes needs 0.068 mm (the type allows 0.07): its
+    // grid's edge 0.058 mm, plus the sizing's 0.01.
     double b[6];
-    arch()->GetBounds(b);
-    double volume = 1.0;
-    for (int a = 0; a < 3; ++a) volume *= (b[2 * a + 1] - b[2 * a]) + 8.0;
-    const int64_t budget = int64_t(volume / (0.05 * 0.05 * 0.05));
+    guide::BuildPipeline::guideBounds(std::vector<guide::BuildSleeve>{}, arch(), b);
+    const int64_t budget = guide::BuildPipeline::gridVoxels(b, 0.058);
     buildState().tuneSizing = [budget](MXVolumeContext& context) {
         context.maxExtent = budget;
         context.physicalMemory = [] { return uint64_t(8) << 30; };
     };
-    const double far[3] = {55.0, 0.0, kTop};
+    const double far[3] = {31.0, 0.0, kTop};
     const int node = guide->insertDrillGuideNodeAtPosition(far) + 1;
     guide::Preview(view).generate(true);
     ASSERT_TRUE(waitFor([this] { return arch() != nullptr; }));

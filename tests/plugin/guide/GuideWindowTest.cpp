@@ -42,6 +42,7 @@
 #include "tests/support/plugin/SRViewFixture.h"
 #include "host/surface/SRView.h"
 #include "platform/Dispatch.h"
+#include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXNumberField.h"
@@ -428,6 +429,63 @@ TEST_F(GuideWindow, WhileABuildRunsOnlyCancelIsEnabledAndTheTabsStay) {
     EXPECT_TRUE(on("widthTextField"));
     tabs->setCurrentIndex(2);
     EXPECT_EQ(tabs->currentIndex(), 2);
+}
+
+// ---- A node far from the others -------------------------------------------------------------------
+
+// A node clicked on another surface, far from the others: 36.6 mm above the last node, or in a
+// whole-head CT 131 mm away while the automatic resolution is coarse for the guide's size. Build
+// names it, by the number the node pop-up shows for it, before anything is built (not "Too Low
+// Resolution": an automatic resolution cannot be raised); chosen in the pop-up and deleted as the
+// refusal advises, Build builds the guide.
+TEST_F(GuideWindow, BuildNamesAFarNodeAsThePopUpNumbersItAndDeletingItBuilds) {
+    const struct {
+        const char* name;
+        double at[3];
+        bool automaticCoarse;
+    } cases[] = {{"36.6 mm above the last node", {8.0, 0.0, kTop + 36.6}, false},
+                 {"131 mm away, the automatic resolution coarse", {8.0, 90.0, kTop + 95.2}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(guide->insertDrillGuideNodeAtPosition(c.at), 3);
+        SRViewMXDrillGuide(view).setDrillGuide(guide);
+        mxtest::clock().drain();
+        if (c.automaticCoarse) {
+            guide->autoResolution = true;
+            guide->resolution = MXTSDrillGuideMinResolution + 0.03;
+        }
+        window->configure();
+        const size_t alerts = mxtest::responder().shown().size();
+        mxtest::expectAlert().message(QStringLiteral("Drill Guide Not Built"));
+        w<QPushButton>("generateButton")->click();
+        EXPECT_FALSE(guide::Build(view).isRunning());
+        ASSERT_EQ(mxtest::responder().shown().size(), alerts + 1);
+        const QString told = mxtest::responder().shown().back().request.alert.informativeText;
+        SCOPED_TRACE(told.toStdString());
+        EXPECT_TRUE(told.contains(QStringLiteral("Guide node #4 lies ")));
+        EXPECT_TRUE(told.contains(QStringLiteral("Please delete guide node #4 or move it onto the surface")));
+        // The pop-up's #4 is that node.
+        mxtest::clock().drain();
+        auto* popUp = w<QComboBox>("pointPopUp");
+        ASSERT_EQ(popUp->count(), 4);
+        EXPECT_EQ(popUp->itemText(3), QStringLiteral("#4: x:%1 y:%2 z:%3")
+                                          .arg(MXPluginHub::formatFloat(float(c.at[0])), MXPluginHub::formatFloat(float(c.at[1])),
+                                               MXPluginHub::formatFloat(float(c.at[2]))));
+        // Deleted as advised, the guide builds.
+        ASSERT_TRUE(panelfx::chooseIndex(popUp, 3));
+        w<QPushButton>("pointDeleteButton")->click();
+        ASSERT_EQ(guide->nodeCount(), 3);
+        mxtest::clock().drain();
+        platform::LogCapture log;
+        w<QPushButton>("generateButton")->click();
+        ASSERT_TRUE(guide::Build(view).isRunning());
+        ASSERT_TRUE(waitFor([this] { return !guide::Build(view).isRunning(); }));
+        platform::Dispatch::drainMainQueue();
+        EXPECT_TRUE(log.contains("Drill Guide Build Succeeded"));
+        EXPECT_EQ(guide->renderMode, MXDrillGuideRenderModeBuilt);
+        guide::Preview(view).generate(true);
+        mxtest::clock().drain();
+    }
 }
 
 // ---- Dispatcher ---------------------------------------------------------------------------------------

@@ -10,7 +10,13 @@
 #include <QFileInfo>
 #include <QMainWindow>
 
+#include <vtkPolyData.h>
+
+#include <array>
+#include <cmath>
 #include <functional>
+#include <iostream>
+#include <ostream>
 #include <memory>
 #include <optional>
 
@@ -22,14 +28,26 @@
 
 #include "tests/support/FileAccessChecks.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/SmallFileSystem.h"
 #include "tests/support/plugin/PluginFixture.h"
 #include "host/plugins/HostNotifications.h"
+#include "host/records/CPRCurvedPath.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "plugin/hub/Menu.h"
+#include "plugin/services/MXRunServices.h"
+#include "host/surface/SRView.h"
+#include "tests/support/plugin/BoxMeshes.h"
+#include "plugin/core/MXConstants.h"
+#include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/ModelsPlacement.h"
+#include "plugin/models/ModelsImport.h"
+#include "plugin/models/ModelsFiles.h"
 
 namespace closingsave_test {
+
+using pluginfx::archNodes;
 
 const QStringList kChoices{QStringLiteral("Cancel"), QStringLiteral("Try Again"), QStringLiteral("Save Elsewhere..."),
                            QStringLiteral("Close Without Saving")};
@@ -159,7 +177,7 @@ std::vector<Failure> failures(std::optional<mxtest::FileAccessChecks>* asAUser, 
              if (::geteuid() == 0) setImmutable(objects, false);
              chmodTo(objects, 0644);
          }},
-        {"a read-only plan folder", [](const QString&, const QString& curve) { return curve; },
+        {"a read-only plan folder", [](const QString& objects, const QString&) { return objects; },
          [](const QString&) { return QStringLiteral("Permission denied"); },
          [=](const QString& objects) {
              chmodTo(QFileInfo(objects).path(), 0555);
@@ -169,10 +187,11 @@ std::vector<Failure> failures(std::optional<mxtest::FileAccessChecks>* asAUser, 
              asAUser->reset();
              chmodTo(QFileInfo(objects).path(), 0755);
          }},
-        // No file may grow past 64 bytes: the curve file, written first, is cut short (why, in the
-        // system's words, is the atomic write's to say: not checked here).
-        {"a full disk", [](const QString&, const QString& curve) { return curve; }, [](const QString&) { return QString(); },
-         [=](const QString&) { fullDisk->emplace(64); }, [=](const QString&) { fullDisk->reset(); }},
+        // No file may grow past 64 bytes: the objects file, written first, is cut short, and told
+        // in the system's words.
+        {"a full disk", [](const QString& objects, const QString&) { return objects; },
+         [](const QString&) { return QStringLiteral("File too large"); }, [=](const QString&) { fullDisk->emplace(64); },
+         [=](const QString&) { fullDisk->reset(); }},
     };
 }
 
@@ -246,39 +265,6 @@ TEST_F(ClosingSave, CloseWithoutSavingLeavesThePlanStoredBefore) {
         EXPECT_EQ(pluginfx::fileBytes(objectsFile()), stored_);
         start();
         EXPECT_EQ(filter->implantRecords().transverseViewDataDic.keys(), QStringList{QStringLiteral("0.250000")});
-        nextCase();
-    }
-}
-
-// Save Elsewhere: the plan file goes to the file chosen, the workspace closes, the stored plan
-// stays as it was. A cancelled panel asks again.
-TEST_F(ClosingSave, SaveElsewhereWritesThePlanFileChosenAndCloses) {
-    const QString elsewhere = mxtest::homeDir() + QStringLiteral("/elsewhere");
-    for (const Failure& failure : failures(&asAUser_, &fullDisk_)) {
-        SCOPED_TRACE(failure.name);
-        QDir(elsewhere).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(elsewhere));
-        const QString chosen = elsewhere + QStringLiteral("/plan copy");
-        openChangedPlan();
-        makeFailure(failure);
-        expectQuestion(failure, QStringLiteral("Save Elsewhere..."));
-        mxtest::expectSavePanel().cancel();
-        expectQuestion(failure, QStringLiteral("Save Elsewhere..."));
-        // The full disk is made room on while the panel is up (the copy needs it too).
-        mxtest::expectSavePanel().choose(chosen).whileShown([this] { fullDisk_.reset(); });
-        stop();
-        expectNoOtherDialog();
-        expectQuestionsNamed(failure);
-        EXPECT_FALSE(mx::MaxillonPluginFilter::isPluginON());
-        const auto& shown = mxtest::responder().shown();
-        const auto panel = std::find_if(shown.begin(), shown.end(), [](const mxtest::ShownDialog& d) {
-            return d.request.kind == platform::DialogKind::SavePanel;
-        });
-        ASSERT_NE(panel, shown.end());
-        EXPECT_EQ(panel->request.panel.nameFieldValue, QFileInfo(objectsFile()).fileName());
-        EXPECT_EQ(sectionsIn(chosen), (QStringList{QStringLiteral("0.250000"), QStringLiteral("0.700000")}));
-        undoFailure();
-        EXPECT_EQ(pluginfx::fileBytes(objectsFile()), stored_);
         nextCase();
     }
 }
@@ -372,6 +358,361 @@ TEST_F(ClosingSave, QuittingThePlugInOrTheApplicationAsksToo) {
         EXPECT_EQ(sectionsIn(objectsFile()), (QStringList{QStringLiteral("0.250000"), QStringLiteral("0.700000")}));
         nextCase();
     }
+}
+
+// ---- Only the objects file fails ---------------------------------------------------------------
+
+// A plan as the next start reads it: the curve's nodes (their heights) and the sections' implant
+// lengths.
+struct PlanState {
+    std::vector<double> heights;
+    QMap<QString, float> lengths;
+    bool operator==(const PlanState& other) const { return heights == other.heights && lengths == other.lengths; }
+};
+std::ostream& operator<<(std::ostream& out, const PlanState& plan) {
+    out << plan.heights.size() << " nodes at z";
+    for (double z : plan.heights) out << ' ' << z;
+    for (auto it = plan.lengths.cbegin(); it != plan.lengths.cend(); ++it) out << ", " << it.key().toStdString() << ": " << it.value();
+    return out;
+}
+
+class ChangedCurveAndRecords : public ClosingSave {
+protected:
+    // The plan a start shows.
+    PlanState shownPlan() const {
+        PlanState plan;
+        if (CPRCurvedPath* curve = filter->cprController()->curvedPath())
+            for (const N3Vector& node : curve->nodes()) plan.heights.push_back(node.z);
+        for (auto it = filter->implantRecords().transverseViewDataDic.cbegin(); it != filter->implantRecords().transverseViewDataDic.cend(); ++it)
+            if (it.value()) plan.lengths.insert(it.key(), it.value()->implantLength());
+        return plan;
+    }
+    // A stored plan of seven implants (an objects file of more than 4 KiB), opened and changed: the
+    // curve 2 mm higher, an implant longer, another added.
+    void openChangedPlanAndCurve() {
+        QDir(folder()).removeRecursively();
+        viewer = std::make_unique<ViewerController>(pluginfx::phantom().series);
+        storeCurve(archNodes(5));
+        start();
+        ASSERT_TRUE(mx::MaxillonPluginFilter::isPluginON());
+        for (int i = 0; i < 7; ++i)
+            filter->implantRecords().transverseViewDataDic.insert(QStringLiteral("0.%1").arg(20 + 5 * i) + QStringLiteral("0000"),
+                                                                   implantRecord(0.2f + 0.05f * float(i), 0));
+        stop();
+        storedPlan_ = startedPlan();
+        stored_ = pluginfx::fileBytes(objectsFile());
+        storedCurve_ = pluginfx::fileBytes(curveFile());
+        ASSERT_GT(stored_.size(), 4096);
+        ASSERT_LT(storedCurve_.size(), 4096);
+        start();
+        CPRCurvedPath* curve = filter->cprController()->curvedPath();
+        curve->clearPath();
+        for (const N3Vector& node : archNodes(5, 2.0)) curve->addPatientNode(node);
+        filter->cprController()->CPRViewDidEditCurvedPath(nullptr);
+        filter->implantRecords().transverseViewDataDic.first()->setImplantLength(1.5f);
+        filter->implantRecords().transverseViewDataDic.insert(QStringLiteral("0.700000"), implantRecord(0.7f, 0));
+        changedPlan_ = shownPlan();
+        ASSERT_FALSE(changedPlan_ == storedPlan_);
+    }
+    // The plan the next start shows (a run started and stopped; the stop writes nothing new).
+    PlanState startedPlan() {
+        start();
+        const PlanState plan = shownPlan();
+        stop();
+        return plan;
+    }
+    // The plan files are those stored before, byte for byte.
+    void expectThePlanStoredBefore() const {
+        EXPECT_EQ(pluginfx::fileBytes(objectsFile()), stored_);
+        EXPECT_EQ(pluginfx::fileBytes(curveFile()), storedCurve_);
+    }
+
+    PlanState storedPlan_, changedPlan_;
+    QByteArray storedCurve_;
+    std::optional<mxtest::SmallFileSystem> smallDisk_;
+};
+
+// The three ways the objects file alone fails (the curve file could be written): an immutable file,
+// a file size limit between the two files' sizes, a file system with 4 KiB free.
+std::vector<Failure> objectsFailures(std::optional<mxtest::FileSizeLimit>* limit, std::optional<mxtest::SmallFileSystem>* smallDisk) {
+    const auto objectsPath = [](const QString& objects, const QString&) { return objects; };
+    std::vector<Failure> failures = {
+        {"an immutable objects file", objectsPath,
+         [](const QString& objects) { return QStringLiteral("Existing file %1 is not writable").arg(objects); },
+         [](const QString& objects) { ASSERT_TRUE(setImmutable(objects, true)) << "the immutable flag cannot be set here"; },
+         [](const QString& objects) { setImmutable(objects, false); }},
+        {"a file size limit", objectsPath, [](const QString&) { return QStringLiteral("File too large"); },
+         [=](const QString& objects) {
+             const qint64 curve = QFileInfo(QString(objects).replace(QStringLiteral("DENTAL-OBJECTS"), QStringLiteral("DENTAL-CP"))).size();
+             limit->emplace(rlim_t((curve + QFileInfo(objects).size()) / 2));
+         },
+         [=](const QString&) { limit->reset(); }},
+        {"4 KiB free", objectsPath, [](const QString&) { return QStringLiteral("No space left on device"); },
+         [=](const QString& objects) {
+             // The plan's folder on a file system of its own, its files copied there, 4 KiB left free.
+             const QString folder = QFileInfo(objects).path();
+             const QString kept = folder + QStringLiteral(".kept");
+             QDir(kept).removeRecursively();
+             ASSERT_TRUE(QDir().rename(folder, kept));
+             smallDisk->emplace(folder, 1024 * 1024);
+             ASSERT_TRUE((*smallDisk)->mounted()) << "no small file system can be mounted here";
+             for (const QString& name : QDir(kept).entryList(QDir::Files)) ASSERT_TRUE(QFile::copy(QDir(kept).filePath(name), QDir(folder).filePath(name)));
+             ASSERT_TRUE((*smallDisk)->leaveFree(4096));
+         },
+         [=](const QString& objects) {
+             // The files as the small file system holds them go back to the plan's own folder.
+             const QString folder = QFileInfo(objects).path();
+             const QString held = folder + QStringLiteral(".held");
+             QDir(held).removeRecursively();
+             QDir().mkpath(held);
+             for (const QString& name : QDir(folder).entryList(QDir::Files)) QFile::copy(QDir(folder).filePath(name), QDir(held).filePath(name));
+             smallDisk->reset();
+             QDir(folder).removeRecursively();
+             QDir().rename(held, folder);
+             QDir(folder + QStringLiteral(".kept")).removeRecursively();
+         }},
+    };
+    if (!mxtest::SmallFileSystem::possible()) {
+        std::cout << "[ NOTE ] no file system can be mounted here: the full disk's case is left out\n";
+        failures.pop_back();
+    }
+    return failures;
+}
+
+// With only the objects file failing, every answer that does not save leaves the plan saved before
+// whole (its curve and its records, byte for byte): closing without saving, trying again while the
+// cause lasts and then closing, and the program ending while the question is up (what is on the disk
+// then is what a quit or a kill leaves). The curve was changed as well as the records.
+TEST_F(ChangedCurveAndRecords, EveryAnswerThatDoesNotSaveLeavesThePlanSavedBeforeWhole) {
+    const struct {
+        const char* name;
+        QStringList answers;
+    } answers[] = {
+        {"close without saving", {QStringLiteral("Close Without Saving")}},
+        {"try again, then close", {QStringLiteral("Try Again"), QStringLiteral("Close Without Saving")}},
+        {"the program ends during the question", {QStringLiteral("Cancel")}},
+    };
+    for (const Failure& failure : objectsFailures(&fullDisk_, &smallDisk_)) {
+        for (const auto& answer : answers) {
+            SCOPED_TRACE(std::string(failure.name) + ", " + answer.name);
+            openChangedPlanAndCurve();
+            makeFailure(failure);
+            for (const QString& choice : answer.answers)
+                expectQuestion(failure, choice).whileShown([this] { expectThePlanStoredBefore(); });
+            stop();
+            if (mx::MaxillonPluginFilter::isPluginON()) {
+                // Left open while the program ended: the workspace holds the changes, the disk the
+                // plan saved before; the run is then closed without saving.
+                EXPECT_EQ(shownPlan(), changedPlan_);
+                expectQuestion(failure, QStringLiteral("Close Without Saving"));
+                stop();
+            }
+            expectNoOtherDialog();
+            expectQuestionsNamed(failure);
+            EXPECT_FALSE(mx::MaxillonPluginFilter::isPluginON());
+            expectThePlanStoredBefore();
+            undoFailure();
+            expectThePlanStoredBefore();
+            EXPECT_EQ(startedPlan(), storedPlan_);
+            nextCase();
+        }
+    }
+}
+
+// Save Elsewhere (after any of the failures, the objects file's alone included) writes the whole
+// plan, its curve with its records, to the file chosen and closes; the stored plan stays as it was.
+// That copy, put in the plan's place, opens on the changed curve and records. A cancelled panel
+// asks again.
+TEST_F(ChangedCurveAndRecords, SaveElsewhereWritesTheWholePlanChosenAndCloses) {
+    const QString elsewhere = mxtest::homeDir() + QStringLiteral("/elsewhere");
+    std::vector<Failure> all = failures(&asAUser_, &fullDisk_);
+    for (Failure& failure : objectsFailures(&fullDisk_, &smallDisk_)) all.push_back(std::move(failure));
+    for (const Failure& failure : all) {
+        SCOPED_TRACE(failure.name);
+        QDir(elsewhere).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(elsewhere));
+        const QString chosen = elsewhere + QStringLiteral("/plan copy");
+        openChangedPlanAndCurve();
+        makeFailure(failure);
+        expectQuestion(failure, QStringLiteral("Save Elsewhere..."));
+        mxtest::expectSavePanel().cancel();
+        expectQuestion(failure, QStringLiteral("Save Elsewhere..."));
+        // A file size limit holds for the copy too: it is lifted while the panel is up.
+        mxtest::expectSavePanel().choose(chosen).whileShown([this] { fullDisk_.reset(); });
+        stop();
+        expectNoOtherDialog();
+        expectQuestionsNamed(failure);
+        EXPECT_FALSE(mx::MaxillonPluginFilter::isPluginON());
+        const auto& shown = mxtest::responder().shown();
+        const auto panel = std::find_if(shown.begin(), shown.end(), [](const mxtest::ShownDialog& d) {
+            return d.request.kind == platform::DialogKind::SavePanel;
+        });
+        ASSERT_NE(panel, shown.end());
+        EXPECT_EQ(panel->request.panel.nameFieldValue, QFileInfo(objectsFile()).fileName());
+        undoFailure();
+        expectThePlanStoredBefore();
+        // The copy in the plan's place, without the curve file: the changed plan whole.
+        ASSERT_TRUE(QFile::remove(objectsFile()));
+        ASSERT_TRUE(QFile::remove(curveFile()));
+        ASSERT_TRUE(QFile::copy(chosen, objectsFile()));
+        EXPECT_EQ(startedPlan(), changedPlan_);
+        nextCase();
+    }
+}
+
+// After Save Elsewhere... failed, the question names the file chosen and Try Again writes there
+// once more (not into the plan's own folder); once it can be written, the workspace closes and the
+// plan's own files stay as they were.
+TEST_F(ChangedCurveAndRecords, TryAgainAfterSaveElsewhereWritesTheFileChosen) {
+    const Failure failure = objectsFailures(&fullDisk_, &smallDisk_)[0];  // an immutable objects file
+    const QString readOnly = mxtest::homeDir() + QStringLiteral("/read-only");
+    ASSERT_TRUE(QDir().mkpath(readOnly));
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0555), 0);
+    const QString chosen = readOnly + QStringLiteral("/plan copy");
+    openChangedPlanAndCurve();
+    makeFailure(failure);
+    expectQuestion(failure, QStringLiteral("Save Elsewhere..."));
+    mxtest::expectSavePanel().choose(chosen).whileShown([this] { asAUser_.emplace(); });
+    const QString there = question(chosen, QStringLiteral("Permission denied"));
+    mxtest::expectAlert().informative(there).buttons(kChoices).press(QStringLiteral("Try Again"));
+    mxtest::expectAlert().informative(there).buttons(kChoices).press(QStringLiteral("Try Again")).whileShown([&] {
+        asAUser_.reset();
+    });
+    stop();
+    expectNoOtherDialog();
+    EXPECT_FALSE(mx::MaxillonPluginFilter::isPluginON());
+    undoFailure();
+    expectThePlanStoredBefore();
+    ASSERT_TRUE(QFile::exists(chosen));
+    const QVariantMap copy = platform::KeyedUnarchiver::unarchiveObjectFromFile(chosen).toMap();
+    EXPECT_TRUE(copy.value(QStringLiteral("MXTransverseViewDataDicKey")).toMap().contains(QStringLiteral("0.700000")));
+    EXPECT_TRUE(copy.contains(QStringLiteral("MXCurvedPathKey")));
+}
+
+// ---- Model files that cannot be written ---------------------------------------------------------
+
+// With no file allowed past 20 kB (the plan saves, the model files do not), an imported wax-up and
+// a working model turned in place are told when their files cannot be written, and the close asks
+// about them with the plan's choices; Try Again while the limit lasts asks again, and once it is
+// lifted saves them: the next start has the wax-up and the working model where it was turned to.
+TEST_F(ClosingSave, ModelFilesThatCannotBeWrittenAreToldAndAskedAtTheClose) {
+    startWith3DView();
+    SRView* view = filter->getSRView();
+    ASSERT_TRUE(mx::models::Import(view).addImportedActorAtIndex(mx::MXImportedActorStudyModel, mxtest::denseBoxMesh(-14, 14, -6, 6, -6, 0), false,
+                                                                 QStringLiteral("/scans/Jaw.stl")));
+    stop();
+    start();
+    view = filter->getSRView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(mx::SRViewMXModels(view).importedActorAtIndex(mx::MXImportedActorStudyModel), nullptr);
+    auto bounds = [](vtkPolyData* mesh) {
+        std::array<double, 6> b{};
+        if (mesh) mesh->GetBounds(b.data());
+        return b;
+    };
+    const auto storedBounds = bounds(mx::SRViewMXModels(view).worldMeshAtIndex(mx::MXImportedActorStudyModel));
+    const QString modelFolder = QDir(documents()).filePath(QStringLiteral("MAXILLON"));
+    const QString told = QStringLiteral("The %1 could not be saved to %2 (File too large). It is still open in the workspace.");
+    auto newestModelFile = [&](const QString& stem) {
+        const QStringList files = QDir(modelFolder).entryList({QStringLiteral("*-") + stem + QStringLiteral("*.mdl")}, QDir::Files, QDir::Name);
+        return files.isEmpty() ? QString() : QDir(modelFolder).filePath(files.last());
+    };
+    std::array<double, 6> turnedBounds{}, waxUpBounds{};
+    QString waxUpFile, studyFile;
+    {
+        fullDisk_.emplace(20 * 1024);
+        // Told when they cannot be written, naming the file and why.
+        mxtest::expectAlert().message(QStringLiteral("Maxillon"));
+        ASSERT_TRUE(mx::models::Import(view).addImportedActorAtIndex(mx::MXImportedActorWaxUp, mxtest::denseBoxMesh(-10, 10, -5, 5, 0, 4), false,
+                                                                     QStringLiteral("/scans/WaxUp.stl")));
+        mxtest::expectAlert().message(QStringLiteral("Maxillon"));
+        mx::models::Placement(view).rotateImportedActorAtIndex(mx::MXImportedActorStudyModel, 0.0, 0.0, 90.0);
+        turnedBounds = bounds(mx::SRViewMXModels(view).worldMeshAtIndex(mx::MXImportedActorStudyModel));
+        waxUpBounds = bounds(mx::SRViewMXModels(view).worldMeshAtIndex(mx::MXImportedActorWaxUp));
+        ASSERT_GT(std::abs(turnedBounds[1] - storedBounds[1]), 4.0);
+        expectNoOtherDialog();
+        const auto& shown = mxtest::responder().shown();
+        ASSERT_EQ(shown.size(), 2u);
+        // Each names its new dated file in the model folder ("<date>-WaxUp.mdl", "<date>-Jaw-2.mdl").
+        auto namesNewFile = [&](const QString& text, const QString& model, const QString& stem) {
+            const QString start = QStringLiteral("The %1 could not be saved to %2/").arg(model, modelFolder);
+            const QString end = QStringLiteral(".mdl (File too large). It is still open in the workspace.");
+            return text.startsWith(start) && text.endsWith(end) && text.mid(start.size() + 15).startsWith(stem);
+        };
+        EXPECT_TRUE(namesNewFile(shown[0].request.alert.informativeText, QStringLiteral("Wax-up Model"), QStringLiteral("WaxUp")))
+            << shown[0].request.alert.informativeText.toStdString();
+        EXPECT_TRUE(namesNewFile(shown[1].request.alert.informativeText, QStringLiteral("Working Model"), QStringLiteral("Jaw")))
+            << shown[1].request.alert.informativeText.toStdString();
+        // The close asks about both, with the plan's choices; tried again while the limit lasts, it
+        // asks again; tried again once it is lifted, everything is saved and the workspace closes.
+        mxtest::responder().clear();
+        studyFile = mx::models::Files(view).modelFilePath(mx::MXImportedActorStudyModel);
+        waxUpFile = mx::models::Files(view).pathToWrite(mx::MXImportedActorWaxUp);
+        ASSERT_FALSE(waxUpFile.isEmpty());
+        const QString question = told.arg(QStringLiteral("Working Model"), studyFile).section(QStringLiteral(" It is still"), 0, 0) + QLatin1Char(' ') +
+                                 told.arg(QStringLiteral("Wax-up Model"), waxUpFile).section(QStringLiteral(" It is still"), 0, 0) +
+                                 QStringLiteral(" They are still open in the workspace.\n\n") + kChoicesText +
+                                 QStringLiteral(" Try Again saves the models too, and Save Elsewhere... writes the models that could not be "
+                                                "saved beside the plan file.");
+        mxtest::expectAlert().message(QStringLiteral("Maxillon")).informative(question).buttons(kChoices).press(QStringLiteral("Try Again"));
+        mxtest::expectAlert().message(QStringLiteral("Maxillon")).informative(question).buttons(kChoices).press(QStringLiteral("Try Again")).whileShown([this] {
+            fullDisk_.reset();
+        });
+        stop();
+        expectNoOtherDialog();
+        EXPECT_FALSE(mx::MaxillonPluginFilter::isPluginON());
+    }
+    start();
+    view = filter->getSRView();
+    ASSERT_NE(view, nullptr);
+    expectNoOtherDialog();
+    ASSERT_NE(mx::SRViewMXModels(view).importedActorAtIndex(mx::MXImportedActorWaxUp), nullptr);
+    const auto restored = bounds(mx::SRViewMXModels(view).worldMeshAtIndex(mx::MXImportedActorStudyModel));
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(restored[size_t(i)], turnedBounds[size_t(i)], 1e-3) << i;
+    // The wax-up, imported then turned with the working model it follows, where it was turned to.
+    const auto waxUp = bounds(mx::SRViewMXModels(view).worldMeshAtIndex(mx::MXImportedActorWaxUp));
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(waxUp[size_t(i)], waxUpBounds[size_t(i)], 1e-3) << i;
+    EXPECT_NEAR(waxUp[1] - waxUp[0], 10.0, 1e-3);  // 20 mm along x before the quarter turn
+}
+
+// A start writes nothing: a stored plan whose files cannot be written (immutable) is not reported
+// at the start, and its files stay as they were while the workspace is browsed (the sections moved
+// onto the implants, whose delayed save writes only a changed plan); the close reports it.
+TEST_F(ClosingSave, AStartWritesNothing) {
+    openChangedPlan();
+    // Closed on an implant's section: the next start opens on it.
+    mx::MXRunServices::of(*filter).moveTransverseSection(0.7f);
+    stop();
+    const QByteArray objects = pluginfx::fileBytes(objectsFile()), curve = pluginfx::fileBytes(curveFile());
+    ASSERT_TRUE(setImmutable(objectsFile(), true));
+    ASSERT_TRUE(setImmutable(curveFile(), true));
+    undo_ = [this] {
+        setImmutable(objectsFile(), false);
+        setImmutable(curveFile(), false);
+    };
+    start();
+    ASSERT_TRUE(mx::MaxillonPluginFilter::isPluginON());
+    ASSERT_TRUE(mxtest::clock().waitForWorkers());
+    mxtest::clock().drain();
+    ASSERT_EQ(filter->implantRecords().ftspKey, QStringLiteral("0.700000"));
+    for (const QString& key : {QStringLiteral("0.250000"), QStringLiteral("0.700000")}) {
+        mxtest::clock().advance(11.0);
+        mx::MXRunServices::of(*filter).moveTransverseSection(key.toFloat());
+        filter->planArchive().archivePluginObjectsAfterDelay();
+        ASSERT_TRUE(mxtest::clock().waitForWorkers());
+        mxtest::clock().drain();
+    }
+    expectNoOtherDialog();
+    EXPECT_TRUE(mxtest::responder().shown().empty());
+    EXPECT_FALSE(filter->planArchive().planSaveFailed());
+    EXPECT_EQ(pluginfx::fileBytes(objectsFile()), objects);
+    EXPECT_EQ(pluginfx::fileBytes(curveFile()), curve);
+    // A change: the close cannot save it and asks.
+    filter->implantRecords().transverseViewDataDic.remove(QStringLiteral("0.700000"));
+    mxtest::expectAlert().message(QStringLiteral("Maxillon")).buttons(kChoices).press(QStringLiteral("Close Without Saving"));
+    stop();
+    expectNoOtherDialog();
+    EXPECT_EQ(pluginfx::fileBytes(objectsFile()), objects);
 }
 
 }  // namespace closingsave_test

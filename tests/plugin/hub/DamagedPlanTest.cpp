@@ -156,6 +156,7 @@ TEST_F(DamagedPlan, AChangeMadeInThe3DViewEndsTheProtectionAndIsSaved) {
             guide->setType(mx::MXDrillGuideTypeBoneSupported);
             mx::SRViewMXDrillGuide(filter->getSRView()).setDrillGuide(guide);
             stop();
+            storeTheEarlierWay();  // a plan whose objects file does not carry its curve
             const QByteArray curve = fileBytes(stateFile(QStringLiteral("DENTAL-CP")));
             ASSERT_TRUE(platform::writeFileAtomically(stateFile(QStringLiteral("DENTAL-CP")), curve.left(curve.size() / 2)));
             mxtest::expectAlert().message(QStringLiteral("Maxillon")).informative(kCurveCopied);
@@ -274,8 +275,9 @@ TEST_F(DamagedPlan, APlanFileThatCannotBeOpenedIsToldWithItsReasonAndNotCopied) 
         SCOPED_TRACE(f.item);
         freshSeries();
         writePlan();
-        viewer = std::make_unique<ViewerController>(pluginfx::phantom().series);  // no curve in the host's window
         const bool curve = QLatin1String(f.item) == QLatin1String("DENTAL-CP");
+        if (curve) storeTheEarlierWay();  // a plan whose objects file does not carry its curve
+        viewer = std::make_unique<ViewerController>(pluginfx::phantom().series);  // no curve in the host's window
         const QString path = stateFile(QLatin1String(f.item));
         const QByteArray stored = fileBytes(path);
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
@@ -391,6 +393,7 @@ TEST_F(DamagedPlan, WhatIsNoPlanFileAtAPlanPathIsMovedAsideAtTheFirstChangeAndTo
         };
         writePlan();
         const bool curve = QLatin1String(c.item) == QLatin1String("DENTAL-CP");
+        if (curve && !c.duringTheRun) storeTheEarlierWay();  // a plan whose objects file does not carry its curve
         const QString path = stateFile(QLatin1String(c.item));
         const QString target = c.kind == LinkToFile ? notes : c.kind == Dangling ? neverMade : photos;
         const QString reason = c.kind == Folder || c.kind == Pipe ? notRegular : link;

@@ -52,7 +52,7 @@ using PlanArchive = pluginfx::PlanRunTest;
 const char* const kAlwaysWritten[] = {"MXSessionIdKey", "MXCPRXFlippedKey", "MXCPRYFlippedKey", "MXTransverseViewDataDicKey",
                                       "MXRightNervePointDicKey", "MXLeftNervePointDicKey", "MXNerveRadiusDicKey",
                                       "MX3DPointsRightNerveDicKey", "MX3DPointsLeftNerveDicKey", "MXModelsDicKey",
-                                      "MXPlaneClippingArrayKey"};
+                                      "MXPlaneClippingArrayKey", "MXCurvedPathKey"};
 
 // Position of each key in the file text, in order; -1 when one is missing or out of order.
 int lastKeyInOrder(const QByteArray& text, const std::vector<const char*>& keys) {
@@ -65,7 +65,7 @@ int lastKeyInOrder(const QByteArray& text, const std::vector<const char*>& keys)
     return at;
 }
 
-TEST_F(PlanArchive, WithoutA3DWindowTheObjectsFileHoldsTheElevenKeysInOrder) {
+TEST_F(PlanArchive, WithoutA3DWindowTheObjectsFileHoldsTheTwelveKeysInOrder) {
     startWithoutCurve();  // no curve at start: no 3D window is prepared
     ASSERT_EQ(filter->srController(), nullptr);
     for (const N3Vector& node : archNodes(5)) filter->cprController()->curvedPath()->addPatientNode(node);
@@ -74,7 +74,11 @@ TEST_F(PlanArchive, WithoutA3DWindowTheObjectsFileHoldsTheElevenKeysInOrder) {
     const QByteArray text = fileBytes(stateFile(QStringLiteral("DENTAL-OBJECTS")));
     EXPECT_GE(lastKeyInOrder(text, std::vector<const char*>(std::begin(kAlwaysWritten), std::end(kAlwaysWritten))), 0) << text.constData();
     const QVariantMap objects = platform::KeyedUnarchiver::unarchiveObjectFromFile(stateFile(QStringLiteral("DENTAL-OBJECTS"))).toMap();
-    EXPECT_EQ(objects.size(), 11);
+    EXPECT_EQ(objects.size(), 12);
+    // The last one is the curve itself (the plan is one file).
+    const auto curve = platform::recordCast<CPRCurvedPath>(objects.value(QStringLiteral("MXCurvedPathKey")));
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(curve->nodeCount(), 5);
     EXPECT_EQ(objects.value(QStringLiteral("MXSessionIdKey")).userType(), int(QMetaType::Int));
     EXPECT_TRUE(QFile::exists(stateFile(QStringLiteral("DENTAL-CP"))));
 }

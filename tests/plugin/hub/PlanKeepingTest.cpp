@@ -58,6 +58,8 @@ protected:
 
 // ---- Damaged files ------------------------------------------------------------------------------
 
+// (A plan stored the earlier way, whose objects file does not carry the curve: a plan that carries
+// it comes back whole, tests/plugin/hub/PlanUnitTest.cpp.)
 TEST_F(PlanKeeping, ADamagedCurveKeepsThePlanItCarried) {
     // With the curve the host window still has, and with a curve the user draws in a new viewer.
     for (const bool userDrawsTheCurve : {false, true}) {
@@ -68,6 +70,7 @@ TEST_F(PlanKeeping, ADamagedCurveKeepsThePlanItCarried) {
         start();
         filter->implantRecords().transverseViewDataDic.insert(QStringLiteral("0.700000"), implantRecord(0.7f, 0));
         stop();
+        storeTheEarlierWay();  // a plan whose objects file does not carry its curve
         const QByteArray plan = fileBytes(stateFile(QStringLiteral("DENTAL-OBJECTS")));
         ASSERT_EQ(storedObjects().value(QStringLiteral("MXTransverseViewDataDicKey")).toMap().size(), 2);
         const QByteArray curve = fileBytes(stateFile(QStringLiteral("DENTAL-CP")));
@@ -139,6 +142,7 @@ TEST_F(PlanKeeping, AnUnreadablePlanFileIsToldOnceKeptAsItWasAndNoEmptyPlanRepla
                 filter->cprRecords().nervePointDicLeft.insert(QStringLiteral("0.300000"), platform::Point2D{1.5, -2.5});
                 stop();
                 ASSERT_EQ(storedObjects(objectsItem).value(QStringLiteral("MXTransverseViewDataDicKey")).toMap().size(), 1);
+                if (curve) storeTheEarlierWay(objectsItem);  // a plan whose objects file does not carry its curve
                 const QByteArray storedPlan = fileBytes(stateFile(objectsItem));
                 const QByteArray damaged = d.damage(fileBytes(stateFile(item)));
                 ASSERT_TRUE(platform::writeFileAtomically(stateFile(item), damaged));

@@ -118,6 +118,31 @@ protected:
         return shown.back().request.alert.informativeText;
     }
 
+    // A plan of one implant written, its sleeve's fields replaced as given, and a start on it that
+    // raises the one alert naming `told` for the sleeve of section 0.25 (none when empty); answers
+    // the section's record.
+    mx::TransverseViewDataPtr startWithStoredSleeve(const std::vector<std::pair<const char*, QJsonValue>>& fields, const QString& told) {
+        writePlan();
+        const QString file = stateFile(QStringLiteral("DENTAL-OBJECTS"));
+        for (const QString& kept : QDir(QFileInfo(file).path()).entryList({QFileInfo(file).fileName() + QStringLiteral(".damaged-*")}))
+            QFile::remove(QDir(QFileInfo(file).path()).filePath(kept));
+        QJsonValue damaged = readJson(file);
+        const QVariantList sleeve{QStringLiteral("MXTransverseViewDataDicKey"), QStringLiteral("dict"), QStringLiteral("0.250000"),
+                                  QStringLiteral("fields"),     QStringLiteral("drillSleeve"),      QStringLiteral("fields")};
+        for (const auto& [key, value] : fields) damaged = replacedAt(damaged, objectsPath(sleeve + QVariantList{QString::fromLatin1(key)}), value);
+        EXPECT_TRUE(writeJson(file, damaged.toObject()));
+        if (!told.isEmpty())
+            mxtest::expectAlert()
+                .message(QStringLiteral("Maxillon"))
+                .informative(QStringLiteral("Values in the stored plan lie outside what they can be and were replaced or left out. Please check: "
+                                            "the sleeve of section 0.25: %1. A copy of the damaged plan file is kept beside it.")
+                                 .arg(told))
+                .buttons({QStringLiteral("OK")});
+        start();
+        EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+        return filter->implantRecords().transverseViewDataDic.value(QStringLiteral("0.250000"));
+    }
+
     QJsonObject stored;
 };
 
@@ -376,32 +401,55 @@ TEST_F(PlanValuesRestore, SleeveSizesBeyondTheEditorsLimitsAreReplacedAfterOneAl
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.innerRadius);
-        writePlan();
-        const QString file = stateFile(QStringLiteral("DENTAL-OBJECTS"));
-        for (const QString& kept : QDir(QFileInfo(file).path()).entryList({QFileInfo(file).fileName() + QStringLiteral(".damaged-*")}))
-            QFile::remove(QDir(QFileInfo(file).path()).filePath(kept));
-        QJsonValue damaged = readJson(file);
-        const QVariantList sleeve{QStringLiteral("MXTransverseViewDataDicKey"), QStringLiteral("dict"), QStringLiteral("0.250000"),
-                                  QStringLiteral("fields"),     QStringLiteral("drillSleeve"),      QStringLiteral("fields")};
-        damaged = replacedAt(damaged, objectsPath(sleeve + QVariantList{QStringLiteral("innerRadius")}), doubleText(c.innerRadius));
-        damaged = replacedAt(damaged, objectsPath(sleeve + QVariantList{QStringLiteral("thickness")}), doubleText(c.thickness));
-        ASSERT_TRUE(writeJson(file, damaged.toObject()));
-        if (!c.told.isEmpty())
-            mxtest::expectAlert()
-                .message(QStringLiteral("Maxillon"))
-                .informative(QStringLiteral("Values in the stored plan lie outside what they can be and were replaced or left out. Please check: "
-                                            "the sleeve of section 0.25: %1. A copy of the damaged plan file is kept beside it.")
-                                 .arg(c.told))
-                .buttons({QStringLiteral("OK")});
-        start();
-        EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
-        const mx::TransverseViewDataPtr record = filter->implantRecords().transverseViewDataDic.value(QStringLiteral("0.250000"));
+        const mx::TransverseViewDataPtr record =
+            startWithStoredSleeve({{"innerRadius", doubleText(c.innerRadius)}, {"thickness", doubleText(c.thickness)}}, c.told);
         ASSERT_NE(record, nullptr);
         ASSERT_NE(record->drillSleeve(), nullptr);
+        const QString file = stateFile(QStringLiteral("DENTAL-OBJECTS"));
         EXPECT_EQ(record->drillSleeve()->innerRadius(), c.radius);
         EXPECT_EQ(record->drillSleeve()->thickness(), c.wall);
         const QStringList kept = QDir(QFileInfo(file).path()).entryList({QFileInfo(file).fileName() + QStringLiteral(".damaged-*")});
         EXPECT_EQ(kept.size(), c.told.isEmpty() ? 0 : 1);
+        stop();
+    }
+}
+
+// The sleeve of a 12 mm implant of an ordinary system: a drill length no implant's sleeve has (5)
+// is replaced and named when the plan is read; one of the implant's shorter length before (15)
+// follows the implant without a word, as its drawing would; a bone screw's sleeve becomes an
+// ordinary sleeve when the plan is read, named with its bore, not changed without a word at the
+// first drawing.
+TEST_F(PlanValuesRestore, SleeveValuesBeyondTheirImplantsLimitsAreHeldToThemAndNamed) {
+    const QJsonValue yes = QJsonObject{{QStringLiteral("bool"), true}};
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, QJsonValue>> stored;
+        QString told;
+        double drillLength, distance, innerRadius;
+        bool boneScrew;
+    };
+    const Case cases[] = {
+        {"a drill length of 5", {{"drillLength", doubleText("5")}}, QStringLiteral("the drill length (now 17)"), 17.0, 1.0, 0.75, false},
+        {"a drill length of an implant that was shorter", {{"drillLength", doubleText("15")}}, QString(), 17.0, 1.0, 0.75, false},
+        {"a bone screw's sleeve",
+         {{"isBoneScrewSleeve", yes}, {"innerRadius", doubleText("0.1")}, {"distanceFromCollar", doubleText("0")}, {"length", doubleText("5")}},
+         QStringLiteral("the kind (now an ordinary sleeve: its implant's system makes it so), the inner radius (now 0.75), "
+                        "the distance from the collar (now 1)"),
+         17.0, 1.0, 0.75, false},
+        {"within the implant's limits", {{"drillLength", doubleText("17")}, {"distanceFromCollar", doubleText("1")}}, QString(), 17.0, 1.0, 0.75,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const mx::TransverseViewDataPtr record = startWithStoredSleeve(c.stored, c.told);
+        ASSERT_NE(record, nullptr);
+        const mx::MXDrillSleevePtr s = record->drillSleeve();
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->drillLength(), c.drillLength);
+        EXPECT_EQ(s->distanceFromCollar(), c.distance);
+        EXPECT_EQ(s->innerRadius(), c.innerRadius);
+        EXPECT_EQ(s->isBoneScrewSleeve(), c.boneScrew);
+        EXPECT_GE(s->length(), mx::MXDrillSleeveLimits::kShortestSleeve);
         stop();
     }
 }

@@ -15,6 +15,7 @@
 #include "platform/UserDefaults.h"
 #include "plugin/hub/MXPreferences.h"
 #include "plugin/implant/logic/CurrentImplant.h"
+#include "plugin/implant/logic/RecordEditor.h"
 #include "plugin/core/MXUserDefaults.h"
 #include "plugin/plan/MXCatalogueDyn.h"
 #include "platform/Log.h"
@@ -231,14 +232,86 @@ TEST_F(PreferencesTest, ResetsStoreTheirDefaultWhateverTheKeyHeld) {
     }
 }
 
+// The preferences that new records take hold what their editors offer: a stored value at a limit
+// is taken; one past it, not a number or beyond any size is replaced in the store by the default
+// and named, every replaced value of one moment in one alert, once.
+TEST_F(PreferencesTest, SizesThatNewRecordsTakeAreHeldToTheirLimitsAndAReplacedOneIsNamedOnce) {
+    using Limits = mx::MXUserDefaultsLimits;
+    struct LimitCase {
+        const char* key;
+        double (*read)();
+        mx::MXNumberRange range;
+        double defaultValue;
+        const char* caption;
+        QVariant bad;  // stored in the second round
+        const char* badText;
+    };
+    const LimitCase cases[] = {
+        {"favoriteImplantDiameterKey", &MXUserDefaults::favoriteImplantDiameter, Limits::favoriteImplantDiameter, 4.0,
+         "Implant diameter (mm)", QVariant(QStringLiteral("abc")), "0"},
+        {"drillSleeveNarrowInnerDiameterKey", &MXUserDefaults::drillSleeveNarrowInnerDiameter, Limits::drillSleeveInnerDiameter, 5.0,
+         "Narrow sleeve inner diameter (mm)", QVariant(1e300), "1e+300"},
+        {"drillSleeveWideInnerDiameterKey", &MXUserDefaults::drillSleeveWideInnerDiameter, Limits::drillSleeveInnerDiameter, 5.4,
+         "Wide sleeve inner diameter (mm)", QVariant(-3.0), "-3"},
+        {"drillSleeveSmallDrillLengthKey", &MXUserDefaults::drillSleeveSmallDrillLength, Limits::drillSleeveDrillLength, 19.0,
+         "Small drill length (mm)", QVariant(std::numeric_limits<double>::quiet_NaN()), "not a number"},
+        {"drillSleeveMediumDrillLengthKey", &MXUserDefaults::drillSleeveMediumDrillLength, Limits::drillSleeveDrillLength, 22.0,
+         "Medium drill length (mm)", QVariant(40.0), "40"},
+        {"drillSleeveLongDrillLengthKey", &MXUserDefaults::drillSleeveLongDrillLength, Limits::drillSleeveDrillLength, 25.0,
+         "Long drill length (mm)", QVariant(1e-300), "1e-300"},
+        {"MPRDrillSleeveInnerFitFactorKey", &MXUserDefaults::drillSleeveInnerFitFactor, Limits::drillSleeveInnerFitFactor,
+         double(1.05f), "Sleeve fit factor", QVariant(50.0f), "50"},
+    };
+    EXPECT_EQ(Limits::favoriteImplantDiameter.minimum, 0.5);
+    EXPECT_EQ(Limits::drillSleeveDrillLength.maximum, 30.0);
+    // The limits are taken; a hundredth past either is replaced, each named when it is read.
+    for (const LimitCase& c : cases) {
+        SCOPED_TRACE(c.key);
+        for (const double limit : {c.range.minimum, c.range.maximum}) {
+            store().setDouble(limit, c.key);
+            EXPECT_EQ(c.read(), limit);
+        }
+        for (const double past : {c.range.minimum - 0.01, c.range.maximum + 0.01}) {
+            store().setDouble(past, c.key);
+            EXPECT_EQ(c.read(), c.defaultValue);
+            EXPECT_EQ(store().doubleForKey(c.key), c.defaultValue);
+            mxtest::expectAlert().message(QStringLiteral("Preferences Replaced"));
+            mxtest::clock().drain();
+        }
+    }
+    // The narrowest implant of the catalogue (a 0.9 mm bone screw), which the implant panel can make
+    // the default, stays the default.
+    const mx::MXCatalogueDyn catalogue;
+    EXPECT_EQ(catalogue.availableWidthsForImplantId(30).front(), 0.09);
+    mx::implant::CurrentImplantRecord current;
+    mx::TransverseViewDataDic records;
+    mx::implant::RecordEditor(records, current, &catalogue, {}, nullptr).setDefaultWidth(0.09f);
+    EXPECT_NEAR(MXUserDefaults::favoriteImplantDiameter(), 0.9, 1e-6);
+    mxtest::clock().drain();
+    // Every value read out of its limits before the main queue runs is told in one alert.
+    QStringList lines;
+    for (const LimitCase& c : cases) {
+        store().setObject(c.bad, c.key);
+        EXPECT_EQ(c.read(), c.defaultValue) << c.key;
+        lines << QStringLiteral("%1: %2, outside %3 to %4; now %5")
+                     .arg(QLatin1String(c.caption), QLatin1String(c.badText), QString::number(c.range.minimum),
+                          QString::number(c.range.maximum), QString::number(c.defaultValue, 'g', 6));
+    }
+    mxtest::expectAlert().message(QStringLiteral("Preferences Replaced")).informative(
+        QStringLiteral("These stored preferences lie outside what their settings accept; the default is used and stored instead:\n") +
+        lines.join(QLatin1Char('\n')));
+    mxtest::clock().drain();
+    // Replaced in the store, they are named once: reading them again tells nothing.
+    for (const LimitCase& c : cases) EXPECT_EQ(c.read(), c.defaultValue) << c.key;
+    mxtest::clock().drain();
+    EXPECT_EQ(mxtest::responder().shown().size(), 2 * std::size(cases) + 1);
+}
+
 TEST_F(PreferencesTest, DamagedStoredValuesAreConvertedAndLeftInPlace) {
     // A stored object of the wrong kind counts as present: it is converted, not replaced.
-    store().setString("abc", "favoriteImplantDiameterKey");
-    EXPECT_EQ(MXUserDefaults::favoriteImplantDiameter(), 0.0);
-    EXPECT_EQ(store().persistentValues().value("favoriteImplantDiameterKey").toString(), "abc");
-
     store().setString("4.5", "favoriteImplantDiameterKey");
     EXPECT_EQ(MXUserDefaults::favoriteImplantDiameter(), 4.5);
+    EXPECT_EQ(store().persistentValues().value("favoriteImplantDiameterKey").toString(), "4.5");
 
     store().setString("YES", "askForClippingKey");
     EXPECT_TRUE(MXUserDefaults::askForClipping());
@@ -292,7 +365,8 @@ TEST_F(PreferencesTest, LoadPushesTheImplantOptionsIntoTheCurrentImplantState) {
         {"empty store", QVariant(), QVariant(), 0, 0.4f},
         {"favourite 4.5 mm", QVariant(false), QVariant(4.5), 16, 0.45f},
         {"automatic width ignores the favourite", QVariant(true), QVariant(4.5), 3, 0.0f},
-        {"damaged favourite", QVariant(false), QVariant(QStringLiteral("wide")), 1, 0.0f},
+        {"damaged favourite: the default diameter", QVariant(false), QVariant(QStringLiteral("wide")), 1, 0.4f},
+        {"a favourite beyond any implant: the default diameter", QVariant(false), QVariant(50.0), 1, 0.4f},
     };
     const mx::MXCatalogueDyn catalogue;
     mx::implant::CurrentImplantRecord current;
@@ -311,6 +385,10 @@ TEST_F(PreferencesTest, LoadPushesTheImplantOptionsIntoTheCurrentImplantState) {
         current.number = "36";
 
         MXPreferences::loadMPRUsersDefaults(current);
+        if (c.favorite.isValid() && !c.autoDiameter.toBool() && c.width == 0.4f) {
+            mxtest::expectAlert().message(QStringLiteral("Preferences Replaced"));
+            mxtest::clock().drain();
+        }
 
         EXPECT_EQ(current.defaultImplantId, c.implantId);
         EXPECT_EQ(current.defaultImplant, catalogue.stringForImplantId(c.implantId));

@@ -184,11 +184,11 @@ TEST_F(PreferencesWindow, ValuesOutOfRangeAndTextThatIsNoNumberAreRefused) {
         double offset;
     } fields[] = {
         {"implantDiameterTextField", "favoriteImplantDiameterKey", "Implant diameter (mm)", 2.0, 8.0, 1.0, 0.0},
-        {"NDDrillSleeveTextField", "drillSleeveNarrowInnerDiameterKey", "Narrow sleeve inner diameter (mm)", 2.0, 10.0, 1.0, 0.0},
-        {"WDDrillSleeveTextField", "drillSleeveWideInnerDiameterKey", "Wide sleeve inner diameter (mm)", 2.0, 10.0, 1.0, 0.0},
-        {"SDrillTextField", "drillSleeveSmallDrillLengthKey", "Small drill length (mm)", 5.0, 40.0, 1.0, 0.0},
-        {"MDrillTextField", "drillSleeveMediumDrillLengthKey", "Medium drill length (mm)", 5.0, 40.0, 1.0, 0.0},
-        {"LDrillTextField", "drillSleeveLongDrillLengthKey", "Long drill length (mm)", 5.0, 40.0, 1.0, 0.0},
+        {"NDDrillSleeveTextField", "drillSleeveNarrowInnerDiameterKey", "Narrow sleeve inner diameter (mm)", 2.0, 8.0, 1.0, 0.0},
+        {"WDDrillSleeveTextField", "drillSleeveWideInnerDiameterKey", "Wide sleeve inner diameter (mm)", 2.0, 8.0, 1.0, 0.0},
+        {"SDrillTextField", "drillSleeveSmallDrillLengthKey", "Small drill length (mm)", 5.0, 30.0, 1.0, 0.0},
+        {"MDrillTextField", "drillSleeveMediumDrillLengthKey", "Medium drill length (mm)", 5.0, 30.0, 1.0, 0.0},
+        {"LDrillTextField", "drillSleeveLongDrillLengthKey", "Long drill length (mm)", 5.0, 30.0, 1.0, 0.0},
         {"fitTextField", "MPRDrillSleeveInnerFitFactorKey", "Sleeve fit (%)", -20.0, 20.0, 0.01, 1.0},
     };
     for (const auto& f : fields) {

@@ -8,7 +8,9 @@
 #include <QFile>
 
 #include <limits>
+#include <new>
 
+#include <vtkObjectFactory.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
@@ -94,6 +96,52 @@ TEST_F(GuideExport, AReportThatCannotBeWrittenIsSaid) {
     EXPECT_TRUE(QFileInfo(in("guide.pdf")).isDir());
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
               (QStringList{QStringLiteral("guide.pdf"), QStringLiteral("guide.stl")}));
+}
+
+// A guide mesh whose points cannot be had once the memory runs out: reading them then throws
+// std::bad_alloc, as an allocation that fails does.
+class MemoryShortMesh : public vtkPolyData {
+public:
+    static MemoryShortMesh* New() { VTK_STANDARD_NEW_BODY(MemoryShortMesh); }
+    vtkTypeMacro(MemoryShortMesh, vtkPolyData);
+    vtkPoints* GetPoints() override {
+        if (runOut) throw std::bad_alloc();
+        return vtkPolyData::GetPoints();
+    }
+    bool runOut = false;
+};
+
+// An export that runs out of memory half way says so and leaves the files of the earlier export
+// as they were, with nothing beside them; the program goes on (the next export writes them all).
+TEST_F(GuideExport, AnExportThatRunsOutOfMemoryIsSaidAndLeavesTheOlderFiles) {
+    startWithGuide();
+    auto mesh = vtkSmartPointer<MemoryShortMesh>::New();
+    mesh->DeepCopy(mxtest::boxMesh(0, 4, 0, 4, 0, 4));
+    mx::MXSRViewPlanState& state = mx::MXSRViewPlanState::forView(view);
+    mx::SRViewMXPolydata(view).actorFromOsirixForDictionary(state.actors->actorDictionary, QString::fromLatin1(mx::MXSRDrillGuideActor), mesh);
+    mxtest::expectSavePanel().choose(in("guide"));
+    mx::models::Export(view).exportSTL();
+    const QByteArray olderGuide = pluginfx::fileBytes(in("guide.stl")), olderReport = pluginfx::fileBytes(in("guide.pdf"));
+    ASSERT_TRUE(olderGuide.startsWith("solid") && olderReport.startsWith("%PDF-"));
+
+    mesh->runOut = true;
+    mxtest::expectSavePanel().choose(in("guide.stl"));
+    mxtest::expectAlert().message(QStringLiteral("File Exists")).press(QStringLiteral("Replace"));
+    mxtest::expectAlert().message(QStringLiteral("Export Error")).informative(QStringLiteral("guide.stl could not be written (not enough memory)."));
+    mx::models::Export(view).exportSTL();
+    EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+    EXPECT_EQ(pluginfx::fileBytes(in("guide.stl")), olderGuide);
+    EXPECT_EQ(pluginfx::fileBytes(in("guide.pdf")), olderReport);
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{QStringLiteral("guide.pdf"), QStringLiteral("guide.stl")}));
+
+    mesh->runOut = false;
+    mxtest::expectSavePanel().choose(in("guide.stl"));
+    mxtest::expectAlert().message(QStringLiteral("File Exists")).press(QStringLiteral("Replace"));
+    mx::models::Export(view).exportSTL();
+    EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+    EXPECT_EQ(pluginfx::fileBytes(in("guide.stl")), olderGuide);
+    EXPECT_TRUE(pluginfx::fileBytes(in("guide.pdf")).startsWith("%PDF-"));
 }
 
 // A marker whose centre is not a number (a plan restored before markers were checked, or any

@@ -35,7 +35,7 @@
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
-#include "tests/plugin/models/KillPoints.h"
+#include "tests/support/KillPoints.h"
 #include "tests/plugin/teeth/TeethBuildFixture.h"
 
 namespace killedwrites {

@@ -166,8 +166,15 @@ TEST_F(ModelFileReplacement, ANewFileThatCannotBeWrittenLeavesTheOldOneNamed) {
     ASSERT_GT(MXModelFiles::text(cut).size(), qsizetype(room));
     {
         mxtest::FileSizeLimit full(room);
+        // Told as a plan that cannot be saved is, naming the new file and why.
+        mxtest::expectAlert().message(QStringLiteral("Maxillon"));
         ASSERT_TRUE(mx::models::Import(view).addImportedActorAtIndex(mx::MXImportedActorStudyModel, cut, false, QString()));
     }
+    ASSERT_FALSE(mxtest::responder().shown().empty());
+    const QString told = mxtest::responder().shown().back().request.alert.informativeText;
+    EXPECT_TRUE(told.startsWith(QStringLiteral("The Working Model could not be saved to %1/").arg(QFileInfo(old).path())) &&
+                told.endsWith(QStringLiteral(".mdl (File too large). It is still open in the workspace.")))
+        << told.toStdString();
     EXPECT_EQ(mx::models::Files(view).modelFilePath(mx::MXImportedActorStudyModel), old);
     EXPECT_EQ(storedPath(mx::MXImportedActorStudyModel), old);
     EXPECT_TRUE(QFileInfo::exists(old));

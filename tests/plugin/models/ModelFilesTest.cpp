@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@
 #include <vtkProperty.h>
 
 #include "tests/support/plugin/PluginFixture.h"
+#include "platform/Dispatch.h"
+#include "platform/FileReplacement.h"
 #include "platform/Log.h"
 #include "tests/support/plugin/ModelMeshes.h"
 #include "tests/support/plugin/STLFiles.h"
@@ -331,11 +334,21 @@ TEST_F(ModelFiles, AModelFileThatIsALinkIsNeitherReadNorWrittenThrough) {
         EXPECT_TRUE(QDir(QDir(user).filePath(QStringLiteral("photos"))).isEmpty());
     };
     // During the run, the wax-up's file becomes a link to the bite's file: the close's save does not
-    // write the wax-up into it.
+    // write the wax-up into it, and asks (here the user closes without saving).
     ASSERT_TRUE(QFile::remove(waxUpFile));
     ASSERT_TRUE(QFile::link(biteFile, waxUpFile));
     {
         platform::LogCapture log;
+        mxtest::expectAlert()
+            .message(QStringLiteral("Maxillon"))
+            .press(QStringLiteral("Close Without Saving"))
+            .whileShown([&] {
+                const QString asked = mxtest::responder().shown().back().request.alert.informativeText;
+                EXPECT_TRUE(asked.startsWith(QStringLiteral("The Wax-up Model could not be saved to %1 (it is a symbolic link, which is neither "
+                                                            "read nor written through). It is still open in the workspace.\n\n")
+                                                 .arg(waxUpFile)))
+                    << asked.toStdString();
+            });
         stop();
     }
     EXPECT_TRUE(QFileInfo(waxUpFile).isSymLink());
@@ -480,6 +493,54 @@ TEST_F(ModelFiles, AutosaveAtMostEveryThirtySeconds) {
         ASSERT_TRUE(mxtest::clock().waitForWorkers());
         EXPECT_DOUBLE_EQ(savedXmax(), step.saved) << "after " << step.wait << " s";
     }
+}
+
+// The autosave's worker runs out of memory when it comes to the model's file (after the plan's two).
+std::atomic<int> workerFilesWritten{0};
+std::atomic<bool> modelWriteRunsOutOfMemory{false};
+void outOfMemoryAtTheWorkersModelFile(const char* step) {
+    if (platform::Dispatch::isMainThread() || std::strcmp(step, "file written") != 0 || !modelWriteRunsOutOfMemory) return;
+    if (++workerFilesWritten == 3) throw std::bad_alloc();
+}
+
+// An autosave that runs out of memory while it writes a model file tells which model could not be
+// saved and why, as a plan that cannot be saved is told (the file keeps the model saved before);
+// the close saves it, asking nothing.
+TEST_F(ModelFiles, AnAutosaveOutOfMemoryForAModelIsToldAndTheCloseSavesIt) {
+    startWith3DView();
+    importScan(mx::MXImportedActorStudyModel, QStringLiteral("study.stl"));
+    const QString file = modelPath(mx::MXImportedActorStudyModel);
+    auto savedXmax = [&] {
+        vtkSmartPointer<vtkPolyData> mesh = mx::MXModelFiles::read(file);
+        double bounds[6] = {};
+        if (mesh) mesh->GetBounds(bounds);
+        return bounds[1];
+    };
+    mx::models::Autosave(view()).savePluginObjects();
+    mxtest::clock().advance(31.0);
+    mx::models::Meshes(view()).placeAt(mx::MXImportedActorStudyModel, 5.0, 0.0, 0.0);
+    struct Reset {
+        ~Reset() {
+            platform::writeSteps::setObserver(nullptr);
+            modelWriteRunsOutOfMemory = false;
+        }
+    } reset;
+    workerFilesWritten = 0;
+    modelWriteRunsOutOfMemory = true;
+    platform::writeSteps::setObserver(outOfMemoryAtTheWorkersModelFile);
+    mxtest::expectAlert().message(QStringLiteral("Maxillon")).informative(
+        QStringLiteral("The Working Model could not be saved to %1 (not enough memory). It is still open in the workspace.").arg(file));
+    mx::models::Autosave(view()).savePluginObjects();
+    ASSERT_TRUE(mxtest::clock().waitForWorkers());
+    mxtest::clock().drain();
+    EXPECT_EQ(workerFilesWritten, 3);
+    EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+    EXPECT_DOUBLE_EQ(savedXmax(), 10.0);
+    modelWriteRunsOutOfMemory = false;
+    stop();
+    EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+    EXPECT_FALSE(mx::MaxillonPluginFilter::isPluginON());
+    EXPECT_DOUBLE_EQ(savedXmax(), 15.0);
 }
 
 // The first autosave request after the 3D window opens (the opening's own mode change makes one)

@@ -2,6 +2,7 @@
 // selection colours, half turns that give the coordinates back, and the models that follow a turn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -13,6 +14,8 @@
 #include <vtkRenderWindow.h>
 #include <vtkRenderWindowInteractor.h>
 #include <vtkRenderer.h>
+#include <vtkLandmarkTransform.h>
+#include <vtkMath.h>
 #include <vtkMatrix4x4.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
@@ -262,7 +265,11 @@ TEST(ModelSlots, EachPoseEditReachesTheRecordAndTheFile) {
             models::Locks(view).lockAntagonist(c.followersLocked);
             models.setICPMode(c.icpMode);
             std::array<std::array<double, 6>, 4> before{};
-            for (int slot = 0; slot < 4; ++slot) before[size_t(slot)] = boundsOf(models.worldMeshAtIndex(slot));
+            std::array<vtkSmartPointer<vtkPolyData>, 4> meshesBefore{};
+            for (int slot = 0; slot < 4; ++slot) {
+                before[size_t(slot)] = boundsOf(models.worldMeshAtIndex(slot));
+                meshesBefore[size_t(slot)] = models.worldMeshAtIndex(slot);
+            }
             SRViewMXMatching(view).translateImportedActorWithX(4.0, -2.0, 1.5);
             SRViewMXMatching(view).rotateImportedActorWithX(0.0, 0.0, 25.0);
             for (int slot = 0; slot < 4; ++slot) {
@@ -270,6 +277,28 @@ TEST(ModelSlots, EachPoseEditReachesTheRecordAndTheFile) {
                 const std::array<double, 6> now = boundsOf(models.worldMeshAtIndex(slot));
                 EXPECT_EQ(now != before[size_t(slot)], moved) << "slot " << slot;
                 expectRecordShown(view, slot, "placed");
+            }
+            // The moved models went as one: each stands where the first one's move (its turn about
+            // its own centre, then its shift) takes it from where it stood, not merely elsewhere.
+            const int leader = c.moved.front();
+            vtkSmartPointer<vtkPolyData> leaderNow = models.worldMeshAtIndex(leader);
+            auto fit = vtkSmartPointer<vtkLandmarkTransform>::New();
+            fit->SetSourceLandmarks(meshesBefore[size_t(leader)]->GetPoints());
+            fit->SetTargetLandmarks(leaderNow->GetPoints());
+            fit->SetModeToRigidBody();
+            fit->Update();
+            for (int slot : c.moved) {
+                vtkSmartPointer<vtkPolyData> now = models.worldMeshAtIndex(slot);
+                vtkPolyData* was = meshesBefore[size_t(slot)];
+                ASSERT_EQ(now->GetNumberOfPoints(), was->GetNumberOfPoints());
+                double largest = 0.0;
+                for (vtkIdType i = 0; i < was->GetNumberOfPoints(); ++i) {
+                    double expected[3], at[3];
+                    fit->TransformPoint(was->GetPoint(i), expected);
+                    now->GetPoint(i, at);
+                    largest = std::max(largest, std::sqrt(vtkMath::Distance2BetweenPoints(expected, at)));
+                }
+                EXPECT_LT(largest, 1e-6) << "slot " << slot << " does not stand where the matched model's move takes it";
             }
         }
     }

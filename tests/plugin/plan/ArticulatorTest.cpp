@@ -101,12 +101,17 @@ TEST(Articulator, ValuesNoJawCanHaveAreRefused) {
     EXPECT_FALSE(wide.setBonwillSideDistance(1000.001));
     EXPECT_FALSE(wide.setInterCondylarDistance(1e9));
     EXPECT_EQ(wide.bonwillSideDistance(), 1000.0);
-    // Occlusal points within the 3D view's range only.
+    // Occlusal points within the 3D view's range only, and within one jaw's reach of each other.
     MXArticulator points;
-    EXPECT_TRUE(points.setOcclusalPoint1({0, -10000, 0}, {-20, 10, 8}, {20, 10, 8}));
-    EXPECT_FALSE(points.setOcclusalPoint1({0, -10000.001, 0}, {-20, 10, 8}, {20, 10, 8}));
+    EXPECT_TRUE(points.setOcclusalPoint1({0, -10000, 0}, {-20, -9955, 8}, {20, -9955, 8}));
+    EXPECT_FALSE(points.setOcclusalPoint1({0, -10000.001, 0}, {-20, -9955, 8}, {20, -9955, 8}));
     EXPECT_FALSE(points.setOcclusalPoint1({0, -35, 0}, {-20, 10, 1e5}, {20, 10, 8}));
     EXPECT_EQ(points.bonwillPoint(), platform::Point3D(0, -10000, 0));
+    ASSERT_EQ(MXArticulator::kMaxPointSpread, 300.0);
+    EXPECT_TRUE(points.setOcclusalPoint1({0, -35, 0}, {-150, 10, 8}, {150, 10, 8}));  // 300 mm apart
+    EXPECT_FALSE(points.setOcclusalPoint1({0, -35, 0}, {-150.01, 10, 8}, {150, 10, 8}));
+    EXPECT_FALSE(points.setOcclusalPoint1({0, -35, 0}, {-20, 10, 8}, {20, 10, 310}));  // 303 mm above the Bonwill point
+    EXPECT_EQ(points.occlusalPoint1(), platform::Point3D(-150, 10, 8));
     // A stored list: refused whole for any one value no jaw can have, on either jaw.
     for (const bool maxillary : {true, false}) {
         for (const auto& [index, value] : std::initializer_list<std::pair<int, double>>{{0, 1e9}, {2, 200.0}, {4, -1.0}, {7, 1e30}, {11, 1e5}, {16, -2e4}}) {
@@ -120,6 +125,28 @@ TEST(Articulator, ValuesNoJawCanHaveAreRefused) {
             EXPECT_FALSE(m.setArticulatorPropertiesWithArray(list)) << index << " " << value;
             EXPECT_EQ(m.getArticulatorProperties(), before) << index;
         }
+    }
+}
+
+// The points of a stored list lie on one jaw: points 1000.01 mm out either way, away from the
+// others, are refused with the whole list; the same jaw carried 1000.01 mm away (a scanner whose
+// origin lies far from the patient) is kept.
+TEST(Articulator, AStoredListsPointsLieOnOneJaw) {
+    for (const double far : {1000.01, -1000.01}) {
+        for (const int index : {9, 12, 16}) {
+            SCOPED_TRACE(std::to_string(index) + " at " + std::to_string(far));
+            QVariantList list = storedList();
+            list[index] = far;
+            MXArticulator m;
+            const QVariantList before = m.getArticulatorProperties();
+            EXPECT_FALSE(m.setArticulatorPropertiesWithArray(list));
+            EXPECT_EQ(m.getArticulatorProperties(), before);
+        }
+        QVariantList carried = storedList();
+        for (int index = 9; index < 18; ++index) carried[index] = carried[index].toDouble() + far;
+        MXArticulator m;
+        EXPECT_TRUE(m.setArticulatorPropertiesWithArray(carried)) << far;
+        EXPECT_EQ(m.getArticulatorProperties(), carried);
     }
 }
 

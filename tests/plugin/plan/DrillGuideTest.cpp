@@ -613,6 +613,41 @@ TEST(DrillGuide, AStoredTypeOtherThanTheThreeReadsUndefinedAndIsNoted) {
     }
 }
 
+// The selected node is one of the guide's nodes: one stored beyond them reads as the last and is
+// noted; one past the last (what deleting the last node leaves) reads as the last without a note,
+// and a negative one reads 0, as ever; without nodes it reads 0.
+TEST(DrillGuide, ASelectedNodeThatIsNoneOfTheNodesReadsAsTheNearestOne) {
+    const struct {
+        int nodes;
+        qint32 stored;
+        qint32 read;
+        const char* noted;  // none: not noted
+    } rows[] = {
+        {3, 100000, 2, "the selected node (now node 3 of 3)"},
+        {3, 2147483647, 2, "the selected node (now node 3 of 3)"},
+        {3, 4, 2, "the selected node (now node 3 of 3)"},
+        {3, -1, 0, nullptr},
+        {3, 3, 2, nullptr},
+        {3, 2, 2, nullptr},
+        {3, 0, 0, nullptr},
+        {0, 0, 0, nullptr},
+        {0, 1, 0, "the selected node (now none: the guide has no nodes)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.nodes) + " nodes, stored " + std::to_string(row.stored));
+        const auto g = readPartial([&](platform::KeyedArchiver& a) {
+            a.encodeInt32(1, QStringLiteral("type"));
+            QVariantList positions;
+            for (int i = 0; i < row.nodes; ++i) positions << platform::boxed(Point3D(i, 2.0 * i, 1.0));
+            a.encodeObject(positions, QStringLiteral("point3DPositionArray"));
+            a.encodeInt32(row.stored, QStringLiteral("indexOfSelectedNode"));
+        });
+        ASSERT_TRUE(g);
+        EXPECT_EQ(g->indexOfSelectedNode, row.read);
+        EXPECT_EQ(g->repairedValues(), row.noted ? QStringList{QString::fromLatin1(row.noted)} : QStringList());
+    }
+}
+
 // Node settings the settings window would not accept take the guide's width or thickness, or 0,
 // each noted with its node; settings within its ranges are read as stored.
 TEST(DrillGuide, StoredNodeSettingsNoNodeCanHaveAreReplacedAndNoted) {
@@ -801,6 +836,7 @@ TEST(DrillGuide, PositionsAndSettingsOfDifferentCountsAreToldAndPaired) {
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.positions << " positions, " << row.settings << " settings");
         auto guide = designedGuide();
+        guide->indexOfSelectedNode = 0;
         guide->point3DPositionArray.clear();
         for (int i = 0; i < row.positions; ++i) guide->point3DPositionArray.append(platform::boxed(Point3D(i, 2.0 * i, 3)));
         for (int i = 0; i < row.settings; ++i)

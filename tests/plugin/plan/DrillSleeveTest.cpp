@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 
+#include "TestSupport.h"
 #include "platform/KeyedArchive.h"
 #include "platform/UserDefaults.h"
 #include "plugin/plan/MXDrillSleeve.h"
@@ -101,14 +102,81 @@ TEST_F(DrillSleeveTest, NewSleeveWithoutPreferencesTakesTheBuiltInSizesAndWrites
     EXPECT_TRUE(store().persistentValues().isEmpty());
 }
 
-TEST_F(DrillSleeveTest, NewSleeveTakesThePreferredDiameterAndFitFactorWithoutLimits) {
-    store().setFloat(20.0f, kDiameterKey);  // radius 10, beyond the setter's upper limit 4
+TEST_F(DrillSleeveTest, NewSleeveTakesThePreferredDiameterAndFitFactor) {
+    store().setFloat(5.0f, kDiameterKey);
     store().setFloat(1.1f, kFitKey);
     const MXDrillSleeve sleeve(12.0f);
-    EXPECT_EQ(sleeve.innerRadius(), 10.0);
+    EXPECT_EQ(sleeve.innerRadius(), 2.5);
     EXPECT_EQ(sleeve.fitFactor(), 1.1f);
-    EXPECT_DOUBLE_EQ(sleeve.outerRadius(), 10.0 * static_cast<double>(1.1f) + 3.0);
+    EXPECT_DOUBLE_EQ(sleeve.outerRadius(), 2.5 * static_cast<double>(1.1f) + 3.0);
     EXPECT_EQ(sleeve.length(), 17.0 - 12.0 - 1.0);
+    mxtest::clock().drain();
+    EXPECT_TRUE(mxtest::responder().shown().empty());
+}
+
+// A stored default no sleeve can have (a diameter beyond twice the inner radius's limits, a fit
+// factor beyond the sleeve's) never reaches a sleeve, new or read from a plan: it is replaced in
+// the store by the built-in default and named in one alert, once; values at the limits are taken.
+TEST_F(DrillSleeveTest, PreferredDiameterAndFitFactorBeyondTheLimitsAreReplacedAndNamedOnce) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const QString* key;
+        double stored;
+        bool asFloat;
+        double radius;  // of a new sleeve
+        float fit;
+        const char* named;  // the alert's line; none: taken
+    };
+    const Case cases[] = {
+        {&kDiameterKey, 0.0002, false, 0.75, 1.05f, "Inner diameter of new drill sleeves (mm): 0.0002, outside 1.5 to 8; now 1.5"},
+        {&kDiameterKey, 1e-300, false, 0.75, 1.05f, "Inner diameter of new drill sleeves (mm): 1e-300, outside 1.5 to 8; now 1.5"},
+        {&kDiameterKey, 1e300, false, 0.75, 1.05f, "Inner diameter of new drill sleeves (mm): 1e+300, outside 1.5 to 8; now 1.5"},
+        {&kDiameterKey, -3, true, 0.75, 1.05f, "Inner diameter of new drill sleeves (mm): -3, outside 1.5 to 8; now 1.5"},
+        {&kDiameterKey, 50, true, 0.75, 1.05f, "Inner diameter of new drill sleeves (mm): 50, outside 1.5 to 8; now 1.5"},
+        {&kDiameterKey, nan, false, 0.75, 1.05f, "Inner diameter of new drill sleeves (mm): not a number, outside 1.5 to 8; now 1.5"},
+        {&kDiameterKey, 8.01, true, 0.75, 1.05f, "Inner diameter of new drill sleeves (mm): 8.01, outside 1.5 to 8; now 1.5"},
+        {&kDiameterKey, 1.49, true, 0.75, 1.05f, "Inner diameter of new drill sleeves (mm): 1.49, outside 1.5 to 8; now 1.5"},
+        {&kDiameterKey, 8, true, 4.0, 1.05f, nullptr},
+        {&kDiameterKey, 1.5, false, 0.75, 1.05f, nullptr},
+        {&kFitKey, 50, true, 0.75, 1.05f, "Sleeve fit factor: 50, outside 0.8 to 1.3; now 1.05"},
+        {&kFitKey, -1, false, 0.75, 1.05f, "Sleeve fit factor: -1, outside 0.8 to 1.3; now 1.05"},
+        {&kFitKey, 1e-300, false, 0.75, 1.05f, "Sleeve fit factor: 1e-300, outside 0.8 to 1.3; now 1.05"},
+        {&kFitKey, 1.31, true, 0.75, 1.05f, "Sleeve fit factor: 1.31, outside 0.8 to 1.3; now 1.05"},
+        {&kFitKey, 0.79, false, 0.75, 1.05f, "Sleeve fit factor: 0.79, outside 0.8 to 1.3; now 1.05"},
+        {&kFitKey, 1.3, true, 0.75, 1.3f, nullptr},
+        {&kFitKey, 0.8, false, 0.75, 0.8f, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key->toStdString() + " " + std::to_string(c.stored));
+        store().removeObjectForKey(kDiameterKey);
+        store().removeObjectForKey(kFitKey);
+        c.asFloat ? store().setFloat(float(c.stored), *c.key) : store().setDouble(c.stored, *c.key);
+        const MXDrillSleeve sleeve(10.0f);
+        EXPECT_DOUBLE_EQ(sleeve.innerRadius(), c.radius);
+        EXPECT_EQ(sleeve.fitFactor(), c.fit);
+        EXPECT_TRUE(std::isfinite(sleeve.outerRadius()) && sleeve.outerRadius() > 3.0);
+        // A sleeve read from a plan without these values takes the same defaults.
+        const MXDrillSleevePtr decoded = decodeSleeve([](KeyedArchiver& a) { a.encodeDouble(17.0, "drillLength"); });
+        ASSERT_TRUE(decoded);
+        EXPECT_DOUBLE_EQ(decoded->innerRadius(), c.radius);
+        EXPECT_EQ(decoded->fitFactor(), c.fit);
+        EXPECT_TRUE(decoded->repairedValues().isEmpty());
+        if (c.named) {
+            // The replacement is stored in the kind the key held, and named once for both sleeves.
+            const QVariant now = store().objectForKey(*c.key);
+            EXPECT_EQ(now.userType(), c.asFloat ? int(QMetaType::Float) : int(QMetaType::Double));
+            EXPECT_EQ(now.toDouble(), *c.key == kDiameterKey ? 1.5 : double(1.05f));
+            mxtest::expectAlert().message(QStringLiteral("Preferences Replaced")).informative(
+                QStringLiteral("These stored preferences lie outside what their settings accept; the default is used and "
+                               "stored instead:\n") + QLatin1String(c.named));
+        } else {
+            EXPECT_EQ(store().doubleForKey(*c.key), c.asFloat ? double(float(c.stored)) : c.stored);
+        }
+        mxtest::clock().drain();
+        EXPECT_TRUE(mxtest::responder().problems().isEmpty()) << mxtest::responder().problems().join("; ").toStdString();
+    }
+    store().removeObjectForKey(kDiameterKey);
+    store().removeObjectForKey(kFitKey);
 }
 
 // ---- Limits and derived sizes --------------------------------------------------------------
@@ -468,7 +536,9 @@ TEST_F(DrillSleeveTest, DecodingReplacesValuesOutsideTheSleeveLimitsAndNotesThem
         {"drillLength", nan, 17.0, 17.0, true, true},
         {"drillLength", -1.0, 17.0, 17.0, true, true},
         {"drillLength", 4.999, 17.0, 4.999, true, false},
-        {"drillLength", 5.0, 5.0, 5.0, false, false},
+        {"drillLength", 5.0, 17.0, 5.0, true, false},  // no implant is that short
+        {"drillLength", 8.999, 17.0, 8.999, true, false},
+        {"drillLength", 9.0, 9.0, 9.0, false, false},  // the shortest implant's (4 mm) + 5
         {"drillLength", 30.0, 30.0, 30.0, false, false},
         {"drillLength", 30.001, 17.0, 30.001, true, false},
         {"drillLength", 100.0, 17.0, 100.0, true, false},
@@ -531,7 +601,7 @@ TEST_F(DrillSleeveTest, DecodingNamesTheValueReplacedAndKeepsTheReplacementWithi
     EXPECT_EQ(tiny->repairedValues(), (QStringList{QStringLiteral("the inner radius (now 0.75)"), QStringLiteral("the thickness (now 3)")}));
     EXPECT_DOUBLE_EQ(tiny->outerRadius(), 0.75 * double(1.05f) + 3.0);
 
-    store().setFloat(20.0f, kDiameterKey);  // a preferred bore wider than any sleeve's
+    store().setFloat(8.0f, kDiameterKey);  // the widest preferred bore
     const MXDrillSleevePtr wide = decodeSleeve([](KeyedArchiver& a) { a.encodeDouble(0.0001, "innerRadius"); });
     ASSERT_TRUE(wide);
     EXPECT_EQ(wide->innerRadius(), 4.0);
@@ -631,6 +701,54 @@ TEST_F(DrillSleeveTest, AChangeOfKindBringsTheSleeveWithinItsNewLimits) {
 
 // The sleeve's segment along its axis, per kind, with and without extra length: the collar on the
 // implant side, the sleeve on the far side.
+// A sleeve read from a plan takes its implant's kind: a stored kind that differs is noted with each
+// value the new kind's limits change; the implant's length follows without a note (a plan stored
+// before the implant was drawn holds the drill length of its earlier length).
+TEST_F(DrillSleeveTest, ASleeveReadFromAPlanNotesTheKindItsImplantGivesIt) {
+    struct Case {
+        const char* what;
+        std::function<void(KeyedArchiver&)> stored;
+        double implantLength;
+        int kind;  // 0 ordinary, 1 bone screw, 2 anchor pin
+        QStringList noted;
+    };
+    const Case cases[] = {
+        {"a drill length of an implant that was shorter",
+         [](KeyedArchiver& a) { a.encodeDouble(17.0, "drillLength"); a.encodeDouble(1.0, "distanceFromCollar"); }, 14.0, 0, {}},
+        {"an ordinary sleeve on a bone screw",
+         [](KeyedArchiver& a) { a.encodeDouble(20.0, "drillLength"); a.encodeDouble(2.0, "distanceFromCollar"); }, 10.0, 1,
+         {QStringLiteral("the kind (now a bone screw's sleeve: its implant's system makes it so)"), QStringLiteral("the distance from the collar (now 0)"),
+          QStringLiteral("the length (now 7.5)")}},
+        {"a bone screw's sleeve on an ordinary implant",
+         [](KeyedArchiver& a) { a.encodeBool(true, "isBoneScrewSleeve"); a.encodeDouble(0.1, "innerRadius"); a.encodeDouble(10.0, "drillLength"); },
+         10.0, 0,
+         {QStringLiteral("the kind (now an ordinary sleeve: its implant's system makes it so)"), QStringLiteral("the inner radius (now 0.75)"),
+          QStringLiteral("the drill length (now 15)"), QStringLiteral("the distance from the collar (now 1)")}},
+        {"an anchor pin's sleeve on a bone screw",
+         [](KeyedArchiver& a) { a.encodeBool(true, "isAnchorPinSleeve"); a.encodeDouble(4.0, "length"); }, 8.0, 1,
+         {QStringLiteral("the kind (now a bone screw's sleeve: its implant's system makes it so)")}},
+        {"a pin's sleeve on a pin", [](KeyedArchiver& a) { a.encodeBool(true, "isAnchorPinSleeve"); a.encodeDouble(4.0, "length"); }, 8.0, 2, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MXDrillSleevePtr sleeve = decodeSleeve(c.stored);
+        ASSERT_TRUE(sleeve);
+        ASSERT_TRUE(sleeve->repairedValues().isEmpty()) << sleeve->repairedValues().join("; ").toStdString();
+        sleeve->setImplantLength(c.implantLength);
+        sleeve->takeKind(c.kind == 1, c.kind == 2);
+        EXPECT_EQ(sleeve->repairedValues(), c.noted);
+        EXPECT_EQ(sleeve->isBoneScrewSleeve(), c.kind == 1);
+        EXPECT_EQ(sleeve->isAnchorPinSleeve(), c.kind == 2);
+        if (c.kind == 0) {
+            EXPECT_GE(sleeve->drillLength(), c.implantLength + 5.0);
+            EXPECT_GE(sleeve->innerRadius(), 0.75);
+        } else {
+            EXPECT_LE(sleeve->length(), 0.75 * c.implantLength);
+            EXPECT_EQ(sleeve->distanceFromCollar(), 0.0);
+        }
+    }
+}
+
 TEST_F(DrillSleeveTest, AxisSegmentFollowsTheKindOfSleeve) {
     enum Kind { Ordinary, AnchorPin, BoneScrew };
     struct Row {

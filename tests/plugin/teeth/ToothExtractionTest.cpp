@@ -553,6 +553,11 @@ public:
         return real_.allowsChangeForImportedActorAtIndex(view, slot, undoable);
     }
     void saveImportedActors(SRView* view) override { real_.saveImportedActors(view); }
+    QList<mx::MXModelSaveFailure> saveModelFilesBeforeClosing(SRView* view) override { return real_.saveModelFilesBeforeClosing(view); }
+    bool saveUnsavedModelsInto(SRView* view, const QString& folder, QString* failedPath, QString* failure) override {
+        return real_.saveUnsavedModelsInto(view, folder, failedPath, failure);
+    }
+    void closeModelFiles(SRView* view) override { real_.closeModelFiles(view); }
     void deleteImportedActorAtIndex(SRView* view, int slot, bool userDeletion) override { real_.deleteImportedActorAtIndex(view, slot, userDeletion); }
     void removeImportedActorAndFileAtIndex(SRView* view, int slot) override { real_.removeImportedActorAndFileAtIndex(view, slot); }
     void setHiddenAtRestore(SRView* view, int slot, bool hidden) override { real_.setHiddenAtRestore(view, slot, hidden); }

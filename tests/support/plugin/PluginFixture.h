@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QRegularExpression>
 
 #include <memory>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Dispatch.h"
 #include "platform/Hooks.h"
+#include "platform/KeyedArchive.h"
 #include "platform/UserDefaults.h"
 #include "platform/BoxedValues.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
@@ -120,11 +122,24 @@ protected:
         start();
         ASSERT_NE(filter->getSRView(), nullptr);
     }
+    // The curve file `fileName` ("DENTAL-CP-<series>", ...); a stored plan of that arch position
+    // ("DENTAL-OBJECTS-<series>") lies along that curve from now on (its objects file carries it).
     void storeCurveUnder(const std::vector<N3Vector>& nodes, const QString& fileName) {
         const QString folder = QDir(documents()).filePath(QStringLiteral("3DSTATE"));
         QDir().mkpath(folder);
         CPRCurvedPath curve(nodes);
         ASSERT_TRUE(CPRCurvedPath::saveBezierPathToFile(curve, QDir(folder).filePath(fileName)));
+        QString objectsName = fileName;
+        objectsName.replace(QRegularExpression(QStringLiteral("^(DENTAL(-MAX|-MAND)?)-CP-")), QStringLiteral("\\1-OBJECTS-"));
+        const QString objectsFile = QDir(folder).filePath(objectsName);
+        if (objectsName == fileName) return;
+        const QVariantMap objects = platform::KeyedUnarchiver::unarchiveObjectFromFile(objectsFile).toMap();
+        if (!objects.contains(QStringLiteral("MXCurvedPathKey"))) return;
+        std::vector<std::pair<QString, QVariant>> entries;
+        for (auto it = objects.cbegin(); it != objects.cend(); ++it)
+            entries.emplace_back(it.key(), it.key() == QLatin1String("MXCurvedPathKey") ? platform::recordVariant(std::make_shared<CPRCurvedPath>(nodes))
+                                                                                     : it.value());
+        ASSERT_TRUE(platform::writeFileAtomically(objectsFile, platform::KeyedArchiver::archivedDataWithOrderedDictionary(entries)));
     }
     void setHostVersion(const QString& version) {
         platform::UserDefaults::standard().setString(version, QStringLiteral("HostVersion"));
@@ -165,6 +180,16 @@ protected:
         filter->cprRecords().nerveRadiusDic.insert(QStringLiteral("0.300000"), 2.0f);
         mx::models::RunRecords::of(*filter).modelsDictionary.insert(QStringLiteral("slot0"), QStringLiteral("/models/study.stl"));
         stop();
+    }
+    // The stored objects file of `item` without the curve it carries, as versions before it carried
+    // one wrote it (the curve then comes from the curve file alone).
+    void storeTheEarlierWay(const QString& item = QStringLiteral("DENTAL-OBJECTS")) {
+        std::vector<std::pair<QString, QVariant>> entries;
+        const QVariantMap objects = platform::KeyedUnarchiver::unarchiveObjectFromFile(stateFile(item)).toMap();
+        ASSERT_TRUE(objects.contains(QStringLiteral("MXCurvedPathKey")));
+        for (auto it = objects.cbegin(); it != objects.cend(); ++it)
+            if (it.key() != QLatin1String("MXCurvedPathKey")) entries.emplace_back(it.key(), it.value());
+        ASSERT_TRUE(platform::writeFileAtomically(stateFile(item), platform::KeyedArchiver::archivedDataWithOrderedDictionary(entries)));
     }
 };
 

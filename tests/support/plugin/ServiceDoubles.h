@@ -55,6 +55,9 @@ public:
     bool isWaxUpLocked(SRView*) const override { return false; }
     bool allowsChangeForImportedActorAtIndex(SRView*, int, bool) override { return true; }
     void saveImportedActors(SRView*) override {}
+    QList<mx::MXModelSaveFailure> saveModelFilesBeforeClosing(SRView*) override { return {}; }
+    bool saveUnsavedModelsInto(SRView*, const QString&, QString*, QString*) override { return true; }
+    void closeModelFiles(SRView*) override {}
     void deleteImportedActorAtIndex(SRView*, int, bool) override {}
     void removeImportedActorAndFileAtIndex(SRView*, int) override {}
     void setHiddenAtRestore(SRView*, int, bool) override {}

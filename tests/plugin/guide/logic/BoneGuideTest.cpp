@@ -320,7 +320,26 @@ TEST(BoneSupportedGuideOnANoisyCT, AStrayNodeIsNamedInTheRefusalAndDeletingItBui
     // Farther from every node than the nodes are from one another: the guide puts it at an end.
     const int stray = jaw.guide->insertDrillGuideNodeAtPosition(strayAt) + 1;
     ASSERT_EQ(jaw.guide->nodeCount(), 6);
-    const int neighbour = stray == 1 ? 2 : 5;
+
+    // Named before the build, by the arch the other nodes and the sleeves form.
+    std::vector<mx::guide::BuildSleeve> planned;
+    for (const auto& sleeve : jaw.sleeves) planned.push_back({sleeve, false});
+    const std::vector<mx::guide::GuideParts::StrayNode> before = mx::guide::GuideParts::strays(
+        mx::guide::BoneRegion::nodesOf(*jaw.guide), mx::guide::GuideParts::sleeveAxes(planned));
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(before[0].node, stray);
+    // The nearest of the other nodes (the one over the front teeth, not its neighbour in the list).
+    const std::vector<mx::guide::GuideParts::Node> nodes = mx::guide::BoneRegion::nodesOf(*jaw.guide);
+    int nearest = 0;
+    for (int i = 1; i <= 6; ++i) {
+        auto d = [&](int k) {
+            const auto &a = nodes[size_t(k - 1)], &b = nodes[size_t(stray - 1)];
+            return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+        };
+        if (i != stray && (nearest == 0 || d(i) < d(nearest))) nearest = i;
+    }
+    EXPECT_EQ(before[0].nearest, nearest);
+    EXPECT_GT(before[0].offArch, 30.0);
 
     const BuildResult refused = jaw.build();
     ASSERT_EQ(refused.failure, BuildFailure::None) << refused.reason;
@@ -330,7 +349,7 @@ TEST(BoneSupportedGuideOnANoisyCT, AStrayNodeIsNamedInTheRefusalAndDeletingItBui
         mx::guide::GuideParts::find(pieces, mx::guide::BoneRegion::nodesOf(*jaw.guide));
     ASSERT_EQ(finding.strays.size(), 1u);
     EXPECT_EQ(finding.strays[0].node, stray);
-    EXPECT_GT(finding.strays[0].distance, 32.0);
+    EXPECT_GT(finding.strays[0].offArch, 30.0);
     // Every other node lies along a piece.
     std::vector<int> along;
     for (const auto& piece : finding.pieces) along.insert(along.end(), piece.nodes.begin(), piece.nodes.end());
@@ -340,8 +359,8 @@ TEST(BoneSupportedGuideOnANoisyCT, AStrayNodeIsNamedInTheRefusalAndDeletingItBui
     SCOPED_TRACE(told.toStdString());
     EXPECT_TRUE(told.startsWith(QStringLiteral("The Drill Guide falls into %1 separate parts").arg(pieces.size())));
     EXPECT_TRUE(told.contains(QStringLiteral("part 1 along guide nodes #%1").arg(stray == 1 ? 2 : 1)));
-    EXPECT_TRUE(told.contains(QStringLiteral("Guide node #%1 stands").arg(stray)));
-    EXPECT_TRUE(told.contains(QStringLiteral("from its neighbour #%1,").arg(neighbour)));
+    EXPECT_TRUE(told.contains(QStringLiteral("Guide node #%1 lies ").arg(stray)));
+    EXPECT_TRUE(told.contains(QStringLiteral("the nearest of those nodes, #%1,").arg(nearest)));
     EXPECT_TRUE(told.contains(QStringLiteral("Please delete guide node #%1 ").arg(stray)));
     // Neither the width (which shapes nothing) nor the thickness (a thicker guide may run up the
     // bone to the stray node in one piece: no guide to seat either).

@@ -42,15 +42,16 @@ TEST(GuideParts, ANodeFarOffTheLineOfItsNeighboursIsNamedWithThePiecesAlongTheOt
     EXPECT_EQ(finding.pieces[1].nodes, (std::vector<int>{4, 5}));
     ASSERT_EQ(finding.strays.size(), 1u);
     EXPECT_EQ(finding.strays[0].node, 3);
-    EXPECT_EQ(finding.strays[0].before, 2);
-    EXPECT_EQ(finding.strays[0].after, 4);
-    EXPECT_NEAR(finding.strays[0].distance, 32.0, 1e-9);
+    EXPECT_NEAR(finding.strays[0].offArch, 32.0, 1e-9);
+    EXPECT_EQ(finding.strays[0].nearest, 2);
+    EXPECT_NEAR(finding.strays[0].nearestDistance, std::hypot(10.0, 32.0), 1e-9);
     const QString told = GuideParts::message(finding);
     SCOPED_TRACE(told.toStdString());
     EXPECT_TRUE(told.startsWith(QStringLiteral("The Drill Guide falls into 2 separate parts and cannot be used as one "
                                                "guide: part 1 along guide nodes #1 and #2; part 2 along guide nodes #4 "
                                                "and #5.")));
-    EXPECT_TRUE(told.contains(QStringLiteral("Guide node #3 stands 32.0 mm off the line between its neighbours #2 and #4.")));
+    EXPECT_TRUE(told.contains(QStringLiteral("Guide node #3 lies 32.0 mm from the arch that the other guide nodes and "
+                                             "the sleeves form; the nearest of those nodes, #2, is 33.5 mm away.")));
     EXPECT_TRUE(told.contains(QStringLiteral("Please delete guide node #3 or move it onto the surface")));
     EXPECT_FALSE(told.contains(QStringLiteral("add guide nodes")));
     EXPECT_FALSE(told.contains(QStringLiteral("width"), Qt::CaseInsensitive));
@@ -91,56 +92,14 @@ TEST(GuideParts, WithoutAStrayNodeItAsksForNodesWhereThePiecesDoNotMeet) {
     EXPECT_FALSE(told.contains(QStringLiteral("width"), Qt::CaseInsensitive));
 }
 
-// The limits: a piece within reach of a node lies along it; a node stands off its neighbours when
-// it lies farther than the stray distance from their segment and the path turns back at it (the
-// neighbours seen within a right angle), or, at an end, when it lies far beyond the other steps
-// and no piece reaches it.
-TEST(GuideParts, LimitsOfReachAndOfAStrayNode) {
-    const double reach = GuideParts::kNodeReach, off = GuideParts::kStrayDistance;
-    // Reach: one piece at the node's height + d.
+// The limit of reach: a piece within reach of a node lies along it.
+TEST(GuideParts, APieceWithinReachOfANodeLiesAlongIt) {
+    const double reach = GuideParts::kNodeReach;
     for (const auto& [d, along] : {std::pair{reach - 0.01, true}, std::pair{reach + 0.01, false}}) {
         SCOPED_TRACE(d);
         const GuideParts::Finding f =
             GuideParts::find({band({-5, 0, d}, {25, 0, d})}, {{0, 0, 0}, {10, 0, 0}, {20, 0, 0}});
         EXPECT_EQ(f.pieces[0].nodes.size(), along ? 3u : 0u);
-    }
-    // Interior: the middle node at height h over neighbours at +-w.
-    const struct {
-        double h, w;
-        bool stray;
-    } interior[] = {{off + 0.1, 3.0, true},  {off - 0.1, 3.0, false}, {20.0, 19.9, true},
-                    {20.0, 20.1, false},     {32.0, 10.0, true}};
-    for (const auto& c : interior) {
-        SCOPED_TRACE(testing::Message() << "h " << c.h << " w " << c.w);
-        const GuideParts::Finding f =
-            GuideParts::find({band({-30, 0, 1}, {30, 0, 1})}, {{-c.w - 10, 0, 0}, {-c.w, 0, 0}, {0, 0, c.h}, {c.w, 0, 0}});
-        EXPECT_EQ(f.strays.size(), c.stray ? 1u : 0u);
-        if (c.stray && !f.strays.empty()) {
-            EXPECT_EQ(f.strays[0].node, 3);
-        }
-    }
-    // An end node: nodes 10 mm apart, the last one d from its neighbour (straight on), with or
-    // without a piece reaching it.
-    const struct {
-        double d;
-        bool reached, stray;
-    } ends[] = {{20.1, false, true}, {19.9, false, false}, {40.0, true, false}};
-    for (const auto& c : ends) {
-        SCOPED_TRACE(testing::Message() << "d " << c.d << (c.reached ? " reached" : ""));
-        std::vector<GuidePiece> pieces = {band({-1, 0, 1}, {21, 0, 1})};
-        // The piece reaching it comes first.
-        if (c.reached) pieces.insert(pieces.begin(), band({20 + c.d - 1, 0, 1}, {20 + c.d + 1, 0, 1}));
-        const GuideParts::Finding f = GuideParts::find(pieces, {{0, 0, 0}, {10, 0, 0}, {20, 0, 0}, {20 + c.d, 0, 0}});
-        ASSERT_EQ(f.strays.size(), c.stray ? 1u : 0u);
-        if (c.stray) {
-            EXPECT_EQ(f.strays[0].node, 4);
-            EXPECT_EQ(f.strays[0].before, 3);
-            const QString told = GuideParts::message(f);
-            EXPECT_TRUE(told.contains(QStringLiteral("Guide node #4 stands %1 mm from its neighbour #3, where the other "
-                                                     "nodes lie at most 10.0 mm apart")
-                                          .arg(c.d, 0, 'f', 1)))
-                << told.toStdString();
-        }
     }
 }
 

@@ -11,9 +11,11 @@
 #include <QStandardPaths>
 
 #include <functional>
+#include <limits>
 
 #include "TestSupport.h"
 #include "platform/Formatting.h"
+#include "platform/UserDefaults.h"
 #include "plugin/models/logic/MXDrillReport.h"
 #include "plugin/plan/MXDrillSleeve.h"
 
@@ -117,6 +119,25 @@ TEST_F(DrillReport, TextNamesTheFilesItBelongsTo) {
     file.close();
     EXPECT_EQ(MXDrillReport::fileDigest(path), QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
     EXPECT_TRUE(MXDrillReport::fileDigest(homePath(QStringLiteral("missing.txt"))).isEmpty());
+}
+
+// A stored default inner diameter no sleeve can have never reaches the report: the new sleeve takes
+// the built-in bore, and the user is told of the replaced preference.
+TEST_F(DrillReport, APreferredBoreBeyondTheSleevesLimitsNeverReachesTheReport) {
+    const QString key = QStringLiteral("MPRDrillSleeveDefaultInnerDiameter");
+    for (const double stored : {0.0002, 1e-300, 1e300, -3.0, 50.0, std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(stored);
+        platform::UserDefaults::standard().setDouble(stored, key);
+        TransverseViewDataDic sections;
+        auto record = implant(0.25f, QStringLiteral("36"), 0.41f, 1.0f);
+        record->setDrillSleeve(std::make_shared<MXDrillSleeve>(10.0f));
+        sections.insert(QStringLiteral("0.250000"), record);
+        const QString text = MXDrillReport::text(sections, systemLabel, QStringLiteral("P"), date);
+        EXPECT_TRUE(text.contains(QStringLiteral("Drill Length: 17.0 mm\n       Inner Drill Sleeve Diameter: 1.50 mm\n"))) << qPrintable(text);
+        mxtest::expectAlert().message(QStringLiteral("Preferences Replaced"));
+        mxtest::clock().drain();
+    }
+    platform::UserDefaults::standard().removeObjectForKey(key);
 }
 
 TEST_F(DrillReport, NumbersUseTheLocalesSeparator) {
