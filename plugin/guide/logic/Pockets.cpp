@@ -57,6 +57,16 @@ double triangleDistance2d(const double a[2], const double b[2], const double c[2
     return std::min({segmentDistance2d(a, b), segmentDistance2d(b, c), segmentDistance2d(c, a)});
 }
 
+// The least of max(-t, t - length) over t in [lo, hi]: how far the span of a segment or a triangle
+// along a hole's axis (t from its start) stays beyond the nearer end; below 0 when it reaches
+// between the ends (-length / 2 at the middle). A cylinder's signed distance is never below it, so
+// material beyond an end is never taken for material inside the wall the axis prolonged would
+// have.
+double beyondEnds(double lo, double hi, double length) {
+    const double middle = std::clamp(length / 2, lo, hi);
+    return std::fabs(middle - length / 2) - length / 2;
+}
+
 bool boxesMeet(const double a[6], const double b[6]) {
     for (int k = 0; k < 3; ++k)
         if (a[2 * k] > b[2 * k + 1] || b[2 * k] > a[2 * k + 1]) return false;
@@ -172,8 +182,8 @@ double Pockets::leastDistance(size_t index, const double a[3], const double b[3]
         const double d[3] = {q[0] - s.a[0], q[1] - s.a[1], q[2] - s.a[2]};
         return norm(d) - s.radius;
     }
-    // Across the axis: the distance of the segment's shadow from the axis (the cylinder taken
-    // without ends, which lie outside the guide).
+    // Across the axis: the distance of the segment's shadow from the axis; along it: how far the
+    // segment stays beyond the nearer end. The signed distance is never below either anywhere.
     double u[3], w[3];
     across(s.axis, u);
     w[0] = s.axis[1] * u[2] - s.axis[2] * u[1];
@@ -182,7 +192,8 @@ double Pockets::leastDistance(size_t index, const double a[3], const double b[3]
     const double va[3] = {a[0] - s.a[0], a[1] - s.a[1], a[2] - s.a[2]};
     const double vb[3] = {b[0] - s.a[0], b[1] - s.a[1], b[2] - s.a[2]};
     const double pa[2] = {dot(va, u), dot(va, w)}, pb[2] = {dot(vb, u), dot(vb, w)};
-    return segmentDistance2d(pa, pb) - s.radius;
+    return std::max(segmentDistance2d(pa, pb) - s.radius,
+                    beyondEnds(std::min(dot(va, s.axis), dot(vb, s.axis)), std::max(dot(va, s.axis), dot(vb, s.axis)), s.length));
 }
 
 double Pockets::leastDistance(size_t index, const double a[3], const double b[3], const double c[3]) const {
@@ -197,13 +208,15 @@ double Pockets::leastDistance(size_t index, const double a[3], const double b[3]
     w[0] = s.axis[1] * u[2] - s.axis[2] * u[1];
     w[1] = s.axis[2] * u[0] - s.axis[0] * u[2];
     w[2] = s.axis[0] * u[1] - s.axis[1] * u[0];
-    double p[3][2];
+    double p[3][2], along[3];
     const double* corners[3] = {a, b, c};
     for (int k = 0; k < 3; ++k) {
         const double v[3] = {corners[k][0] - s.a[0], corners[k][1] - s.a[1], corners[k][2] - s.a[2]};
         p[k][0] = dot(v, u), p[k][1] = dot(v, w);
+        along[k] = dot(v, s.axis);
     }
-    return triangleDistance2d(p[0], p[1], p[2]) - s.radius;
+    return std::max(triangleDistance2d(p[0], p[1], p[2]) - s.radius,
+                    beyondEnds(std::min({along[0], along[1], along[2]}), std::max({along[0], along[1], along[2]}), s.length));
 }
 
 void Pockets::capSmoothedGrid(size_t index, float* grid, const double bounds[6], const double spacing[3],
@@ -239,9 +252,14 @@ void Pockets::capSmoothedGrid(size_t index, float* grid, const double bounds[6],
     });
 }
 
-Pockets::Trued Pockets::trueWalls(vtkPolyData* mesh, int rounds) const {
+Pockets::Trued Pockets::trueWalls(vtkPolyData* mesh, int rounds, const std::function<bool()>& cancelled) const {
     Trued trued;
     if (shapes_.empty() || !mesh || !mesh->GetPoints() || mesh->GetNumberOfPoints() == 0) return trued;
+    // Polled every kPollInterval steps of a loop (and between the rounds).
+    const auto stop = [&cancelled, &trued](size_t step) {
+        if (step % kPollInterval == 0 && cancelled && cancelled()) trued.cancelled = true;
+        return trued.cancelled;
+    };
     vtkPoints* points = mesh->GetPoints();
     // Shapes' boxes, grown by the offset: nothing farther needs moving or splitting.
     std::vector<std::array<double, 6>> boxes(shapes_.size());
@@ -262,6 +280,7 @@ Pockets::Trued Pockets::trueWalls(vtkPolyData* mesh, int rounds) const {
     };
     // 1. The vertices.
     for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
+        if (stop(size_t(i))) return trued;
         double p[3];
         points->GetPoint(i, p);
         if (pushOut(p)) {
@@ -352,6 +371,7 @@ Pockets::Trued Pockets::trueWalls(vtkPolyData* mesh, int rounds) const {
     // too near or share an edge that does.
     std::vector<vtkIdType> relevant, candidates;
     for (vtkIdType c = 0; c < cellCount; ++c) {
+        if (stop(size_t(c))) return trued;
         double tb[6] = {1e300, -1e300, 1e300, -1e300, 1e300, -1e300};
         for (vtkIdType id : triangles[size_t(c)]) {
             double p[3];
@@ -366,12 +386,20 @@ Pockets::Trued Pockets::trueWalls(vtkPolyData* mesh, int rounds) const {
     }
     for (vtkIdType c : relevant)
         if (tooNear(triangles[size_t(c)])) candidates.push_back(c);
+    // What the refinement may add at most: it makes good facets across the walls, it never
+    // multiplies the mesh.
+    const size_t addedBudget = std::max(kAddedAtLeast, kAddedPerNearTriangle * relevant.size());
     std::vector<vtkIdType> parents;  // the cell each appended triangle was split from
     for (int round = 0; round < rounds && !candidates.empty(); ++round) {
+        if (cancelled && cancelled()) {
+            trued.cancelled = true;
+            return trued;
+        }
         // The edges to split, by the places of their ends.
         std::map<std::pair<vtkIdType, vtkIdType>, vtkIdType> split;  // -> the group of the new point
-        for (vtkIdType c : candidates) {
-            const auto& t = triangles[size_t(c)];
+        for (size_t k = 0; k < candidates.size(); ++k) {
+            if (stop(k + 1)) return trued;
+            const auto& t = triangles[size_t(candidates[k])];
             bool any = false;
             for (int e = 0; e < 3; ++e)
                 if (edgeTooNear(t[size_t(e)], t[size_t((e + 1) % 3)])) split.emplace(key(t[size_t(e)], t[size_t((e + 1) % 3)]), -1), any = true;
@@ -379,6 +407,9 @@ Pockets::Trued Pockets::trueWalls(vtkPolyData* mesh, int rounds) const {
             if (!any)
                 for (int e = 0; e < 3; ++e) split.emplace(key(t[size_t(e)], t[size_t((e + 1) % 3)]), -1);
         }
+        // A split edge gets one new point in each pair of triangles that has it (copies where the
+        // normals split the mesh): a round past the budget is not made.
+        if (trued.added + 2 * split.size() > addedBudget) break;
         // A new point for each edge as the triangles have it (its ends' ids), at its middle put out
         // onto the offset; copies of one edge get copies of one point.
         std::map<std::pair<vtkIdType, vtkIdType>, vtkIdType> made;
@@ -428,6 +459,7 @@ Pockets::Trued Pockets::trueWalls(vtkPolyData* mesh, int rounds) const {
         // Every triangle that has a split edge, not only the candidates: their neighbours across it.
         const size_t before = relevant.size();
         for (size_t r0 = 0; r0 < before; ++r0) {
+            if (stop(r0 + 1)) return trued;
             const vtkIdType c = relevant[r0];
             const std::array<vtkIdType, 3> t = triangles[size_t(c)];
             bool marked[3];

@@ -17,6 +17,9 @@
 #include <memory>
 #include <chrono>
 #include <thread>
+#include <vector>
+#include <string>
+#include <mutex>
 
 #include <vtkActor.h>
 #include <vtkAppendPolyData.h>
@@ -596,6 +599,165 @@ TEST_F(GuideBuildView, CancelPressedAtAnyStageEndsWithThePreviewAndNoBuiltGuide)
         EXPECT_EQ(guide::Build(view).control().state(), guide::BuildControl::State::Idle);
         buildState().workerStep = nullptr;
     }
+}
+
+// Holds the build's worker as it enters one named stage until the test lets it go on, and hears
+// every stage it enters.
+struct StageGate {
+    std::mutex mutex;
+    std::vector<std::string> heard;
+    std::string holdAt;
+    std::atomic<bool> reached{false};
+    std::atomic<bool> released{false};
+    std::function<void(const char*)> hook() {
+        return [this](const char* stage) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                heard.emplace_back(stage);
+            }
+            if (holdAt != stage) return;
+            reached = true;
+            mxtest::pollUntil([this] { return released.load(); });
+        };
+    }
+    std::vector<std::string> stages() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return heard;
+    }
+};
+
+// Cancel pressed as the build enters any of its stages: the worker ends at that stage's first poll
+// (no later stage is entered), the progress window closes, and the guide is as it was before the
+// Build press: the preview back, the render mode, the resolution and the nodes unchanged.
+TEST_F(GuideBuildView, ACancelAtAnyStageEndsTheBuildAtItsNextPollAndLeavesTheGuideAsItWas) {
+    addImplant(0.0);
+    guide::Preview(view).generate(true);
+    const auto tuned = buildState().tune;
+    StageGate* gate = nullptr;
+    buildState().tune = [&gate, tuned](guide::BuildSnapshot& snapshot, MXVolumeContext& context) {
+        tuned(snapshot, context);
+        context.stageReached = gate->hook();
+    };
+    // The stages of a whole build.
+    StageGate whole;
+    gate = &whole;
+    guide::Preview(view).generate(false);
+    ASSERT_TRUE(waitForBuildEnd());
+    ASSERT_NE(built(), nullptr);
+    const std::vector<std::string> stages = whole.stages();
+    ASSERT_GE(stages.size(), 10u);
+    EXPECT_EQ(stages.front(), guide::BuildStage::kArch);
+    EXPECT_EQ(stages.back(), guide::BuildStage::kCleanUp);
+    guide::Preview(view).generate(true);
+
+    const int nodes = guide->nodeCount();
+    const double resolution = guide->resolution;
+    for (const std::string& stage : stages) {
+        SCOPED_TRACE(stage);
+        StageGate held;
+        held.holdAt = stage;
+        gate = &held;
+        guide::Preview(view).generate(false);
+        ASSERT_NE(progress(), nullptr);
+        ASSERT_TRUE(waitFor([&] { return held.reached.load(); }));
+        progress()->cancelButton()->click();
+        EXPECT_EQ(progressText(), QStringLiteral("Cancelling Drill Guide Build..."));
+        held.released = true;
+        ASSERT_TRUE(waitForBuildEnd());
+        EXPECT_EQ(held.stages().back(), stage) << "no stage is entered after the cancel";
+        EXPECT_EQ(progress(), nullptr);
+        EXPECT_EQ(built(), nullptr);
+        ASSERT_TRUE(waitFor([this] { return arch() != nullptr; }));
+        EXPECT_EQ(guide->renderMode, MXDrillGuideRenderModePreview);
+        EXPECT_EQ(guide->resolution, resolution);
+        EXPECT_EQ(guide->nodeCount(), nodes);
+        EXPECT_EQ(guide::Build(view).control().state(), guide::BuildControl::State::Idle);
+    }
+    gate = &whole;
+}
+
+// A Build pressed again over the built guide, then cancelled: the built guide stays on screen as it
+// was (its mesh, the render mode), no preview in its place.
+TEST_F(GuideBuildView, ACancelledRebuildKeepsTheBuiltGuideOnScreen) {
+    addImplant(0.0);
+    guide::Preview(view).generate(false);
+    ASSERT_TRUE(waitForBuildEnd());
+    vtkPolyData* first = built();
+    ASSERT_NE(first, nullptr);
+    const vtkIdType cells = first->GetNumberOfCells();
+    const auto tuned = buildState().tune;
+    StageGate held;
+    held.holdAt = guide::BuildStage::kMeshing;
+    buildState().tune = [&held, tuned](guide::BuildSnapshot& snapshot, MXVolumeContext& context) {
+        tuned(snapshot, context);
+        context.stageReached = held.hook();
+    };
+    guide::Preview(view).generate(false);
+    ASSERT_TRUE(waitFor([&] { return held.reached.load(); }));
+    guide::Build(view).cancel();
+    held.released = true;
+    ASSERT_TRUE(waitForBuildEnd());
+    platform::Dispatch::drainMainQueue();
+    EXPECT_EQ(progress(), nullptr);
+    EXPECT_EQ(built(), first);
+    EXPECT_EQ(built()->GetNumberOfCells(), cells);
+    EXPECT_EQ(arch(), nullptr);
+    EXPECT_EQ(guide->renderMode, MXDrillGuideRenderModeBuilt);
+    EXPECT_TRUE(MXGuideServices::shared()->isRenderedDrillGuide(view));
+    EXPECT_EQ(guide::Build(view).control().state(), guide::BuildControl::State::Shown);
+}
+
+// A node farther along a long working model than the others carries the guide past what the build
+// may take even at the coarsest resolution of its type: the Build press refuses it before any work,
+// saying why and naming that node as the guide window numbers it. It stands on the line of the
+// others, 15 mm from its neighbour (no stray), farther than the first node lies from the others. Deleted,
+// the guide builds.
+TEST_F(GuideBuildView, AGuideTooLargeIsRefusedAtTheBuildPressNamingTheNodeThatCarriesItThere) {
+    // A bar 74 mm long as the working model.
+    models::Import(view).deleteImportedActorAtIndex(MXImportedActorStudyModel, false);
+    ASSERT_TRUE(models::Import(view).addImportedActorAtIndex(MXImportedActorStudyModel,
+                                                             mxtest::denseBoxMesh(-14, 60, -6, 6, 0, kTop), false, QString()));
+    MXGuideServices::shared()->deleteSurfacesVolumeData(view);
+    guide = state().feature<MXGuideViewState>().drillGuide;
+    ASSERT_NE(guide, nullptr);
+    // The guide on the old model went with it: its nodes again, on the bar, 12 mm apart.
+    while (guide->nodeCount() > 0) guide->removeDrillGuideNodeAtIndex(0);
+    for (double x : {-8.0, 4.0, 16.0}) addNode(x);
+    guide::Preview(view).generate(true);
+    ASSERT_TRUE(waitFor([this] { return arch() != nullptr; }));
+    // A budget in which the guide along the three nodes needs 0.068 mm (the type allows 0.07): its
+    // grid's edge 0.058 mm, plus the sizing's 0.01.
+    double b[6];
+    guide::BuildPipeline::guideBounds(std::vector<guide::BuildSleeve>{}, arch(), b);
+    const int64_t budget = guide::BuildPipeline::gridVoxels(b, 0.058);
+    buildState().tuneSizing = [budget](MXVolumeContext& context) {
+        context.maxExtent = budget;
+        context.physicalMemory = [] { return uint64_t(8) << 30; };
+    };
+    const double far[3] = {31.0, 0.0, kTop};
+    const int node = guide->insertDrillGuideNodeAtPosition(far) + 1;
+    guide::Preview(view).generate(true);
+    ASSERT_TRUE(waitFor([this] { return arch() != nullptr; }));
+    mxtest::expectAlert().message(QStringLiteral("Drill Guide Too Large"));
+    guide::Preview(view).generate(false);
+    EXPECT_FALSE(guide::Build(view).isRunning());
+    EXPECT_EQ(progress(), nullptr);
+    ASSERT_FALSE(mxtest::responder().shown().empty());
+    const QString told = mxtest::responder().shown().back().request.alert.informativeText;
+    SCOPED_TRACE(told.toStdString());
+    EXPECT_TRUE(told.contains(QStringLiteral("coarser than the 0.070 mm its type allows")));
+    EXPECT_TRUE(told.contains(QStringLiteral("Guide node #%1 carries it there").arg(node)));
+    EXPECT_TRUE(told.contains(QStringLiteral("Please delete guide node #%1").arg(node)));
+    EXPECT_EQ(guide->renderMode, MXDrillGuideRenderModePreview);
+    EXPECT_NE(arch(), nullptr);
+
+    guide->removeDrillGuideNodeAtIndex(node - 1);
+    guide::Preview(view).generate(true);
+    ASSERT_TRUE(waitFor([this] { return arch() != nullptr; }));
+    guide::Preview(view).generate(false);
+    EXPECT_TRUE(guide::Build(view).isRunning());
+    ASSERT_TRUE(waitForBuildEnd());
+    EXPECT_NE(built(), nullptr);
 }
 
 // The grid the guide's bounds need, worked out before the build: coarser than the resolution set,

@@ -10,11 +10,13 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <vtkActor.h>
 #include <vtkAppendPolyData.h>
 #include <vtkCamera.h>
 #include <vtkPNGWriter.h>
@@ -26,15 +28,18 @@
 #include <vtkWindowToImageFilter.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "tests/support/plugin/ModelMeshes.h"
 #include "tests/support/plugin/SRViewFixture.h"
 #include "TestSupport.h"
+#include "tests/support/Waits.h"
 #include "platform/Announcements.h"
 #include "platform/Log.h"
 #include "host/surface/SRController.h"
@@ -50,6 +55,7 @@
 #include "plugin/models/ModelsBooleans.h"
 #include "plugin/models/ModelsImport.h"
 #include "plugin/services/MXCommands.h"
+#include "plugin/view3d/CancelWindow.h"
 #include "plugin/view3d/OpacityPresets.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/volume/MXVolumeContext.h"
@@ -58,10 +64,13 @@ using namespace mx;
 
 namespace {
 
+// The wait windows shown: the host's, and the computations' own with their Cancel.
 int visibleWaitWindows() {
     int count = 0;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == QStringLiteral("WaitRendering") && w->isVisible()) ++count;
+    if (view3d::CancelWindow* window = models::Booleans::waitWindow())
+        if (window->isVisible()) ++count;
     return count;
 }
 
@@ -775,6 +784,46 @@ vtkSmartPointer<vtkPolyData> dome(double cx, double radius) {
     vtkSmartPointer<vtkPolyData> mesh = source->GetOutput();
     mesh->GetPointData()->Initialize();
     return mesh;
+}
+
+// Cancel pressed in the wait window while the models are combined: the window says so until the
+// worker ends at its next poll, then closes; slot 6 keeps the result it held, nothing is told. The
+// wax-up difference cancelled likewise offers nothing to export.
+TEST_F(BooleanWindow, ACancelledBooleanLeavesSlot6AsItWas) {
+    ASSERT_TRUE(mxtest::putModel(view, 4, mxtest::boxMesh(0, 10, 0, 8, 0, 6)));
+    ASSERT_TRUE(mxtest::putModel(view, 5, mxtest::boxMesh(5, 15, 2, 6, 2, 4)));
+    ASSERT_TRUE(mxtest::putModel(view, 6, mxtest::boxMesh(30, 32, 0, 2, 0, 2)));
+    vtkSmartPointer<vtkActor> earlier = SRViewMXModels(view).importedActorAtIndex(6);
+    ASSERT_TRUE(mxtest::putModel(view, MXImportedActorStudyModel, mxtest::boxMesh(0, 10, 0, 8, 0, 4)));
+    ASSERT_TRUE(mxtest::putModel(view, MXImportedActorWaxUp, mxtest::boxMesh(0, 10, 0, 8, 0, 6)));
+    std::atomic<bool> reached{false}, released{false};
+    MXModelBoolean::defaultContext().stageReached = [&](const char* stage) {
+        if (std::string(stage) != MXModelBoolean::kStages[2]) return;
+        reached = true;
+        mxtest::pollUntil([&] { return released.load(); });
+    };
+    MXBooleanWindowController& window = open();
+    const std::function<void()> starts[] = {[&window] { window.generateButton()->click(); },
+                                            [this] { models::Booleans(view).differenceWaxUpModelStudyModel(); }};
+    for (const auto& start : starts) {
+        reached = false;
+        released = false;
+        start();
+        ASSERT_TRUE(mxtest::clock().runUntil([&] { return reached.load(); }));
+        view3d::CancelWindow* wait = models::Booleans::waitWindow();
+        ASSERT_NE(wait, nullptr);
+        EXPECT_TRUE(wait->isVisible());
+        wait->cancelButton()->click();
+        EXPECT_EQ(wait->label()->text(), QStringLiteral("Cancelling..."));
+        EXPECT_FALSE(wait->cancelButton()->isEnabled());
+        released = true;
+        finishRuns();
+        EXPECT_EQ(visibleWaitWindows(), 0);
+        EXPECT_FALSE(MXBooleanOperation::shared().isBackgroundOperation());
+        EXPECT_EQ(SRViewMXModels(view).importedActorAtIndex(6), earlier.Get());
+        EXPECT_FALSE(models::Booleans::cancelRunning()) << "nothing runs any more";
+    }
+    MXModelBoolean::defaultContext().stageReached = nullptr;
 }
 
 TEST_F(BooleanWindow, PictureOfAUnionInThe3DView) {
