@@ -1,0 +1,227 @@
+// The plan's archived records, each declared once as a table of fields: every record is written
+// exactly as before (the golden encodings below were taken from the hand-written encoders), and
+// every field survives a copy and a write and read, seen through the table and through the public
+// getters (a field that the table leaves out shows there).
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+
+#include <functional>
+#include <memory>
+
+#include "host/records/CPRCurvedPath.h"
+#include "host/records/ROI.h"
+#include "platform/KeyedArchive.h"
+#include "plugin/plan/CPRViewData.h"
+#include "plugin/plan/MX3DPoint.h"
+#include "plugin/plan/MX3DTeeth.h"
+#include "plugin/plan/MXDrillGuide.h"
+#include "plugin/plan/MXDrillGuideElement.h"
+#include "plugin/plan/MXDrillSleeve.h"
+#include "plugin/plan/TransverseViewData.h"
+
+using namespace mx;
+using platform::Point2D;
+using platform::Point3D;
+
+namespace recordfields_test {
+
+ROIPtr lengthLine(QPointF a, QPointF b, const QString& comment) {
+    auto roi = std::make_shared<ROI>(ROITypeLength, 0.25, 0.25, QPointF(0, 0));
+    roi->setPoints({MyPoint::point(a), MyPoint::point(b)});
+    roi->setComments(comment);
+    return roi;
+}
+
+ROIPtr textRegion(const QString& name) {
+    auto roi = std::make_shared<ROI>(ROITypeText, 0.25, 0.25, QPointF(0, 0));
+    roi->setName(name);
+    roi->setROIRect(RegionRect{QPointF(40, 50), QSizeF()});
+    return roi;
+}
+
+// The record's fields as the archive writes them (compact JSON of the "top" object).
+QString encoded(const platform::ArchivableRecord& record) {
+    platform::KeyedArchiver archiver;
+    record.encode(archiver);
+    EXPECT_TRUE(archiver.ok());
+    const QJsonObject top = QJsonDocument::fromJson(archiver.encodedData()).object().value("top").toObject();
+    return QString::fromUtf8(QJsonDocument(top).toJson(QJsonDocument::Compact));
+}
+
+// A record written and read back through the registry.
+template <class T>
+std::shared_ptr<T> roundTrip(const std::shared_ptr<T>& record) {
+    return platform::recordCast<T>(
+        platform::KeyedUnarchiver::unarchiveObject(platform::KeyedArchiver::archivedData(platform::recordVariant(record))));
+}
+
+// ---- Records whose every field differs from its value in a new record ----
+
+std::shared_ptr<MXDrillSleeve> ordinarySleeve() {
+    auto sleeve = std::make_shared<MXDrillSleeve>(10.0f);
+    sleeve->setThickness(2.5);
+    sleeve->setDrillLength(21.5);
+    sleeve->setDistanceFromCollar(2.25);
+    sleeve->setInnerRadius(1.125);
+    sleeve->setFitFactor(1.125f);
+    sleeve->setDrillLengthLocked(true);
+    const double collar[3] = {10.0, 20.0, 30.0};
+    const double tangent[3] = {0.0, 0.6, 0.8};
+    sleeve->setCollarPoint(collar);
+    sleeve->setTangent(tangent);
+    return sleeve;
+}
+
+std::shared_ptr<MXDrillSleeve> pinSleeve() {
+    auto sleeve = std::make_shared<MXDrillSleeve>(12.0f);
+    sleeve->setIsAnchorPinSleeve(true);
+    sleeve->setIsBoneScrewSleeve(true);
+    sleeve->setInnerRadius(0.5);
+    sleeve->setDrillLength(12.0);
+    sleeve->setLength(6.5);
+    return sleeve;
+}
+
+TransverseViewDataPtr implantSection() {
+    auto regions = std::make_shared<ROIList>();
+    regions->push_back(lengthLine({10, 10}, {20, 30}, "a measure"));
+    regions->push_back(textRegion("note"));
+    auto record = std::make_shared<TransverseViewData>(regions, 0.2512f);
+    record->setParentROI(lengthLine({100, 50}, {102, 120}, "Maxillon Implant Guide"));
+    record->setTextROI(textRegion("36"));
+    record->setImplantName("Bone Level 4.1");
+    record->setImplantId(1234567890123LL);
+    record->setImplantWidth(0.41f);
+    record->setImplantLength(1.2f);
+    record->setImplantMDAngle(3.5f);
+    record->setImplantBLAngle(-7.25f);
+    record->setImplantNumber("36");
+    record->setROIVolume(lengthLine({1, 1}, {2, 2}, "DRILL-TSP:0.250000"));
+    record->setAutoWidth(false);
+    record->setImplantROIThickness(2.0f);
+    record->setImplantROIOpacity(0.5f);
+    record->setImplantROIColor(RGBColor{1000, 2000, 3000});
+    record->setImplantROIName("Maxillon Implant");
+    record->setDrillSleeve(ordinarySleeve());
+    record->drillSleeve()->setImplantLength(12.0);
+    record->setHasMultiunit(true);
+    record->setMuAngle(17.0);
+    record->setMuRotation(45.0);
+    record->setDiscardFromDrillguide(true);
+    record->setApcDiscard(true);
+    record->setParentROIRelativePoints({Point2D(-1.5, 4.0), Point2D(2.0, -7.0)});
+    record->setMuHeight(3.5);
+    record->setMuDiameter(5.5);
+    record->setTcmuDiameter(6.0);
+    record->setTcmuHeight(9.0);
+    record->setApcAnchorVestibularOffset(1.25);
+    record->setApcGumVerticalOffset(-2.5);
+    record->setApcGumMDOffset(0.75);
+    record->setApcGumVestibularOffset(3.0);
+    return record;
+}
+
+std::shared_ptr<MXDrillGuideElement> element() {
+    auto e = std::make_shared<MXDrillGuideElement>(4.5f, 1.25f, 2.75f);
+    e->vestOffset = 0.5f;
+    e->lingOffset = -1.5f;
+    return e;
+}
+
+std::shared_ptr<CPRViewData> mark() {
+    auto record = std::make_shared<CPRViewData>(lengthLine({1, 2}, {3, 4}, "Implant-TSP:0.250000"));
+    record->setTextROI(textRegion("36"));
+    record->setImplantMDAngle(12.5f);
+    return record;
+}
+
+std::shared_ptr<MX3DTeeth> shapedArch() {
+    auto t = std::make_shared<MX3DTeeth>();
+    t->isMaxillary = false;
+    t->numberOfTeeth = 12;
+    t->toothShapeNumber = "3";
+    t->isScaleAuto = false;
+    double value = 0.5;
+    for (double* d : {&t->xOffset, &t->yOffset, &t->zOffset, &t->midOffset, &t->xTilt, &t->yTilt, &t->interProximalOffset,
+                      &t->size, &t->smoothZCoefficient, &t->speeOffset, &t->interIncisalZLevel, &t->incisorsZLevel,
+                      &t->incisorsVersionAngleLevel, &t->postTeethVersionAngleLevel, &t->gumVWidth, &t->gumLWidth,
+                      &t->gumHeight, &t->gumDepth}) {
+        *d = value;
+        value += 0.03125;
+    }
+    t->scale = 1.25;
+    t->autoScale = 0.75;
+    t->gumDistalOffset = 3.5;
+    t->xOffsetsDictionary.insert("11", 1.5);
+    t->toothExtraPropsDictionary.insert("21", QVariantList{1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 1.0, 1.0, 1.0, true});
+    t->showGum = true;
+    t->hasAnchorPinConnectors = true;
+    t->anchorPinConnectorsAttached = true;
+    double entry = 1.0;
+    for (QVariantList* list : t->gumShapeArrays()) {
+        *list = QVariantList{entry, entry + 0.5};
+        entry += 1.0;
+    }
+    return t;
+}
+
+std::shared_ptr<MXDrillGuide> designedGuide() {
+    auto g = std::make_shared<MXDrillGuide>();
+    g->setType(MXDrillGuideTypeToothSupported);
+    g->setThickness(2.5f);
+    g->setWidth(11.0f);
+    g->setAxialOffset(3.25f);
+    g->palatalDepth = 12.0f;
+    g->setTopThickness(4.0f);
+    g->setAngleX(-2.5f);
+    g->palatalMucosaSupported = true;
+    const double a[3] = {1.5, -2.25, 30.125}, b[3] = {-4, 5, 6.5};
+    g->insertDrillGuideNodeAtPosition(a);
+    g->insertDrillGuideNodeAtPosition(b);
+    g->drillGuideElements[1]->vestOffset = 1.5f;
+    g->renderMode = 0;
+    g->autoResolution = false;
+    g->indexOfSelectedNode = 1;
+    g->indexOfSelectedDrillSleeve = 1;
+    g->substractAntagonist = true;
+    g->smoothAntagonist = 0.5f;
+    return g;
+}
+
+// ---- Each record is written as before ----
+
+struct Golden {
+    const char* name;
+    std::function<QString()> encode;
+    const char* expected;
+};
+
+TEST(RecordFields, EveryRecordIsWrittenAsBefore) {
+    const Golden cases[] = {
+        {"point", [] { return encoded(MX3DPoint(1.5, -2.25, 3.125)); }, 
+         R"json({"x":{"double":"1.5"},"y":{"double":"-2.25"},"z":{"double":"3.125"}})json"},
+        {"element", [] { return encoded(*element()); }, 
+         R"json({"axialOffset":{"float":"1.25"},"lingOffset":{"float":"-1.5"},"thickness":{"float":"2.75"},"vestOffset":{"float":"0.5"},"width":{"float":"4.5"}})json"},
+        {"mark", [] { return encoded(*mark()); }, 
+         R"json({"implantMDAngle":{"float":"12.5"},"markROI":{"fields":{"ROImode":{"int64":"0"},"colorBlue":{"int32":"0"},"colorGreen":{"int32":"0"},"colorRed":{"int32":"65535"},"comments":{"string":"Implant-TSP:0.250000"},"displayTextualData":{"bool":true},"imageOrigin":{"point":["0","0"]},"isSpline":{"bool":false},"locked":{"bool":false},"name":null,"opacity":{"float":"1"},"ovalAngle":{"double":"0"},"pixelSpacingX":{"double":"0.25"},"pixelSpacingY":{"double":"0.25"},"points":{"array":[{"fields":{"point":{"point":["1","2"]}},"record":"MyPoint"},{"fields":{"point":{"point":["3","4"]}},"record":"MyPoint"}]},"rectOrigin":{"point":["0","0"]},"rectSize":{"point":["-1","-1"]},"selectable":{"bool":true},"thickness":{"float":"2"},"type":{"int64":"5"}},"record":"ROI"},"textROI":{"fields":{"ROImode":{"int64":"0"},"colorBlue":{"int32":"0"},"colorGreen":{"int32":"0"},"colorRed":{"int32":"65535"},"comments":null,"displayTextualData":{"bool":true},"imageOrigin":{"point":["0","0"]},"isSpline":{"bool":false},"locked":{"bool":false},"name":{"string":"36"},"opacity":{"float":"1"},"ovalAngle":{"double":"0"},"pixelSpacingX":{"double":"0.25"},"pixelSpacingY":{"double":"0.25"},"points":{"array":[]},"rectOrigin":{"point":["40","50"]},"rectSize":{"point":["-1","-1"]},"selectable":{"bool":true},"thickness":{"float":"2"},"type":{"int64":"13"}},"record":"ROI"}})json"},
+        {"ordinary sleeve", [] { return encoded(*ordinarySleeve()); }, 
+         R"json({"distanceFromCollar":{"double":"2.25"},"drillLength":{"double":"21.5"},"drillLengthLockedKey":{"bool":true},"fitFactor":{"float":"1.125"},"innerRadius":{"double":"1.125"},"isAnchorPinSleeve":{"bool":false},"isBoneScrewSleeve":{"bool":false},"length":{"double":"9.25"},"thickness":{"double":"2.5"}})json"},
+        {"pin sleeve", [] { return encoded(*pinSleeve()); }, 
+         R"json({"distanceFromCollar":{"double":"0"},"drillLength":{"double":"12"},"drillLengthLockedKey":{"bool":false},"fitFactor":{"float":"1.125"},"innerRadius":{"double":"0.5"},"isAnchorPinSleeve":{"bool":true},"isBoneScrewSleeve":{"bool":true},"length":{"double":"6.5"},"thickness":{"double":"3"}})json"},
+        {"section", [] { return encoded(*implantSection()); }, 
+         R"json({"ROIVolume":{"fields":{"ROImode":{"int64":"0"},"colorBlue":{"int32":"0"},"colorGreen":{"int32":"0"},"colorRed":{"int32":"65535"},"comments":{"string":"DRILL-TSP:0.250000"},"displayTextualData":{"bool":true},"imageOrigin":{"point":["0","0"]},"isSpline":{"bool":false},"locked":{"bool":false},"name":null,"opacity":{"float":"1"},"ovalAngle":{"double":"0"},"pixelSpacingX":{"double":"0.25"},"pixelSpacingY":{"double":"0.25"},"points":{"array":[{"fields":{"point":{"point":["1","1"]}},"record":"MyPoint"},{"fields":{"point":{"point":["2","2"]}},"record":"MyPoint"}]},"rectOrigin":{"point":["0","0"]},"rectSize":{"point":["-1","-1"]},"selectable":{"bool":true},"thickness":{"float":"2"},"type":{"int64":"5"}},"record":"ROI"},"_apcAnchorVestibularOffset":{"double":"1.25"},"_apcDiscard":{"bool":true},"_apcGumMDOffset":{"double":"0.75"},"_apcGumVerticalOffset":{"double":"-2.5"},"_apcGumVestibularOffset":{"double":"3"},"_muDiameter":{"double":"5.5"},"_muHeight":{"double":"3.5"},"_tcmuDiameter":{"double":"6"},"_tcmuHeight":{"double":"9"},"autoWidth":{"bool":false},"discardFromDrillguide":{"bool":true},"drillSleeve":{"fields":{"distanceFromCollar":{"double":"2.25"},"drillLength":{"double":"21.5"},"drillLengthLockedKey":{"bool":true},"fitFactor":{"float":"1.125"},"innerRadius":{"double":"1.125"},"isAnchorPinSleeve":{"bool":false},"isBoneScrewSleeve":{"bool":false},"length":{"double":"7.25"},"thickness":{"double":"2.5"}},"record":"MXDrillSleeve"},"hasMultiunit":{"bool":true},"implantBLAngle":{"float":"-7.25"},"implantId":{"int64":"1234567890123"},"implantLength":{"float":"1.2"},"implantMDAngle":{"float":"3.5"},"implantName":{"string":"Bone Level 4.1"},"implantNumber":{"string":"36"},"implantROIColorBlue":{"float":"3000"},"implantROIColorGreen":{"float":"2000"},"implantROIColorRed":{"float":"1000"},"implantROIName":{"string":"Maxillon Implant"},"implantROIOpacity":{"float":"0.5"},"implantROIThickness":{"float":"2"},"implantWidth":{"float":"0.41"},"muAngle":{"double":"17"},"muRotation":{"double":"45"},"parentROI":{"fields":{"ROImode":{"int64":"0"},"colorBlue":{"int32":"0"},"colorGreen":{"int32":"0"},"colorRed":{"int32":"65535"},"comments":{"string":"Maxillon Implant Guide"},"displayTextualData":{"bool":true},"imageOrigin":{"point":["0","0"]},"isSpline":{"bool":false},"locked":{"bool":false},"name":null,"opacity":{"float":"1"},"ovalAngle":{"double":"0"},"pixelSpacingX":{"double":"0.25"},"pixelSpacingY":{"double":"0.25"},"points":{"array":[{"fields":{"point":{"point":["100","50"]}},"record":"MyPoint"},{"fields":{"point":{"point":["102","120"]}},"record":"MyPoint"}]},"rectOrigin":{"point":["0","0"]},"rectSize":{"point":["-1","-1"]},"selectable":{"bool":true},"thickness":{"float":"2"},"type":{"int64":"5"}},"record":"ROI"},"parentROIRelativePoints":{"array":[{"point":["-1.5","4"]},{"point":["2","-7"]}]},"roiList":{"array":[{"fields":{"ROImode":{"int64":"0"},"colorBlue":{"int32":"0"},"colorGreen":{"int32":"0"},"colorRed":{"int32":"65535"},"comments":{"string":"a measure"},"displayTextualData":{"bool":true},"imageOrigin":{"point":["0","0"]},"isSpline":{"bool":false},"locked":{"bool":false},"name":null,"opacity":{"float":"1"},"ovalAngle":{"double":"0"},"pixelSpacingX":{"double":"0.25"},"pixelSpacingY":{"double":"0.25"},"points":{"array":[{"fields":{"point":{"point":["10","10"]}},"record":"MyPoint"},{"fields":{"point":{"point":["20","30"]}},"record":"MyPoint"}]},"rectOrigin":{"point":["0","0"]},"rectSize":{"point":["-1","-1"]},"selectable":{"bool":true},"thickness":{"float":"2"},"type":{"int64":"5"}},"record":"ROI"},{"fields":{"ROImode":{"int64":"0"},"colorBlue":{"int32":"0"},"colorGreen":{"int32":"0"},"colorRed":{"int32":"65535"},"comments":null,"displayTextualData":{"bool":true},"imageOrigin":{"point":["0","0"]},"isSpline":{"bool":false},"locked":{"bool":false},"name":{"string":"note"},"opacity":{"float":"1"},"ovalAngle":{"double":"0"},"pixelSpacingX":{"double":"0.25"},"pixelSpacingY":{"double":"0.25"},"points":{"array":[]},"rectOrigin":{"point":["40","50"]},"rectSize":{"point":["-1","-1"]},"selectable":{"bool":true},"thickness":{"float":"2"},"type":{"int64":"13"}},"record":"ROI"}]},"textROI":{"fields":{"ROImode":{"int64":"0"},"colorBlue":{"int32":"0"},"colorGreen":{"int32":"0"},"colorRed":{"int32":"65535"},"comments":null,"displayTextualData":{"bool":true},"imageOrigin":{"point":["0","0"]},"isSpline":{"bool":false},"locked":{"bool":false},"name":{"string":"36"},"opacity":{"float":"1"},"ovalAngle":{"double":"0"},"pixelSpacingX":{"double":"0.25"},"pixelSpacingY":{"double":"0.25"},"points":{"array":[]},"rectOrigin":{"point":["40","50"]},"rectSize":{"point":["-1","-1"]},"selectable":{"bool":true},"thickness":{"float":"2"},"type":{"int64":"13"}},"record":"ROI"},"transverseSectionPosition":{"float":"0.2512"}})json"},
+        {"empty section", [] { return encoded(TransverseViewData()); }, 
+         R"json({"ROIVolume":null,"_apcAnchorVestibularOffset":{"double":"0"},"_apcDiscard":{"bool":false},"_apcGumMDOffset":{"double":"0"},"_apcGumVerticalOffset":{"double":"0"},"_apcGumVestibularOffset":{"double":"0"},"_muDiameter":{"double":"0"},"_muHeight":{"double":"0"},"_tcmuDiameter":{"double":"0"},"_tcmuHeight":{"double":"0"},"autoWidth":{"bool":false},"discardFromDrillguide":{"bool":false},"drillSleeve":null,"hasMultiunit":{"bool":false},"implantBLAngle":{"float":"0"},"implantId":{"int64":"0"},"implantLength":{"float":"0"},"implantMDAngle":{"float":"0"},"implantName":null,"implantNumber":null,"implantROIColorBlue":{"float":"0"},"implantROIColorGreen":{"float":"0"},"implantROIColorRed":{"float":"0"},"implantROIName":null,"implantROIOpacity":{"float":"0"},"implantROIThickness":{"float":"0"},"implantWidth":{"float":"0"},"muAngle":{"double":"0"},"muRotation":{"double":"0"},"parentROI":null,"parentROIRelativePoints":{"array":[]},"roiList":{"array":[]},"textROI":null,"transverseSectionPosition":{"float":"0"}})json"},
+        {"tooth arch", [] { return encoded(*shapedArch()); }, 
+         R"json({"_anchorPinConnectorsAttached":{"bool":true},"_autoScale2":{"double":"0.75"},"_gumDepth":{"double":"1.03125"},"_gumDistalOffset":{"double":"3.5"},"_gumHeight":{"double":"1"},"_gumInterdentalDepths":{"array":[{"double":"7"},{"double":"7.5"}]},"_gumInterdentalHeights":{"array":[{"double":"8"},{"double":"8.5"}]},"_gumInterdentalLWidths":{"array":[{"double":"6"},{"double":"6.5"}]},"_gumInterdentalVWidths":{"array":[{"double":"5"},{"double":"5.5"}]},"_gumLWidth":{"double":"0.96875"},"_gumToothDepths":{"array":[{"double":"3"},{"double":"3.5"}]},"_gumToothLWidths":{"array":[{"double":"1"},{"double":"1.5"}]},"_gumToothVWidths":{"array":[{"double":"2"},{"double":"2.5"}]},"_gumVWidth":{"double":"0.9375"},"_hasAnchorPinConnectors":{"bool":true},"_incisorsVersionAngleLevel":{"double":"0.875"},"_incisorsZLevel":{"double":"0.84375"},"_interIncisalZLevel":{"double":"0.8125"},"_interProximalOffset":{"double":"0.6875"},"_isMaxillary":{"bool":false},"_isScaleAuto":{"bool":false},"_midOffset":{"double":"0.59375"},"_numberOfTeeth":{"double":"12"},"_postTeethVersionAngleLevel":{"double":"0.90625"},"_scale":{"double":"1.25"},"_showGum":{"bool":true},"_size":{"double":"0.71875"},"_smoothZCoefficient":{"double":"0.75"},"_speeOffset":{"double":"0.78125"},"_toothExtraPropsDictionary":{"dict":{"21":{"array":[{"double":"1"},{"double":"2"},{"double":"3"},{"double":"4"},{"double":"5"},{"double":"6"},{"double":"1"},{"double":"1"},{"double":"1"},{"bool":true}]}}},"_toothShapeNumber":{"string":"3"},"_xOffset":{"double":"0.5"},"_xOffsetsDictionary":{"dict":{"0":{"int32":"0"},"11":{"double":"1.5"},"12":{"int32":"0"},"13":{"int32":"0"},"14":{"int32":"0"},"15":{"int32":"0"},"16":{"int32":"0"},"17":{"int32":"0"},"21":{"int32":"0"},"22":{"int32":"0"},"23":{"int32":"0"},"24":{"int32":"0"},"25":{"int32":"0"},"26":{"int32":"0"},"27":{"int32":"0"}}},"_xTilt":{"double":"0.625"},"_yOffset":{"double":"0.53125"},"_yTilt":{"double":"0.65625"},"_zOffset":{"double":"0.5625"},"gumToothHeights":{"array":[{"double":"4"},{"double":"4.5"}]}})json"},
+        {"guide", [] { return encoded(*designedGuide()); }, 
+         R"json({"angleX":{"float":"-2.5"},"autoResolution":{"bool":false},"axialOffset":{"float":"3.25"},"drillGuideElements":{"array":[{"fields":{"axialOffset":{"float":"0"},"lingOffset":{"float":"0"},"thickness":{"float":"2.5"},"vestOffset":{"float":"0"},"width":{"float":"11"}},"record":"MXDrillGuideElement"},{"fields":{"axialOffset":{"float":"0"},"lingOffset":{"float":"0"},"thickness":{"float":"2.5"},"vestOffset":{"float":"1.5"},"width":{"float":"11"}},"record":"MXDrillGuideElement"}]},"indexOfSelectedDrillSleeve":{"int32":"1"},"indexOfSelectedNode":{"int32":"1"},"palatalDepth":{"float":"12"},"palatalMucosaSupported":{"bool":true},"point3DPositionArray":{"array":[{"[3d]":["1.5","-2.25","30.125"]},{"[3d]":["-4","5","6.5"]}]},"smoothAntagonist":{"float":"0.5"},"substractAntagonist":{"bool":true},"thickness":{"float":"2.5"},"topThickness":{"float":"4"},"type":{"int32":"1"},"width":{"float":"11"}})json"},
+    };
+    for (const Golden& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.encode().toStdString(), std::string(c.expected));
+    }
+}
+
+}  // namespace recordfields_test
