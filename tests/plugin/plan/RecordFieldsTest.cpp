@@ -4,10 +4,13 @@
 // getters (a field that the table leaves out shows there).
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "host/records/CPRCurvedPath.h"
 #include "host/records/ROI.h"
@@ -18,6 +21,7 @@
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/MXDrillGuideElement.h"
 #include "plugin/plan/MXDrillSleeve.h"
+#include "plugin/plan/RecordFields.h"
 #include "plugin/plan/TransverseViewData.h"
 
 using namespace mx;
@@ -187,6 +191,325 @@ std::shared_ptr<MXDrillGuide> designedGuide() {
     g->substractAntagonist = true;
     g->smoothAntagonist = 0.5f;
     return g;
+}
+
+// Values for the getters' comparison: a record by its archive (and never the same instance).
+QVariant shown(const ROIPtr& roi) { return roi ? QVariant(platform::archiveValue(platform::recordVariant(roi)).toVariant()) : QVariant(); }
+QVariant shown(const std::shared_ptr<MXDrillSleeve>& sleeve) {
+    return sleeve ? QVariant(platform::archiveValue(platform::recordVariant(sleeve)).toVariant()) : QVariant();
+}
+QVariant shown(const std::unique_ptr<CPRCurvedPath>& curve) {
+    QVariantList nodes;
+    if (curve)
+        for (const N3Vector& n : curve->nodes()) nodes << n.x << n.y << n.z;
+    return nodes;
+}
+QVariant shown(const platform::ArchivableRecord* record) {
+    platform::KeyedArchiver archiver;
+    if (record) record->encode(archiver);
+    return QJsonDocument::fromJson(archiver.encodedData()).toVariant();
+}
+
+// A list or a value as text, for the messages.
+std::string listed(const QStringList& list) { return list.join(QStringLiteral(", ")).toStdString(); }
+std::string text(const QVariant& value) {
+    return QJsonDocument(QJsonArray{QJsonValue::fromVariant(value)}).toJson(QJsonDocument::Compact).toStdString();
+}
+
+// A record's public values, each by name.
+template <class T>
+using Getters = std::vector<std::pair<const char*, std::function<QVariant(const T&)>>>;
+
+// What is expected of one record class: records whose fields together differ from a new record in
+// every row, how they are copied and read back, the rows a copy or the file does not keep, and the
+// public getters (a field missing from the rows shows there).
+template <class T>
+struct FieldCase {
+    std::vector<std::function<std::shared_ptr<T>()>> records;
+    std::function<std::shared_ptr<T>()> fresh;
+    std::function<std::shared_ptr<T>(const T&)> copy;
+    // What the record's owner does after reading it (the sleeve's implant length).
+    std::function<void(const T& original, T& read)> afterReading;
+    QStringList notCopied, notStored;
+    Getters<T> getters, gettersNotCopied, gettersNotStored;
+};
+
+template <class T>
+void expectEveryFieldSurvives(const FieldCase<T>& c) {
+    const RecordFields<T>& fields = T::fields();
+    const std::shared_ptr<T> fresh = c.fresh();
+    QStringList covered;
+    for (const auto& make : c.records) {
+        const std::shared_ptr<T> original = make();
+        for (const QString& key : fields.differing(*original, *fresh))
+            if (!covered.contains(key)) covered << key;
+
+        const std::shared_ptr<T> copy = c.copy(*original);
+        const std::shared_ptr<T> read = roundTrip(original);
+        ASSERT_TRUE(copy && read);
+        if (c.afterReading) c.afterReading(*original, *read);
+        // Through the declaration: a copy keeps every copied row, the file every stored one.
+        QStringList uncopied = fields.differing(*original, *copy);
+        for (const QString& key : c.notCopied) uncopied.removeAll(key);
+        EXPECT_EQ(listed(uncopied), "") << "copied";
+        QStringList lost = fields.differing(*original, *read);
+        for (const QString& key : c.notStored) lost.removeAll(key);
+        EXPECT_EQ(listed(lost), "") << "read back";
+        // Through the public getters.
+        auto expectSame = [&](const T& other, const Getters<T>& getters, const char* how) {
+            for (const auto& [name, get] : getters) EXPECT_EQ(text(get(other)), text(get(*original))) << how << ": " << name;
+        };
+        expectSame(*copy, c.getters, "copied");
+        expectSame(*copy, c.gettersNotStored, "copied");
+        expectSame(*read, c.getters, "read back");
+        expectSame(*read, c.gettersNotCopied, "read back");
+    }
+    // Every row is exercised: the records differ from a new one in each.
+    QStringList rows;
+    for (const RecordField<T>& row : fields.rows()) rows << QLatin1String(row.key);
+    covered.sort();
+    rows.sort();
+    EXPECT_EQ(listed(covered), listed(rows));
+    // The rows a copy does not take are those named.
+    QStringList uncopied;
+    for (const RecordField<T>& row : fields.rows())
+        if (!row.copy) uncopied << QLatin1String(row.key);
+    EXPECT_EQ(listed(uncopied), listed(c.notCopied));
+}
+
+#define GET(T, name, expr) {name, [](const T& r) { return QVariant::fromValue(expr); }}
+
+TEST(RecordFields, EverySectionFieldSurvivesACopyAndTheFile) {
+    using T = TransverseViewData;
+    FieldCase<T> c;
+    c.records = {implantSection};
+    c.fresh = [] { return std::make_shared<T>(nullptr, 0.0f); };
+    c.copy = [](const T& r) { return r.copy(); };
+    c.notStored = QStringList{"ROIVolume"};
+    c.getters = {
+        GET(T, "roiList", [&] {
+            QVariantList list;
+            for (const ROIPtr& roi : *r.roiList()) list << shown(roi);
+            return list;
+        }()),
+        GET(T, "parentROI", shown(r.parentROI())),
+        GET(T, "textROI", shown(r.textROI())),
+        GET(T, "implantName", r.implantName()),
+        GET(T, "implantId", r.implantId()),
+        GET(T, "implantWidth", r.implantWidth()),
+        GET(T, "implantLength", r.implantLength()),
+        GET(T, "implantMDAngle", r.implantMDAngle()),
+        GET(T, "implantBLAngle", r.implantBLAngle()),
+        GET(T, "transverseSectionPosition", r.transverseSectionPosition()),
+        GET(T, "implantNumber", r.implantNumber()),
+        GET(T, "autoWidth", r.autoWidth()),
+        GET(T, "implantROIThickness", r.implantROIThickness()),
+        GET(T, "implantROIOpacity", r.implantROIOpacity()),
+        GET(T, "implantROIColorRed", r.implantROIColorRed()),
+        GET(T, "implantROIColorGreen", r.implantROIColorGreen()),
+        GET(T, "implantROIColorBlue", r.implantROIColorBlue()),
+        GET(T, "implantROIName", r.implantROIName()),
+        GET(T, "drillSleeve", shown(r.drillSleeve())),
+        GET(T, "discardFromDrillguide", r.discardFromDrillguide()),
+        GET(T, "hasMultiunit", r.hasMultiunit()),
+        GET(T, "muAngle", r.muAngle()),
+        GET(T, "muRotation", r.muRotation()),
+        GET(T, "muHeight", r.muHeight()),
+        GET(T, "muDiameter", r.muDiameter()),
+        GET(T, "tcmuDiameter", r.tcmuDiameter()),
+        GET(T, "tcmuHeight", r.tcmuHeight()),
+        GET(T, "apcDiscard", r.apcDiscard()),
+        GET(T, "apcAnchorVestibularOffset", r.apcAnchorVestibularOffset()),
+        GET(T, "apcGumVerticalOffset", r.apcGumVerticalOffset()),
+        GET(T, "apcGumMDOffset", r.apcGumMDOffset()),
+        GET(T, "apcGumVestibularOffset", r.apcGumVestibularOffset()),
+        GET(T, "parentROIRelativePoints", [&] {
+            QVariantList points;
+            for (const Point2D& p : r.parentROIRelativePoints()) points << p.x << p.y;
+            return points;
+        }()),
+    };
+    c.gettersNotStored = {GET(T, "ROIVolume", shown(r.ROIVolume()))};
+    expectEveryFieldSurvives(c);
+    // A copy holds regions, sleeve and points of its own.
+    const TransverseViewDataPtr original = implantSection();
+    const TransverseViewDataPtr copy = original->copy();
+    EXPECT_NE(copy->roiList(), original->roiList());
+    EXPECT_NE(copy->roiList()->front(), original->roiList()->front());
+    EXPECT_NE(copy->parentROI(), original->parentROI());
+    EXPECT_NE(copy->ROIVolume(), original->ROIVolume());
+    EXPECT_NE(copy->drillSleeve(), original->drillSleeve());
+}
+
+TEST(RecordFields, EverySleeveFieldSurvivesACopyAndTheFile) {
+    using T = MXDrillSleeve;
+    FieldCase<T> c;
+    c.records = {ordinarySleeve, pinSleeve};
+    c.fresh = [] { return std::make_shared<T>(10.0f); };
+    c.copy = [](const T& r) { return r.copy(); };
+    // The owning record gives a sleeve read from the file its implant's length.
+    c.afterReading = [](const T& original, T& read) { read.setImplantLength(original.implantLength()); };
+    auto point = [](const T& r, bool collar) {
+        double p[3];
+        collar ? r.getCollarPoint(p) : r.getTangent(p);
+        return QVariantList{p[0], p[1], p[2]};
+    };
+    c.getters = {
+        GET(T, "innerRadius", r.innerRadius()),
+        GET(T, "outerRadius", r.outerRadius()),
+        GET(T, "length", r.length()),
+        GET(T, "distanceFromCollar", r.distanceFromCollar()),
+        GET(T, "drillLength", r.drillLength()),
+        GET(T, "implantLength", r.implantLength()),
+        GET(T, "thickness", r.thickness()),
+        GET(T, "fitFactor", r.fitFactor()),
+        GET(T, "drillLengthLocked", r.drillLengthLocked()),
+        GET(T, "isBoneScrewSleeve", r.isBoneScrewSleeve()),
+        GET(T, "isAnchorPinSleeve", r.isAnchorPinSleeve()),
+        GET(T, "repairedValues", r.repairedValues()),
+    };
+    // The collar point and axis are the 3D view's: a copy keeps them, the file does not.
+    c.gettersNotStored = {{"collarPoint", [point](const T& r) { return QVariant(point(r, true)); }},
+                          {"tangent", [point](const T& r) { return QVariant(point(r, false)); }}};
+    expectEveryFieldSurvives(c);
+}
+
+TEST(RecordFields, EveryGuideFieldSurvivesACopyAndTheFile) {
+    using T = MXDrillGuide;
+    FieldCase<T> c;
+    c.records = {designedGuide, [] {
+                     auto g = designedGuide();
+                     g->renderMode = MXDrillGuideRenderModeBuilt;
+                     g->isDeletingDrillActors = true;
+                     g->resolution = 0.05;
+                     g->minCalcResolution = 0.1;
+                     g->maxCalcResolution = 0.03;
+                     g->memoryUsage = 0.7;
+                     g->buildDuration = 42.0;
+                     g->showScalarDistance = true;
+                     return g;
+                 }};
+    c.fresh = [] { return std::make_shared<T>(); };
+    c.copy = [](const T& r) { return r.copy(); };
+    c.notStored = QStringList{"renderMode",  "isDeletingDrillActors", "resolution",   "minCalcResolution",
+                              "maxCalcResolution", "memoryUsage", "buildDuration", "showScalarDistance"};
+    c.getters = {
+        GET(T, "type", r.type()),
+        GET(T, "thickness", r.thickness()),
+        GET(T, "width", r.width()),
+        GET(T, "axialOffset", r.axialOffset()),
+        GET(T, "topThickness", r.topThickness()),
+        GET(T, "angleX", r.angleX()),
+        GET(T, "palatalDepth", r.palatalDepth),
+        GET(T, "palatalMucosaSupported", r.palatalMucosaSupported),
+        GET(T, "drillGuideElements", [&] {
+            QVariantList list;
+            for (const auto& e : r.drillGuideElements) list << shown(e.get());
+            return list;
+        }()),
+        GET(T, "point3DPositionArray", r.point3DPositionArray),
+        GET(T, "autoResolution", r.autoResolution),
+        GET(T, "indexOfSelectedNode", r.indexOfSelectedNode),
+        GET(T, "indexOfSelectedDrillSleeve", r.indexOfSelectedDrillSleeve),
+        GET(T, "substractAntagonist", r.substractAntagonist),
+        GET(T, "smoothAntagonist", r.smoothAntagonist),
+    };
+    c.gettersNotStored = {
+        GET(T, "renderMode", r.renderMode),
+        GET(T, "isDeletingDrillActors", r.isDeletingDrillActors),
+        GET(T, "resolution", r.resolution),
+        GET(T, "minCalcResolution", r.minCalcResolution),
+        GET(T, "maxCalcResolution", r.maxCalcResolution),
+        GET(T, "memoryUsage", r.memoryUsage),
+        GET(T, "buildDuration", r.buildDuration),
+        GET(T, "showScalarDistance", r.showScalarDistance),
+    };
+    expectEveryFieldSurvives(c);
+}
+
+TEST(RecordFields, EveryToothArchFieldSurvivesACopyAndTheFile) {
+    using T = MX3DTeeth;
+    FieldCase<T> c;
+    c.records = {[] {
+        auto t = shapedArch();
+        t->curvedPath = std::make_unique<CPRCurvedPath>(std::vector<N3Vector>{{1, 2, 3}, {4, 5, 6}});
+        t->toothPropsDictionary.insert("11", QVariantList{1.0, 2.0});
+        t->actorForToothNumber.insert("11", 3);
+        t->widths = {7.5, 8.5};
+        t->widthSum = 16.0;
+        return t;
+    }};
+    c.fresh = [] { return std::make_shared<T>(); };
+    c.copy = [](const T& r) { return r.copy(); };
+    c.notCopied = QStringList{"_gumDistalOffset"};
+    c.notStored = QStringList{"curvedPath", "toothPropsDictionary", "actorForToothNumber", "widths", "widthSum"};
+    c.getters = {
+        GET(T, "isMaxillary", r.isMaxillary), GET(T, "numberOfTeeth", r.numberOfTeeth), GET(T, "toothShapeNumber", r.toothShapeNumber),
+        GET(T, "isScaleAuto", r.isScaleAuto), GET(T, "xOffset", r.xOffset), GET(T, "yOffset", r.yOffset), GET(T, "zOffset", r.zOffset),
+        GET(T, "midOffset", r.midOffset), GET(T, "xTilt", r.xTilt), GET(T, "yTilt", r.yTilt),
+        GET(T, "interProximalOffset", r.interProximalOffset), GET(T, "size", r.size), GET(T, "scale", r.scale),
+        GET(T, "autoScale", r.autoScale), GET(T, "smoothZCoefficient", r.smoothZCoefficient), GET(T, "speeOffset", r.speeOffset),
+        GET(T, "interIncisalZLevel", r.interIncisalZLevel), GET(T, "incisorsZLevel", r.incisorsZLevel),
+        GET(T, "incisorsVersionAngleLevel", r.incisorsVersionAngleLevel),
+        GET(T, "postTeethVersionAngleLevel", r.postTeethVersionAngleLevel), GET(T, "xOffsetsDictionary", r.xOffsetsDictionary),
+        GET(T, "toothExtraPropsDictionary", r.toothExtraPropsDictionary), GET(T, "showGum", r.showGum),
+        GET(T, "gumVWidth", r.gumVWidth), GET(T, "gumLWidth", r.gumLWidth), GET(T, "gumHeight", r.gumHeight),
+        GET(T, "gumDepth", r.gumDepth), GET(T, "gumToothVWidths", r.gumToothVWidths), GET(T, "gumToothLWidths", r.gumToothLWidths),
+        GET(T, "gumToothDepths", r.gumToothDepths), GET(T, "gumToothHeights", r.gumToothHeights),
+        GET(T, "gumInterdentalVWidths", r.gumInterdentalVWidths), GET(T, "gumInterdentalLWidths", r.gumInterdentalLWidths),
+        GET(T, "gumInterdentalDepths", r.gumInterdentalDepths), GET(T, "gumInterdentalHeights", r.gumInterdentalHeights),
+        GET(T, "hasAnchorPinConnectors", r.hasAnchorPinConnectors),
+        GET(T, "anchorPinConnectorsAttached", r.anchorPinConnectorsAttached),
+    };
+    c.gettersNotStored = {
+        GET(T, "curvedPath", shown(r.curvedPath)), GET(T, "toothPropsDictionary", r.toothPropsDictionary),
+        GET(T, "actorForToothNumber", QVariant::fromValue(r.actorForToothNumber.keys()).toString() +
+                                          QString::number(r.actorForToothNumber.value("11"))),
+        GET(T, "widths", r.widths), GET(T, "widthSum", r.widthSum),
+    };
+    c.gettersNotCopied = {GET(T, "gumDistalOffset", r.gumDistalOffset)};
+    expectEveryFieldSurvives(c);
+}
+
+TEST(RecordFields, EverySmallRecordFieldSurvivesACopyAndTheFile) {
+    {
+        using T = MXDrillGuideElement;
+        FieldCase<T> c;
+        c.records = {element};
+        c.fresh = [] { return std::make_shared<T>(); };
+        c.copy = [](const T& r) { return r.copy(); };
+        c.getters = {GET(T, "width", r.width), GET(T, "axialOffset", r.axialOffset), GET(T, "thickness", r.thickness),
+                     GET(T, "vestOffset", r.vestOffset), GET(T, "lingOffset", r.lingOffset)};
+        expectEveryFieldSurvives(c);
+    }
+    {
+        using T = CPRViewData;
+        FieldCase<T> c;
+        c.records = {mark};
+        c.fresh = [] { return std::make_shared<T>(); };
+        // Not copied by the plug-in (rebuilt from the section records): the declaration's copy.
+        c.copy = [](const T& r) {
+            auto copy = std::make_shared<T>();
+            T::fields().copy(r, *copy);
+            return copy;
+        };
+        c.getters = {GET(T, "markROI", shown(r.markROI())), GET(T, "textROI", shown(r.textROI())),
+                     GET(T, "implantMDAngle", r.implantMDAngle())};
+        expectEveryFieldSurvives(c);
+    }
+    {
+        using T = MX3DPoint;
+        FieldCase<T> c;
+        c.records = {[] { return MX3DPoint::pointWithX(1.5, -2.25, 3.125); }};
+        c.fresh = [] { return std::make_shared<T>(); };
+        c.copy = [](const T& r) {
+            auto copy = std::make_shared<T>();
+            T::fields().copy(r, *copy);
+            return copy;
+        };
+        c.getters = {GET(T, "x", r.x()), GET(T, "y", r.y()), GET(T, "z", r.z())};
+        expectEveryFieldSurvives(c);
+    }
 }
 
 // ---- Each record is written as before ----
