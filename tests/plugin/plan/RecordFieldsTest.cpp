@@ -23,26 +23,15 @@
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/plan/RecordFields.h"
 #include "plugin/plan/TransverseViewData.h"
+#include "tests/support/plugin/PlanRecords.h"
 
 using namespace mx;
 using platform::Point2D;
 using platform::Point3D;
+using planfx::lengthLine;
+using planfx::textRegion;
 
 namespace recordfields_test {
-
-ROIPtr lengthLine(QPointF a, QPointF b, const QString& comment) {
-    auto roi = std::make_shared<ROI>(ROITypeLength, 0.25, 0.25, QPointF(0, 0));
-    roi->setPoints({MyPoint::point(a), MyPoint::point(b)});
-    roi->setComments(comment);
-    return roi;
-}
-
-ROIPtr textRegion(const QString& name) {
-    auto roi = std::make_shared<ROI>(ROITypeText, 0.25, 0.25, QPointF(0, 0));
-    roi->setName(name);
-    roi->setROIRect(RegionRect{QPointF(40, 50), QSizeF()});
-    return roi;
-}
 
 // The record's fields as the archive writes them (compact JSON of the "top" object).
 QString encoded(const platform::ArchivableRecord& record) {
@@ -87,42 +76,13 @@ std::shared_ptr<MXDrillSleeve> pinSleeve() {
     return sleeve;
 }
 
+// The shared section with a sleeve of its own (the ordinary sleeve above) and a TCMU diameter other
+// than the multi-unit diameter.
 TransverseViewDataPtr implantSection() {
-    auto regions = std::make_shared<ROIList>();
-    regions->push_back(lengthLine({10, 10}, {20, 30}, "a measure"));
-    regions->push_back(textRegion("note"));
-    auto record = std::make_shared<TransverseViewData>(regions, 0.2512f);
-    record->setParentROI(lengthLine({100, 50}, {102, 120}, "Maxillon Implant Guide"));
-    record->setTextROI(textRegion("36"));
-    record->setImplantName("Bone Level 4.1");
-    record->setImplantId(1234567890123LL);
-    record->setImplantWidth(0.41f);
-    record->setImplantLength(1.2f);
-    record->setImplantMDAngle(3.5f);
-    record->setImplantBLAngle(-7.25f);
-    record->setImplantNumber("36");
-    record->setROIVolume(lengthLine({1, 1}, {2, 2}, "DRILL-TSP:0.250000"));
-    record->setAutoWidth(false);
-    record->setImplantROIThickness(2.0f);
-    record->setImplantROIOpacity(0.5f);
-    record->setImplantROIColor(RGBColor{1000, 2000, 3000});
-    record->setImplantROIName("Maxillon Implant");
+    auto record = planfx::implantSection();
     record->setDrillSleeve(ordinarySleeve());
     record->drillSleeve()->setImplantLength(12.0);
-    record->setHasMultiunit(true);
-    record->setMuAngle(17.0);
-    record->setMuRotation(45.0);
-    record->setDiscardFromDrillguide(true);
-    record->setApcDiscard(true);
-    record->setParentROIRelativePoints({Point2D(-1.5, 4.0), Point2D(2.0, -7.0)});
-    record->setMuHeight(3.5);
-    record->setMuDiameter(5.5);
     record->setTcmuDiameter(6.0);
-    record->setTcmuHeight(9.0);
-    record->setApcAnchorVestibularOffset(1.25);
-    record->setApcGumVerticalOffset(-2.5);
-    record->setApcGumMDOffset(0.75);
-    record->setApcGumVestibularOffset(3.0);
     return record;
 }
 
@@ -170,26 +130,16 @@ std::shared_ptr<MX3DTeeth> shapedArch() {
     return t;
 }
 
+// The shared guide with two nodes of their own settings.
 std::shared_ptr<MXDrillGuide> designedGuide() {
-    auto g = std::make_shared<MXDrillGuide>();
-    g->setType(MXDrillGuideTypeToothSupported);
-    g->setThickness(2.5f);
-    g->setWidth(11.0f);
-    g->setAxialOffset(3.25f);
-    g->palatalDepth = 12.0f;
-    g->setTopThickness(4.0f);
-    g->setAngleX(-2.5f);
-    g->palatalMucosaSupported = true;
+    auto g = planfx::designedGuide();
+    g->isUnarchiving = false;
+    g->point3DPositionArray.clear();
     const double a[3] = {1.5, -2.25, 30.125}, b[3] = {-4, 5, 6.5};
     g->insertDrillGuideNodeAtPosition(a);
     g->insertDrillGuideNodeAtPosition(b);
     g->drillGuideElements[1]->vestOffset = 1.5f;
-    g->renderMode = 0;
-    g->autoResolution = false;
     g->indexOfSelectedNode = 1;
-    g->indexOfSelectedDrillSleeve = 1;
-    g->substractAntagonist = true;
-    g->smoothAntagonist = 0.5f;
     return g;
 }
 
@@ -275,6 +225,18 @@ void expectEveryFieldSurvives(const FieldCase<T>& c) {
     for (const RecordField<T>& row : fields.rows())
         if (!row.copy) uncopied << QLatin1String(row.key);
     EXPECT_EQ(listed(uncopied), listed(c.notCopied));
+}
+
+// A new record, and a copy made by the record's declaration (records the plug-in never copies).
+template <class T>
+std::shared_ptr<T> newRecord() {
+    return std::make_shared<T>();
+}
+template <class T>
+std::shared_ptr<T> declaredCopy(const T& record) {
+    auto copy = std::make_shared<T>();
+    T::fields().copy(record, *copy);
+    return copy;
 }
 
 #define GET(T, name, expr) {name, [](const T& r) { return QVariant::fromValue(expr); }}
@@ -377,19 +339,8 @@ TEST(RecordFields, EverySleeveFieldSurvivesACopyAndTheFile) {
 TEST(RecordFields, EveryGuideFieldSurvivesACopyAndTheFile) {
     using T = MXDrillGuide;
     FieldCase<T> c;
-    c.records = {designedGuide, [] {
-                     auto g = designedGuide();
-                     g->renderMode = MXDrillGuideRenderModeBuilt;
-                     g->isDeletingDrillActors = true;
-                     g->resolution = 0.05;
-                     g->minCalcResolution = 0.1;
-                     g->maxCalcResolution = 0.03;
-                     g->memoryUsage = 0.7;
-                     g->buildDuration = 42.0;
-                     g->showScalarDistance = true;
-                     return g;
-                 }};
-    c.fresh = [] { return std::make_shared<T>(); };
+    c.records = {designedGuide};
+    c.fresh = newRecord<T>;
     c.copy = [](const T& r) { return r.copy(); };
     c.notStored = QStringList{"renderMode",  "isDeletingDrillActors", "resolution",   "minCalcResolution",
                               "maxCalcResolution", "memoryUsage", "buildDuration", "showScalarDistance"};
@@ -439,7 +390,7 @@ TEST(RecordFields, EveryToothArchFieldSurvivesACopyAndTheFile) {
         t->widthSum = 16.0;
         return t;
     }};
-    c.fresh = [] { return std::make_shared<T>(); };
+    c.fresh = newRecord<T>;
     c.copy = [](const T& r) { return r.copy(); };
     c.notCopied = QStringList{"_gumDistalOffset"};
     c.notStored = QStringList{"curvedPath", "toothPropsDictionary", "actorForToothNumber", "widths", "widthSum"};
@@ -476,7 +427,7 @@ TEST(RecordFields, EverySmallRecordFieldSurvivesACopyAndTheFile) {
         using T = MXDrillGuideElement;
         FieldCase<T> c;
         c.records = {element};
-        c.fresh = [] { return std::make_shared<T>(); };
+        c.fresh = newRecord<T>;
         c.copy = [](const T& r) { return r.copy(); };
         c.getters = {GET(T, "width", r.width), GET(T, "axialOffset", r.axialOffset), GET(T, "thickness", r.thickness),
                      GET(T, "vestOffset", r.vestOffset), GET(T, "lingOffset", r.lingOffset)};
@@ -486,13 +437,9 @@ TEST(RecordFields, EverySmallRecordFieldSurvivesACopyAndTheFile) {
         using T = CPRViewData;
         FieldCase<T> c;
         c.records = {mark};
-        c.fresh = [] { return std::make_shared<T>(); };
+        c.fresh = newRecord<T>;
         // Not copied by the plug-in (rebuilt from the section records): the declaration's copy.
-        c.copy = [](const T& r) {
-            auto copy = std::make_shared<T>();
-            T::fields().copy(r, *copy);
-            return copy;
-        };
+        c.copy = declaredCopy<T>;
         c.getters = {GET(T, "markROI", shown(r.markROI())), GET(T, "textROI", shown(r.textROI())),
                      GET(T, "implantMDAngle", r.implantMDAngle())};
         expectEveryFieldSurvives(c);
@@ -501,12 +448,8 @@ TEST(RecordFields, EverySmallRecordFieldSurvivesACopyAndTheFile) {
         using T = MX3DPoint;
         FieldCase<T> c;
         c.records = {[] { return MX3DPoint::pointWithX(1.5, -2.25, 3.125); }};
-        c.fresh = [] { return std::make_shared<T>(); };
-        c.copy = [](const T& r) {
-            auto copy = std::make_shared<T>();
-            T::fields().copy(r, *copy);
-            return copy;
-        };
+        c.fresh = newRecord<T>;
+        c.copy = declaredCopy<T>;
         c.getters = {GET(T, "x", r.x()), GET(T, "y", r.y()), GET(T, "z", r.z())};
         expectEveryFieldSurvives(c);
     }
