@@ -240,10 +240,7 @@ const RecordFields<MXDrillGuide>& MXDrillGuide::fields() {
         RecordField<G>{
             .key = "drillGuideElements",
             .encode = [](const G& g, platform::KeyedArchiver& a, const QString& key) {
-                QVariantList elements;
-                for (const MXDrillGuideElementPtr& element : g.drillGuideElements)
-                    if (element) elements.append(platform::recordVariant(element));
-                a.encodeObject(elements, key);
+                a.encodeObject(recordfields::recordList(g.drillGuideElements), key);
             },
             // Settings that are no node's settings are replaced by those a new node gets, so that
             // every other node keeps its own.
@@ -264,14 +261,7 @@ const RecordFields<MXDrillGuide>& MXDrillGuide::fields() {
                 for (const MXDrillGuideElementPtr& element : from.drillGuideElements)
                     to.drillGuideElements.append(element ? element->copy() : nullptr);
             },
-            .same = [](const G& a, const G& b) {
-                if (a.drillGuideElements.size() != b.drillGuideElements.size()) return false;
-                for (qsizetype i = 0; i < a.drillGuideElements.size(); ++i)
-                    if (a.drillGuideElements.at(i) == b.drillGuideElements.at(i) ||
-                        recordfields::archived(a.drillGuideElements.at(i)) != recordfields::archived(b.drillGuideElements.at(i)))
-                        return false;
-                return true;
-            },
+            .same = [](const G& a, const G& b) { return recordfields::sameRecords(a.drillGuideElements, b.drillGuideElements); },
         },
         field<&G::palatalMucosaSupported>("palatalMucosaSupported"),
         // Read after the build state is reset to the type's (the stored top thickness and angle kept).

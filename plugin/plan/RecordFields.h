@@ -121,6 +121,27 @@ QJsonValue archived(const T& value) {
     return QJsonDocument::fromJson(archiver.encodedData()).object().value(QStringLiteral("top")).toObject().value(QStringLiteral("v"));
 }
 
+// A list of records as the archive's list (a null entry is not written).
+template <class List>
+QVariantList recordList(const List& records) {
+    QVariantList list;
+    for (const auto& record : records)
+        if (record) list.append(platform::recordVariant(record));
+    return list;
+}
+
+// Two lists of records hold the same records, each another instance (a copy's list).
+template <class List>
+bool sameRecords(const List& a, const List& b) {
+    if (a.size() != b.size()) return false;
+    auto other = b.begin();
+    for (const auto& record : a) {
+        if (record == *other || archived(record) != archived(*other)) return false;
+        ++other;
+    }
+    return true;
+}
+
 }  // namespace recordfields
 
 // A limit: a stored value outside [low, high] (or not a number) takes `fallback` and is noted as

@@ -168,12 +168,7 @@ const RecordFields<TransverseViewData>& TransverseViewData::fields() {
         // among them) is left out and noted with its reason.
         RecordField<T>{
             .key = "roiList",
-            .encode = [](const T& r, platform::KeyedArchiver& a, const QString& key) {
-                QVariantList regions;
-                for (const ROIPtr& roi : *r.roiList_)
-                    if (roi) regions.append(platform::recordVariant(roi));
-                a.encodeObject(regions, key);
-            },
+            .encode = [](const T& r, platform::KeyedArchiver& a, const QString& key) { a.encodeObject(recordfields::recordList(*r.roiList_), key); },
             .decode = [](T& r, const Unarchiver& u, const QString& key) {
                 r.roiList_ = std::make_shared<ROIList>();
                 const QVariantList regions = u.decodeArrayForKey(key);
@@ -192,14 +187,7 @@ const RecordFields<TransverseViewData>& TransverseViewData::fields() {
             .copy = [](const T& from, T& to) {
                 for (const ROIPtr& roi : *from.roiList_) to.roiList_->push_back(copyOf(roi));
             },
-            .same = [](const T& a, const T& b) {
-                if (a.roiList_->size() != b.roiList_->size()) return false;
-                for (std::size_t i = 0; i < a.roiList_->size(); ++i)
-                    if (a.roiList_->at(i) == b.roiList_->at(i) ||
-                        recordfields::archived(a.roiList_->at(i)) != recordfields::archived(b.roiList_->at(i)))
-                        return false;
-                return true;
-            },
+            .same = [](const T& a, const T& b) { return recordfields::sameRecords(*a.roiList_, *b.roiList_); },
         },
         field<&T::transverseSectionPosition_>("transverseSectionPosition"),
         field<&T::parentROI_>("parentROI").readBy([](T& r, const Unarchiver& u, const QString& key) {
