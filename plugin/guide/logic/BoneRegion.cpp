@@ -84,16 +84,10 @@ double shareNearNodes(const float t[9], const std::vector<BoneRegion::Node>& nod
     return sum;
 }
 
-}  // namespace
-
-vtkSmartPointer<vtkPolyData> BoneRegion::under(vtkPolyData* surface, const std::vector<Node>& nodes, bool loosePieces) {
-    if (!surface || nodes.empty() || !surface->GetPoints() || !surface->GetPolys()) return nullptr;
-    vtkCellArray* polys = surface->GetPolys();
-    vtkPoints* points = surface->GetPoints();
-    const vtkIdType pointCount = surface->GetNumberOfPoints();
-    if (polys->GetNumberOfCells() == 0 || pointCount == 0) return nullptr;
-
-    // The connected regions: points joined through the polygons they share.
+// Numbers the connected regions of the polygons (points joined through the polygons they share):
+// regionOf[p] is the region of point p (-1 for a point on no polygon), numbered in the order of the
+// polygons; returns how many there are.
+int connectedRegions(vtkCellArray* polys, vtkIdType pointCount, std::vector<int>& regionOf) {
     std::vector<vtkIdType> root(static_cast<size_t>(pointCount));
     for (vtkIdType i = 0; i < pointCount; ++i) root[size_t(i)] = i;
     auto find = [&root](vtkIdType x) {
@@ -110,21 +104,61 @@ vtkSmartPointer<vtkPolyData> BoneRegion::under(vtkPolyData* surface, const std::
             if (a != b) root[size_t(std::max(a, b))] = std::min(a, b);
         }
     }
-    std::vector<int> regionOf(static_cast<size_t>(pointCount), -1);
-    std::vector<Region> regions;
+    regionOf.assign(static_cast<size_t>(pointCount), -1);
+    int regions = 0;
     for (cells->GoToFirstCell(); !cells->IsDoneWithTraversal(); cells->GoToNextCell()) {
         vtkIdType n = 0;
         const vtkIdType* ids = nullptr;
         cells->GetCurrentCell(n, ids);
         for (vtkIdType k = 0; k < n; ++k) {
             const vtkIdType r = find(ids[k]);
-            if (regionOf[size_t(r)] < 0) {
-                regionOf[size_t(r)] = int(regions.size());
-                regions.emplace_back();
-            }
+            if (regionOf[size_t(r)] < 0) regionOf[size_t(r)] = regions++;
             regionOf[size_t(ids[k])] = regionOf[size_t(r)];
         }
     }
+    return regions;
+}
+
+// A new mesh of the polygons whose first point's region is kept, with their points only.
+vtkSmartPointer<vtkPolyData> keptRegions(vtkPolyData* surface, const std::vector<int>& regionOf, const std::vector<char>& kept) {
+    vtkPoints* points = surface->GetPoints();
+    auto outPoints = vtkSmartPointer<vtkPoints>::New();
+    outPoints->SetDataType(points->GetDataType());
+    auto outPolys = vtkSmartPointer<vtkCellArray>::New();
+    std::vector<vtkIdType> newId(static_cast<size_t>(surface->GetNumberOfPoints()), -1);
+    std::vector<vtkIdType> cell;
+    vtkSmartPointer<vtkCellArrayIterator> cells = vtk::TakeSmartPointer(surface->GetPolys()->NewIterator());
+    for (cells->GoToFirstCell(); !cells->IsDoneWithTraversal(); cells->GoToNextCell()) {
+        vtkIdType n = 0;
+        const vtkIdType* ids = nullptr;
+        cells->GetCurrentCell(n, ids);
+        if (n == 0 || !kept[size_t(regionOf[size_t(ids[0])])]) continue;
+        cell.assign(ids, ids + n);
+        for (vtkIdType& id : cell) {
+            if (newId[size_t(id)] < 0) newId[size_t(id)] = outPoints->InsertNextPoint(points->GetPoint(id));
+            id = newId[size_t(id)];
+        }
+        outPolys->InsertNextCell(n, cell.data());
+    }
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    out->SetPoints(outPoints);
+    out->SetPolys(outPolys);
+    return out;
+}
+
+}  // namespace
+
+vtkSmartPointer<vtkPolyData> BoneRegion::under(vtkPolyData* surface, const std::vector<Node>& nodes, bool loosePieces) {
+    if (!surface || nodes.empty() || !surface->GetPoints() || !surface->GetPolys()) return nullptr;
+    vtkCellArray* polys = surface->GetPolys();
+    vtkPoints* points = surface->GetPoints();
+    const vtkIdType pointCount = surface->GetNumberOfPoints();
+    if (polys->GetNumberOfCells() == 0 || pointCount == 0) return nullptr;
+
+    // The connected regions: points joined through the polygons they share.
+    std::vector<int> regionOf;
+    std::vector<Region> regions(size_t(connectedRegions(polys, pointCount, regionOf)));
+    vtkSmartPointer<vtkCellArrayIterator> cells = vtk::TakeSmartPointer(polys->NewIterator());
 
     // Each region's bounds and its vertex nearest to a node.
     double nodeBox[6] = {1e300, -1e300, 1e300, -1e300, 1e300, -1e300};
@@ -212,27 +246,35 @@ vtkSmartPointer<vtkPolyData> BoneRegion::under(vtkPolyData* surface, const std::
     }
 
     // The polygons kept, with their points only.
-    auto outPoints = vtkSmartPointer<vtkPoints>::New();
-    outPoints->SetDataType(points->GetDataType());
-    auto outPolys = vtkSmartPointer<vtkCellArray>::New();
-    std::vector<vtkIdType> newId(static_cast<size_t>(pointCount), -1);
-    std::vector<vtkIdType> cell;
-    for (cells->GoToFirstCell(); !cells->IsDoneWithTraversal(); cells->GoToNextCell()) {
-        vtkIdType n = 0;
-        const vtkIdType* ids = nullptr;
-        cells->GetCurrentCell(n, ids);
-        if (n == 0 || !kept[size_t(regionOf[size_t(ids[0])])]) continue;
-        cell.assign(ids, ids + n);
-        for (vtkIdType& id : cell) {
-            if (newId[size_t(id)] < 0) newId[size_t(id)] = outPoints->InsertNextPoint(points->GetPoint(id));
-            id = newId[size_t(id)];
+    return keptRegions(surface, regionOf, kept);
+}
+
+vtkSmartPointer<vtkPolyData> BoneRegion::withoutSpecks(vtkPolyData* surface, double voxel) {
+    if (!surface || !surface->GetPoints() || !surface->GetPolys() || !(voxel > 0.0)) return surface;
+    const vtkIdType pointCount = surface->GetNumberOfPoints();
+    std::vector<int> regionOf;
+    const int regions = connectedRegions(surface->GetPolys(), pointCount, regionOf);
+    std::vector<std::array<double, 6>> bounds(size_t(regions), {1e300, -1e300, 1e300, -1e300, 1e300, -1e300});
+    for (vtkIdType i = 0; i < pointCount; ++i) {
+        if (regionOf[size_t(i)] < 0) continue;
+        std::array<double, 6>& b = bounds[size_t(regionOf[size_t(i)])];
+        double p[3];
+        surface->GetPoint(i, p);
+        for (int a = 0; a < 3; ++a) {
+            b[size_t(2 * a)] = std::min(b[size_t(2 * a)], p[a]);
+            b[size_t(2 * a + 1)] = std::max(b[size_t(2 * a + 1)], p[a]);
         }
-        outPolys->InsertNextCell(n, cell.data());
     }
-    auto out = vtkSmartPointer<vtkPolyData>::New();
-    out->SetPoints(outPoints);
-    out->SetPolys(outPolys);
-    return out;
+    std::vector<char> kept(size_t(regions), 0);
+    bool dropped = false;
+    for (size_t r = 0; r < kept.size(); ++r) {
+        double diagonal2 = 0.0;
+        for (int a = 0; a < 3; ++a) diagonal2 += std::pow(bounds[r][size_t(2 * a + 1)] - bounds[r][size_t(2 * a)], 2);
+        kept[r] = diagonal2 >= 3.0 * voxel * voxel;
+        dropped = dropped || !kept[r];
+    }
+    if (!dropped) return surface;
+    return keptRegions(surface, regionOf, kept);
 }
 
 std::vector<BoneRegion::Node> BoneRegion::nodesOf(const MXDrillGuide& guide) {

@@ -31,6 +31,15 @@ public:
     // splinters on and beside the bone, which a guide must not hold inside). A new mesh of the
     // polygons kept and their points only; null without a node or a polygon.
     static vtkSmartPointer<vtkPolyData> under(vtkPolyData* surface, const std::vector<Node>& nodes, bool loosePieces);
+    // The surface without its specks: the connected regions (as for under) that fit within a voxel
+    // of the guide's grid, `voxel` mm a side (their bounds' diagonal shorter than the voxel's), such
+    // as the noise of a CT leaves by the hundred, a few points a few hundredths of a millimetre
+    // across. The grid cannot hold them (they fall between its voxel centres) and the clearance it
+    // would keep round one is a cavity too small to be kept in the guide, so they are neither
+    // obstacles nor scan vertices the guide is measured against. A thin piece longer than that (a
+    // splinter) stays. The surface itself when it has no speck (or no polygon); otherwise a new
+    // mesh of the polygons kept and their points.
+    static vtkSmartPointer<vtkPolyData> withoutSpecks(vtkPolyData* surface, double voxel);
     // The guide's nodes in their order.
     static std::vector<Node> nodesOf(const MXDrillGuide& guide);
 };

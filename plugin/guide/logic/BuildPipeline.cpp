@@ -24,6 +24,7 @@
 
 #include "platform/Log.h"
 #include "plugin/guide/logic/ArchReach.h"
+#include "plugin/guide/logic/BoneRegion.h"
 #include "plugin/guide/logic/GuideClearance.h"
 #include "plugin/guide/logic/Pockets.h"
 #include "plugin/guide/logic/SleeveShapes.h"
@@ -960,6 +961,10 @@ BuildResult BuildPipeline::run(const BuildSnapshot& snapshot, const Progress& pr
         if (cancelled()) return failed(BuildFailure::Cancelled, {});
         if (!hasPoints(surface)) return failed(BuildFailure::NoPatientSurface, "***  patientSurface is NULL");
     }
+    // A bone surface's specks, smaller than the grid's voxels, are noise the grid cannot hold: the
+    // guide neither keeps clear of them nor is measured against them.
+    const bool onBone = drillGuideRestsOn(snapshot.type, MXDrillGuideSupport::Bone);
+    if (onBone && surface) surface = BoneRegion::withoutSpecks(surface, snapshot.resolution);
 
     BuildResult result = construct(snapshot, unionMesh, surface, progress);
     for (int i = 0; i < 6; ++i) result.unionBounds[i] = unionBounds[i];
@@ -979,7 +984,8 @@ BuildResult BuildPipeline::run(const BuildSnapshot& snapshot, const Progress& pr
     result.mesh = copy;
     // Never handed back while it sits in the scan.
     if (!snapshot.fromModel) {
-        vtkPolyData* scan = snapshot.scan ? snapshot.scan.Get() : surface.Get();
+        vtkSmartPointer<vtkPolyData> scan = snapshot.scan ? snapshot.scan : surface;
+        if (onBone && snapshot.scan) scan = BoneRegion::withoutSpecks(scan, snapshot.resolution);
         if (reach(BuildStage::kFitOnScan)) return failed(BuildFailure::Cancelled, {});
         BuildResult fit = fitsScan(copy, scan, result.spacing[2], snapshot.teethToExtract, [this] { return cancelled(); });
         if (cancelled()) return failed(BuildFailure::Cancelled, {});

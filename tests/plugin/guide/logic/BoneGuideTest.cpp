@@ -20,8 +20,10 @@
 #include <vtkCellLocator.h>
 #include <vtkFloatArray.h>
 #include <vtkImageData.h>
+#include <vtkImplicitPolyDataDistance.h>
 #include <vtkNew.h>
 #include <vtkPointData.h>
+#include <vtkPolyDataConnectivityFilter.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSelectEnclosedPoints.h>
@@ -57,11 +59,11 @@ struct NoisyJaw {
 
 // The phantom with noise (the lateral incisors missing) and its iso-surface as the bone preset of
 // the 3D view extracts it: level 450, half resolution, 20 % decimated, 10 smoothing iterations.
-std::optional<NoisyJaw> noisyJaw(mx::phantom::Jaw jaw, double noise) {
+std::optional<NoisyJaw> noisyJaw(mx::phantom::Jaw jaw, double noise, int seed) {
     mx::phantom::Parameters p;
     p.jaw = jaw;
     p.noiseSigma = noise;
-    p.seed = 3;
+    p.seed = uint64_t(seed);
     p.columns = 200;
     p.rows = 200;
     p.slices = 100;
@@ -127,7 +129,7 @@ vtkSmartPointer<vtkPolyData> withSpikes(vtkPolyData* surface, const std::vector<
 // crowns' side, loose spikes on the crowns around them, and two implants in the lateral incisors' gaps.
 class NoisyBoneGuide {
 public:
-    NoisyBoneGuide(mx::phantom::Jaw jaw, double noise) : jaw_(noisyJaw(jaw, noise)) {
+    NoisyBoneGuide(mx::phantom::Jaw jaw, double noise, int seed = 3) : jaw_(noisyJaw(jaw, noise, seed)) {
         if (!jaw_) return;
         const mx::phantom::Geometry& g = jaw_->geometry;
         maxillary = g.jaw == mx::phantom::Jaw::Maxilla;
@@ -245,6 +247,60 @@ public:
         vtkIdType inside = 0;
         for (vtkIdType i = 0; i < near->GetNumberOfPoints(); ++i) inside += enclosed->IsInside(i);
         return inside;
+    }
+
+    // The vertices of the iso-surface's pieces at least a voxel's diagonal long along some axis (the
+    // bone, the spikes, the blobs the grid can hold; not the specks of the noise): how many lie
+    // inside the guide, and the distance from it of the nearest outside it.
+    struct HeldPieces {
+        vtkIdType inside = 0;
+        double nearest = 1e9;
+    };
+    HeldPieces heldPiecesAgainst(vtkPolyData* built, double voxel) const {
+        vtkNew<vtkPolyDataConnectivityFilter> regions;
+        regions->SetInputData(iso);
+        regions->SetExtractionModeToAllRegions();
+        regions->ColorRegionsOn();
+        regions->Update();
+        vtkPolyData* labelled = regions->GetOutput();
+        vtkDataArray* region = labelled->GetPointData()->GetArray("RegionId");
+        std::vector<std::array<double, 6>> extent;
+        for (vtkIdType i = 0; i < labelled->GetNumberOfPoints(); ++i) {
+            const size_t r = size_t(region->GetTuple1(i));
+            if (extent.size() <= r) extent.resize(r + 1, {1e9, -1e9, 1e9, -1e9, 1e9, -1e9});
+            const double* p = labelled->GetPoint(i);
+            for (int a = 0; a < 3; ++a)
+                extent[r][size_t(2 * a)] = std::min(extent[r][size_t(2 * a)], p[a]),
+                extent[r][size_t(2 * a + 1)] = std::max(extent[r][size_t(2 * a + 1)], p[a]);
+        }
+        double b[6];
+        built->GetBounds(b);
+        auto near = vtkSmartPointer<vtkPoints>::New();
+        for (vtkIdType i = 0; i < labelled->GetNumberOfPoints(); ++i) {
+            const auto& e = extent[size_t(region->GetTuple1(i))];
+            if (std::max({e[1] - e[0], e[3] - e[2], e[5] - e[4]}) < std::sqrt(3.0) * voxel) continue;
+            const double* p = labelled->GetPoint(i);
+            if (p[0] > b[0] - 1 && p[0] < b[1] + 1 && p[1] > b[2] - 1 && p[1] < b[3] + 1 && p[2] > b[4] - 1 && p[2] < b[5] + 1)
+                near->InsertNextPoint(p);
+        }
+        auto probe = vtkSmartPointer<vtkPolyData>::New();
+        probe->SetPoints(near);
+        vtkNew<vtkSelectEnclosedPoints> enclosed;
+        enclosed->SetInputData(probe);
+        enclosed->SetSurfaceData(built);
+        enclosed->SetTolerance(1e-7);
+        enclosed->Update();
+        vtkNew<vtkImplicitPolyDataDistance> distance;
+        distance->SetInput(built);
+        HeldPieces out;
+        for (vtkIdType i = 0; i < near->GetNumberOfPoints(); ++i) {
+            if (enclosed->IsInside(i)) {
+                ++out.inside;
+                continue;
+            }
+            out.nearest = std::min(out.nearest, std::abs(distance->EvaluateFunction(near->GetPoint(i))));
+        }
+        return out;
     }
 
     bool maxillary = false;
@@ -372,6 +428,41 @@ TEST(BoneSupportedGuideOnANoisyCT, AStrayNodeIsNamedInTheRefusalAndDeletingItBui
     ASSERT_EQ(r.failure, BuildFailure::None) << r.reason;
     EXPECT_EQ(BuildPipeline::countParts(r.mesh), 1);
     EXPECT_EQ(jaw.isoVerticesInside(r.mesh), 0);
+}
+
+// The noise of a CT leaves hundreds of loose specks on its bone surface, a few points a few
+// hundredths of a millimetre across, some in the soft tissue where the guide lies. Noise of 60,
+// 120 and 150 HU with several seeds, either jaw, at the type's default resolution and at the
+// coarsest: the specks neither block the guide nor are a cause to refuse it. It builds in one
+// piece with no vertex of a piece the grid can hold (the bone, the spikes, a blob at least a
+// voxel's diagonal long) inside it and keeps its clearance from them.
+TEST(BoneSupportedGuideOnANoisyCT, SpecksSmallerThanAVoxelNeitherBlockNorRefuseTheGuide) {
+    const struct {
+        mx::phantom::Jaw jaw;
+        double noise;
+        int seed;
+        double resolution;
+    } cases[] = {{mx::phantom::Jaw::Maxilla, 150.0, 3, mx::MXBSDrillGuideDefaultResolution},
+                 {mx::phantom::Jaw::Maxilla, 150.0, 5, mx::MXBSDrillGuideMinResolution},
+                 {mx::phantom::Jaw::Maxilla, 120.0, 7, mx::MXBSDrillGuideMinResolution},
+                 {mx::phantom::Jaw::Mandible, 150.0, 3, mx::MXBSDrillGuideMinResolution},
+                 {mx::phantom::Jaw::Mandible, 150.0, 5, mx::MXBSDrillGuideDefaultResolution},
+                 {mx::phantom::Jaw::Mandible, 120.0, 6, mx::MXBSDrillGuideMinResolution},
+                 {mx::phantom::Jaw::Mandible, 60.0, 4, mx::MXBSDrillGuideMinResolution}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << mx::phantom::jawName(c.jaw) << ", noise " << c.noise << ", seed " << c.seed << ", at "
+                                        << c.resolution << " mm");
+        NoisyBoneGuide jaw(c.jaw, c.noise, c.seed);
+        ASSERT_TRUE(jaw.ready());
+        jaw.guide->resolution = c.resolution;
+        const BuildResult r = jaw.build();
+        ASSERT_EQ(r.failure, BuildFailure::None) << r.reason;
+        ASSERT_TRUE(r.mesh);
+        EXPECT_EQ(BuildPipeline::countParts(r.mesh), 1);
+        const NoisyBoneGuide::HeldPieces held = jaw.heldPiecesAgainst(r.mesh, c.resolution);
+        EXPECT_EQ(held.inside, 0);
+        EXPECT_GE(held.nearest, 0.1 - c.resolution / 10);
+    }
 }
 
 }  // namespace boneguide_test

@@ -161,4 +161,39 @@ TEST(BoneRegion, TrianglesSharingOneCornerAreOneRegion) {
     expectBounds(chosen, {0, 20, -10, 10, 0, 0});
 }
 
+// The specks of a noisy CT's bone surface, pieces that fit within a voxel of the guide's grid,
+// are left out of it; a piece as large as a voxel along its diagonal and a thin splinter longer
+// than that stay, and so does the bone. A voxel of 0.25 mm (exact in binary: the cube of that side
+// has the voxel's diagonal exactly).
+TEST(BoneRegion, WithoutSpecksLeavesOutThePiecesThatFitWithinAVoxel) {
+    const double voxel = 0.25;
+    const double foot[3] = {2, 5, 10};
+    const vtkSmartPointer<vtkPolyData> jaw = box(0, 40, 0, 10, 0, 10);
+    const vtkSmartPointer<vtkPolyData> speck = box(20, 20.03, 5, 5.02, 11, 11.04);
+    const vtkSmartPointer<vtkPolyData> justSmaller = box(21, 21.25, 5, 5.25, 11, 11.2499);
+    const vtkSmartPointer<vtkPolyData> voxelSized = box(22, 22.25, 5, 5.25, 11, 11.25);
+    const vtkSmartPointer<vtkPolyData> needle = splinter(foot, 0.6);
+    const vtkSmartPointer<vtkPolyData> surface = joined({speck, jaw, justSmaller, needle, voxelSized});
+    const vtkSmartPointer<vtkPolyData> kept = BoneRegion::withoutSpecks(surface, voxel);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->GetNumberOfPolys(), jaw->GetNumberOfPolys() + needle->GetNumberOfPolys() + voxelSized->GetNumberOfPolys());
+    // Where each piece lies: nothing of the two small ones, all of the others.
+    const auto pointsWithin = [&kept](double x0, double x1) {
+        int n = 0;
+        for (vtkIdType i = 0; i < kept->GetNumberOfPoints(); ++i) n += kept->GetPoint(i)[0] >= x0 && kept->GetPoint(i)[0] <= x1 && kept->GetPoint(i)[2] > 10.5;
+        return n;
+    };
+    EXPECT_EQ(pointsWithin(19.9, 21.5), 0);
+    EXPECT_EQ(pointsWithin(21.9, 22.3), voxelSized->GetNumberOfPoints());
+    expectBounds(kept, {0, 40, 0, 10, 0, 11.25});
+    // At a voxel half as large, the piece that was just smaller stays too; the speck never does.
+    const vtkSmartPointer<vtkPolyData> finer = BoneRegion::withoutSpecks(surface, voxel / 2);
+    EXPECT_EQ(finer->GetNumberOfPolys(), surface->GetNumberOfPolys() - speck->GetNumberOfPolys());
+    // Without a speck: the surface itself; without a voxel (or a surface): as given.
+    const vtkSmartPointer<vtkPolyData> clean = joined({jaw, needle});
+    EXPECT_EQ(BoneRegion::withoutSpecks(clean, voxel), clean);
+    EXPECT_EQ(BoneRegion::withoutSpecks(surface, 0.0), surface);
+    EXPECT_EQ(BoneRegion::withoutSpecks(nullptr, voxel), nullptr);
+}
+
 }  // namespace boneregion_test
