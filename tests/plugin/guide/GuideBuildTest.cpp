@@ -1060,6 +1060,7 @@ TEST_F(GuideBuildWindow, TheAutomaticResolutionIsBuiltAsShownWithoutAQuestion) {
 // preview back with the change; Ctrl+Z the built guide again.
 TEST_F(GuideBuildWindow, AnUndoGivesTheGuideBackBuiltOrAsItsPreviewWithoutBuildingIt) {
     addImplant(4.0);
+    addImplant(8.0, true);  // left out of the guide: its sleeve gets no outline
     SRViewMXDrillGuide(view).setDrillGuide(guide);  // the node markers, as picked nodes have them
     guide::Preview(view).generate(true);
     ASSERT_TRUE(waitFor([this] { return arch() != nullptr; }));
@@ -1086,6 +1087,9 @@ TEST_F(GuideBuildWindow, AnUndoGivesTheGuideBackBuiltOrAsItsPreviewWithoutBuildi
         mxtest::clock().drain();
     };
     const auto liveGuide = [this] { return SRViewMXDrillGuide(view).getDrillGuide(); };
+    // A built guide given back outlines the sleeves it holds: the taken implant's, not the one left out.
+    const auto outlines = [this] { return MXSRViewPlanState::forView(view).actors->part<guide::ActorSet>().sleeveOutlineActors.keys(); };
+    const QString taken = MXPluginHub::ftspKeyWithFtsp(0.54f);
     const auto shownBuilt = [&] {
         const std::shared_ptr<MXDrillGuide> g = liveGuide();
         return g && g->renderMode == 0 && built() == mesh.Get() && arch() == nullptr &&
@@ -1126,6 +1130,7 @@ TEST_F(GuideBuildWindow, AnUndoGivesTheGuideBackBuiltOrAsItsPreviewWithoutBuildi
 
         key(Qt::ControlModifier);
         EXPECT_TRUE(shownBuilt()) << "the undo gives the built guide back";
+        EXPECT_EQ(outlines(), QStringList{taken});
         EXPECT_FALSE(c.changed());
         EXPECT_FALSE(guide::Build(view).isRunning());
         key(Qt::ControlModifier | Qt::ShiftModifier);
