@@ -99,6 +99,8 @@ private:
     };
     // Shape `s`'s box grown by `margin` on every side.
     void box(size_t s, double margin, double out[6]) const;
+    // The work of one trueWalls: its steps and what they share (Pockets.cpp).
+    class WallTruing;
 
     std::vector<Shape> shapes_;
 };
