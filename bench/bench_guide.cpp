@@ -24,12 +24,18 @@
 //   surface is left out (an open scan is no operand of a mesh boolean). Counters: seconds, open and
 //   non-manifold edges of the result, and empty_steps: operations that gave an empty mesh (the
 //   next one then starts from their input).
+// - BM_GuideCleanUp/<method>: the built guide's corners at one place joined and its flat triangles
+//   dropped, on a mesh of a million triangles with a thousand points piled at each of two places
+//   (as a facet refined again and again piles them): the build's sorted clean-up (0) and
+//   vtkCleanPolyData with a tolerance of 0 (1), whose binned locator slows down where points pile
+//   up; goal for the build's: at most 1 s.
 // Log lines are captured (not printed) while the benchmarks run.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 
 #include <vtkBooleanOperationPolyDataFilter.h>
+#include <vtkCleanPolyData.h>
 #include <vtkCylinderSource.h>
 #include <vtkDecimatePro.h>
 #include <vtkFeatureEdges.h>
@@ -42,6 +48,7 @@
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
+#include <vtkSphereSource.h>
 #include <vtkTransform.h>
 #include <vtkTransformPolyDataFilter.h>
 
@@ -583,6 +590,33 @@ void BM_FullBuildVtkBoolean(benchmark::State& state) {
     state.counters["non_manifold_edges"] = double(result ? mxtest::nonManifoldEdges(result) : -1);
 }
 BENCHMARK(BM_FullBuildVtkBoolean)->Unit(benchmark::kSecond)->Iterations(1);
+
+void BM_GuideCleanUp(benchmark::State& state) {
+    // A sphere of 1000 x 500 facets: its poles hold a thousand points each.
+    vtkNew<vtkSphereSource> sphere;
+    sphere->SetThetaResolution(1000);
+    sphere->SetPhiResolution(500);
+    sphere->LatLongTessellationOff();
+    sphere->Update();
+    vtkSmartPointer<vtkPolyData> mesh = sphere->GetOutput();
+    vtkSmartPointer<vtkPolyData> clean;
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            clean = mx::guide::BuildPipeline::withoutDegenerateTriangles(mesh);
+        } else {
+            vtkNew<vtkCleanPolyData> filter;
+            filter->SetInputData(mesh);
+            filter->PointMergingOn();
+            filter->ToleranceIsAbsoluteOn();
+            filter->SetAbsoluteTolerance(0.0);
+            filter->Update();
+            clean = filter->GetOutput();
+        }
+    }
+    state.counters["triangles_in"] = double(mesh->GetNumberOfPolys());
+    state.counters["points_out"] = double(clean ? clean->GetNumberOfPoints() : 0);
+}
+BENCHMARK(BM_GuideCleanUp)->Arg(0)->Arg(1)->ArgName("method")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -288,6 +288,8 @@ void FilePanel::beginOpenPanel(const FilePanelOptions& options, std::function<vo
     auto* dialog = new QFileDialog;
     configureOpenDialog(*dialog, options);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // No modal loop, but the other windows wait for the answer.
+    dialog->setWindowModality(Qt::ApplicationModal);
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog, completion](int code) {
         PanelResult result;
         if (code == QDialog::Accepted) result.paths = absolutePaths(dialog->selectedFiles());
@@ -295,6 +297,8 @@ void FilePanel::beginOpenPanel(const FilePanelOptions& options, std::function<vo
         if (completion) completion(result);
     });
     dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
 }
 
 PanelResult FilePanel::runSavePanel(const FilePanelOptions& options) {

@@ -111,7 +111,9 @@ public:
 class FilePanel {
 public:
     static PanelResult runOpenPanel(const FilePanelOptions& options);
-    // A non-modal open panel; `completion` runs on the main thread when it closes.
+    // An open panel shown without a modal loop (the call returns at once); `completion` runs on the
+    // main thread when it closes. While it is up it takes the keys and the clicks of every other
+    // window (application-modal), so that nothing typed for the panel reaches the window behind it.
     static void beginOpenPanel(const FilePanelOptions& options, std::function<void(const PanelResult&)> completion);
     // The chosen path gets the first allowed type appended unless it already ends in one of them
     // (the path as chosen stays in `chosenPath`).

@@ -75,7 +75,10 @@ void CPRStraightenedView::mouseDraggedHandler(const std::optional<platform::Even
     }
     if (event && clickMayMoveSections_) {
         const QPointF d = convertPoint(event->locationInWindow(), nullptr) - pressPoint_;
-        if (std::hypot(d.x(), d.y()) > kClickDistance) clickMayMoveSections_ = false;
+        // Still a click (a hand that shook by a pixel or two): the tool has not begun to act, so no
+        // tiny line is drawn in place of the click's move of the sections.
+        if (std::hypot(d.x(), d.y()) <= kClickDistance) return;
+        clickMayMoveSections_ = false;
     }
     DCMView::mouseDraggedHandler(event);
 }

@@ -17,8 +17,9 @@
 // - a click elsewhere (released within kClickDistance view pixels of the press) with any tool
 //   puts the sections where it was released, unless it dealt with a region: pressed on a region
 //   with a region tool, drew one (a text, a 2D point, a polygon's point) or a polygon is being
-//   drawn. A press that moves further does what its tool does (window level, pan, zoom, a
-//   region), as before.
+//   drawn. The pointer's moves within kClickDistance of the press reach no tool (a click whose
+//   hand shook draws no tiny line); a press that moves further does what its tool does (window
+//   level, pan, zoom, a region), as before.
 //
 // Main thread only.
 #include <QRect>

@@ -369,23 +369,11 @@ std::vector<int> largestGroup(const std::vector<ImageHeader>& items, Key key, Sa
     return groups.empty() ? std::vector<int>{} : groups[best];
 }
 
-}  // namespace
+// ---- The stages of a read, in order. Each takes the files the stage before it kept and tells every
+// file it drops in `skips`, with the reason.
 
-void DicomSeriesReader::registerDecoders() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        DJDecoderRegistration::registerCodecs();
-        DJLSDecoderRegistration::registerCodecs();
-        DcmRLEDecoderRegistration::registerCodecs();
-    });
-}
-
-DicomSeries DicomSeriesReader::readFiles(const QStringList& paths) {
-    registerDecoders();
-    DicomSeries series;
-    Skips skips;
-
-    // First pass: attributes of every file.
+// First pass: the attributes of every file (no pixels).
+std::vector<ImageHeader> readHeaders(const QStringList& paths, Skips& skips) {
     std::vector<ImageHeader> headers;
     for (int i = 0; i < paths.size(); ++i) {
         const QString path = QFileInfo(paths[i]).absoluteFilePath();
@@ -397,184 +385,241 @@ DicomSeries DicomSeriesReader::readFiles(const QStringList& paths) {
         else
             skips.add(i, path, reason);
     }
+    return headers;
+}
 
-    // The series with most images wins; then the largest group of one size, orientation and spacing.
-    std::vector<ImageHeader> kept;
-    if (!headers.empty()) {
-        const std::vector<int> inSeries = largestGroup(
-            headers, [](const ImageHeader& h) { return h.record.seriesInstanceUID; },
-            [](const QString& a, const QString& b) { return a == b; });
-        std::vector<bool> member(headers.size(), false);
-        for (int i : inSeries) member[size_t(i)] = true;
-        const QString seriesUID = headers[size_t(inSeries.front())].record.seriesInstanceUID;
-        std::vector<ImageHeader> sameSeries;
-        for (size_t i = 0; i < headers.size(); ++i) {
-            if (member[i])
-                sameSeries.push_back(headers[i]);
-            else
-                skips.add(headers[i].inputIndex, headers[i].path,
-                          QStringLiteral("belongs to another series (%1, the series read is %2)")
-                              .arg(headers[i].record.seriesInstanceUID, seriesUID));
-        }
+// The series with most images (the first seen on ties). `headers` is not empty.
+std::vector<ImageHeader> largestSeries(const std::vector<ImageHeader>& headers, Skips& skips) {
+    const std::vector<int> inSeries = largestGroup(
+        headers, [](const ImageHeader& h) { return h.record.seriesInstanceUID; },
+        [](const QString& a, const QString& b) { return a == b; });
+    std::vector<bool> member(headers.size(), false);
+    for (int i : inSeries) member[size_t(i)] = true;
+    const QString seriesUID = headers[size_t(inSeries.front())].record.seriesInstanceUID;
+    std::vector<ImageHeader> sameSeries;
+    for (size_t i = 0; i < headers.size(); ++i) {
+        if (member[i])
+            sameSeries.push_back(headers[i]);
+        else
+            skips.add(headers[i].inputIndex, headers[i].path,
+                      QStringLiteral("belongs to another series (%1, the series read is %2)")
+                          .arg(headers[i].record.seriesInstanceUID, seriesUID));
+    }
+    return sameSeries;
+}
 
-        const std::vector<int> inGeometry = largestGroup(
-            sameSeries, [](const ImageHeader& h) { return &h; },
-            [](const ImageHeader* a, const ImageHeader* b) {
-                return a->rows == b->rows && a->columns == b->columns && sameDirection(a->orientation, b->orientation) &&
-                       sameSpacing(a->spacingX, b->spacingX) && sameSpacing(a->spacingY, b->spacingY);
-            });
-        const ImageHeader& reference = sameSeries[size_t(inGeometry.front())];
-        std::vector<bool> fits(sameSeries.size(), false);
-        for (int i : inGeometry) fits[size_t(i)] = true;
-        for (size_t i = 0; i < sameSeries.size(); ++i) {
-            const ImageHeader& h = sameSeries[i];
-            if (fits[i]) {
-                kept.push_back(h);
-            } else if (h.rows != reference.rows || h.columns != reference.columns) {
-                skips.add(h.inputIndex, h.path,
-                          QStringLiteral("image size %1 x %2 differs from the series' %3 x %4")
-                              .arg(h.columns).arg(h.rows).arg(reference.columns).arg(reference.rows));
-            } else if (!sameDirection(h.orientation, reference.orientation)) {
-                skips.add(h.inputIndex, h.path, QStringLiteral("image orientation differs from the series'"));
-            } else {
-                skips.add(h.inputIndex, h.path, QStringLiteral("pixel spacing differs from the series'"));
-            }
-        }
-
-        // Duplicates of an image already kept (same SOP Instance UID) are dropped.
-        std::map<QString, QString> seen;
-        std::vector<ImageHeader> unique;
-        for (auto& h : kept) {
-            const QString& uid = h.record.sopInstanceUID;
-            if (!uid.isEmpty()) {
-                auto it = seen.find(uid);
-                if (it != seen.end()) {
-                    skips.add(h.inputIndex, h.path, QStringLiteral("duplicate of %1").arg(it->second));
-                    continue;
-                }
-                seen.emplace(uid, h.path);
-            }
-            unique.push_back(std::move(h));
-        }
-        kept = std::move(unique);
-
-        // Order along the series' normal.
-        const N3Vector normal = N3VectorMake(reference.orientation[6], reference.orientation[7], reference.orientation[8]);
-        for (auto& h : kept) h.location = N3VectorDotProduct(N3VectorMake(h.origin[0], h.origin[1], h.origin[2]), normal);
-        std::stable_sort(kept.begin(), kept.end(), [](const ImageHeader& a, const ImageHeader& b) {
-            if (a.location != b.location) return a.location < b.location;
-            if (a.instanceNumber != b.instanceNumber) return a.instanceNumber < b.instanceNumber;
-            return a.path < b.path;
+// The largest group of one image size, orientation and pixel spacing within the series. Its first
+// image is the reference whose orientation the slices are ordered by. `sameSeries` is not empty.
+std::vector<ImageHeader> largestGeometry(const std::vector<ImageHeader>& sameSeries, Skips& skips) {
+    const std::vector<int> inGeometry = largestGroup(
+        sameSeries, [](const ImageHeader& h) { return &h; },
+        [](const ImageHeader* a, const ImageHeader* b) {
+            return a->rows == b->rows && a->columns == b->columns && sameDirection(a->orientation, b->orientation) &&
+                   sameSpacing(a->spacingX, b->spacingX) && sameSpacing(a->spacingY, b->spacingY);
         });
+    const ImageHeader& reference = sameSeries[size_t(inGeometry.front())];
+    std::vector<bool> fits(sameSeries.size(), false);
+    for (int i : inGeometry) fits[size_t(i)] = true;
+    std::vector<ImageHeader> kept;
+    for (size_t i = 0; i < sameSeries.size(); ++i) {
+        const ImageHeader& h = sameSeries[i];
+        if (fits[i]) {
+            kept.push_back(h);
+        } else if (h.rows != reference.rows || h.columns != reference.columns) {
+            skips.add(h.inputIndex, h.path,
+                      QStringLiteral("image size %1 x %2 differs from the series' %3 x %4")
+                          .arg(h.columns).arg(h.rows).arg(reference.columns).arg(reference.rows));
+        } else if (!sameDirection(h.orientation, reference.orientation)) {
+            skips.add(h.inputIndex, h.path, QStringLiteral("image orientation differs from the series'"));
+        } else {
+            skips.add(h.inputIndex, h.path, QStringLiteral("pixel spacing differs from the series'"));
+        }
+    }
+    return kept;
+}
 
-        // Slice intervals must be physical too. A slice nearer than 0.001 mm to the one before it
-        // (yet not at its position) is dropped; a gap of more than 100 mm splits the slices into
-        // runs, and the run with most slices (the first on ties) is the series.
-        std::vector<std::vector<ImageHeader>> runs;
-        for (auto& h : kept) {
-            if (runs.empty()) {
-                runs.push_back({std::move(h)});
+// Duplicates of an image already kept (same SOP Instance UID) are dropped; the first stays.
+std::vector<ImageHeader> withoutDuplicates(std::vector<ImageHeader> kept, Skips& skips) {
+    std::map<QString, QString> seen;
+    std::vector<ImageHeader> unique;
+    for (auto& h : kept) {
+        const QString& uid = h.record.sopInstanceUID;
+        if (!uid.isEmpty()) {
+            auto it = seen.find(uid);
+            if (it != seen.end()) {
+                skips.add(h.inputIndex, h.path, QStringLiteral("duplicate of %1").arg(it->second));
                 continue;
             }
-            const double gap = h.location - runs.back().back().location;
-            if (gap <= kSamePosition) {
-                // Two images at one place are no two slices (a series of them would have slice
-                // intervals of 0): the first in order (instance number, then path) is the slice.
-                skips.add(h.inputIndex, h.path,
-                          QStringLiteral("lies at the position of %1 (two images at one position are not two slices)")
-                              .arg(runs.back().back().path));
-            } else if (gap >= kMinSpacing && gap <= kMaxSpacing) {
-                runs.back().push_back(std::move(h));
-            } else if (gap < kMinSpacing) {
-                skips.add(h.inputIndex, h.path,
-                          QStringLiteral("lies %1 mm from the slice before it along the normal (slice intervals "
-                                         "below 0.001 mm are not physical)")
-                              .arg(millimetres(gap)));
-            } else {
-                runs.push_back({std::move(h)});
-            }
+            seen.emplace(uid, h.path);
         }
-        size_t best = 0;
-        for (size_t r = 1; r < runs.size(); ++r)
-            if (runs[r].size() > runs[best].size()) best = r;
-        for (size_t r = 0; r < runs.size(); ++r) {
-            if (r == best) continue;
-            for (const auto& h : runs[r])
-                skips.add(h.inputIndex, h.path,
-                          QStringLiteral("lies more than 100 mm along the normal from the series' other slices "
-                                         "(slice intervals above 100 mm are not physical)"));
-        }
-        kept = runs.empty() ? std::vector<ImageHeader>{} : std::move(runs[best]);
+        unique.push_back(std::move(h));
     }
+    return unique;
+}
 
-    // Second pass: pixels into one block, slice k at k * width * height.
-    if (!kept.empty()) {
-        const long width = kept.front().columns;
-        const long height = kept.front().rows;
-        const size_t sliceSize = size_t(width) * size_t(height);
-        const quint64 needed = quint64(sliceSize) * quint64(kept.size()) * sizeof(float);
-        const quint64 memory = platform::PhysicalMemory::bytes();
-        std::shared_ptr<PixelData> block;
-        if (memory > 0 && double(needed) > kMaxMemoryShare * double(memory)) {
-            const QString reason =
-                QStringLiteral("the series is too large for this computer: its pixels (%1 x %2 x %3) need %4, "
-                               "more than half of its memory (%5)")
-                    .arg(width)
-                    .arg(height)
-                    .arg(kept.size())
-                    .arg(byteSize(needed), byteSize(memory));
-            for (const auto& h : kept) skips.add(h.inputIndex, h.path, reason);
-            kept.clear();
-        } else if (!(block = PixelData::allocate(sliceSize * kept.size()))) {
-            for (const auto& h : kept)
-                skips.add(h.inputIndex, h.path, QStringLiteral("not enough memory for the series' pixels"));
-            kept.clear();
-        } else {
-            std::vector<ImageHeader> decoded;
-            for (auto& h : kept) {
-                QString reason;
-                if (readPixels(h, block->data() + sliceSize * decoded.size(), reason))
-                    decoded.push_back(std::move(h));
-                else
-                    skips.add(h.inputIndex, h.path, reason);
-            }
-            kept = std::move(decoded);
-            if (!kept.empty() && kept.size() * sliceSize != block->count()) {
-                // Some images failed: keep a block of exactly the slices that loaded.
-                std::shared_ptr<PixelData> exact = PixelData::allocate(sliceSize * kept.size());
-                if (exact) {
-                    std::copy(block->data(), block->data() + exact->count(), exact->data());
-                    block = std::move(exact);
-                }
-            }
-            if (!kept.empty()) series.volumeData = block;
+// Each image's location along `reference`'s normal, the images in that order (instance number,
+// then path, at one location).
+void orderAlongNormal(std::vector<ImageHeader>& kept, const ImageHeader& reference) {
+    const N3Vector normal = N3VectorMake(reference.orientation[6], reference.orientation[7], reference.orientation[8]);
+    for (auto& h : kept) h.location = N3VectorDotProduct(N3VectorMake(h.origin[0], h.origin[1], h.origin[2]), normal);
+    std::stable_sort(kept.begin(), kept.end(), [](const ImageHeader& a, const ImageHeader& b) {
+        if (a.location != b.location) return a.location < b.location;
+        if (a.instanceNumber != b.instanceNumber) return a.instanceNumber < b.instanceNumber;
+        return a.path < b.path;
+    });
+}
+
+// Slice intervals must be physical too. A slice nearer than 0.001 mm to the one before it (yet not
+// at its position) is dropped; a gap of more than 100 mm splits the slices into runs, and the run
+// with most slices (the first on ties) is the series. `kept` is ordered along the normal.
+std::vector<ImageHeader> longestRun(std::vector<ImageHeader> kept, Skips& skips) {
+    std::vector<std::vector<ImageHeader>> runs;
+    for (auto& h : kept) {
+        if (runs.empty()) {
+            runs.push_back({std::move(h)});
+            continue;
         }
+        const double gap = h.location - runs.back().back().location;
+        if (gap <= kSamePosition) {
+            // Two images at one place are no two slices (a series of them would have slice
+            // intervals of 0): the first in order (instance number, then path) is the slice.
+            skips.add(h.inputIndex, h.path,
+                      QStringLiteral("lies at the position of %1 (two images at one position are not two slices)")
+                          .arg(runs.back().back().path));
+        } else if (gap >= kMinSpacing && gap <= kMaxSpacing) {
+            runs.back().push_back(std::move(h));
+        } else if (gap < kMinSpacing) {
+            skips.add(h.inputIndex, h.path,
+                      QStringLiteral("lies %1 mm from the slice before it along the normal (slice intervals "
+                                     "below 0.001 mm are not physical)")
+                          .arg(millimetres(gap)));
+        } else {
+            runs.push_back({std::move(h)});
+        }
+    }
+    size_t best = 0;
+    for (size_t r = 1; r < runs.size(); ++r)
+        if (runs[r].size() > runs[best].size()) best = r;
+    for (size_t r = 0; r < runs.size(); ++r) {
+        if (r == best) continue;
+        for (const auto& h : runs[r])
+            skips.add(h.inputIndex, h.path,
+                      QStringLiteral("lies more than 100 mm along the normal from the series' other slices "
+                                     "(slice intervals above 100 mm are not physical)"));
+    }
+    return runs.empty() ? std::vector<ImageHeader>{} : std::move(runs[best]);
+}
 
-        const long count = long(kept.size());
-        for (long k = 0; k < count; ++k) {
-            const ImageHeader& h = kept[size_t(k)];
-            double interval = 0.0;
-            if (count > 1)
-                interval = k + 1 < count ? kept[size_t(k + 1)].location - h.location
-                                         : h.location - kept[size_t(k - 1)].location;
-            auto pix = std::make_shared<DCMPix>();
-            pix->setPwidth(width);
-            pix->setPheight(height);
-            pix->setfImage(series.volumeData, sliceSize * size_t(k));
-            pix->setPixelSpacingX(h.spacingX);
-            pix->setPixelSpacingY(h.spacingY);
-            pix->setPixelRatio(float(h.spacingY / h.spacingX));
-            pix->setOriginDouble(h.origin);
-            pix->setOrientationDouble(h.orientation);
-            pix->setSliceThickness(h.thickness > 0.0 ? h.thickness : std::fabs(interval));
-            pix->setSliceLocation(h.location);
-            pix->setSliceInterval(interval);
-            pix->setTot(count);
-            pix->setFrameNo(k);
-            pix->setID(k);
-            pix->setArrayPix(series.pixList, short(k));
-            series.pixList->push_back(std::move(pix));
-            series.fileList.push_back(std::make_shared<DicomImageFile>(h.record));
+// Second pass: the pixels of `kept` (one image size) into one block, slice k at k * width * height.
+// The images whose pixels cannot be decoded are dropped from `kept`; every image is dropped when
+// the series would take more than its share of the machine's memory or the block cannot be had.
+// Null when no image is left.
+std::shared_ptr<PixelData> decodePixels(std::vector<ImageHeader>& kept, Skips& skips) {
+    const long width = kept.front().columns;
+    const long height = kept.front().rows;
+    const size_t sliceSize = size_t(width) * size_t(height);
+    const quint64 needed = quint64(sliceSize) * quint64(kept.size()) * sizeof(float);
+    const quint64 memory = platform::PhysicalMemory::bytes();
+    std::shared_ptr<PixelData> block;
+    if (memory > 0 && double(needed) > kMaxMemoryShare * double(memory)) {
+        const QString reason =
+            QStringLiteral("the series is too large for this computer: its pixels (%1 x %2 x %3) need %4, "
+                           "more than half of its memory (%5)")
+                .arg(width)
+                .arg(height)
+                .arg(kept.size())
+                .arg(byteSize(needed), byteSize(memory));
+        for (const auto& h : kept) skips.add(h.inputIndex, h.path, reason);
+        kept.clear();
+        return nullptr;
+    }
+    if (!(block = PixelData::allocate(sliceSize * kept.size()))) {
+        for (const auto& h : kept) skips.add(h.inputIndex, h.path, QStringLiteral("not enough memory for the series' pixels"));
+        kept.clear();
+        return nullptr;
+    }
+    std::vector<ImageHeader> decoded;
+    for (auto& h : kept) {
+        QString reason;
+        if (readPixels(h, block->data() + sliceSize * decoded.size(), reason))
+            decoded.push_back(std::move(h));
+        else
+            skips.add(h.inputIndex, h.path, reason);
+    }
+    kept = std::move(decoded);
+    if (kept.empty()) return nullptr;
+    if (kept.size() * sliceSize != block->count()) {
+        // Some images failed: keep a block of exactly the slices that loaded.
+        std::shared_ptr<PixelData> exact = PixelData::allocate(sliceSize * kept.size());
+        if (exact) {
+            std::copy(block->data(), block->data() + exact->count(), exact->data());
+            block = std::move(exact);
+        }
+    }
+    return block;
+}
+
+// The series' slices and files from the images kept, in order, their pixels in `series.volumeData`.
+void addSlices(DicomSeries& series, const std::vector<ImageHeader>& kept) {
+    const long width = kept.front().columns;
+    const long height = kept.front().rows;
+    const size_t sliceSize = size_t(width) * size_t(height);
+    const long count = long(kept.size());
+    for (long k = 0; k < count; ++k) {
+        const ImageHeader& h = kept[size_t(k)];
+        double interval = 0.0;
+        if (count > 1)
+            interval = k + 1 < count ? kept[size_t(k + 1)].location - h.location : h.location - kept[size_t(k - 1)].location;
+        auto pix = std::make_shared<DCMPix>();
+        pix->setPwidth(width);
+        pix->setPheight(height);
+        pix->setfImage(series.volumeData, sliceSize * size_t(k));
+        pix->setPixelSpacingX(h.spacingX);
+        pix->setPixelSpacingY(h.spacingY);
+        pix->setPixelRatio(float(h.spacingY / h.spacingX));
+        pix->setOriginDouble(h.origin);
+        pix->setOrientationDouble(h.orientation);
+        pix->setSliceThickness(h.thickness > 0.0 ? h.thickness : std::fabs(interval));
+        pix->setSliceLocation(h.location);
+        pix->setSliceInterval(interval);
+        pix->setTot(count);
+        pix->setFrameNo(k);
+        pix->setID(k);
+        pix->setArrayPix(series.pixList, short(k));
+        series.pixList->push_back(std::move(pix));
+        series.fileList.push_back(std::make_shared<DicomImageFile>(h.record));
+    }
+}
+
+}  // namespace
+
+void DicomSeriesReader::registerDecoders() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        DJDecoderRegistration::registerCodecs();
+        DJLSDecoderRegistration::registerCodecs();
+        DcmRLEDecoderRegistration::registerCodecs();
+    });
+}
+
+// The files' images that form one series: the series with most images, then its largest group of
+// one geometry, without duplicates, ordered along the normal, its longest run of physical slice
+// intervals, and of those the images whose pixels decode. Every file left out is told with why,
+// in the order the files were given.
+DicomSeries DicomSeriesReader::readFiles(const QStringList& paths) {
+    registerDecoders();
+    DicomSeries series;
+    Skips skips;
+    const std::vector<ImageHeader> headers = readHeaders(paths, skips);
+    if (!headers.empty()) {
+        std::vector<ImageHeader> kept = largestGeometry(largestSeries(headers, skips), skips);
+        const ImageHeader reference = kept.front();
+        kept = withoutDuplicates(std::move(kept), skips);
+        orderAlongNormal(kept, reference);
+        kept = longestRun(std::move(kept), skips);
+        if (!kept.empty()) {
+            series.volumeData = decodePixels(kept, skips);
+            if (!kept.empty()) addSlices(series, kept);
         }
     }
 

@@ -487,10 +487,8 @@ void SRView::add3DPoint(double x, double y, double z) {
     setActorColor(actor, kPointColor);
     renderer_->AddActor(actor);
 
-    renderer_->SetWorldPoint(x, y, z, 1.0);
-    renderer_->WorldToDisplay();
     double display[3];
-    renderer_->GetDisplayPoint(display);
+    displayPointOf(x, y, z, display);
 
     point3DActors_ << actor;
     point3DPositions_ << platform::Point3D(x, y, z);
@@ -501,6 +499,21 @@ void SRView::add3DPoint(double x, double y, double z) {
     point3DTextColors_ << kPointTextColor;
     point3DTextSizes_ << kPointTextSize;
     setNeedsDisplay(true);
+}
+
+void SRView::displayPointOf(double x, double y, double z, double display[3]) const {
+    // World to view through the camera's own projection (the one the renderer uses), then view to
+    // display. The renderer's cached world-to-view matrix is not used: this toolkit version compares
+    // the aspect it was made for, never set before its first use, when it is asked for the first
+    // time (a point added before the view was ever drawn, as the guide's nodes of a reopened plan).
+    const double world[4] = {x, y, z, 1.0};
+    double view[4];
+    renderer_->GetActiveCamera()->GetCompositeProjectionTransformMatrix(renderer_->GetTiledAspectRatio(), 0.0, 1.0)->MultiplyPoint(world, view);
+    if (view[3] != 0.0)
+        for (int i = 0; i < 3; ++i) view[i] /= view[3];
+    renderer_->SetViewPoint(view[0], view[1], view[2]);
+    renderer_->ViewToDisplay();
+    renderer_->GetDisplayPoint(display);
 }
 
 void SRView::remove3DPointAtIndex(int index) {

@@ -182,6 +182,9 @@ public:
     QList<float>& point3DRadiusArray() { return point3DRadii_; }
     QList<QColor>& point3DColorsArray() { return point3DColors_; }
     QList<platform::Point3D>& point3DDisplayPositionArray() { return point3DDisplayPositions_; }
+    // The display place (pixels, the toolkit's display frame) of a world point (mm), as the view
+    // shows it now; read whether or not the view was ever drawn.
+    void displayPointOf(double x, double y, double z, double display[3]) const;
     QStringList& point3DPositionsStringsArray() { return point3DPositionStrings_; }
     QList<QColor>& point3DTextColorsArray() { return point3DTextColors_; }
     QList<float>& point3DTextSizesArray() { return point3DTextSizes_; }

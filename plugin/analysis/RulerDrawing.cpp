@@ -83,20 +83,26 @@ RulerDrawing::RulerDrawing(SRView* view) : view_(view), rulers_(view) { Q_ASSERT
 
 void RulerDrawing::displayMeasure() {
     const int current = rulers_.currentIndex();
-    if (current == MXRuler::General) {
-        displayCurrentMeasure();
-        Announcements::announce(view_, AnalysisChange::GeneralRuler);
-    } else {
-        deleteAllMeasurePlaneActor();
-        for (int index : {MXRuler::Mandibular, MXRuler::Maxillary}) {
-            rulers_.setCurrentIndex(index);
+    const MXRulerWindow window = rulerWindowOf(current);
+    switch (window) {
+        case MXRulerWindow::Ruler:
             displayCurrentMeasure();
-            displayAlignMeasure();
-        }
-        rulers_.setCurrentIndex(current);
-        if (rulers_.current()->isCurveEnabled) displayRulerCurvedPath();
-        updateBolton(*rulers_.ruler(MXRuler::Mandibular), *rulers_.ruler(MXRuler::Maxillary), rulers_.current()->indexOfReferenceTooth);
-        Announcements::announce(view_, AnalysisChange::OrthodonticRulers);
+            Announcements::announce(view_, AnalysisChange::GeneralRuler);
+            break;
+        case MXRulerWindow::Orthodontic:
+            // Both jaws' rulers together, each with its arch, compared by the Bolton analysis.
+            deleteAllMeasurePlaneActor();
+            for (const MXRulerKindRow& row : kRulerKinds) {
+                if (row.window != window) continue;
+                rulers_.setCurrentIndex(row.kind);
+                displayCurrentMeasure();
+                displayAlignMeasure();
+            }
+            rulers_.setCurrentIndex(current);
+            if (rulers_.current()->isCurveEnabled) displayRulerCurvedPath();
+            updateBolton(*rulers_.ruler(MXRuler::Mandibular), *rulers_.ruler(MXRuler::Maxillary), rulers_.current()->indexOfReferenceTooth);
+            Announcements::announce(view_, AnalysisChange::OrthodonticRulers);
+            break;
     }
     view_->setNeedsDisplay(true);
 }
@@ -152,7 +158,7 @@ void RulerDrawing::displayRulerLinesContinuous(bool continuous) {
         toArray(ruler->pointAtIndex(i + 1), to);
         const bool selected = i == range.sel;
         renderRulerLine(from, to, selected, range.active(i), rulers_.currentIndex(), false);
-        if (rulers_.currentIndex() != MXRuler::General && selected) renderPlanes(from, to);
+        if (rulerWindowOf(rulers_.currentIndex()) == MXRulerWindow::Orthodontic && selected) renderPlanes(from, to);
     }
 }
 
@@ -289,7 +295,7 @@ void RulerDrawing::deleteAllOrthoActor(int rulerIndex) {
 void RulerDrawing::deleteAllRulerActors() {
     deleteAllMeasurePlaneActor();
     deleteCurveActor();
-    for (int i = 0; i < 3; ++i) deleteActorsOfRuler(i, true, true, true, true);
+    for (const MXRulerKindRow& row : kRulerKinds) deleteActorsOfRuler(row.kind, true, true, true, true);
 }
 
 }  // namespace mx::analysis

@@ -26,26 +26,30 @@ void RulerSet::setCurrentIndex(int index) { stateOf(view_).currentRulerIndex = v
 int RulerSet::currentIndex() const { return stateOf(view_).currentRulerIndex; }
 
 void RulerSet::load() {
-    RulerEditor(*ruler(MXRuler::Mandibular)).setPaired();
-    RulerEditor(*ruler(MXRuler::Maxillary)).setPaired();
-    setCurrentIndex(MXRuler::General);
+    for (const MXRulerKindRow& row : kRulerKinds)
+        if (row.window == MXRulerWindow::Orthodontic) RulerEditor(*ruler(row.kind)).setPaired();
+    setCurrentIndex(firstRulerOf(MXRulerWindow::Ruler));
 }
 
-void RulerSet::makeRuler1Current() {
-    setCurrentIndex(MXRuler::Mandibular);
-    RulerEditor(*ruler(MXRuler::Mandibular)).setActive(true);
-    RulerEditor(*ruler(MXRuler::Maxillary)).setActive(false);
+void RulerSet::makeCurrent(int index) {
+    const MXRuler::Kind kind = rulerKindOfIndex(index);
+    setCurrentIndex(kind);
+    for (const MXRulerKindRow& row : kRulerKinds)
+        if (row.window == rulerWindowOf(kind)) RulerEditor(*ruler(row.kind)).setActive(row.kind == kind);
 }
 
-void RulerSet::makeRuler2Current() {
-    setCurrentIndex(MXRuler::Maxillary);
-    RulerEditor(*ruler(MXRuler::Maxillary)).setActive(true);
-    RulerEditor(*ruler(MXRuler::Mandibular)).setActive(false);
+void RulerSet::makeRuler1Current() { makeCurrent(MXRuler::Mandibular); }
+
+void RulerSet::makeRuler2Current() { makeCurrent(MXRuler::Maxillary); }
+
+void RulerSet::setWindowActive(MXRulerWindow window, bool active) {
+    for (const MXRulerKindRow& row : kRulerKinds)
+        if (row.window == window) RulerEditor(*ruler(row.kind)).setActive(active);
 }
 
 void RulerSet::setIndexOfReferenceTooth(long long row) {
-    RulerEditor(*ruler(MXRuler::Mandibular)).setReferenceTooth(row);
-    RulerEditor(*ruler(MXRuler::Maxillary)).setReferenceTooth(row);
+    for (const MXRulerKindRow& kind : kRulerKinds)
+        if (kind.window == MXRulerWindow::Orthodontic) RulerEditor(*ruler(kind.kind)).setReferenceTooth(row);
     RulerEditor(*current()).setReferenceTooth(row);
 }
 

@@ -10,6 +10,7 @@ class SRView;
 namespace mx {
 
 class MXRuler;
+enum class MXRulerWindow;
 
 namespace analysis {
 
@@ -24,11 +25,15 @@ public:
     MXRuler* current() const;
     int currentIndex() const;
     void setCurrentIndex(int index);
-    // The view's configuration: the orthodontic rulers paired, the general ruler current.
+    // The view's configuration: the orthodontic window's rulers paired, the ruler window's current.
     void load();
+    // Ruler `index` current and active, the other rulers of its window inactive.
+    void makeCurrent(int index);
     // The mandibular (or maxillary) ruler current and active, the other orthodontic ruler inactive.
     void makeRuler1Current();
     void makeRuler2Current();
+    // Every ruler of a window active or inactive (its window closed).
+    void setWindowActive(MXRulerWindow window, bool active);
     // Stores the reference tooth's row on the orthodontic rulers and the current ruler.
     void setIndexOfReferenceTooth(long long row);
 

@@ -34,12 +34,10 @@ bool RulerWindows::isOrthoRulerWindowVisible() const {
 void RulerWindows::openRulerController() {
     MXAnalysisViewState& s = stateOf(view_);
     RulerSet rulers(view_);
-    if (isOrthoRulerWindowVisible() && rulers.currentIndex() != MXRuler::General && !s.forceOpenRuler) return;
+    if (isOrthoRulerWindowVisible() && rulerWindowOf(rulers.currentIndex()) != MXRulerWindow::Ruler && !s.forceOpenRuler) return;
     s.previousToolMode = view_->currentTool();
-    rulers.setCurrentIndex(MXRuler::General);
-    RulerEditor(*rulers.ruler(MXRuler::General)).setActive(true);
-    if (!s.rulerWindowController)
-        s.rulerWindowController = std::make_unique<MXRulerWindowController>(view_, rulers.ruler(MXRuler::General));
+    rulers.makeCurrent(firstRulerOf(MXRulerWindow::Ruler));
+    if (!s.rulerWindowController) s.rulerWindowController = std::make_unique<MXRulerWindowController>(view_, rulers.current());
     s.rulerWindowController->showWindow();
     s.rulerWindowController->setWindowLevel(MXRulerWindowController::kWindowLevel);
     s.forceOpenRuler = false;
@@ -50,7 +48,7 @@ void RulerWindows::openOrthoRulerController() {
     MXAnalysisViewState& s = stateOf(view_);
     s.previousToolMode = view_->currentTool();
     RulerSet rulers(view_);
-    rulers.makeRuler1Current();
+    rulers.makeCurrent(firstRulerOf(MXRulerWindow::Orthodontic));
     if (!s.orthoRulerWindowController) s.orthoRulerWindowController = std::make_unique<MXOrthoRulerWindowController>(view_, rulers.current());
     s.orthoRulerWindowController->showWindow();
     s.orthoRulerWindowController->setWindowLevel(MXOrthoRulerWindowController::kWindowLevel);
@@ -65,9 +63,7 @@ void RulerWindows::rulerDidClose() {
 }
 
 void RulerWindows::orthoRulerDidClose() {
-    RulerSet rulers(view_);
-    RulerEditor(*rulers.ruler(MXRuler::Mandibular)).setActive(false);
-    RulerEditor(*rulers.ruler(MXRuler::Maxillary)).setActive(false);
+    RulerSet(view_).setWindowActive(MXRulerWindow::Orthodontic, false);
     if (SRController* controller = view_->controller())
         SRControllerMXAdd(controller).mx_selectToolsMatrixCellWithTag(int(stateOf(view_).previousToolMode));
 }
@@ -88,7 +84,7 @@ void RulerWindows::closeAndReleaseRuler() {
         window.reset();
     }
     RulerDrawing(view_).deleteAllRulerActors();
-    RulerSet(view_).setCurrentIndex(MXRuler::General);
+    RulerSet(view_).setCurrentIndex(firstRulerOf(MXRulerWindow::Ruler));
 }
 
 }  // namespace mx::analysis

@@ -70,9 +70,11 @@ void MXCrashFlags::setupCrashReporter(MXFRFeedbackReporterDelegate* delegate) co
 }
 
 bool MXCrashFlags::reportIfCrashAtInitialization(bool atInitialization) {
-    platform::logError(QStringLiteral("Found crash ") +
-                       (atInitialization ? QStringLiteral("at initialization") : QString()));
-    const bool found = MXFRFeedbackReporter::sharedReporter().reportIfCrash();
+    MXFRFeedbackReporter& reporter = MXFRFeedbackReporter::sharedReporter();
+    // A crash is logged only when there was one: a crash noted and not yet offered.
+    if (reporter.hasPendingCrash())
+        platform::logError(QStringLiteral("Found crash ") + (atInitialization ? QStringLiteral("at initialization") : QString()));
+    const bool found = reporter.reportIfCrash();
     platform::log(found ? QStringLiteral("FeedBackReporter found crash") : QStringLiteral("FeedBackReporter found no crash"));
     return found;
 }

@@ -71,8 +71,10 @@ public:
     // Logs "Setup Crash Reporter", makes `delegate` the shared reporter's delegate and this
     // folder its report folder. `delegate` is not owned.
     void setupCrashReporter(MXFRFeedbackReporterDelegate* delegate) const;
-    // Logs "*** Found crash at initialization" (atInitialization) or "*** Found crash ", asks the
-    // shared reporter to offer a noted crash and logs what it found; answers the reporter.
+    // With a crash noted by the shared reporter, logs "*** Found crash at initialization"
+    // (atInitialization) or "*** Found crash " (without one nothing is logged as a crash); asks the
+    // reporter to offer a noted crash and logs what it found ("FeedBackReporter found crash" or
+    // "... found no crash"); answers the reporter.
     static bool reportIfCrashAtInitialization(bool atInitialization);
 
     // --- Moments of the load and the run (see the top of this file) ---------------------------

@@ -7,9 +7,6 @@
 #include <utility>
 
 #include <vtkActor.h>
-#include <vtkCellArray.h>
-#include <vtkCellData.h>
-#include <vtkCleanPolyData.h>
 #include <vtkMatrix4x4.h>
 #include <vtkNew.h>
 #include <vtkSphereSource.h>
@@ -184,31 +181,6 @@ std::function<vtkSmartPointer<vtkPolyData>(const double[6], MXVolumeContext&)> p
     };
 }
 
-// The guide mesh with the corners that coincide joined and the triangles left without area dropped
-// (the mesher puts several corners on a voxel whose value is exactly the iso value): an STL of it
-// reads back as the same closed surface, with no facet to remove.
-vtkSmartPointer<vtkPolyData> withoutDegenerateTriangles(vtkPolyData* mesh) {
-    if (!mesh || mesh->GetNumberOfCells() == 0) return mesh;
-    vtkNew<vtkCleanPolyData> clean;
-    clean->SetInputData(mesh);
-    clean->PointMergingOn();
-    clean->ToleranceIsAbsoluteOn();
-    clean->SetAbsoluteTolerance(0.0);
-    clean->ConvertPolysToLinesOff();
-    clean->ConvertLinesToPointsOff();
-    clean->ConvertStripsToPolysOff();
-    clean->Update();
-    auto out = vtkSmartPointer<vtkPolyData>::New();
-    out->ShallowCopy(clean->GetOutput());
-    // Triangles only (the mesher makes no vertex or line cells; none is kept should one appear).
-    if (out->GetNumberOfVerts() > 0 || out->GetNumberOfLines() > 0) {
-        out->GetCellData()->Initialize();
-        out->SetVerts(vtkSmartPointer<vtkCellArray>::New());
-        out->SetLines(vtkSmartPointer<vtkCellArray>::New());
-    }
-    return out;
-}
-
 QString L(const QString& english) { return MXLocalization::localizedString(english); }
 
 // The guide node nearest to a point, numbered from 1 as the guide window lists them; 0 for none.
@@ -303,6 +275,27 @@ void alertBuildFailure(const BuildControl::Failure& failure, const MXDrillGuide&
     SRViewMXAdd::alertWithLocalizedTitle(QStringLiteral("Drill Guide Not Built"), message);
 }
 
+// A guide too large to be built at any resolution its type allows: why, and the guide node that
+// carries it there, in one alert.
+void alertTooLarge(const SizeRefusal& refusal) {
+    QString message = L(QStringLiteral("The Drill Guide is too large to be built: its working volume would need a "
+                                       "resolution of %1 mm to stay within the %2 million voxels this computer can "
+                                       "build it in, coarser than the %3 mm its type allows."))
+                          .arg(refusal.needed, 0, 'f', 3)
+                          .arg(refusal.budget / 1000000)
+                          .arg(refusal.coarsest, 0, 'f', 3);
+    if (refusal.node > 0)
+        message += QLatin1Char(' ') + L(QStringLiteral("Guide node #%1 carries it there: it lies %2 mm beyond the other "
+                                                       "guide nodes and the sleeves. Please delete guide node #%1 or move "
+                                                       "it nearer to the others."))
+                                          .arg(refusal.node)
+                                          .arg(refusal.beyond, 0, 'f', 1);
+    else
+        message += QLatin1Char(' ') + L(QStringLiteral("Please build a smaller Drill Guide, with fewer guide nodes or "
+                                                       "implants."));
+    SRViewMXAdd::alertWithLocalizedTitle(QStringLiteral("Drill Guide Too Large"), message);
+}
+
 // The common end of a build's path: the change announced, the view redrawn.
 void commonEnd(SRView* view) {
     editorOf(view).buildChanged();
@@ -341,6 +334,31 @@ void Build::reset() {
 void Build::builtGuideRemoved() {
     if (BuildViewState& state = buildState(view_); state.control) state.control->builtGuideRemoved();
 }
+
+bool Build::showBuilt(vtkSmartPointer<vtkPolyData> mesh) {
+    MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
+    const std::shared_ptr<MXDrillGuide> guide = guideState(view_).drillGuide;
+    if (!s.actors || !guide) return false;
+    MXActorDictionary& named = s.actors->actorDictionary;
+    vtkActor* actor = named.value(QString::fromLatin1(MXSRDrillGuideActor)).Get();
+    if (!actor) {
+        vtkSmartPointer<vtkActor> made = SRViewMXPolydata(view_).actorFromOsiriX();
+        if (!made) return false;
+        made->GetProperty()->SetColor(1.0, 0.0, 0.0);
+        named.insert(QString::fromLatin1(MXSRDrillGuideActor), made);
+        actor = made.Get();
+    }
+    if (auto* mapper = vtkPolyDataMapper::SafeDownCast(actor->GetMapper())) {
+        mapper->SetInputData(mesh);
+        mapper->Update();
+    }
+    Actors(view_).deleteLiteActors();
+    actor->GetProperty()->SetOpacity(1.0);
+    RecordEditor(guide.get(), view_).showBuilt();
+    return true;
+}
+
+vtkSmartPointer<vtkPolyData> Build::builtMesh() const { return actorMesh(view_, MXSRDrillGuideActor); }
 
 bool Build::interceptDuringBuild() {
     if (!isRunning()) return false;
@@ -391,6 +409,17 @@ void Build::generate() {
             return;
         }
     }
+    // Too large at any resolution its type allows: refused before anything starts, with the
+    // node that carries it there.
+    if (const std::optional<SizeRefusal> refusal = sizeRefusal()) {
+        platform::log(QStringLiteral("Drill guide too large: it needs a resolution of %1 mm (guide node #%2)")
+                          .arg(refusal->needed, 0, 'f', 3)
+                          .arg(refusal->node));
+        alertTooLarge(*refusal);
+        editor.buildChanged();
+        Preview(view_).generate(true);
+        return;
+    }
     // Coarser than the guide type allows. Raising the resolution is advised only where it can be
     // raised: set by hand, and the memory allows the type's spacing for the guide's size (the
     // finest spacing it allows is the guide information's).
@@ -428,6 +457,7 @@ void Build::generate() {
             return;
         }
         // Coarser on consent (or automatically); finer only for the automatic resolution.
+        buildState(view_).resolutionBefore = guide->resolution;
         if (std::fabs(needed - snap->resolution) > kSpacingTolerance) {
             editor.setBuildResolution(needed);
             snap->resolution = needed;
@@ -447,6 +477,19 @@ double Build::neededSpacing(const BuildSnapshot& snap, MXVolumeContext& context)
     double spacing[3];
     if (!BuildPipeline::plannedSpacing(snap, bounds, context, spacing)) return 0.0;
     return spacing[2];
+}
+
+std::optional<SizeRefusal> Build::sizeRefusal() const {
+    const std::shared_ptr<MXDrillGuide> guide = guideState(view_).drillGuide;
+    vtkSmartPointer<vtkPolyData> arch = plannedArch();
+    if (!guide || !arch) return std::nullopt;
+    BuildSnapshot planned;
+    planned.type = long(guide->type());
+    planned.defaultResolution = guide->defaultResolution();
+    planned.sleeves = plannedSleeves();
+    double bounds[6];
+    BuildPipeline::guideBounds(planned, arch, bounds);
+    return BuildPipeline::sizeRefusal(planned, bounds, BoneRegion::nodesOf(*guide), sizingContext());
 }
 
 vtkSmartPointer<vtkPolyData> Build::plannedArch() const {
@@ -638,7 +681,11 @@ BuildControl::Hooks Build::hooks() {
                 if (workerStep) workerStep(step + 1);
             });
             BuildControl::Result result;
-            result.mesh = withoutDegenerateTriangles(built.mesh);
+            // The corners the mesher put at one place joined: an STL of it reads back as the same
+            // closed surface.
+            if (built.mesh && ctx.stageReached) ctx.stageReached(BuildStage::kCleanUp);
+            if (built.mesh && !worker.cancelled())
+                result.mesh = BuildPipeline::withoutDegenerateTriangles(built.mesh, [&worker] { return worker.cancelled(); });
             if (built.failure != BuildFailure::Cancelled) {
                 result.reason = built.reason;
                 result.failure = built.failure;
@@ -664,28 +711,7 @@ BuildControl::Hooks Build::hooks() {
         state.progress->cancelling();
     };
     h.closeProgress = [view] { buildState(view).progress.reset(); };
-    h.show = [view](vtkSmartPointer<vtkPolyData> mesh) {
-        MXSRViewPlanState& s = MXSRViewPlanState::forView(view);
-        const std::shared_ptr<MXDrillGuide> guide = guideState(view).drillGuide;
-        if (!s.actors || !guide) return false;
-        MXActorDictionary& named = s.actors->actorDictionary;
-        vtkActor* actor = named.value(QString::fromLatin1(MXSRDrillGuideActor)).Get();
-        if (!actor) {
-            vtkSmartPointer<vtkActor> made = SRViewMXPolydata(view).actorFromOsiriX();
-            if (!made) return false;
-            made->GetProperty()->SetColor(1.0, 0.0, 0.0);
-            named.insert(QString::fromLatin1(MXSRDrillGuideActor), made);
-            actor = made.Get();
-        }
-        if (auto* mapper = vtkPolyDataMapper::SafeDownCast(actor->GetMapper())) {
-            mapper->SetInputData(mesh);
-            mapper->Update();
-        }
-        Actors(view).deleteLiteActors();
-        actor->GetProperty()->SetOpacity(1.0);
-        RecordEditor(guide.get(), view).showBuilt();
-        return true;
-    };
+    h.show = [view](vtkSmartPointer<vtkPolyData> mesh) { return Build(view).showBuilt(std::move(mesh)); };
     h.succeeded = [view] {
         view3d::Alerts::postUserNotification(QStringLiteral("Drill Guide Build Succeeded"));
         commonEnd(view);
@@ -700,6 +726,19 @@ BuildControl::Hooks Build::hooks() {
     h.preview = [view] {
         editorOf(view).buildChanged();
         Preview(view).generate(true);
+    };
+    h.restore = [view](bool builtShown) {
+        BuildViewState& state = buildState(view);
+        const std::optional<double> before = std::exchange(state.resolutionBefore, std::nullopt);
+        const std::shared_ptr<MXDrillGuide> guide = guideState(view).drillGuide;
+        if (!guide) return false;
+        RecordEditor editor(guide.get(), view);
+        if (before && *before != guide->resolution) editor.setBuildResolution(*before);
+        // The built guide the build was pressed over, still on screen: it stays, as it was.
+        if (!builtShown || !actorMesh(view, MXSRDrillGuideActor)) return false;
+        editor.showBuilt();
+        commonEnd(view);
+        return true;
     };
     return h;
 }

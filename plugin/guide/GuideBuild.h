@@ -15,8 +15,12 @@
 // taken as it is; when the memory budget needs a coarser one than a resolution set by hand, the
 // dentist is asked first, so that a built guide is always built at the resolution the window
 // shows. The build's progress window (BuildProgress) is shown at the request and closed when the
-// result reaches the main thread. A build that ends without a guide in one piece on screen tells
-// the dentist why, and what to change, in one alert.
+// result reaches the main thread; its Cancel ends the build at the worker's next poll (every stage
+// polls, BuildPipeline), and the guide is left as it was before the Build press: its resolution,
+// and the built guide when one was shown (else the preview). A guide too large to be built at any
+// resolution its type allows is refused at the press, naming the node that carries it there. A
+// build that ends without a guide in one piece on screen tells the dentist why, and what to
+// change, in one alert.
 //
 // The build writes the guide (its render mode, the resolution it is made at, the type a guide of no
 // type takes) through the guide record's editor (guide::RecordEditor). The render mode is written
@@ -27,6 +31,7 @@
 // Main thread only.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "plugin/guide/GuideBuildProgress.h"
@@ -52,6 +57,7 @@ struct BuildViewState : MXSRViewFeatureState {
         if (control) control->reset();
         progress.reset();
         pending.reset();
+        resolutionBefore.reset();
     }
 
     std::shared_ptr<BuildControl> control;  // made at the first use
@@ -67,6 +73,9 @@ struct BuildViewState : MXSRViewFeatureState {
 
     // The build's progress window while a build runs (or is cancelling); null otherwise.
     std::unique_ptr<BuildProgress> progress;
+    // The guide's resolution when the build under way was pressed (the build may set the one it is
+    // made at): a cancelled or dropped build puts it back.
+    std::optional<double> resolutionBefore;
     // The snapshot checked by the Build press, handed to the build it starts.
     struct Pending {
         std::shared_ptr<BuildSnapshot> snapshot;
@@ -104,6 +113,11 @@ public:
     void reset();
     // The built guide is no longer shown (a preview or a deletion).
     void builtGuideRemoved();
+    // Shows `mesh` as the built guide in place of the preview (the build's result, or a built guide
+    // an undo gives back); false without the view's actors or a guide.
+    bool showBuilt(vtkSmartPointer<vtkPolyData> mesh);
+    // The mesh of the built guide shown, null when none is.
+    vtkSmartPointer<vtkPolyData> builtMesh() const;
 
     // The spacing the fine grid needs for this snapshot's bounds on the main thread (the working
     // model or the preview arch, widened to the sleeves), in mm; 0 when no grid fits at all, and the
@@ -122,6 +136,11 @@ public:
     // The context the guide's grids are sized in on the main thread (its alert shows the too-big
     // alert of the sizing).
     MXVolumeContext sizingContext() const;
+    // Whether the guide as planned now is too large to be built at any resolution its type allows
+    // (BuildPipeline::sizeRefusal on the planned arch and sleeves, its nodes numbered as the guide
+    // window lists them); none without a planned arch. The Build press asks it first and tells the
+    // refusal ("Drill Guide Too Large") instead of building.
+    std::optional<SizeRefusal> sizeRefusal() const;
     // The progress window of the build under way (null when none is shown).
     BuildProgress* progressWindow() const;
 

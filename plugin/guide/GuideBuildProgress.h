@@ -4,7 +4,7 @@
 // button that asks the build to stop; once asked, it reads "Cancelling Drill Guide Build..." until
 // the worker ends and the window is closed.
 //
-// CancelWindow is the window itself, shared with the calibration guide's wait window.
+// The window itself is view3d::CancelWindow, shared with the calibration guide's wait window.
 //
 // Main thread only: the build's progress reaches it through the main queue.
 #include <QString>
@@ -12,35 +12,14 @@
 #include <functional>
 #include <memory>
 
-class QDialog;
-class QLabel;
+#include "plugin/view3d/CancelWindow.h"
+
 class QPushButton;
-class QWidget;
 
 namespace mx::guide {
 
-// A small window that is not modal: a line of text and a Cancel button. Cancel, and closing the
-// window (Escape, the title bar), run onCancel; the window itself stays until its owner drops it.
-class CancelWindow {
-public:
-    CancelWindow(const QString& text, std::function<void()> onCancel);
-    ~CancelWindow();
-    CancelWindow(const CancelWindow&) = delete;
-    CancelWindow& operator=(const CancelWindow&) = delete;
-
-    // Shows the window, centred over `over`'s window when there is one.
-    void show(QWidget* over = nullptr);
-    bool isVisible() const;
-    QDialog* dialog() const;
-    QLabel* label() const { return label_; }
-    QPushButton* cancelButton() const { return cancel_; }
-
-private:
-    class Dialog;
-    std::unique_ptr<Dialog> dialog_;
-    QLabel* label_ = nullptr;
-    QPushButton* cancel_ = nullptr;
-};
+// The shared window with a Cancel button (view3d::CancelWindow).
+using view3d::CancelWindow;
 
 class BuildProgress {
 public:

@@ -43,7 +43,7 @@ void tellBuildRunning() {
 QString CalibrationWait::text() { return L(QStringLiteral("Computing Calibration Drill Guide...")); }
 
 CalibrationWait::CalibrationWait(std::function<void()> onCancel)
-    : window_(std::make_unique<CancelWindow>(text(), std::move(onCancel))) {}
+    : window_(std::make_unique<view3d::CancelWindow>(text(), std::move(onCancel))) {}
 
 CalibrationWait::~CalibrationWait() = default;
 

@@ -19,9 +19,11 @@
 class QPushButton;
 class SRView;
 
-namespace mx::guide {
-
+namespace mx::view3d {
 class CancelWindow;
+}
+
+namespace mx::guide {
 
 // The wait window of a calibration build: "Computing Calibration Drill Guide..." and a Cancel
 // button that asks the build to stop.
@@ -38,7 +40,7 @@ public:
     QPushButton* cancelButton() const;
 
 private:
-    std::unique_ptr<CancelWindow> window_;
+    std::unique_ptr<view3d::CancelWindow> window_;
 };
 
 // The calibration state of one view.

@@ -22,6 +22,9 @@ void Deletions::deleteSelectedNode() {
     if (!view_) return;
     const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(view_).getDrillGuide();
     if (!guide) return;
+    // The node goes from what a built guide holds: the guide becomes its preview only once the user
+    // agreed (a refused deletion leaves no undo step behind).
+    if (!SRViewMXDrillGuide(view_).allowsBuiltDrillGuideDeletion()) return;
     Undo::registerDrillGuideChange();
     Actors(view_).removeNodeAndRefresh(guide->indexOfSelectedNode);
     RecordEditor(guide.get(), view_).nodesDeleted();

@@ -18,8 +18,10 @@ public:
     // The snapshot (also without a guide), every actor and node of the guide
     // (guide::Actors::deleteAll), then a preview; announced.
     void deleteGuide();
-    // The snapshot, then the guide's selected node (guide::Actors::removeNodeAndRefresh: the preview
-    // and the node before it selected); announced. Nothing without a guide.
+    // With a built guide shown, the "Built Drill Guide found" question first ("No": nothing, no
+    // undo step); then the snapshot and the guide's selected node (guide::Actors::
+    // removeNodeAndRefresh: the preview and the node before it selected); announced. Nothing
+    // without a guide.
     void deleteSelectedNode();
 
 private:

@@ -15,6 +15,7 @@
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXModelServices.h"
+#include "plugin/view3d/Alerts.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/Picking.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -71,6 +72,11 @@ void ViewPickingPort::askJaw() {
 }
 
 void ViewPickingPort::generatePreview() { Preview(view_).generate(true); }
+
+void ViewPickingPort::pickMissed() {
+    view3d::Alerts::postUserNotification(
+        QStringLiteral("No Drill Guide node was added: the point clicked is not on the surface the guide rests on."));
+}
 
 void pickGuideNode(SRView* view, long mode, const double p[3]) {
     ViewPickingPort port(view);

@@ -32,6 +32,8 @@ public:
     void selectNode() override;
     void askJaw() override;
     void generatePreview() override;
+    // A notice (view3d::Alerts::postUserNotification): no node, the point is off the surface.
+    void pickMissed() override;
 
     // Whether p (patient space) lies on the actor's mesh as the actor shows it.
     static bool isOnActor(vtkActor* actor, const double p[3]);

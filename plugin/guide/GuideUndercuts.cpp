@@ -334,6 +334,9 @@ bool UndercutsView::renderNoUndercutsActor() {
             if (model) {
                 view.showModel(model);
                 if (hq) view3d::Alerts::postUserNotification(QStringLiteral("No Undercuts Model Build Succeeded"));
+            } else if (cancelFlag->load(std::memory_order_acquire)) {
+                // Cancelled: the model shown before the request (or none) stays as it was.
+                platform::log(QStringLiteral("renderNoUndercutsActor : cancelled"));
             } else {
                 platform::log(QStringLiteral("*** renderNoUndercutsActor : polydata is nil"));
                 view.removeNoUndercutsActor();

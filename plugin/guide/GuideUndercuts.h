@@ -79,7 +79,7 @@ public:
     // cancelled meanwhile.
     bool renderNoUndercutsActor();
     // Asks the running computation to stop and shows "Cancelling Undercuts Operation..."; false when
-    // none runs.
+    // none runs. The computation ends at its next poll; the model shown before it (or none) stays.
     bool cancel();
     // Cancels a running computation without a window (the workspace ends).
     void cancelSilently();

@@ -10,6 +10,7 @@
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/guide/SRViewMXGlassBall.h"
 #include "plugin/plan/MXDrillGuide.h"
+#include "plugin/services/MXGuideServices.h"
 #include "plugin/services/MXRun.h"
 #include "plugin/services/MXRunServices.h"
 
@@ -21,11 +22,10 @@ SRView* runView() {
     return MXRun::view3D();
 }
 
-std::shared_ptr<MXDrillGuide> drillGuideCopy() {
+// The guide as it is, with its built mesh while it is shown built (empty without a 3D view).
+MXGuideSnapshot guideAsItIs() {
     SRView* view = runView();
-    if (!view) return nullptr;
-    const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(view).getDrillGuide();
-    return guide ? guide->copy() : nullptr;
+    return view ? SRViewMXDrillGuide(view).snapshot() : MXGuideSnapshot{};
 }
 
 // The markers' step: their centres and the balls' radius, which all markers share (a step taken
@@ -44,12 +44,13 @@ std::optional<std::any> markers(const std::any&) {
 
 void registerKinds() {
     UndoKind guide;
-    guide.snapshot = [](const std::any&) -> std::optional<std::any> { return std::any(drillGuideCopy()); };
+    guide.snapshot = [](const std::any&) -> std::optional<std::any> { return std::any(guideAsItIs()); };
     guide.restore = [](const std::any& snapshot, const std::any&) {
-        std::shared_ptr<MXDrillGuide> saved = std::any_cast<std::shared_ptr<MXDrillGuide>>(snapshot);
+        const MXGuideSnapshot& saved = std::any_cast<const MXGuideSnapshot&>(snapshot);
         SRView* view = runView();
-        if (!saved || !view) return;
-        SRViewMXDrillGuide(view).setDrillGuide(std::move(saved));
+        if (!saved.guide || !view) return;
+        // Built or as its preview, as it was at that step.
+        SRViewMXDrillGuide(view).restore(saved);
         // A switch between the designs is taken back (or done again) with its design.
         Modes::followGuideType(view);
     };

@@ -1,6 +1,8 @@
 #pragma once
 // guide::Undo: the guide's kinds of the run's undo manager (they were part of MXUndoManager): the
-// drill guide ("Drill Guide Change": a copy of the 3D view's guide) and the radiographic markers
+// drill guide ("Drill Guide Change": a copy of the 3D view's guide, with its built mesh while a built
+// guide is shown: its undo and redo give the guide back built or as its preview, as it was, without
+// building it again; MXGuideSnapshot) and the radiographic markers
 // ("Radiographic Marker Change": a copy of the marker list with the balls' radius).
 //
 // Main thread only.

@@ -751,6 +751,12 @@ void MXTSDrillGuideWindowController::delete3DPointAction() {
 void MXTSDrillGuideWindowController::palatalRadioDidChange() {
     if (!srView_) return;
     const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(srView_).getDrillGuide();
+    // The palate changes what a built guide holds: the question first ("No": the radio shows the
+    // guide again).
+    if (guide && !allowsBuiltDrillGuideDeletion()) {
+        configure();
+        return;
+    }
     auto* radio = control<QCheckBox>("palatalRadio");
     if (guide) settingsEdits(*guide).setPalatalSupport(radio && radio->isChecked());
     // The thickness again, under the new bounds.
@@ -874,6 +880,8 @@ void MXTSDrillGuideWindowController::smoothAntagonistCheckBoxDidChange() {
 void MXTSDrillGuideWindowController::displayDistanceScalar() {
     if (!srView_) return;
     const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(srView_).getDrillGuide();
+    // The distance is shown on the preview, which takes a built guide's place: asked first.
+    if (guide && !allowsBuiltDrillGuideDeletion()) return;
     if (guide) settingsEdits(*guide).showScalarDistance();
 }
 

@@ -11,6 +11,7 @@
 #include "plugin/core/MXLog.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/GuideActors.h"
+#include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/GuideAnchorConnections.h"
 #include "plugin/guide/GuideModes.h"
 #include "plugin/guide/GuideQueries.h"
@@ -22,6 +23,7 @@
 #include "plugin/guide/MXGuideViewState.h"
 #include "plugin/guide/GuideEdits.h"
 #include "plugin/guide/logic/GuidePanels.h"
+#include "plugin/guide/logic/Sleeves.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXGuideServices.h"
@@ -44,7 +46,8 @@ public:
     void renderAnchorConnections(SRView* view) override { guide::AnchorConnections(view).render(); }
     bool hasGuide(SRView* view) const override { return guide::Queries::hasGuide(view); }
     void deleteSleeveActor(SRView* view, const QString& key) override { guide::Actors(view).deleteSleeve(key); }
-    void setDrillGuide(SRView* view, std::shared_ptr<MXDrillGuide> guide) override { SRViewMXDrillGuide(view).setDrillGuide(std::move(guide)); }
+    MXGuideSnapshot guideSnapshot(SRView* view) const override { return SRViewMXDrillGuide(view).snapshot(); }
+    void restoreGuide(SRView* view, const MXGuideSnapshot& snapshot) override { SRViewMXDrillGuide(view).restore(snapshot); }
     void generateDrillGuideForPreview(SRView* view, bool preview) override { SRViewMXDrillGuide(view).generateDrillGuideForPreview(preview); }
     bool isRenderedDrillGuide(SRView* view) const override { return SRViewMXDrillGuide(view).isRenderedDrillGuide(); }
     void setFitFactorOfEverySleeve(SRView* view, float fitFactor) override {
@@ -111,7 +114,22 @@ private:
 
 }  // namespace
 
-void SRViewMXDrillGuide::setDrillGuide(std::shared_ptr<MXDrillGuide> guide) {
+void SRViewMXDrillGuide::setDrillGuide(std::shared_ptr<MXDrillGuide> guide) { attach(std::move(guide), nullptr); }
+
+MXGuideSnapshot SRViewMXDrillGuide::snapshot() const {
+    MXGuideSnapshot kept;
+    const std::shared_ptr<MXDrillGuide>& guide = guideState(view_).drillGuide;
+    if (!guide) return kept;
+    kept.guide = guide->copy();
+    if (isRenderedDrillGuide()) kept.built = guide::Build(view_).builtMesh();
+    return kept;
+}
+
+void SRViewMXDrillGuide::restore(const MXGuideSnapshot& snapshot) {
+    if (snapshot.guide) attach(snapshot.guide, snapshot.built);
+}
+
+void SRViewMXDrillGuide::attach(std::shared_ptr<MXDrillGuide> guide, vtkSmartPointer<vtkPolyData> built) {
     MXGuideViewState& state = guideState(view_);
     if (state.drillGuide && state.drillGuide != guide) {
         guide::Actors(view_).deleteAndRelease();
@@ -145,6 +163,15 @@ void SRViewMXDrillGuide::setDrillGuide(std::shared_ptr<MXDrillGuide> guide) {
     guide::RecordEditor(guide.get(), view_).guideAttached();
     // Without the model the preview waits until one is there and something asks for it.
     if (modelMissing) return;
+    // A guide given back as it was built shows that built guide again, its sleeves selectable as
+    // after its build.
+    if (built && guide->renderMode == MXDrillGuideRenderModeBuilt && guide::Build(view_).showBuilt(built)) {
+        for (const guide::SleeveEntry& entry : guide::selectSleeves(guide::Queries::records(), false).taken)
+            guide::Actors(view_).renderSleeveOutline(entry.key);
+        view_->setNeedsDisplay(true);
+        platform::log("DrillGuide restored built");
+        return;
+    }
     guide::Preview(view_).generate(true);
     platform::log("DrillGuide unarchived");
 }

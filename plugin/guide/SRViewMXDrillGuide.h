@@ -7,11 +7,15 @@
 // Main thread only.
 #include <memory>
 
+#include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
+
 class SRView;
 
 namespace mx {
 
 class MXDrillGuide;
+struct MXGuideSnapshot;
 
 class SRViewMXDrillGuide {
 public:
@@ -34,6 +38,13 @@ public:
     // attached (isUnarchiving) only while this runs. The view's palatal flag is not touched. The
     // guide's change is announced (guide::GuideChanges, Record) for the view, preview or not.
     void setDrillGuide(std::shared_ptr<MXDrillGuide> guide);
+    // The guide as an undo step keeps it: a copy, with the built mesh while a built guide is shown
+    // (MXGuideSnapshot); empty without a guide.
+    MXGuideSnapshot snapshot() const;
+    // An undo step's guide given back: the snapshot's guide attached as setDrillGuide attaches a
+    // guide, except that a guide kept built shows its kept mesh again (with its sleeves' selection
+    // outlines) instead of its preview: nothing is built anew. Nothing for an empty snapshot.
+    void restore(const MXGuideSnapshot& snapshot);
     // The view's palatal-mucosa flag (new guides take it; the preview follows it); the setter also
     // sets it on the attached guide. Nothing is redrawn.
     void setPalatalMucosaSupported(bool supported);
@@ -52,6 +63,9 @@ public:
     void calibrationDrillGuide();
 
 private:
+    // setDrillGuide, with the mesh to show in place of the preview when the guide is built.
+    void attach(std::shared_ptr<MXDrillGuide> guide, vtkSmartPointer<vtkPolyData> built);
+
     SRView* view_;
 };
 

@@ -146,7 +146,8 @@ MXPreferences::MXPreferences() {
     QWidget* loaded = platform::Bundle::plugin().loadLayout(QStringLiteral("MXPreferences"), MXLocalization::currentLanguage());
     window_.reset(loaded ? loaded : new QWidget);
     window_->setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint);
-    srView_.clear();
+    // The 3D view already open (its opening was announced before this window existed).
+    srView_ = SRViewMXAdd::selfForBlock();
     auto& center = platform::NotificationCenter::defaultCenter();
     center.addObserver(QString::fromLatin1(MXPluginOffNotification), QVariant(), this, [this](const platform::Notification&) { close(); });
     center.addObserver(QString::fromLatin1(MXSRViewDidOpenNotification), QVariant(), this,

@@ -15,12 +15,12 @@
 // shows the stored value again. Applying the fit takes the fit field's value on the same terms.
 //
 // The window's layout is "MXPreferences" of the plug-in bundle (the current language's, else
-// English); its third tab is removed at load. The window follows the 3D views through
-// "SRViewDidOpenNotification" / "SRViewDidCloseNotification" (the fit can be applied only while a
-// 3D view with a surgical guide is known), refreshes on "ImplantChanged" and on the guide's
-// announcements of any 3D view (MXDrillGuideRecordDidChangeNotification, platform::Announcements:
-// delivered from the main queue once the guide's change is whole), and closes on
-// "PluginOffNotification" (the controller stays).
+// English); its third tab is removed at load. The window knows the 3D view open when it is made and
+// follows the 3D views through "SRViewDidOpenNotification" / "SRViewDidCloseNotification" (the fit
+// can be applied only while a 3D view with a surgical guide is known), refreshes on
+// "ImplantChanged" and on the guide's announcements of any 3D view
+// (MXDrillGuideRecordDidChangeNotification, platform::Announcements: delivered from the main queue
+// once the guide's change is whole), and closes on "PluginOffNotification" (the controller stays).
 //
 // Main thread only.
 #include <QByteArray>

@@ -289,6 +289,23 @@ CPRCurvedPath* workspaceCurve(MaxillonPluginFilter& filter) {
     return curve && curve->nodeCount() > 0 ? curve : nullptr;
 }
 
+// The copy Save Elsewhere writes: a file of its own type, named for the user (the plan's own file
+// names are the program's), offered beside the plan's own files (their folder, or the nearest
+// folder above it that exists).
+const QString kPlanCopyType = QStringLiteral("mxplan");
+
+QString planCopyName(qint64 archPosition) {
+    const QString arch = archPosition == 1 ? QStringLiteral(" (Maxilla)") : archPosition == 2 ? QStringLiteral(" (Mandible)") : QString();
+    return L(QStringLiteral("Maxillon Plan")) + arch + QLatin1Char('.') + kPlanCopyType;
+}
+
+QString folderBeside(const QString& path) {
+    QString folder = QFileInfo(path).absolutePath();
+    for (QString up = QFileInfo(folder).absolutePath(); !QFileInfo(folder).isDir() && up != folder; up = QFileInfo(folder).absolutePath())
+        folder = up;
+    return folder;
+}
+
 }  // namespace
 
 bool hub::Run::workspaceShouldClose() {
@@ -406,8 +423,9 @@ hub::Run::ElsewhereSave hub::Run::savePlanElsewhere(QString* failurePath, QStrin
     platform::FilePanelOptions options;
     options.title = L(QStringLiteral("Save Elsewhere"));
     options.message = L(QStringLiteral("Choose the file the plan is written to."));
-    options.nameFieldValue = QFileInfo(stored).fileName();
-    options.directory = QDir::homePath();
+    options.nameFieldValue = planCopyName(state_.section.currentCurvedPathPosition);
+    options.allowedFileTypes = QStringList{kPlanCopyType};
+    options.directory = stored.isEmpty() ? QDir::homePath() : folderBeside(stored);
     const platform::PanelResult chosen = platform::FilePanel::runSavePanel(options);
     if (!chosen.ok || chosen.path().isEmpty()) return ElsewhereSave::Cancelled;  // back to the question, as it was
     *chosenPath = chosen.path();

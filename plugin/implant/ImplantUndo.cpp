@@ -25,7 +25,7 @@ struct Context {
 
 struct Snapshot {
     TransverseViewDataDic records;
-    std::shared_ptr<MXDrillGuide> guide;
+    MXGuideSnapshot guide;  // built or as its preview
 };
 
 Snapshot currentImplants() {
@@ -35,8 +35,7 @@ Snapshot currentImplants() {
     for (auto it = records->cbegin(); it != records->cend(); ++it) snapshot.records.insert(it.key(), it.value() ? it.value()->copy() : nullptr);
     SRView* view = MXRun::view3D();
     MXGuideServices* guides = MXGuideServices::shared();
-    if (view && guides)
-        if (const std::shared_ptr<MXDrillGuide> guide = guides->getDrillGuide(view)) snapshot.guide = guide->copy();
+    if (view && guides) snapshot.guide = guides->guideSnapshot(view);
     return snapshot;
 }
 
@@ -51,10 +50,14 @@ void registerKind() {
         // snapshot without a guide leaves the guide that is live now.
         SRView* view = MXRun::view3D();
         MXGuideServices* guides = MXGuideServices::shared();
-        std::shared_ptr<MXDrillGuide> guide = saved.guide;
-        if (!guide && view && guides) guide = guides->getDrillGuide(view);
+        MXGuideSnapshot guide = saved.guide;
+        if (!guide.guide && view && guides) {
+            // The live guide itself, built or not.
+            guide = guides->guideSnapshot(view);
+            guide.guide = guides->getDrillGuide(view);
+        }
         run->restoreTVDWithTVD(saved.records, std::any_cast<const Context&>(context).key);
-        if (guide && view && guides) guides->setDrillGuide(view, std::move(guide));
+        if (guide.guide && view && guides) guides->restoreGuide(view, guide);
     };
     kind.actionName = [](const std::any& context) {
         return MXLocalization::localizedString(std::any_cast<const Context&>(context).sender ? QStringLiteral("Undo Drill Sleeve Change")

@@ -1,8 +1,9 @@
 #pragma once
 // implant::Undo: the implant kind of the run's undo manager (it was part of MXUndoManager). The
 // snapshot is a deep copy of the section records (regions and sleeves included), the selected key
-// of the implant panel and a copy of the 3D view's guide; the restore hands them to the hub
-// (MXPluginHub::restoreTVDWithTVD).
+// of the implant panel and the 3D view's guide as it is (MXGuideSnapshot: built or as its preview);
+// the restore hands the records to the hub (MXPluginHub::restoreTVDWithTVD) and gives the guide
+// back as it was, without building it again.
 //
 // Main thread only.
 #include <QString>

@@ -39,6 +39,9 @@ using implantwindow::setEnabled;
 
 // The angle sliders count tenths of a degree; the jog slider thousandths of the arch curve.
 constexpr double kAngleScale = 10.0;
+// An angle field shows the whole degrees the angle rounds to, unpadded ("0", "5", "-12"): the
+// padded "00" of a two-digit pattern reads as a code, not as an angle.
+const QString kAngleFieldPattern = QStringLiteral("#0");
 constexpr double kJogScale = 1000.0;
 
 const AxisPanel::Angle kBuccoLingual{"blSlider", "blAngleTextField", "blSliderAction", "BL angle (°)", {-90.0, 90.0},
@@ -81,7 +84,7 @@ void AxisPanel::configure(const TransverseViewData& r) {
         }
     }
     for (const Angle* angle : {&kBuccoLingual, &kMesioDistal})
-        if (auto* field = window_.control<QLineEdit>(angle->field)) field->setText(platform::formatNumber((r.*angle->stored)(), QStringLiteral("#00")));
+        if (auto* field = window_.control<QLineEdit>(angle->field)) field->setText(platform::formatNumber((r.*angle->stored)(), kAngleFieldPattern));
     setEnabled(window_.control<QWidget>("flipButton"), r.implantMDAngle() == 0.0f);
 }
 
@@ -93,7 +96,7 @@ void AxisPanel::configureNoImplant() {
             slider->setValue(0);
         }
     for (const char* name : {"blAngleTextField", "mdAngleTextField"})
-        if (auto* field = window_.control<QLineEdit>(name)) field->setText(platform::formatNumber(0, QStringLiteral("#00")));
+        if (auto* field = window_.control<QLineEdit>(name)) field->setText(platform::formatNumber(0, kAngleFieldPattern));
 }
 
 void AxisPanel::resetJog() {

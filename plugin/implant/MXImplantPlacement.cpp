@@ -56,16 +56,18 @@ void MXImplantPlacement::roiSelected(const ROIPtr& roi) {
     if (!MXRunServices::of(hub_).isCurvedPathAPlaneCurve()) return;
 
     MXImplantSections sections(hub_);
-    // A new axis: a line drawn with the implant tool on a section that shows no implant outline.
+    // A new axis: a line drawn with the implant tool on a section that shows no implant outline (the
+    // placed implant's own axis, tagged, selected by a press, is not drawn anew).
     const bool outlineShown = std::any_of(transverse->curRoiList().begin(), transverse->curRoiList().end(), [](const ROIPtr& r) {
         return r && r->comments() == QLatin1String(MXROICommentImplantTitle);
     });
-    const bool drawnAxis = MXCprServices::shared()->currentMXTool(hub_) == 1001 && roi->type() == ROITypeLength && !outlineShown &&
-                           roi->points().size() >= 2 && roi->LengthInCm(roi->points()[0]->point(), roi->points()[1]->point()) > 0.1;
+    const bool tagged = roi->comments() == QLatin1String(MXROICommentImplantGuideTitle);
+    const bool drawnAxis = MXCprServices::shared()->currentMXTool(hub_) == 1001 && roi->type() == ROITypeLength && !outlineShown && !tagged &&
+                           roi->points().size() >= 2 &&
+                           roi->LengthInCm(roi->points()[0]->point(), roi->points()[1]->point()) > implant::Sections::kMinAxisLengthCm;
     // A new implant (a drawn axis, or a line tagged as an axis on a section without an implant)
     // turns a built guide back into its preview: the user is asked first. "No" keeps the built
     // guide and changes nothing: a drawn line goes, a tagged line stays the line it was.
-    const bool tagged = roi->comments() == QLatin1String(MXROICommentImplantGuideTitle);
     const TransverseViewDataPtr shown = runRecords().transverseViewData;
     const bool newImplant = drawnAxis || (tagged && shown && !shown->containsImplant());
     if (newImplant && !MXGuideServices::checkDrillGuideRenderingAllowsEditing(hub_.getSRView())) {

@@ -5,8 +5,10 @@
 // across the transverse image, down/up in the transverse image), with Shift tilt it bucco-lingually
 // and with Control and Shift mesio-distally. The arrows' row is the last of the key table: it
 // answers every key that no row before took. On the left button: a release stores an edited
-// implant axis; a press on the implant's axis warns before a burned drill volume or a built guide
-// is lost.
+// implant axis; a press on the implant's axis warns before a burned drill volume is lost, and with a
+// built guide shown the first drag of the axis asks before the guide turns into its preview (a
+// press that moves nothing asks nothing).
+#include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
@@ -137,12 +139,27 @@ EventAnswer editedAxis(EventContext& c) {
     return EventAnswer::HandedOn;
 }
 
+// The implant axis pressed while a built guide is shown: the built guide's question waits until a
+// drag would move the axis (a press that moves nothing changes nothing and asks nothing). Set by
+// the press, spent by the first drag that moves the pointer, cleared at the release.
+struct HeldAxis {
+    QPointer<CPRTransverseView> view;
+    QPointF pressedAt;     // the press, in the window
+    bool refused = false;  // "No": the drag moves nothing until the release
+};
+
+HeldAxis& heldAxis() {
+    static HeldAxis held;
+    return held;
+}
+
 // A press on the middle transverse view: on the implant's axis, the burned drill volume's warning
-// (the axis stays) or the built guide's question (on Yes the guide goes back to its preview; on No the
-// press ends there).
+// (the axis stays); with a built guide shown the axis is held until it is dragged (heldAxisDrag),
+// otherwise the preview follows the axis.
 EventAnswer axisPress(EventContext& c) {
     CPRTransverseView* transverse = c.transverse;
     MXPluginHub& hub = c.hub;
+    heldAxis() = HeldAxis{};
     const ROIPtr hit = transverse->clickInROI(c.transversePoint);
     implant::CurrentImplantRecord& current = implant::RunRecords::of(hub).currentImplant;
     if (hit && current.autoWidth) current.drillWidth = 0.0f;
@@ -154,14 +171,12 @@ EventAnswer axisPress(EventContext& c) {
             c.markHandled();
             return EventAnswer::Consumed;
         }
-        if (!MXGuideServices::checkDrillGuideRenderingAllowsEditing(hub.getSRView())) {
-            // The built guide is kept: the host neither selects nor drags the axis (a drag would
-            // move the implant under the built guide).
-            hit->setROIMode(0);
-            c.markHandled();
-            return EventAnswer::Consumed;
+        if (MXGuideServices::showsBuiltGuide(hub.getSRView())) {
+            // Held only for a press on the view itself (the responder), whose drags move the axis.
+            if (c.responder == transverse) heldAxis() = HeldAxis{transverse, c.event.locationInWindow(), false};
+        } else {
+            MXGuideServices::generateDrillGuideForPreview(hub.getSRView());
         }
-        MXGuideServices::generateDrillGuideForPreview(hub.getSRView());
         c.markHandled();
         return EventAnswer::HandedOn;
     }
@@ -172,7 +187,32 @@ EventAnswer axisPress(EventContext& c) {
     return EventAnswer::HandedOn;
 }
 
+// A drag of the held axis (a built guide shown): its first move asks "Built Drill Guide found".
+// "Yes": the guide becomes its preview and the host moves the axis. "No": the axis stays where it
+// was and the guide built; the rest of the drag moves nothing.
+EventAnswer heldAxisDrag(EventContext& c) {
+    HeldAxis& held = heldAxis();
+    if (!held.view || static_cast<QWidget*>(held.view.data()) != c.responder) return EventAnswer::NotMine;
+    if (held.refused) return EventAnswer::Consumed;
+    if (c.event.locationInWindow() == held.pressedAt) return EventAnswer::NotMine;
+    held = HeldAxis{};
+    if (MXGuideServices::checkDrillGuideRenderingAllowsEditing(c.hub.getSRView())) {
+        MXGuideServices::generateDrillGuideForPreview(c.hub.getSRView());
+        return EventAnswer::HandedOn;
+    }
+    held = HeldAxis{c.transverse, QPointF(), true};
+    return EventAnswer::Consumed;
+}
+
+// The release ends the held axis.
+EventAnswer heldAxisRelease(EventContext&) {
+    heldAxis() = HeldAxis{};
+    return EventAnswer::NotMine;
+}
+
 void registerRows() {
+    WorkspaceEvents::add({EventType::LeftMouseUp, 5, QStringLiteral("held axis release"), heldAxisRelease});
+    WorkspaceEvents::add({EventType::LeftMouseDragged, 60, QStringLiteral("held axis drag"), heldAxisDrag});
     WorkspaceEvents::add({EventType::LeftMouseUp, 60, QStringLiteral("edited axis"), editedAxis});
     WorkspaceEvents::add({EventType::LeftMouseDown, 60, QStringLiteral("axis press"), axisPress});
     WorkspaceEvents::add({EventType::KeyDown, 50, QStringLiteral("implant delete"), implantDelete});

@@ -23,6 +23,7 @@
 #include "plugin/core/MXLocalization.h"
 #include "plugin/models/logic/MXBooleanOperation.h"
 #include "plugin/models/SRViewMXModels.h"
+#include "plugin/models/ModelsAnnouncements.h"
 #include "plugin/models/ModelsBooleans.h"
 #include "plugin/models/ModelsExport.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -73,9 +74,12 @@ MXBooleanWindowController::MXBooleanWindowController(SRView* srView, MXBooleanOp
     center.addObserver(QString::fromLatin1(MXPluginOffNotification), QVariant(), this, [this](const platform::Notification&) { close(); });
     center.addObserver(QString::fromLatin1(MXSRViewDidCloseNotification), QVariant(), this,
                        [this](const platform::Notification&) { close(); });
-    if (srView_)
+    if (srView_) {
         platform::Announcements::observe(QString::fromLatin1(MXBooleanDidChangeNotification), static_cast<const void*>(srView_.data()), this,
                                          [this](platform::Announcements::Kinds, const QVariant&) { configure(); });
+        // A model put into a slot or taken out (an import, a deletion from the menu, an extraction).
+        models::Announcements::observe(srView_.data(), models::ModelsChange::Slots, this, [this] { configure(); });
+    }
 }
 
 MXBooleanWindowController::~MXBooleanWindowController() {

@@ -5,9 +5,10 @@
 // intersection), shows or hides the extra objects and the result (slot 6), starts the computation
 // and exports or deletes the result. It shows the run's MXBooleanOperation and the view's model
 // slots and forwards every choice, its Run and its Cancel to the boolean's named edits
-// (models::Booleans), the export to models::Export; it refreshes itself when shown and on each
-// MXBooleanDidChangeNotification announcement of its view (models::Booleans), and writes nothing
-// itself.
+// (models::Booleans), the export to models::Export; it refreshes itself when shown, on each
+// MXBooleanDidChangeNotification announcement of its view (models::Booleans) and on each model put
+// into a slot of its view or taken out (models::Announcements, ModelsChange::Slots), and writes
+// nothing itself.
 //
 // The radio buttons carry their model slot or operation type as their "tag" property. The eye
 // buttons show the open or the crossed eye of the two image holders: the first for object A's slot,

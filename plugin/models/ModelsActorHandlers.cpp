@@ -4,8 +4,7 @@
 // outline cache dropped, the locked followers of the working model hidden while it is dragged), the
 // clipping plane's preview while it is dragged and at its release, and the release of a moved model
 // (its record takes the pose it was dragged to, its locked followers follow, the models are
-// consolidated with the jaw at rest, the outlines rebuilt), and the end of a middle or right drag
-// (the model's record takes its pose).
+// consolidated with the jaw at rest, the outlines rebuilt), whichever button dragged it.
 #include <vtkActor.h>
 #include <vtkMatrix4x4.h>
 #include <vtkProp.h>
@@ -140,13 +139,6 @@ bool modelMoved(SRView* view, vtkProp* prop) {
     return false;
 }
 
-// A model moved by the middle or the right button (VTK's pan and scale): its record takes the pose.
-bool modelPlaced(SRView* view, vtkProp* prop) {
-    const int slot = slotOf(view, prop);
-    if (slot >= 0) Meshes(view).takeMovedPose(slot);
-    return false;
-}
-
 bool modelOutline(SRView* view, vtkProp* prop) {
     const int slot = slotOf(view, prop);
     if (slot >= 0) view3d::SectionCuts(view).loadOutlineForModelAtIndex(slot);
@@ -171,7 +163,6 @@ void registerHandlers() {
     ActorHandlers::add(ActorEvent::Released, 10, QStringLiteral("clipping plane"), clippingPlaneReleased);
     ActorHandlers::add(ActorEvent::Released, 30, QStringLiteral("model moved"), modelMoved);
     ActorHandlers::add(ActorEvent::Released, 50, QStringLiteral("model outline"), modelOutline);
-    ActorHandlers::add(ActorEvent::Placed, 10, QStringLiteral("model placed"), modelPlaced);
 }
 
 const bool registered = (registerHandlers(), true);

@@ -102,6 +102,13 @@ void Alerts::booleanNotComputed(const QString& reason) {
                 .arg(reason));
 }
 
+void Alerts::booleanObjectMissing(QChar side) {
+    message(QStringLiteral("Boolean Operation"),
+            MXLocalization::localizedString(QStringLiteral("Object %1 has no model: choose a model for it or add an object, then "
+                                                           "generate again."))
+                .arg(side));
+}
+
 void Alerts::differenceNotComputed(const QString& reason) {
     message(QStringLiteral("Difference Not Computed"),
             MXLocalization::localizedString(QStringLiteral("The difference of the Wax-up and the Working Model could not be computed "

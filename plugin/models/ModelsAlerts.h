@@ -6,6 +6,7 @@
 //
 // Main thread only.
 
+class QChar;
 class QString;
 
 namespace mx::models {
@@ -32,6 +33,8 @@ public:
     // A boolean of the boolean window, or the wax-up minus the working model, that stopped on an
     // error it threw; `reason` says which ("not enough memory").
     static void booleanNotComputed(const QString& reason);
+    // The boolean window's Generate with object `side` ('A' or 'B') chosen but its slot empty.
+    static void booleanObjectMissing(QChar side);
     static void differenceNotComputed(const QString& reason);
     // A clip of the 3D surfaces (a preview or the final clip) that stopped on an error it threw.
     static void clipNotComputed(const QString& reason);

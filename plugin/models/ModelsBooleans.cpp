@@ -2,16 +2,19 @@
 // wax-up minus the working model.
 #include "plugin/models/ModelsBooleans.h"
 
+#include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 
 #include <vtkPolyData.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "host/surface/SRView.h"
-#include "host/widgets/WaitRendering.h"
 #include "platform/Announcements.h"
 #include "platform/Dispatch.h"
 #include "platform/Exceptions.h"
@@ -24,6 +27,7 @@
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/models/ModelsExport.h"
 #include "plugin/models/ModelsImport.h"
+#include "plugin/view3d/CancelWindow.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/OpacityPresets.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -42,10 +46,14 @@ struct MXBooleanViewState : MXSRViewFeatureState {
     std::unique_ptr<MXBooleanWindowController> booleanWindowController;
 };
 
-// The wait windows of the two computations while they run (one 3D window at a time), and whether
-// a wax-up difference runs.
-std::unique_ptr<WaitRendering> booleanWait;
-std::unique_ptr<WaitRendering> differenceWait;
+// A computation's wait window with its Cancel (one 3D window at a time) and its cancel flag, shared
+// with its worker, while it runs.
+struct Running {
+    std::unique_ptr<view3d::CancelWindow> wait;
+    std::shared_ptr<std::atomic<bool>> cancel;
+};
+Running booleanRun;
+Running differenceRun;
 bool differenceIsRunning = false;
 
 MXVolumeContext viewContext() {
@@ -56,17 +64,28 @@ MXVolumeContext viewContext() {
     return context;
 }
 
-std::unique_ptr<WaitRendering> openWait(SRView* view, const char* text) {
-    const QString message = MXLocalization::localizedString(QString::fromLatin1(text));
-    auto wait = std::make_unique<WaitRendering>(message);
-    wait->showWindow(view ? view->window() : nullptr);
-    wait->setString(message);
-    return wait;
+// Asks the computation to stop at its next poll; its window says so until its worker has ended.
+void stop(Running& running) {
+    if (!running.cancel || running.cancel->exchange(true)) return;
+    platform::log(QStringLiteral("Cancelling the boolean operation"));
+    if (running.wait) {
+        running.wait->label()->setText(MXLocalization::localizedString(QStringLiteral("Cancelling...")));
+        running.wait->cancelButton()->setEnabled(false);
+    }
 }
 
-void closeWait(std::unique_ptr<WaitRendering>& wait) {
-    if (wait) wait->close();
-    wait.reset();
+// Starts a computation's run: its flag in the context, its window shown.
+void openRun(Running& running, SRView* view, const char* text, MXVolumeContext& context) {
+    running.cancel = std::make_shared<std::atomic<bool>>(false);
+    context.cancelWork = running.cancel.get();
+    running.wait = std::make_unique<view3d::CancelWindow>(MXLocalization::localizedString(QString::fromLatin1(text)),
+                                                          [&running] { stop(running); });
+    running.wait->show(view ? view->window() : nullptr);
+}
+
+void closeRun(Running& running) {
+    running.wait.reset();
+    running.cancel.reset();
 }
 
 // Whether slot 6 can take the result; otherwise says why in the boolean's own words.
@@ -202,20 +221,22 @@ void Booleans::generateBoolean() {
     vtkSmartPointer<vtkPolyData> b = SRViewMXModels(view_).worldMeshAtIndex(op.indexOfObjectB());
     if (!a || !b) return;
     op.setIsBackgroundOperation(true);
-    closeWait(booleanWait);
-    booleanWait = openWait(view_, "Calculating Boolean Operation...");
+    closeRun(booleanRun);
     QPointer<SRView> view(view_);
     MXVolumeContext context = viewContext();
+    openRun(booleanRun, view_, "Calculating Boolean Operation...", context);
     platform::Dispatch::globalAsync(
-        [view, a, b, booleanUnion, difference, intersection, reverse, context]() mutable {
+        [view, a, b, booleanUnion, difference, intersection, reverse, context, flag = booleanRun.cancel]() mutable {
             vtkSmartPointer<vtkPolyData> result;
             // A boolean whose work throws ends all the same: without a result, and told.
             const std::string error = platform::runCatching([&] {
                 result = MXModelBoolean::booleanBetweenPolyData(a, b, booleanUnion, difference, intersection, reverse, context);
             });
             if (!error.empty()) platform::logError(QStringLiteral("Boolean not computed : %1").arg(QString::fromStdString(error)));
+            // Cancelled: slot 6 stays as it was.
+            if (flag->load()) result = nullptr;
             platform::Dispatch::mainAsync([view, result, error] {
-                closeWait(booleanWait);
+                closeRun(booleanRun);
                 MXBooleanOperation& op = MXBooleanOperation::shared();
                 if (!result || !view) {
                     op.setIsBackgroundOperation(false);
@@ -233,15 +254,37 @@ void Booleans::generateBoolean() {
 }
 
 void Booleans::run() {
-    if (MXBooleanOperation::shared().isBackgroundOperation()) {
+    MXBooleanOperation& op = MXBooleanOperation::shared();
+    if (op.isBackgroundOperation()) {
         platform::log(QStringLiteral("Boolean operation already running"));
+        return;
+    }
+    // A chosen object without its model: nothing starts, and the user hears which one.
+    for (const auto& [side, slot] : {std::pair{'A', op.indexOfObjectA()}, std::pair{'B', op.indexOfObjectB()}}) {
+        if (SRViewMXModels(view_).importedActorAtIndex(slot)) continue;
+        models::Alerts::booleanObjectMissing(QChar::fromLatin1(side));
+        announceChange();
         return;
     }
     generateBoolean();
     announceChange();
 }
 
-void Booleans::cancel() { announceChange(); }
+void Booleans::cancel() {
+    stop(booleanRun);
+    announceChange();
+}
+
+bool Booleans::cancelRunning() {
+    Running& running = booleanRun.cancel ? booleanRun : differenceRun;
+    if (!running.cancel) return false;
+    stop(running);
+    return true;
+}
+
+view3d::CancelWindow* Booleans::waitWindow() {
+    return booleanRun.wait ? booleanRun.wait.get() : differenceRun.wait.get();
+}
 
 // ---- Wax-up minus working model --------------------------------------------------------------------
 
@@ -266,22 +309,24 @@ void Booleans::differenceWaxUpModelStudyModel() {
         return;
     }
     differenceIsRunning = true;
-    closeWait(differenceWait);
-    differenceWait = openWait(view_, "Computing Difference...");
+    closeRun(differenceRun);
     QPointer<SRView> view(view_);
     MXVolumeContext context = viewContext();
+    openRun(differenceRun, view_, "Computing Difference...", context);
     // The wax-up's skirt follows the jaw as it is stored (no question from the worker).
     const bool isMaxillary = SRViewMXModels(view_).state().isMaxillary;
     platform::Dispatch::globalAsync(
-        [view, study, waxUp, isMaxillary, context]() mutable {
+        [view, study, waxUp, isMaxillary, context, flag = differenceRun.cancel]() mutable {
             vtkSmartPointer<vtkPolyData> result;
             // A difference whose work throws ends all the same: nothing to export, and told.
             const std::string error = platform::runCatching(
                 [&] { result = MXModelBoolean::differenceWaxUpModelStudyModel(study, waxUp, isMaxillary, false, context); });
             if (!error.empty())
                 platform::logError(QStringLiteral("Wax-up difference not computed : %1").arg(QString::fromStdString(error)));
+            // Cancelled: nothing to export.
+            if (flag->load()) result = nullptr;
             platform::Dispatch::mainAsync([view, result, error] {
-                closeWait(differenceWait);
+                closeRun(differenceRun);
                 differenceIsRunning = false;
                 if (result && view) models::Export(view).exportSTLPolydata(result, QStringLiteral("WaxUpSubtractStudyModel"));
                 if (!error.empty() && view) models::Alerts::differenceNotComputed(QString::fromStdString(error));

@@ -21,6 +21,10 @@ namespace mx {
 
 class MXBooleanWindowController;
 
+namespace view3d {
+class CancelWindow;
+}
+
 // The name of the boolean's announcements (object: the 3D view).
 inline constexpr char MXBooleanDidChangeNotification[] = "MXBooleanDidChangeNotification";
 
@@ -55,22 +59,32 @@ public:
     // the outline box shown.
     void booleanWindowDidClose();
     // Computes the boolean the window chose on a worker behind a wait window; the result goes
-    // into slot 6. Nothing when a chosen slot is empty.
+    // into slot 6. Nothing when a chosen slot is empty. The wait window's Cancel (as the boolean
+    // window's) stops the computation at its next poll (MXModelBoolean); slot 6 then stays as it
+    // was.
     void generateBoolean();
-    // The window's Run: refused (logged) while a boolean is being computed; else the boolean is
-    // generated (generateBoolean) and the window's state announced at once (its end announces
-    // again).
+    // The window's Run: refused (logged) while a boolean is being computed; a chosen object whose
+    // slot is empty starts nothing and is told (models::Alerts::booleanObjectMissing); else the
+    // boolean is generated (generateBoolean). The window's state is announced at once (the end of
+    // a boolean announces again).
     void run();
-    // The window's Cancel: nothing to stop; the window's state is announced (the window shows the
-    // choice and the slots again).
+    // The window's Cancel: a boolean being computed is asked to stop (see generateBoolean); the
+    // window's state is announced (the window shows the choice and the slots again).
     void cancel();
+    // The wait window's Cancel of the computation under way (the boolean, else the wax-up
+    // difference): it stops at its next poll and its window reads "Cancelling..." until its worker
+    // has ended. False when none runs.
+    static bool cancelRunning();
+    // The wait window of the computation under way (the boolean's, else the difference's); null
+    // when none runs.
+    static view3d::CancelWindow* waitWindow();
     // Closes the boolean window (mode switches) without restoring the opacities.
     void closeBooleanWindow();
     // The boolean window, null before the first loadMXBoolean.
     MXBooleanWindowController* booleanWindowController() const;
     // The wax-up minus the working model, computed on a worker behind a wait window and offered
     // for export as "WaxUpSubtractStudyModel"; "Model Not Found" without either model. Refused
-    // while one is being computed.
+    // while one is being computed. The wait window's Cancel stops it: nothing is offered.
     void differenceWaxUpModelStudyModel();
     // Its computation on the calling thread: null without either model or without a grid.
     vtkSmartPointer<vtkPolyData> waxUpStudyModelDifference();

@@ -10,6 +10,7 @@
 #include "host/surface/SRView.h"
 #include "platform/QtLog.h"
 #include "plugin/models/MXModelsViewState.h"
+#include "plugin/models/ModelsAnnouncements.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/models/logic/MXMeshUtilities.h"
 #include "plugin/models/logic/MXModelFiles.h"
@@ -36,6 +37,7 @@ void Meshes::setSlot(int index, vtkSmartPointer<vtkActor> actor, vtkSmartPointer
     }
     s.slotActors[size_t(index)] = std::move(actor);
     recordPose(index, true);
+    Announcements::announce(view_, ModelsChange::Slots);
 }
 
 void Meshes::replaceMesh(int index, vtkActor* actor, vtkSmartPointer<vtkPolyData> mesh) {

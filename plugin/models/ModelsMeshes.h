@@ -29,7 +29,7 @@ public:
     enum class Pose { AsItIs, IdentityAboutCentre };
     // The actor becomes the slot's and `mesh` its record's mesh, which the actor's mapper is given;
     // the record takes the actor's pose (a null actor empties the slot and its record); nothing
-    // outside slots 0 to 6.
+    // outside slots 0 to 6. Announced (models::Announcements, ModelsChange::Slots).
     void setSlot(int index, vtkSmartPointer<vtkActor> actor, vtkSmartPointer<vtkPolyData> mesh, Pose pose = Pose::AsItIs);
     // The mesh becomes the slot's mesh with an identity pose (nothing for an empty slot; a mesh with
     // a coordinate that is not finite is refused, logged).

@@ -5,6 +5,8 @@
 #include <vtkActor.h>
 #include <vtkProperty.h>
 
+#include <limits>
+
 #include "host/surface/SRView.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/models/MXModelsViewState.h"
@@ -69,6 +71,12 @@ void registerGroups() {
         }
         g.apply = [slot](SRView* view, double opacity) { applySlotOpacity(view, slot, opacity); };
         g.read = [slot](SRView*, double) { return MXModelsProcessState::shared().modelOpacity[size_t(slot)]; };
+        // An empty slot keeps no opacity in the saved copy: a model put there afterwards (the
+        // extraction's hidden copy of the working model) keeps its own when the copy comes back.
+        g.saveValue = [slot](SRView* view) {
+            return SRViewMXModels(view).importedActorAtIndex(slot) ? MXModelsProcessState::shared().modelOpacity[size_t(slot)]
+                                                                   : std::numeric_limits<double>::quiet_NaN();
+        };
         view3d::Opacity::addGroup(std::move(g));
     }
 }

@@ -99,25 +99,17 @@ SRViewMXMatching::SRViewMXMatching(SRView* view) : view_(view) { Q_ASSERT(view);
 MXMatchingViewState& SRViewMXMatching::state() const { return MXSRViewPlanState::forView(view_).feature<MXMatchingViewState>(); }
 
 void SRViewMXMatching::translateImportedActorWithX(double x, double y, double z) {
-    setPlacement(state().placementShift, {x, y, z});
-    vtkActor* actor = view3d::Queries(view_).importedActorForICP();
-    if (!actor) {
-        platform::logError(QStringLiteral(" translateXImportedActor: actor is nil"));
-        return;
-    }
-    SRViewMXModels models(view_);
-    models::Meshes meshes(view_);
-    meshes.placeAt(models.indexOfImportedActor(actor), x, y, z);
-    if (models.icpMode() == 0) {
-        models::Locks locks(view_);
-        if (locks.isWaxUpLocked()) meshes.placeAt(MXImportedActorWaxUp, x, y, z);
-        if (locks.isAntagonistLocked()) meshes.placeAt(MXImportedActorAntagonist, x, y, z);
-    }
-    view_->setNeedsDisplay(true);
+    moveImportedActors(state().placementShift, {x, y, z}, &models::Meshes::placeAt);
 }
 
 void SRViewMXMatching::rotateImportedActorWithX(double x, double y, double z) {
-    setPlacement(state().placementTurn, {x, y, z});
+    moveImportedActors(state().placementTurn, {x, y, z}, &models::Meshes::turnTo);
+}
+
+// The slider's part of the placement becomes `to`; the matching model goes there, and in matching
+// pair 0 its locked followers with it. Without a matching model both sliders log the same line.
+void SRViewMXMatching::moveImportedActors(std::array<double, 3>& placement, const std::array<double, 3>& to, Move move) {
+    setPlacement(placement, to);
     vtkActor* actor = view3d::Queries(view_).importedActorForICP();
     if (!actor) {
         platform::logError(QStringLiteral(" translateXImportedActor: actor is nil"));
@@ -125,11 +117,11 @@ void SRViewMXMatching::rotateImportedActorWithX(double x, double y, double z) {
     }
     SRViewMXModels models(view_);
     models::Meshes meshes(view_);
-    meshes.turnTo(models.indexOfImportedActor(actor), x, y, z);
+    (meshes.*move)(models.indexOfImportedActor(actor), to[0], to[1], to[2]);
     if (models.icpMode() == 0) {
         models::Locks locks(view_);
-        if (locks.isWaxUpLocked()) meshes.turnTo(MXImportedActorWaxUp, x, y, z);
-        if (locks.isAntagonistLocked()) meshes.turnTo(MXImportedActorAntagonist, x, y, z);
+        if (locks.isWaxUpLocked()) (meshes.*move)(MXImportedActorWaxUp, to[0], to[1], to[2]);
+        if (locks.isAntagonistLocked()) (meshes.*move)(MXImportedActorAntagonist, to[0], to[1], to[2]);
     }
     view_->setNeedsDisplay(true);
 }

@@ -38,6 +38,9 @@ class vtkPolyData;
 
 namespace mx {
 
+namespace models {
+class Meshes;
+}
 class MXSRICPWindowController;
 
 // Half sizes of a landmark's region along x, y and z (mm).
@@ -136,6 +139,9 @@ private:
     QString _runICPWithNewClipFeature(bool clip);
     // The state when it was made (null otherwise): the readers make none.
     MXMatchingViewState* existingState() const;
+    // A mover of one model (Meshes::placeAt, Meshes::turnTo) to an absolute shift or turn.
+    using Move = void (models::Meshes::*)(int index, double x, double y, double z);
+    void moveImportedActors(std::array<double, 3>& placement, const std::array<double, 3>& to, Move move);
     // One part of the placement to `to`, announced when it changes.
     void setPlacement(std::array<double, 3>& values, const std::array<double, 3>& to);
     SRView* view_;

@@ -1,16 +1,12 @@
 #include "plugin/plan/CPRViewData.h"
 
+#include "plugin/plan/RecordFields.h"
+
 namespace mx {
 
 namespace {
 
 const platform::RecordClassRegistration<CPRViewData> registration(CPRViewData::archiveName());
-
-namespace keys {
-const QString markROI = QStringLiteral("markROI");
-const QString textROI = QStringLiteral("textROI");
-const QString implantMDAngle = QStringLiteral("implantMDAngle");
-}  // namespace keys
 
 }  // namespace
 
@@ -24,16 +20,19 @@ bool CPRViewData::containsImplant() const {
     return markROI_ && markROI_->comments().contains(QLatin1String(MXROICommentCPRViewImplantTitle));
 }
 
-void CPRViewData::encode(platform::KeyedArchiver& archiver) const {
-    archiver.encodeRecord(markROI_.get(), keys::markROI);
-    archiver.encodeRecord(textROI_.get(), keys::textROI);
-    archiver.encodeFloat(implantMDAngle_, keys::implantMDAngle);
+const RecordFields<CPRViewData>& CPRViewData::fields() {
+    using C = CPRViewData;
+    static const RecordField<C> rows[] = {
+        field<&C::markROI_>("markROI"),
+        field<&C::textROI_>("textROI"),
+        field<&C::implantMDAngle_>("implantMDAngle"),
+    };
+    static const RecordFields<C> table(rows);
+    return table;
 }
 
-void CPRViewData::decode(const platform::KeyedUnarchiver& unarchiver) {
-    markROI_ = unarchiver.decodeRecordForKey<ROI>(keys::markROI);
-    textROI_ = unarchiver.decodeRecordForKey<ROI>(keys::textROI);
-    implantMDAngle_ = unarchiver.decodeFloatForKey(keys::implantMDAngle);
-}
+void CPRViewData::encode(platform::KeyedArchiver& archiver) const { fields().encode(*this, archiver); }
+
+void CPRViewData::decode(const platform::KeyedUnarchiver& unarchiver) { fields().decode(*this, unarchiver); }
 
 }  // namespace mx

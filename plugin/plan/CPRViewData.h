@@ -18,6 +18,8 @@
 namespace mx {
 
 class CPRViewData;
+template <class R>
+class RecordFields;
 using CPRViewDataPtr = std::shared_ptr<CPRViewData>;
 
 class CPRViewData : public platform::ArchivableRecord {
@@ -46,6 +48,8 @@ public:
     QString archiveClassName() const override { return archiveName(); }
     void encode(platform::KeyedArchiver& archiver) const override;
     void decode(const platform::KeyedUnarchiver& unarchiver) override;
+    // The archived fields, declared once (plugin/plan/RecordFields.h).
+    static const RecordFields<CPRViewData>& fields();
 
 private:
     ROIPtr markROI_;

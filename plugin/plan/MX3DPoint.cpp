@@ -1,18 +1,22 @@
 #include "plugin/plan/MX3DPoint.h"
 
+#include "plugin/plan/RecordFields.h"
+
 namespace mx {
 
-void MX3DPoint::encode(platform::KeyedArchiver& archiver) const {
-    archiver.encodeDouble(x_, QStringLiteral("x"));
-    archiver.encodeDouble(y_, QStringLiteral("y"));
-    archiver.encodeDouble(z_, QStringLiteral("z"));
+const RecordFields<MX3DPoint>& MX3DPoint::fields() {
+    static const RecordField<MX3DPoint> rows[] = {
+        field<&MX3DPoint::x_>("x"),
+        field<&MX3DPoint::y_>("y"),
+        field<&MX3DPoint::z_>("z"),
+    };
+    static const RecordFields<MX3DPoint> table(rows);
+    return table;
 }
 
-void MX3DPoint::decode(const platform::KeyedUnarchiver& unarchiver) {
-    x_ = unarchiver.decodeDoubleForKey(QStringLiteral("x"));
-    y_ = unarchiver.decodeDoubleForKey(QStringLiteral("y"));
-    z_ = unarchiver.decodeDoubleForKey(QStringLiteral("z"));
-}
+void MX3DPoint::encode(platform::KeyedArchiver& archiver) const { fields().encode(*this, archiver); }
+
+void MX3DPoint::decode(const platform::KeyedUnarchiver& unarchiver) { fields().decode(*this, unarchiver); }
 
 namespace {
 const platform::RecordClassRegistration<MX3DPoint> registration(MX3DPoint::className());

@@ -7,6 +7,9 @@
 
 namespace mx {
 
+template <class R>
+class RecordFields;
+
 class MX3DPoint : public platform::ArchivableRecord {
 public:
     MX3DPoint() = default;
@@ -21,6 +24,8 @@ public:
     QString archiveClassName() const override { return className(); }
     void encode(platform::KeyedArchiver& archiver) const override;
     void decode(const platform::KeyedUnarchiver& unarchiver) override;
+    // The archived fields, declared once (plugin/plan/RecordFields.h).
+    static const RecordFields<MX3DPoint>& fields();
 
 private:
     double x_ = 0.0, y_ = 0.0, z_ = 0.0;

@@ -6,57 +6,11 @@
 
 #include "host/records/CPRCurvedPath.h"
 #include "plugin/plan/MXPlanValues.h"
+#include "plugin/plan/RecordFields.h"
 
 namespace mx {
 
 namespace {
-
-const QString kNumberOfTeeth = QStringLiteral("_numberOfTeeth");
-
-// The doubles of the record, in the order they are written, with their keys.
-struct DoubleField {
-    const char* key;
-    double MX3DTeeth::*field;
-};
-const DoubleField kLayoutDoubles[] = {
-    {"_xOffset", &MX3DTeeth::xOffset},
-    {"_yOffset", &MX3DTeeth::yOffset},
-    {"_zOffset", &MX3DTeeth::zOffset},
-    {"_midOffset", &MX3DTeeth::midOffset},
-    {"_xTilt", &MX3DTeeth::xTilt},
-    {"_yTilt", &MX3DTeeth::yTilt},
-    {"_size", &MX3DTeeth::size},
-    {"_smoothZCoefficient", &MX3DTeeth::smoothZCoefficient},
-    {"_autoScale2", &MX3DTeeth::autoScale},
-    {"_scale", &MX3DTeeth::scale},
-    {"_interProximalOffset", &MX3DTeeth::interProximalOffset},
-    {"_speeOffset", &MX3DTeeth::speeOffset},
-    {"_interIncisalZLevel", &MX3DTeeth::interIncisalZLevel},
-    {"_incisorsZLevel", &MX3DTeeth::incisorsZLevel},
-    {"_incisorsVersionAngleLevel", &MX3DTeeth::incisorsVersionAngleLevel},
-    {"_postTeethVersionAngleLevel", &MX3DTeeth::postTeethVersionAngleLevel},
-};
-const DoubleField kGumDoubles[] = {
-    {"_gumVWidth", &MX3DTeeth::gumVWidth},
-    {"_gumLWidth", &MX3DTeeth::gumLWidth},
-    {"_gumHeight", &MX3DTeeth::gumHeight},
-    {"_gumDepth", &MX3DTeeth::gumDepth},
-};
-
-struct ListField {
-    const char* key;
-    QVariantList MX3DTeeth::*field;
-};
-const ListField kGumLists[] = {
-    {"_gumToothLWidths", &MX3DTeeth::gumToothLWidths},
-    {"_gumToothVWidths", &MX3DTeeth::gumToothVWidths},
-    {"_gumToothDepths", &MX3DTeeth::gumToothDepths},
-    {"gumToothHeights", &MX3DTeeth::gumToothHeights},
-    {"_gumInterdentalVWidths", &MX3DTeeth::gumInterdentalVWidths},
-    {"_gumInterdentalLWidths", &MX3DTeeth::gumInterdentalLWidths},
-    {"_gumInterdentalDepths", &MX3DTeeth::gumInterdentalDepths},
-    {"_gumInterdentalHeights", &MX3DTeeth::gumInterdentalHeights},
-};
 
 // The tooth count stored as a double, truncated. A count the arch builder cannot lay out (damaged or
 // foreign plan) reads as the default, before any loop over the teeth sees it.
@@ -82,20 +36,6 @@ constexpr Range kTilt{-90.0, 90.0};        // degrees
 constexpr Range kFactor{-10.0, 10.0};      // the inclination factors, the interproximal gap (mm)
 constexpr Range kCoefficient{0.0, 1.0};    // the z smoothing
 constexpr Range kScale{planvalues::kMinScale, planvalues::kMaxScale};
-
-Range rangeOf(double MX3DTeeth::*field) {
-    if (field == &MX3DTeeth::midOffset || field == &MX3DTeeth::speeOffset || field == &MX3DTeeth::interIncisalZLevel ||
-        field == &MX3DTeeth::incisorsZLevel || field == &MX3DTeeth::gumVWidth || field == &MX3DTeeth::gumLWidth ||
-        field == &MX3DTeeth::gumHeight || field == &MX3DTeeth::gumDepth)
-        return kLevel;
-    if (field == &MX3DTeeth::xTilt || field == &MX3DTeeth::yTilt) return kTilt;
-    if (field == &MX3DTeeth::interProximalOffset || field == &MX3DTeeth::incisorsVersionAngleLevel ||
-        field == &MX3DTeeth::postTeethVersionAngleLevel)
-        return kFactor;
-    if (field == &MX3DTeeth::smoothZCoefficient) return kCoefficient;
-    if (field == &MX3DTeeth::scale || field == &MX3DTeeth::autoScale) return kScale;
-    return kOffset;
-}
 
 // The name of a stored key in a note: the key without its underscore.
 QString nameOf(const char* key) { return QString::fromLatin1(key[0] == '_' ? key + 1 : key); }
@@ -124,7 +64,9 @@ MX3DTeeth::MX3DTeeth() { reset(); }
 
 void MX3DTeeth::reset() {
     isScaleAuto = true;
-    for (const DoubleField& f : kLayoutDoubles) this->*(f.field) = 0.0;
+    for (double* d : {&xOffset, &yOffset, &zOffset, &midOffset, &xTilt, &yTilt, &size, &smoothZCoefficient, &interProximalOffset,
+                      &speeOffset, &interIncisalZLevel, &incisorsZLevel, &incisorsVersionAngleLevel, &postTeethVersionAngleLevel})
+        *d = 0.0;
     scale = 1.0;
     autoScale = 1.0;
     curvedPath.reset();
@@ -136,8 +78,8 @@ void MX3DTeeth::reset() {
     widths.clear();
     widthSum = 0.0;
     gumDistalOffset = 2.0;
-    for (const DoubleField& f : kGumDoubles) this->*(f.field) = 0.0;
-    for (const ListField& f : kGumLists) (this->*(f.field)).clear();
+    for (double* d : {&gumVWidth, &gumLWidth, &gumHeight, &gumDepth}) *d = 0.0;
+    for (QVariantList* list : gumShapeArrays()) list->clear();
     hasAnchorPinConnectors = false;
     anchorPinConnectorsAttached = false;
 }
@@ -189,107 +131,147 @@ QList<QVariantList*> MX3DTeeth::gumInterdentalShapeArrays() {
     return {&gumInterdentalVWidths, &gumInterdentalLWidths, &gumInterdentalDepths, &gumInterdentalHeights};
 }
 
-std::shared_ptr<MX3DTeeth> MX3DTeeth::copy() const {
-    auto teeth = std::make_shared<MX3DTeeth>();
-    teeth->isMaxillary = isMaxillary;
-    teeth->numberOfTeeth = numberOfTeeth;
-    teeth->toothShapeNumber = toothShapeNumber;
-    teeth->isScaleAuto = isScaleAuto;
-    for (const DoubleField& f : kLayoutDoubles) (*teeth).*(f.field) = this->*(f.field);
-    if (curvedPath) teeth->curvedPath = curvedPath->copy();
-    teeth->xOffsetsDictionary = xOffsetsDictionary;
-    teeth->toothPropsDictionary = toothPropsDictionary;
-    teeth->toothExtraPropsDictionary = toothExtraPropsDictionary;
-    teeth->actorForToothNumber = actorForToothNumber;
-    teeth->widths = widths;
-    teeth->widthSum = widthSum;
-    teeth->showGum = showGum;
-    // Not taken over: the user curve and the gum curves (rebuilt from the teeth path and at the next
-    // gum rendering) and gumDistalOffset (the new record's 2).
-    for (const DoubleField& f : kGumDoubles) (*teeth).*(f.field) = this->*(f.field);
-    for (const ListField& f : kGumLists) (*teeth).*(f.field) = this->*(f.field);
-    teeth->hasAnchorPinConnectors = hasAnchorPinConnectors;
-    teeth->anchorPinConnectorsAttached = anchorPinConnectorsAttached;
-    return teeth;
+namespace {
+
+// A number of the layout outside its range takes its value of a new record (see MX3DTeeth.h).
+template <double MX3DTeeth::*Member>
+RecordField<MX3DTeeth> number(const char* key, Range range, double fallback = 0.0) {
+    return field<Member>(key).within(range.low, range.high, fallback, nullptr).checkedBy(
+        [](MX3DTeeth& t, const RecordField<MX3DTeeth>& row, QStringList& notes) {
+            if (planvalues::inRange(t.*Member, row.limit.low, row.limit.high)) return;
+            t.*Member = row.limit.fallback;
+            notes << planvalues::replaced(QStringLiteral("the %1").arg(nameOf(row.key)), row.limit.fallback);
+        });
 }
 
-void MX3DTeeth::encode(platform::KeyedArchiver& archiver) const {
-    archiver.encodeDouble(double(numberOfTeeth), kNumberOfTeeth);
-    archiver.encodeBool(isMaxillary, QStringLiteral("_isMaxillary"));
-    archiver.encodeBool(isScaleAuto, QStringLiteral("_isScaleAuto"));
-    for (const DoubleField& f : kLayoutDoubles) archiver.encodeDouble(this->*(f.field), QLatin1String(f.key));
-    archiver.encodeObject(xOffsetsDictionary, QStringLiteral("_xOffsetsDictionary"));
-    archiver.encodeString(toothShapeNumber, QStringLiteral("_toothShapeNumber"));
-    archiver.encodeObject(toothExtraPropsDictionary, QStringLiteral("_toothExtraPropsDictionary"));
-    archiver.encodeBool(showGum, QStringLiteral("_showGum"));
-    archiver.encodeDouble(gumDistalOffset, QStringLiteral("_gumDistalOffset"));
-    archiver.encodeBool(hasAnchorPinConnectors, QStringLiteral("_hasAnchorPinConnectors"));
-    archiver.encodeBool(anchorPinConnectorsAttached, QStringLiteral("_anchorPinConnectorsAttached"));
-    for (const ListField& f : kGumLists) archiver.encodeObject(this->*(f.field), QLatin1String(f.key));
-    for (const DoubleField& f : kGumDoubles) archiver.encodeDouble(this->*(f.field), QLatin1String(f.key));
+// A scale stored as 0 (or not stored) reads as 1.
+template <double MX3DTeeth::*Member>
+RecordField<MX3DTeeth> scaleNumber(const char* key) {
+    return number<Member>(key, kScale, 1.0).readBy([](MX3DTeeth& t, const platform::KeyedUnarchiver& u, const QString& k) {
+        t.*Member = storedScale(u.decodeDoubleForKey(k));
+    });
 }
 
-void MX3DTeeth::decode(const platform::KeyedUnarchiver& unarchiver) {
-    repairedValues_.clear();
-    const double storedCount = unarchiver.decodeDoubleForKey(kNumberOfTeeth);
-    numberOfTeeth = toothCount(storedCount);
-    if (std::trunc(storedCount) != numberOfTeeth)
-        repairedValues_ << planvalues::replaced(QStringLiteral("the number of teeth"), numberOfTeeth);
-    isMaxillary = unarchiver.decodeBoolForKey(QStringLiteral("_isMaxillary"));
-    isScaleAuto = unarchiver.decodeBoolForKey(QStringLiteral("_isScaleAuto"));
-    // A double outside its range takes its value of a new record.
-    auto readDouble = [&](const DoubleField& f, double fallback) {
-        double value = unarchiver.decodeDoubleForKey(QLatin1String(f.key));
-        if (f.field == &MX3DTeeth::scale || f.field == &MX3DTeeth::autoScale) value = storedScale(value);
-        const Range range = rangeOf(f.field);
-        if (!planvalues::inRange(value, range.low, range.high)) {
-            value = fallback;
-            repairedValues_ << planvalues::replaced(QStringLiteral("the %1").arg(nameOf(f.key)), value);
-        }
-        this->*(f.field) = value;
-    };
-    for (const DoubleField& f : kLayoutDoubles)
-        readDouble(f, (f.field == &MX3DTeeth::scale || f.field == &MX3DTeeth::autoScale) ? 1.0 : 0.0);
-    xOffsetsDictionary = unarchiver.decodeDictionaryForKey(QStringLiteral("_xOffsetsDictionary"));
-    for (auto it = xOffsetsDictionary.begin(); it != xOffsetsDictionary.end(); ++it) {
-        const std::optional<double> offset = planvalues::number(it.value());
-        if (offset && planvalues::inRange(*offset, kOffset.low, kOffset.high)) continue;
-        it.value() = 0;
-        repairedValues_ << planvalues::replaced(QStringLiteral("the x offset of tooth %1").arg(it.key()), 0.0);
-    }
-    toothShapeNumber = unarchiver.decodeStringForKey(QStringLiteral("_toothShapeNumber"));
-    if (toothShapeNumber.isNull()) toothShapeNumber = QLatin1String("");
-    if (toothShapeNumber.size() > 1) {
-        // A shape suffix is one character: a longer one names no tooth shape at all.
-        repairedValues_ << QStringLiteral("the tooth shape (now 1)");
-        toothShapeNumber = QStringLiteral("1");
-    }
-    toothExtraPropsDictionary = unarchiver.decodeDictionaryForKey(QStringLiteral("_toothExtraPropsDictionary"));
-    for (auto it = toothExtraPropsDictionary.begin(); it != toothExtraPropsDictionary.end();) {
-        if (isCustomPose(it.value())) {
-            ++it;
-        } else {
-            repairedValues_ << QStringLiteral("the custom position of tooth %1 (left out)").arg(it.key());
-            it = toothExtraPropsDictionary.erase(it);
-        }
-    }
-    // Plans written before the switch was stored show the gum bar.
-    const QString showGumKey = QStringLiteral("_showGum");
-    showGum = unarchiver.containsValueForKey(showGumKey) ? unarchiver.decodeBoolForKey(showGumKey) : true;
-    readDouble({"_gumDistalOffset", &MX3DTeeth::gumDistalOffset}, 2.0);
-    hasAnchorPinConnectors = unarchiver.decodeBoolForKey(QStringLiteral("_hasAnchorPinConnectors"));
-    anchorPinConnectorsAttached = unarchiver.decodeBoolForKey(QStringLiteral("_anchorPinConnectorsAttached"));
-    for (const ListField& f : kGumLists) {
-        QVariantList& list = this->*(f.field);
-        list = unarchiver.decodeArrayForKey(QLatin1String(f.key));
+// A gum list: an entry that is no number or lies outside the gum bar's sizes reads 0.
+template <QVariantList MX3DTeeth::*Member>
+RecordField<MX3DTeeth> gumList(const char* key) {
+    return field<Member>(key).checkedBy([](MX3DTeeth& t, const RecordField<MX3DTeeth>& row, QStringList& notes) {
+        QVariantList& list = t.*Member;
         for (qsizetype i = 0; i < list.size(); ++i) {
             const std::optional<double> value = planvalues::number(list.at(i));
             if (value && planvalues::inRange(*value, kLevel.low, kLevel.high)) continue;
             list[i] = 0.0;
-            repairedValues_ << planvalues::replaced(QStringLiteral("entry %1 of the %2").arg(i + 1).arg(nameOf(f.key)), 0.0);
+            notes << planvalues::replaced(QStringLiteral("entry %1 of the %2").arg(i + 1).arg(nameOf(row.key)), 0.0);
         }
-    }
-    for (const DoubleField& f : kGumDoubles) readDouble(f, 0.0);
+    });
+}
+
+}  // namespace
+
+// The rows in the order the record writes its keys, then what is copied and never stored. The
+// checks run in the row order after every value is read.
+const RecordFields<MX3DTeeth>& MX3DTeeth::fields() {
+    using T = MX3DTeeth;
+    using Unarchiver = platform::KeyedUnarchiver;
+    static const RecordField<T> rows[] = {
+        field<&T::numberOfTeeth, double>("_numberOfTeeth").readBy([](T& t, const Unarchiver& u, const QString& key) {
+            const double storedCount = u.decodeDoubleForKey(key);
+            t.numberOfTeeth = toothCount(storedCount);
+            if (std::trunc(storedCount) != t.numberOfTeeth)
+                t.repairedValues_ << planvalues::replaced(QStringLiteral("the number of teeth"), t.numberOfTeeth);
+        }),
+        field<&T::isMaxillary>("_isMaxillary"),
+        field<&T::isScaleAuto>("_isScaleAuto"),
+        number<&T::xOffset>("_xOffset", kOffset),
+        number<&T::yOffset>("_yOffset", kOffset),
+        number<&T::zOffset>("_zOffset", kOffset),
+        number<&T::midOffset>("_midOffset", kLevel),
+        number<&T::xTilt>("_xTilt", kTilt),
+        number<&T::yTilt>("_yTilt", kTilt),
+        number<&T::size>("_size", kOffset),
+        number<&T::smoothZCoefficient>("_smoothZCoefficient", kCoefficient),
+        scaleNumber<&T::autoScale>("_autoScale2"),
+        scaleNumber<&T::scale>("_scale"),
+        number<&T::interProximalOffset>("_interProximalOffset", kFactor),
+        number<&T::speeOffset>("_speeOffset", kLevel),
+        number<&T::interIncisalZLevel>("_interIncisalZLevel", kLevel),
+        number<&T::incisorsZLevel>("_incisorsZLevel", kLevel),
+        number<&T::incisorsVersionAngleLevel>("_incisorsVersionAngleLevel", kFactor),
+        number<&T::postTeethVersionAngleLevel>("_postTeethVersionAngleLevel", kFactor),
+        field<&T::xOffsetsDictionary>("_xOffsetsDictionary").checkedBy([](T& t, const RecordField<T>&, QStringList& notes) {
+            for (auto it = t.xOffsetsDictionary.begin(); it != t.xOffsetsDictionary.end(); ++it) {
+                const std::optional<double> offset = planvalues::number(it.value());
+                if (offset && planvalues::inRange(*offset, kOffset.low, kOffset.high)) continue;
+                it.value() = 0;
+                notes << planvalues::replaced(QStringLiteral("the x offset of tooth %1").arg(it.key()), 0.0);
+            }
+        }),
+        field<&T::toothShapeNumber>("_toothShapeNumber")
+            .readBy([](T& t, const Unarchiver& u, const QString& key) {
+                t.toothShapeNumber = u.decodeStringForKey(key);
+                if (t.toothShapeNumber.isNull()) t.toothShapeNumber = QLatin1String("");
+            })
+            .checkedBy([](T& t, const RecordField<T>&, QStringList& notes) {
+                // A shape suffix is one character: a longer one names no tooth shape at all.
+                if (t.toothShapeNumber.size() <= 1) return;
+                notes << QStringLiteral("the tooth shape (now 1)");
+                t.toothShapeNumber = QStringLiteral("1");
+            }),
+        field<&T::toothExtraPropsDictionary>("_toothExtraPropsDictionary").checkedBy([](T& t, const RecordField<T>&, QStringList& notes) {
+            for (auto it = t.toothExtraPropsDictionary.begin(); it != t.toothExtraPropsDictionary.end();) {
+                if (isCustomPose(it.value())) {
+                    ++it;
+                } else {
+                    notes << QStringLiteral("the custom position of tooth %1 (left out)").arg(it.key());
+                    it = t.toothExtraPropsDictionary.erase(it);
+                }
+            }
+        }),
+        // Plans written before the switch was stored show the gum bar.
+        field<&T::showGum>("_showGum").readBy([](T& t, const Unarchiver& u, const QString& key) {
+            t.showGum = u.containsValueForKey(key) ? u.decodeBoolForKey(key) : true;
+        }),
+        // A copy keeps a new record's distal offset.
+        number<&T::gumDistalOffset>("_gumDistalOffset", kOffset, 2.0).notCopied(),
+        field<&T::hasAnchorPinConnectors>("_hasAnchorPinConnectors"),
+        field<&T::anchorPinConnectorsAttached>("_anchorPinConnectorsAttached"),
+        gumList<&T::gumToothLWidths>("_gumToothLWidths"),
+        gumList<&T::gumToothVWidths>("_gumToothVWidths"),
+        gumList<&T::gumToothDepths>("_gumToothDepths"),
+        gumList<&T::gumToothHeights>("gumToothHeights"),
+        gumList<&T::gumInterdentalVWidths>("_gumInterdentalVWidths"),
+        gumList<&T::gumInterdentalLWidths>("_gumInterdentalLWidths"),
+        gumList<&T::gumInterdentalDepths>("_gumInterdentalDepths"),
+        gumList<&T::gumInterdentalHeights>("_gumInterdentalHeights"),
+        number<&T::gumVWidth>("_gumVWidth", kLevel),
+        number<&T::gumLWidth>("_gumLWidth", kLevel),
+        number<&T::gumHeight>("_gumHeight", kLevel),
+        number<&T::gumDepth>("_gumDepth", kLevel),
+        // Not stored (rebuilt by the next layout), copied. The user curve and the gum curves are
+        // neither: rebuilt from the teeth path and at the next gum rendering.
+        field<&T::curvedPath>("curvedPath").notArchived(),
+        field<&T::toothPropsDictionary>("toothPropsDictionary").notArchived(),
+        field<&T::actorForToothNumber>("actorForToothNumber").notArchived(),
+        field<&T::widths>("widths").notArchived(),
+        field<&T::widthSum>("widthSum").notArchived(),
+    };
+    static const RecordFields<T> table(rows);
+    return table;
+}
+
+std::shared_ptr<MX3DTeeth> MX3DTeeth::copy() const {
+    auto teeth = std::make_shared<MX3DTeeth>();
+    fields().copy(*this, *teeth);
+    return teeth;
+}
+
+void MX3DTeeth::encode(platform::KeyedArchiver& archiver) const { fields().encode(*this, archiver); }
+
+void MX3DTeeth::decode(const platform::KeyedUnarchiver& unarchiver) {
+    repairedValues_.clear();
+    fields().decode(*this, unarchiver);
+    // A value outside what the tooth window and the layout write takes its value of a new record.
+    fields().check(*this, repairedValues_);
     // Not stored: rebuilt by the next layout of the arch.
     curvedPath.reset();
     userCurvedPath.reset();

@@ -83,6 +83,9 @@ class CPRCurvedPath;
 
 namespace mx {
 
+template <class R>
+class RecordFields;
+
 class MX3DTeeth : public platform::ArchivableRecord {
 public:
     MX3DTeeth();
@@ -99,6 +102,9 @@ public:
     // What the last decode could not take, one entry per value; empty for a record that was not
     // read from a file.
     const QStringList& repairedValues() const { return repairedValues_; }
+    // The fields, declared once (plugin/plan/RecordFields.h): the copy, the archive's encoding and
+    // decoding and the limit check are derived from them.
+    static const RecordFields<MX3DTeeth>& fields();
 
     // Jaw, count and shape.
     bool isMaxillary = true;

@@ -6,6 +6,7 @@
 
 #include "platform/QtLog.h"
 #include "plugin/plan/MXPlanValues.h"
+#include "plugin/plan/RecordFields.h"
 
 namespace mx {
 
@@ -23,32 +24,7 @@ MXDrillGuide::~MXDrillGuide() = default;
 
 std::shared_ptr<MXDrillGuide> MXDrillGuide::copy() const {
     auto guide = std::make_shared<MXDrillGuide>();
-    guide->type_ = type_;
-    guide->thickness_ = thickness_;
-    guide->width_ = width_;
-    guide->axialOffset_ = axialOffset_;
-    guide->topThickness_ = topThickness_;
-    guide->angleX_ = angleX_;
-    for (const MXDrillGuideElementPtr& element : drillGuideElements)
-        guide->drillGuideElements.append(element ? element->copy() : nullptr);
-    guide->palatalDepth = palatalDepth;
-    guide->palatalMucosaSupported = palatalMucosaSupported;
-    // The list holds values: the copy's list is its own as soon as either side changes.
-    guide->point3DPositionArray = point3DPositionArray;
-    guide->renderMode = renderMode;
-    guide->isDeletingDrillActors = isDeletingDrillActors;
-    guide->isUnarchiving = false;
-    guide->resolution = resolution;
-    guide->minCalcResolution = minCalcResolution;
-    guide->maxCalcResolution = maxCalcResolution;
-    guide->memoryUsage = memoryUsage;
-    guide->buildDuration = buildDuration;
-    guide->autoResolution = autoResolution;
-    guide->indexOfSelectedNode = indexOfSelectedNode;
-    guide->indexOfSelectedDrillSleeve = indexOfSelectedDrillSleeve;
-    guide->substractAntagonist = substractAntagonist;
-    guide->smoothAntagonist = smoothAntagonist;
-    guide->showScalarDistance = showScalarDistance;
+    fields().copy(*this, *guide);
     return guide;
 }
 
@@ -199,26 +175,168 @@ void MXDrillGuide::resetInfos() {
 
 // ---- Archive -------------------------------------------------------------------------------------
 
-void MXDrillGuide::encode(platform::KeyedArchiver& archiver) const {
-    archiver.encodeInt32(qint32(type_), QStringLiteral("type"));
-    archiver.encodeFloat(thickness_, QStringLiteral("thickness"));
-    archiver.encodeFloat(topThickness_, QStringLiteral("topThickness"));
-    archiver.encodeFloat(angleX_, QStringLiteral("angleX"));
-    archiver.encodeFloat(width_, QStringLiteral("width"));
-    archiver.encodeFloat(axialOffset_, QStringLiteral("axialOffset"));
-    archiver.encodeFloat(palatalDepth, QStringLiteral("palatalDepth"));
-    QVariantList elements;
-    for (const MXDrillGuideElementPtr& element : drillGuideElements)
-        if (element) elements.append(platform::recordVariant(element));
-    archiver.encodeObject(elements, QStringLiteral("drillGuideElements"));
-    archiver.encodeBool(palatalMucosaSupported, QStringLiteral("palatalMucosaSupported"));
-    archiver.encodeBool(autoResolution, QStringLiteral("autoResolution"));
-    archiver.encodeObject(point3DPositionArray, QStringLiteral("point3DPositionArray"));
-    archiver.encodeInt32(indexOfSelectedNode, QStringLiteral("indexOfSelectedNode"));
-    archiver.encodeInt32(indexOfSelectedDrillSleeve, QStringLiteral("indexOfSelectedDrillSleeve"));
-    archiver.encodeBool(substractAntagonist, QStringLiteral("substractAntagonist"));
-    archiver.encodeFloat(smoothAntagonist, QStringLiteral("smoothAntagonist"));
+namespace {
+
+// A stored value outside its range is not given to its setter: the guide keeps the value it has
+// (the blank's or the type's default), and the value is noted.
+void readWithin(const platform::KeyedUnarchiver& unarchiver, const QString& key, MXNumberRange range,
+                const char* what, const std::function<void(float)>& set, float kept, QStringList& notes) {
+    const float value = unarchiver.decodeFloatForKey(key);
+    if (planvalues::inRange(double(value), range.minimum, range.maximum)) {
+        set(value);
+    } else {
+        notes << planvalues::replaced(QLatin1String(what), kept);
+    }
 }
+
+}  // namespace
+
+// The rows in the order the guide writes and reads its keys, then what a copy takes and the file
+// does not keep (the build's state). A read guide starts blank (decode); the settings the window
+// accepts go through the clamped setters, others leave the type's default (or 0) and are noted.
+// A guide of no type keeps the thickness and axial offset it had when it lost its type (setType
+// keeps them; the next type writes its own): they are taken as stored, where its setters would
+// hold them at 0. Neither a copy nor the file keeps the curve (rebuilt from the positions) or
+// isUnarchiving.
+const RecordFields<MXDrillGuide>& MXDrillGuide::fields() {
+    using G = MXDrillGuide;
+    using R = MXDrillGuideRanges;
+    using Unarchiver = platform::KeyedUnarchiver;
+    static const RecordField<G> rows[] = {
+        field<&G::type_, qint32>("type").readBy([](G& g, const Unarchiver& u, const QString& key) {
+            const qint32 type = u.decodeInt32ForKey(key);
+            const bool typeRead = !u.failedKeys().contains(key);
+            if (typeRead && (type == MXDrillGuideTypeUndefined || isTyped(type))) {
+                g.setType(type);
+            } else {
+                g.repairedValues_ << planvalues::replaced(QStringLiteral("the type"), 0.0);
+                g.setType(MXDrillGuideTypeUndefined);
+            }
+        }),
+        field<&G::thickness_>("thickness").readBy([](G& g, const Unarchiver& u, const QString& key) {
+            const bool typed = isTyped(g.type_);
+            readWithin(u, key, R::thickness, "the thickness", [&g, typed](float v) { typed ? g.setThickness(v) : void(g.thickness_ = v); },
+                       g.thickness_, g.repairedValues_);
+        }),
+        field<&G::topThickness_>("topThickness").readBy([](G& g, const Unarchiver& u, const QString& key) {
+            readWithin(u, key, R::topThickness, "the top thickness", [&g](float v) { g.setTopThickness(v); }, 0.0f, g.repairedValues_);
+        }),
+        field<&G::angleX_>("angleX").readBy([](G& g, const Unarchiver& u, const QString& key) {
+            readWithin(u, key, R::angleX, "the angle X", [&g](float v) { g.setAngleX(v); }, 0.0f, g.repairedValues_);
+        }),
+        field<&G::width_>("width").readBy([](G& g, const Unarchiver& u, const QString& key) {
+            readWithin(u, key, R::width, "the width", [&g](float v) { g.setWidth(v); }, g.width_, g.repairedValues_);
+        }),
+        field<&G::axialOffset_>("axialOffset").readBy([](G& g, const Unarchiver& u, const QString& key) {
+            const bool typed = isTyped(g.type_);
+            readWithin(u, key, R::axialOffset, "the axial offset",
+                       [&g, typed](float v) { typed ? g.setAxialOffset(v) : void(g.axialOffset_ = v); }, g.axialOffset_, g.repairedValues_);
+        }),
+        field<&G::palatalDepth>("palatalDepth").readBy([](G& g, const Unarchiver& u, const QString& key) {
+            g.palatalDepth = MXTSDrillGuidePalatalDepth;
+            readWithin(u, key, R::palatalDepth, "the palatal depth", [&g](float v) { g.palatalDepth = v; }, g.palatalDepth,
+                       g.repairedValues_);
+        }),
+        RecordField<G>{
+            .key = "drillGuideElements",
+            .encode = [](const G& g, platform::KeyedArchiver& a, const QString& key) {
+                a.encodeObject(recordfields::recordList(g.drillGuideElements), key);
+            },
+            // Settings that are no node's settings are replaced by those a new node gets, so that
+            // every other node keeps its own.
+            .decode = [](G& g, const Unarchiver& u, const QString& key) {
+                g.guideCurvedPath_ = std::make_unique<CPRCurvedPath>();
+                for (const QVariant& value : u.decodeArrayForKey(key)) {
+                    if (MXDrillGuideElementPtr element = platform::recordCast<MXDrillGuideElement>(value)) {
+                        g.drillGuideElements.append(element);
+                    } else {
+                        g.drillGuideElements.append(std::make_shared<MXDrillGuideElement>(g.width_, 0.0f, g.thickness_));
+                        g.repairedValues_ << QStringLiteral("the settings of node %1 (now the guide's: not node settings)")
+                                                 .arg(g.drillGuideElements.size());
+                    }
+                }
+                g.repairElements();
+            },
+            .copy = [](const G& from, G& to) {
+                for (const MXDrillGuideElementPtr& element : from.drillGuideElements)
+                    to.drillGuideElements.append(element ? element->copy() : nullptr);
+            },
+            .same = [](const G& a, const G& b) { return recordfields::sameRecords(a.drillGuideElements, b.drillGuideElements); },
+        },
+        field<&G::palatalMucosaSupported>("palatalMucosaSupported"),
+        // Read after the build state is reset to the type's (the stored top thickness and angle kept).
+        field<&G::autoResolution>("autoResolution").readBy([](G& g, const Unarchiver& u, const QString& key) {
+            const float keptTopThickness = g.topThickness_, keptAngleX = g.angleX_;
+            g.resetInfos();
+            g.topThickness_ = keptTopThickness;
+            g.angleX_ = keptAngleX;
+            g.autoResolution = u.decodeBoolForKey(key);
+        }),
+        // Node i is position i with settings i. Only points of the 3D view are node positions: a
+        // node whose position is anything else is left out with its settings, so that each
+        // remaining position keeps its own settings. Settings beyond the positions belong to no node
+        // and go; a position beyond the settings gets a new node's when the guide is attached,
+        // except in a plan written before the settings existed (none stored), all told.
+        field<&G::point3DPositionArray>("point3DPositionArray").readBy([](G& g, const Unarchiver& u, const QString& key) {
+            const QVariantList positions = u.decodeArrayForKey(key);
+            const qsizetype settings = g.drillGuideElements.size();
+            QList<MXDrillGuideElementPtr> kept;
+            for (qsizetype i = 0; i < positions.size(); ++i) {
+                if (planvalues::isPoint(positions.at(i))) {
+                    g.point3DPositionArray.append(positions.at(i));
+                    if (i < settings) kept.append(g.drillGuideElements.at(i));
+                } else {
+                    g.repairedValues_ << QStringLiteral("node %1 (left out: its position is no point of the 3D view)").arg(i + 1);
+                }
+            }
+            const auto nodes = [](qsizetype first, qsizetype last) {
+                return first == last ? QStringLiteral("node %1").arg(first) : QStringLiteral("nodes %1 to %2").arg(first).arg(last);
+            };
+            if (settings > positions.size())
+                g.repairedValues_ << QStringLiteral("the settings of %1 (left out: the guide has %2)")
+                                         .arg(nodes(positions.size() + 1, settings),
+                                              positions.size() == 1 ? QStringLiteral("1 node") : QStringLiteral("%1 nodes").arg(positions.size()));
+            else if (settings > 0 && settings < positions.size())
+                g.repairedValues_ << QStringLiteral("the settings of %1 (none stored: now a new node's)").arg(nodes(settings + 1, positions.size()));
+            g.drillGuideElements = kept;
+        }),
+        // The selected node is one of the nodes (0 without any). A negative one reads 0, as ever;
+        // one past the last is what a deletion of the last node leaves while the settings window is
+        // closed: taken as the last, without a word; one further beyond is no node and is named.
+        field<&G::indexOfSelectedNode>("indexOfSelectedNode").readBy([](G& g, const Unarchiver& u, const QString& key) {
+            const qint32 storedNode = u.decodeInt32ForKey(key);
+            const qint32 lastNode = qint32(std::max<qsizetype>(0, g.point3DPositionArray.size() - 1));
+            g.indexOfSelectedNode = std::clamp<qint32>(storedNode, 0, lastNode);
+            if (storedNode > (g.point3DPositionArray.isEmpty() ? lastNode : lastNode + 1))
+                g.repairedValues_ << (g.point3DPositionArray.isEmpty()
+                                          ? QStringLiteral("the selected node (now none: the guide has no nodes)")
+                                          : QStringLiteral("the selected node (now node %1 of %2)")
+                                                .arg(g.indexOfSelectedNode + 1)
+                                                .arg(g.point3DPositionArray.size()));
+        }),
+        field<&G::indexOfSelectedDrillSleeve>("indexOfSelectedDrillSleeve").readBy([](G& g, const Unarchiver& u, const QString& key) {
+            g.indexOfSelectedDrillSleeve = std::max<qint32>(0, u.decodeInt32ForKey(key));
+        }),
+        field<&G::substractAntagonist>("substractAntagonist"),
+        field<&G::smoothAntagonist>("smoothAntagonist").readBy([](G& g, const Unarchiver& u, const QString& key) {
+            readWithin(u, key, MXNumberRange{0.0, 1.0}, "the smoothing of the antagonist", [&g](float v) { g.smoothAntagonist = v; }, 0.0f,
+                       g.repairedValues_);
+        }),
+        // The build's state: copied, never stored.
+        field<&G::renderMode>("renderMode").notArchived(),
+        field<&G::isDeletingDrillActors>("isDeletingDrillActors").notArchived(),
+        field<&G::resolution>("resolution").notArchived(),
+        field<&G::minCalcResolution>("minCalcResolution").notArchived(),
+        field<&G::maxCalcResolution>("maxCalcResolution").notArchived(),
+        field<&G::memoryUsage>("memoryUsage").notArchived(),
+        field<&G::buildDuration>("buildDuration").notArchived(),
+        field<&G::showScalarDistance>("showScalarDistance").notArchived(),
+    };
+    static const RecordFields<G> table(rows);
+    return table;
+}
+
+void MXDrillGuide::encode(platform::KeyedArchiver& archiver) const { fields().encode(*this, archiver); }
 
 void MXDrillGuide::decode(const platform::KeyedUnarchiver& unarchiver) {
     // A read guide starts blank: only what the type's defaults, the stored keys and resetInfos
@@ -231,99 +349,8 @@ void MXDrillGuide::decode(const platform::KeyedUnarchiver& unarchiver) {
     point3DPositionArray.clear();
     isDeletingDrillActors = false;
     repairedValues_.clear();
-
-    // A stored value outside its range is not given to its setter: the guide keeps the value it
-    // has (the blank's or the type's default), and the value is noted.
-    auto stored = [&](const char* key, MXNumberRange range, const char* what, const std::function<void(float)>& set, float kept) {
-        const float value = unarchiver.decodeFloatForKey(QLatin1String(key));
-        if (planvalues::inRange(double(value), range.minimum, range.maximum)) {
-            set(value);
-        } else {
-            repairedValues_ << planvalues::replaced(QLatin1String(what), kept);
-        }
-    };
-
     renderMode = MXDrillGuideRenderModePreview;
-    const qint32 type = unarchiver.decodeInt32ForKey(QStringLiteral("type"));
-    const bool typeRead = !unarchiver.failedKeys().contains(QStringLiteral("type"));
-    if (typeRead && (type == MXDrillGuideTypeUndefined || isTyped(type))) {
-        setType(type);
-    } else {
-        repairedValues_ << planvalues::replaced(QStringLiteral("the type"), 0.0);
-        setType(MXDrillGuideTypeUndefined);
-    }
-    // Values the settings window accepts go through the clamped setters, as ever; others leave the
-    // type's default (or 0). A guide of no type keeps the thickness and axial offset it had when
-    // it lost its type (setType keeps them; the next type writes its own): they are taken as
-    // stored, where its setters would hold them at 0.
-    using R = MXDrillGuideRanges;
-    const bool typed = isTyped(type_);
-    stored("thickness", R::thickness, "the thickness", [this, typed](float v) { typed ? setThickness(v) : void(thickness_ = v); }, thickness_);
-    stored("topThickness", R::topThickness, "the top thickness", [this](float v) { setTopThickness(v); }, 0.0f);
-    stored("angleX", R::angleX, "the angle X", [this](float v) { setAngleX(v); }, 0.0f);
-    stored("width", R::width, "the width", [this](float v) { setWidth(v); }, width_);
-    stored("axialOffset", R::axialOffset, "the axial offset",
-           [this, typed](float v) { typed ? setAxialOffset(v) : void(axialOffset_ = v); }, axialOffset_);
-    palatalDepth = MXTSDrillGuidePalatalDepth;
-    stored("palatalDepth", R::palatalDepth, "the palatal depth", [this](float v) { palatalDepth = v; }, palatalDepth);
-    guideCurvedPath_ = std::make_unique<CPRCurvedPath>();
-    // Settings that are no node's settings are replaced by those a new node gets, so that every
-    // other node keeps its own.
-    for (const QVariant& value : unarchiver.decodeArrayForKey(QStringLiteral("drillGuideElements"))) {
-        if (MXDrillGuideElementPtr element = platform::recordCast<MXDrillGuideElement>(value)) {
-            drillGuideElements.append(element);
-        } else {
-            drillGuideElements.append(std::make_shared<MXDrillGuideElement>(width_, 0.0f, thickness_));
-            repairedValues_ << QStringLiteral("the settings of node %1 (now the guide's: not node settings)").arg(drillGuideElements.size());
-        }
-    }
-    repairElements();
-    palatalMucosaSupported = unarchiver.decodeBoolForKey(QStringLiteral("palatalMucosaSupported"));
-    const float keptTopThickness = topThickness_, keptAngleX = angleX_;
-    resetInfos();
-    topThickness_ = keptTopThickness;
-    angleX_ = keptAngleX;
-    autoResolution = unarchiver.decodeBoolForKey(QStringLiteral("autoResolution"));
-    // Node i is position i with settings i. Only points of the 3D view are node positions: a node
-    // whose position is anything else is left out with its settings, so that each remaining
-    // position keeps its own settings. Settings beyond the positions belong to no node and go; a
-    // position beyond the settings gets a new node's when the guide is attached, except in a plan
-    // written before the settings existed (none stored), all told.
-    const QVariantList positions = unarchiver.decodeArrayForKey(QStringLiteral("point3DPositionArray"));
-    const qsizetype settings = drillGuideElements.size();
-    QList<MXDrillGuideElementPtr> kept;
-    for (qsizetype i = 0; i < positions.size(); ++i) {
-        if (planvalues::isPoint(positions.at(i))) {
-            point3DPositionArray.append(positions.at(i));
-            if (i < settings) kept.append(drillGuideElements.at(i));
-        } else {
-            repairedValues_ << QStringLiteral("node %1 (left out: its position is no point of the 3D view)").arg(i + 1);
-        }
-    }
-    const auto nodes = [](qsizetype first, qsizetype last) {
-        return first == last ? QStringLiteral("node %1").arg(first) : QStringLiteral("nodes %1 to %2").arg(first).arg(last);
-    };
-    if (settings > positions.size())
-        repairedValues_ << QStringLiteral("the settings of %1 (left out: the guide has %2)")
-                               .arg(nodes(positions.size() + 1, settings),
-                                    positions.size() == 1 ? QStringLiteral("1 node") : QStringLiteral("%1 nodes").arg(positions.size()));
-    else if (settings > 0 && settings < positions.size())
-        repairedValues_ << QStringLiteral("the settings of %1 (none stored: now a new node's)").arg(nodes(settings + 1, positions.size()));
-    drillGuideElements = kept;
-    // The selected node is one of the nodes (0 without any). A negative one reads 0, as ever; one
-    // past the last is what a deletion of the last node leaves while the settings window is
-    // closed: taken as the last, without a word; one further beyond is no node and is named.
-    const qint32 storedNode = unarchiver.decodeInt32ForKey(QStringLiteral("indexOfSelectedNode"));
-    const qint32 lastNode = qint32(std::max<qsizetype>(0, point3DPositionArray.size() - 1));
-    indexOfSelectedNode = std::clamp<qint32>(storedNode, 0, lastNode);
-    if (storedNode > (point3DPositionArray.isEmpty() ? lastNode : lastNode + 1))
-        repairedValues_ << (point3DPositionArray.isEmpty()
-                                ? QStringLiteral("the selected node (now none: the guide has no nodes)")
-                                : QStringLiteral("the selected node (now node %1 of %2)").arg(indexOfSelectedNode + 1).arg(point3DPositionArray.size()));
-    indexOfSelectedDrillSleeve =
-        std::max<qint32>(0, unarchiver.decodeInt32ForKey(QStringLiteral("indexOfSelectedDrillSleeve")));
-    substractAntagonist = unarchiver.decodeBoolForKey(QStringLiteral("substractAntagonist"));
-    stored("smoothAntagonist", MXNumberRange{0.0, 1.0}, "the smoothing of the antagonist", [this](float v) { smoothAntagonist = v; }, 0.0f);
+    fields().decode(*this, unarchiver);
 }
 
 void MXDrillGuide::repairElements() {

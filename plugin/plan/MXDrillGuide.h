@@ -88,6 +88,9 @@
 
 namespace mx {
 
+template <class R>
+class RecordFields;
+
 // The guide's announcement (platform::Announcements): delivered (object: the 3D view) from the main
 // queue after the view's guide changed, with the kinds of change guide::GuideChanges names
 // (plugin/guide/logic/GuideChanges.h, which announces it). Named here, with the record, so that a
@@ -218,6 +221,9 @@ public:
     // What the last decode could not take (see the top of the file), one entry per value or node;
     // empty for a guide that was not read from a file.
     const QStringList& repairedValues() const { return repairedValues_; }
+    // The fields, declared once (plugin/plan/RecordFields.h): the copy, the archive's encoding and
+    // decoding are derived from them.
+    static const RecordFields<MXDrillGuide>& fields();
 
     // ---- Type and clamped settings ----
     qint64 type() const { return type_; }

@@ -12,6 +12,9 @@
 
 namespace mx {
 
+template <class R>
+class RecordFields;
+
 class MXDrillGuideElement : public platform::ArchivableRecord {
 public:
     MXDrillGuideElement() = default;  // all zero
@@ -30,6 +33,9 @@ public:
     QString archiveClassName() const override { return className(); }
     void encode(platform::KeyedArchiver& archiver) const override;
     void decode(const platform::KeyedUnarchiver& unarchiver) override;
+    // The fields, declared once (plugin/plan/RecordFields.h): the copy and the archive's encoding
+    // and decoding are derived from them.
+    static const RecordFields<MXDrillGuideElement>& fields();
 };
 
 using MXDrillGuideElementPtr = std::shared_ptr<MXDrillGuideElement>;

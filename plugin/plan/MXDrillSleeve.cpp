@@ -8,24 +8,13 @@
 #include "platform/UserDefaults.h"
 #include "plugin/core/MXUserDefaults.h"
 #include "plugin/plan/MXPlanValues.h"
+#include "plugin/plan/RecordFields.h"
 
 namespace mx {
 
 namespace {
 
 const platform::RecordClassRegistration<MXDrillSleeve> registration(MXDrillSleeve::archiveName());
-
-namespace keys {
-const QString innerRadius = QStringLiteral("innerRadius");
-const QString distanceFromCollar = QStringLiteral("distanceFromCollar");
-const QString drillLength = QStringLiteral("drillLength");
-const QString thickness = QStringLiteral("thickness");
-const QString drillLengthLocked = QStringLiteral("drillLengthLockedKey");
-const QString isBoneScrewSleeve = QStringLiteral("isBoneScrewSleeve");
-const QString isAnchorPinSleeve = QStringLiteral("isAnchorPinSleeve");
-const QString fitFactor = QStringLiteral("fitFactor");
-const QString length = QStringLiteral("length");
-}  // namespace keys
 
 constexpr double kDefaultDistanceFromCollar = 1.0;
 constexpr double kDefaultThickness = 3.0;
@@ -256,57 +245,89 @@ double MXDrillSleeve::wideInnerDiameter() { return MXUserDefaults::drillSleeveWi
 
 // ---- keyed archiving ----
 
-void MXDrillSleeve::encode(platform::KeyedArchiver& archiver) const {
-    archiver.encodeDouble(innerRadius_, keys::innerRadius);
-    archiver.encodeDouble(distanceFromCollar_, keys::distanceFromCollar);
-    archiver.encodeDouble(drillLength_, keys::drillLength);
-    archiver.encodeDouble(thickness_, keys::thickness);
-    archiver.encodeBool(drillLengthLocked_, keys::drillLengthLocked);
-    archiver.encodeBool(isBoneScrewSleeve_, keys::isBoneScrewSleeve);
-    archiver.encodeBool(isAnchorPinSleeve_, keys::isAnchorPinSleeve);
-    archiver.encodeFloat(fitFactor_, keys::fitFactor);
-    archiver.encodeDouble(length_, keys::length);
+namespace {
+
+// A stored value outside its range comes from a damaged or foreign file: it takes the value of a
+// new sleeve, brought within the range, and is noted.
+template <class V>
+void keepWithin(V& value, MXNumberRange range, const char* what, double repaired, QStringList& notes) {
+    if (MXNumberField::isWithin(double(value), range)) return;
+    repaired = std::clamp(repaired, range.minimum, range.maximum);
+    value = static_cast<V>(repaired);
+    notes << planvalues::replaced(QLatin1String(what), repaired);
 }
 
+}  // namespace
+
+// The rows in the order of the limit check (the archive sorts the keys it writes). Archives
+// written before a value existed hold 0 for it: the inner radius, fit factor, thickness and drill
+// length read as a new sleeve's then. The kind flags choose the limits.
+const RecordFields<MXDrillSleeve>& MXDrillSleeve::fields() {
+    using S = MXDrillSleeve;
+    using Unarchiver = platform::KeyedUnarchiver;
+    static const RecordField<S> rows[] = {
+        field<&S::innerRadius_>("innerRadius")
+            .readBy([](S& s, const Unarchiver& u, const QString& key) {
+                s.innerRadius_ = u.decodeDoubleForKey(key);
+                if (s.innerRadius_ == 0.0) s.innerRadius_ = preferredInnerRadius();
+            })
+            .checkedBy([](S& s, const RecordField<S>&, QStringList& notes) {
+                keepWithin(s.innerRadius_, s.isBoneScrewSleeve_ ? Limits::boneScrewInnerRadius : Limits::innerRadius, "the inner radius",
+                           preferredInnerRadius(), notes);
+            }),
+        field<&S::fitFactor_>("fitFactor")
+            .readBy([](S& s, const Unarchiver& u, const QString& key) {
+                s.fitFactor_ = u.decodeFloatForKey(key);
+                if (s.fitFactor_ == 0.0f) s.fitFactor_ = preferredFitFactor();
+            })
+            .checkedBy([](S& s, const RecordField<S>&, QStringList& notes) {
+                keepWithin(s.fitFactor_, Limits::fitFactor, "the fit factor", double(preferredFitFactor()), notes);
+            }),
+        field<&S::thickness_>("thickness")
+            .readBy([](S& s, const Unarchiver& u, const QString& key) {
+                s.thickness_ = u.decodeDoubleForKey(key);
+                if (s.thickness_ == 0.0) s.thickness_ = kDefaultThickness;
+            })
+            .checkedBy([](S& s, const RecordField<S>&, QStringList& notes) {
+                keepWithin(s.thickness_, Limits::thickness, "the thickness", kDefaultThickness, notes);
+            }),
+        field<&S::drillLength_>("drillLength")
+            .readBy([](S& s, const Unarchiver& u, const QString& key) {
+                s.drillLength_ = u.decodeDoubleForKey(key);
+                if (s.drillLength_ == 0.0) s.drillLength_ = kDefaultDrillLength;
+            })
+            .checkedBy([](S& s, const RecordField<S>&, QStringList& notes) {
+                keepWithin(s.drillLength_, s.isAtCollar() ? Limits::atCollarDrillLength : Limits::storedDrillLength, "the drill length",
+                           kDefaultDrillLength, notes);
+            }),
+        // Archives written before the distance existed hold 0 for it, taken as it is.
+        field<&S::distanceFromCollar_>("distanceFromCollar").checkedBy([](S& s, const RecordField<S>&, QStringList& notes) {
+            if (s.distanceFromCollar_ != 0.0)
+                keepWithin(s.distanceFromCollar_, Limits::storedDistanceFromCollar(s.isAtCollar()), "the distance from the collar",
+                           s.isAtCollar() ? 0.0 : kDefaultDistanceFromCollar, notes);
+        }),
+        // An ordinary sleeve's length is derived from the others (configure).
+        field<&S::length_>("length").checkedBy([](S& s, const RecordField<S>&, QStringList& notes) {
+            if (s.isAtCollar()) keepWithin(s.length_, Limits::storedSetLength, "the length", 0.0, notes);
+        }),
+        field<&S::drillLengthLocked_>("drillLengthLockedKey"),
+        field<&S::isBoneScrewSleeve_>("isBoneScrewSleeve"),
+        field<&S::isAnchorPinSleeve_>("isAnchorPinSleeve"),
+    };
+    static const RecordFields<S> table(rows);
+    return table;
+}
+
+void MXDrillSleeve::encode(platform::KeyedArchiver& archiver) const { fields().encode(*this, archiver); }
+
 void MXDrillSleeve::decode(const platform::KeyedUnarchiver& unarchiver) {
-    innerRadius_ = unarchiver.decodeDoubleForKey(keys::innerRadius);
-    distanceFromCollar_ = unarchiver.decodeDoubleForKey(keys::distanceFromCollar);
-    drillLength_ = unarchiver.decodeDoubleForKey(keys::drillLength);
-    thickness_ = unarchiver.decodeDoubleForKey(keys::thickness);
-    drillLengthLocked_ = unarchiver.decodeBoolForKey(keys::drillLengthLocked);
-    isBoneScrewSleeve_ = unarchiver.decodeBoolForKey(keys::isBoneScrewSleeve);
-    isAnchorPinSleeve_ = unarchiver.decodeBoolForKey(keys::isAnchorPinSleeve);
-    fitFactor_ = unarchiver.decodeFloatForKey(keys::fitFactor);
-    length_ = unarchiver.decodeDoubleForKey(keys::length);
+    fields().decode(*this, unarchiver);
     implantLength_ = 0.0;
     outerRadius_ = 0.0;
-
-    // Archives written before a value existed hold 0 for it.
-    if (innerRadius_ == 0.0) innerRadius_ = preferredInnerRadius();
-    if (fitFactor_ == 0.0f) fitFactor_ = preferredFitFactor();
-    if (thickness_ == 0.0) thickness_ = kDefaultThickness;
-    if (drillLength_ == 0.0) drillLength_ = kDefaultDrillLength;
     // A value outside the sleeve's limits comes from a damaged or foreign file: it takes the value
     // of a new sleeve, brought within the limits.
     repairedValues_.clear();
-    const bool atCollar = isBoneScrewSleeve_ || isAnchorPinSleeve_;
-    auto check = [this](auto& value, MXNumberRange range, const char* what, double repaired) {
-        if (MXNumberField::isWithin(double(value), range)) return;
-        repaired = std::clamp(repaired, range.minimum, range.maximum);
-        value = static_cast<std::remove_reference_t<decltype(value)>>(repaired);
-        repairedValues_ << planvalues::replaced(QLatin1String(what), repaired);
-    };
-    check(innerRadius_, isBoneScrewSleeve_ ? Limits::boneScrewInnerRadius : Limits::innerRadius, "the inner radius", preferredInnerRadius());
-    check(fitFactor_, Limits::fitFactor, "the fit factor", double(preferredFitFactor()));
-    check(thickness_, Limits::thickness, "the thickness", kDefaultThickness);
-    check(drillLength_, atCollar ? Limits::atCollarDrillLength : Limits::storedDrillLength, "the drill length", kDefaultDrillLength);
-    // Archives written before the distance existed hold 0 for it, taken as it is.
-    if (distanceFromCollar_ != 0.0)
-        check(distanceFromCollar_, Limits::storedDistanceFromCollar(atCollar), "the distance from the collar",
-              atCollar ? 0.0 : kDefaultDistanceFromCollar);
-    // An ordinary sleeve's length is derived from the others (configure).
-    if (atCollar) check(length_, Limits::storedSetLength, "the length", 0.0);
-
+    fields().check(*this, repairedValues_);
     for (int i = 0; i < 3; ++i) {
         collarPoint_[i] = 0.0;
         tangent_[i] = 0.0;

@@ -80,6 +80,8 @@ struct MXDrillSleeveLimits {
 };
 
 class MXDrillSleeve;
+template <class R>
+class RecordFields;
 using MXDrillSleevePtr = std::shared_ptr<MXDrillSleeve>;
 
 class MXDrillSleeve : public platform::ArchivableRecord {
@@ -190,7 +192,7 @@ public:
 
     // ---- Keyed archiving ----
     // Writes "innerRadius", "distanceFromCollar", "drillLength", "thickness", "drillLengthLockedKey",
-    // "isBoneScrewSleeve", "isAnchorPinSleeve", "fitFactor" and "length", in this order. The
+    // "isBoneScrewSleeve", "isAnchorPinSleeve", "fitFactor" and "length" (fields()). The
     // implant length, collar point, axis and outer radius are not written.
     // Decoding reads the nine values, sets the implant length and outer radius to 0, repairs an
     // inner radius, fit factor, thickness or drill length of 0 (preferences or the defaults above;
@@ -219,8 +221,13 @@ public:
     // the implant is drawn, so a plan stored before holds the drill length of the implant's
     // earlier length.
     void takeKind(bool isBoneScrewSleeve, bool isAnchorPinSleeve);
+    // The archived fields, declared once (plugin/plan/RecordFields.h): the encoding, the decoding
+    // and the limit check are derived from them. copy() copies every member (archived or not) as
+    // it is, by the member-wise copy.
+    static const RecordFields<MXDrillSleeve>& fields();
 
 private:
+    bool isAtCollar() const { return isBoneScrewSleeve_ || isAnchorPinSleeve_; }
     // Sets the distance of a sleeve whose kind (at the collar or ordinary) has just changed.
     void kindChanged(bool wasAtCollar, bool wasBoneScrew);
     // Runs `change` and notes each stored value it changed (the inner radius, the drill length, the

@@ -174,19 +174,25 @@ private:
     double positionOfMidline_ = 0.5;
 };
 
+// The window a ruler is measured in, which decides how it is drawn, made current and paired: the
+// ruler window holds one ruler of free measures; the orthodontic window holds the rulers of paired
+// contact points, drawn together with their arches and compared by the Bolton analysis.
+enum class MXRulerWindow { Ruler, Orthodontic };
+
 // The three rulers of a 3D view, in one table: the general ruler of the ruler window and the
 // mandibular and maxillary rulers of the orthodontic window, each with the key under which the
-// plan stores its points and the ruler as the user knows it (in the plan's alerts).
+// plan stores its points, the ruler as the user knows it (in the plan's alerts) and its window.
 struct MXRulerKindRow {
     MXRuler::Kind kind;
     const char* planKey;
     const char* title;
+    MXRulerWindow window;
 };
 
 inline constexpr MXRulerKindRow kRulerKinds[] = {
-    {MXRuler::General, "MXAllMeasurementsKey", "the ruler"},
-    {MXRuler::Mandibular, "MXAllMeasurements1Key", "the mandibular orthodontic ruler"},
-    {MXRuler::Maxillary, "MXAllMeasurements2Key", "the maxillary orthodontic ruler"},
+    {MXRuler::General, "MXAllMeasurementsKey", "the ruler", MXRulerWindow::Ruler},
+    {MXRuler::Mandibular, "MXAllMeasurements1Key", "the mandibular orthodontic ruler", MXRulerWindow::Orthodontic},
+    {MXRuler::Maxillary, "MXAllMeasurements2Key", "the maxillary orthodontic ruler", MXRulerWindow::Orthodontic},
 };
 
 // The kind of a ruler index: any index that is no kind's means the general ruler.
@@ -195,5 +201,21 @@ constexpr MXRuler::Kind rulerKindOfIndex(int index) {
         if (row.kind == index) return row.kind;
     return MXRuler::General;
 }
+
+// The window of a ruler index (any index that is no kind's: the general ruler's).
+constexpr MXRulerWindow rulerWindowOf(int index) {
+    for (const MXRulerKindRow& row : kRulerKinds)
+        if (row.kind == rulerKindOfIndex(index)) return row.window;
+    return MXRulerWindow::Ruler;
+}
+
+// The first ruler of a window (the one its window opens on).
+constexpr MXRuler::Kind firstRulerOf(MXRulerWindow window) {
+    for (const MXRulerKindRow& row : kRulerKinds)
+        if (row.window == window) return row.kind;
+    return MXRuler::General;
+}
+static_assert(firstRulerOf(MXRulerWindow::Ruler) == MXRuler::General, "the ruler window opens on ruler 0");
+static_assert(firstRulerOf(MXRulerWindow::Orthodontic) == MXRuler::Mandibular, "the orthodontic window opens on ruler 1");
 
 }  // namespace mx

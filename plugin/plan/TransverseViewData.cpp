@@ -10,6 +10,7 @@
 #include "platform/QtLog.h"
 #include "plugin/core/MXUserDefaults.h"
 #include "plugin/plan/MXPlanValues.h"
+#include "plugin/plan/RecordFields.h"
 
 namespace mx {
 
@@ -20,43 +21,6 @@ static_assert(MXUserDefaultsLimits::favoriteImplantDiameter.minimum > 0.0 &&
               MXUserDefaultsLimits::favoriteImplantDiameter.maximum <= 10.0 * double(TransverseViewDataRanges::kMaxImplantWidth));
 
 const platform::RecordClassRegistration<TransverseViewData> registration(TransverseViewData::archiveName());
-
-namespace keys {
-const QString roiList = QStringLiteral("roiList");
-const QString transverseSectionPosition = QStringLiteral("transverseSectionPosition");
-const QString parentROI = QStringLiteral("parentROI");
-const QString textROI = QStringLiteral("textROI");
-const QString implantName = QStringLiteral("implantName");
-const QString implantId = QStringLiteral("implantId");
-const QString implantWidth = QStringLiteral("implantWidth");
-const QString implantLength = QStringLiteral("implantLength");
-const QString implantMDAngle = QStringLiteral("implantMDAngle");
-const QString implantBLAngle = QStringLiteral("implantBLAngle");
-const QString implantNumber = QStringLiteral("implantNumber");
-const QString ROIVolume = QStringLiteral("ROIVolume");
-const QString autoWidth = QStringLiteral("autoWidth");
-const QString implantROIThickness = QStringLiteral("implantROIThickness");
-const QString implantROIOpacity = QStringLiteral("implantROIOpacity");
-const QString implantROIColorRed = QStringLiteral("implantROIColorRed");
-const QString implantROIColorGreen = QStringLiteral("implantROIColorGreen");
-const QString implantROIColorBlue = QStringLiteral("implantROIColorBlue");
-const QString implantROIName = QStringLiteral("implantROIName");
-const QString drillSleeve = QStringLiteral("drillSleeve");
-const QString parentROIRelativePoints = QStringLiteral("parentROIRelativePoints");
-const QString hasMultiunit = QStringLiteral("hasMultiunit");
-const QString muAngle = QStringLiteral("muAngle");
-const QString muRotation = QStringLiteral("muRotation");
-const QString muHeight = QStringLiteral("_muHeight");
-const QString muDiameter = QStringLiteral("_muDiameter");
-const QString tcmuHeight = QStringLiteral("_tcmuHeight");
-const QString tcmuDiameter = QStringLiteral("_tcmuDiameter");
-const QString apcDiscard = QStringLiteral("_apcDiscard");
-const QString apcAnchorVestibularOffset = QStringLiteral("_apcAnchorVestibularOffset");
-const QString apcGumVerticalOffset = QStringLiteral("_apcGumVerticalOffset");
-const QString apcGumMDOffset = QStringLiteral("_apcGumMDOffset");
-const QString apcGumVestibularOffset = QStringLiteral("_apcGumVestibularOffset");
-const QString discardFromDrillguide = QStringLiteral("discardFromDrillguide");
-}  // namespace keys
 
 // Colour of the implant's regions in a new record.
 constexpr float kNewColorRed = 0.0f;
@@ -170,190 +134,198 @@ void TransverseViewData::setMuDiameter(double diameter) {
     tcmuDiameter_ = diameter;
 }
 
+// ---- the fields ----
+
+namespace {
+
+// An implant's region stored in the record (its axis line or label): drawn again from the axis
+// points when the implant is shown, so one that could not be read is left out, and noted.
+ROIPtr storedRegion(const platform::KeyedUnarchiver& unarchiver, const QString& key, const char* what, QStringList& notes) {
+    const QVariant value = unarchiver.decodeObjectForKey(key);
+    if (ROIPtr roi = platform::recordCast<ROI>(value)) return roi;
+    const QStringList failures = unarchiver.failures(key);
+    if (!value.isValid() && failures.isEmpty()) return nullptr;  // none stored
+    const QString why = value.isValid() ? QStringLiteral("not a region") : failures.join(QStringLiteral(", "));
+    platform::logError(QStringLiteral("section record: \"%1\" left out: %2").arg(key, why));
+    notes << QStringLiteral("%1 (left out: %2)").arg(QLatin1String(what), why);
+    return nullptr;
+}
+
+// A stored 0 is an archive older than the value: it reads as `older`.
+template <class T>
+T unlessZero(T stored, T older) {
+    return stored == T(0) ? older : stored;
+}
+
+}  // namespace
+
+const RecordFields<TransverseViewData>& TransverseViewData::fields() {
+    using R = TransverseViewDataRanges;
+    using T = TransverseViewData;
+    using Unarchiver = platform::KeyedUnarchiver;
+    static const RecordField<T> rows[] = {
+        // Regions of the section; an entry that is not a region (a region that could not be read
+        // among them) is left out and noted with its reason.
+        RecordField<T>{
+            .key = "roiList",
+            .encode = [](const T& r, platform::KeyedArchiver& a, const QString& key) { a.encodeObject(recordfields::recordList(*r.roiList_), key); },
+            .decode = [](T& r, const Unarchiver& u, const QString& key) {
+                r.roiList_ = std::make_shared<ROIList>();
+                const QVariantList regions = u.decodeArrayForKey(key);
+                QStringList reasons = u.failures(key);
+                for (qsizetype i = 0; i < regions.size(); ++i) {
+                    if (ROIPtr roi = platform::recordCast<ROI>(regions.at(i))) {
+                        r.roiList_->push_back(std::move(roi));
+                        continue;
+                    }
+                    const QString why = !regions.at(i).isValid() && !reasons.isEmpty() ? reasons.takeFirst() : QStringLiteral("not a region");
+                    platform::logError(QStringLiteral("section record: entry %1 of \"roiList\" left out: %2").arg(i + 1).arg(why));
+                    r.repairedValues_ << QStringLiteral("region %1 (left out: %2)").arg(i + 1).arg(why);
+                }
+                if (regions.isEmpty() && !reasons.isEmpty()) r.repairedValues_ << QStringLiteral("the regions (left out: not a list)");
+            },
+            .copy = [](const T& from, T& to) {
+                for (const ROIPtr& roi : *from.roiList_) to.roiList_->push_back(copyOf(roi));
+            },
+            .same = [](const T& a, const T& b) { return recordfields::sameRecords(*a.roiList_, *b.roiList_); },
+        },
+        field<&T::transverseSectionPosition_>("transverseSectionPosition"),
+        field<&T::parentROI_>("parentROI").readBy([](T& r, const Unarchiver& u, const QString& key) {
+            r.parentROI_ = storedRegion(u, key, "the implant's axis line", r.repairedValues_);
+        }),
+        field<&T::textROI_>("textROI").readBy([](T& r, const Unarchiver& u, const QString& key) {
+            r.textROI_ = storedRegion(u, key, "the implant's label", r.repairedValues_);
+        }),
+        field<&T::implantName_>("implantName"),
+        field<&T::implantId_>("implantId"),
+        // Sizes not chosen yet are 0: the next drawing of the implant takes them from its axis.
+        field<&T::implantWidth_>("implantWidth").checkedBy([](T& r, const RecordField<T>&, QStringList& notes) {
+            if (planvalues::inRange(double(r.implantWidth_), 0.0, double(R::kMaxImplantWidth))) return;
+            r.implantWidth_ = 0.0f;
+            r.autoWidth_ = true;
+            notes << QStringLiteral("the implant width (now chosen from the bone)");
+        }),
+        field<&T::implantLength_>("implantLength").within(0.0, double(R::kMaxImplantLength), 0.0, "the implant length"),
+        // Angles that are not numbers are the plan archive's to repair.
+        field<&T::implantMDAngle_>("implantMDAngle").withinIfNumber(-double(R::kMaxMDAngle), double(R::kMaxMDAngle), 0.0, "the mesio-distal angle"),
+        field<&T::implantBLAngle_>("implantBLAngle").withinIfNumber(-double(R::kMaxBLAngle), double(R::kMaxBLAngle), 0.0, "the bucco-lingual angle"),
+        field<&T::implantNumber_>("implantNumber"),
+        // The volume region belongs to CT voxels that were restored when the plan was closed.
+        field<&T::ROIVolume_>("ROIVolume").readBy([](T& r, const Unarchiver&, const QString&) { r.ROIVolume_ = nullptr; }),
+        field<&T::autoWidth_>("autoWidth"),
+        // Archives older than the drawing attributes hold 0 for them. The outline: a line thickness
+        // above 0, an opacity, 16-bit colour components.
+        field<&T::implantROIThickness_>("implantROIThickness")
+            .readBy([](T& r, const Unarchiver& u, const QString& key) {
+                r.implantROIThickness_ = unlessZero(u.decodeFloatForKey(key), MXImplantROIDefaultThickness);
+            })
+            .checkedBy([](T& r, const RecordField<T>&, QStringList& notes) {
+                if (r.implantROIThickness_ > 0.0f && r.implantROIThickness_ <= R::kMaxOutlineThickness) return;
+                r.implantROIThickness_ = MXImplantROIDefaultThickness;
+                notes << planvalues::replaced(QStringLiteral("the outline thickness"), double(MXImplantROIDefaultThickness));
+            }),
+        field<&T::implantROIOpacity_>("implantROIOpacity")
+            .readBy([](T& r, const Unarchiver& u, const QString& key) {
+                r.implantROIOpacity_ = unlessZero(u.decodeFloatForKey(key), MXImplantROIDefaultOpacity);
+            })
+            .within(0.0, 1.0, double(MXImplantROIDefaultOpacity), "the outline opacity"),
+        field<&T::implantROIColorRed_>("implantROIColorRed").checkedBy([](T& r, const RecordField<T>&, QStringList& notes) {
+            const auto component = [](float c) { return planvalues::inRange(double(c), 0.0, double(R::kMaxColorComponent)); };
+            if (component(r.implantROIColorRed_) && component(r.implantROIColorGreen_) && component(r.implantROIColorBlue_)) return;
+            r.setRepairedColor();
+            notes << QStringLiteral("the outline colour (now pale green)");
+        }),
+        field<&T::implantROIColorGreen_>("implantROIColorGreen"),
+        // Read last of the three: a colour stored as black is an archive older than the colour.
+        field<&T::implantROIColorBlue_>("implantROIColorBlue").readBy([](T& r, const Unarchiver& u, const QString& key) {
+            r.implantROIColorBlue_ = u.decodeFloatForKey(key);
+            if (r.implantROIColorRed_ == 0.0f && r.implantROIColorGreen_ == 0.0f && r.implantROIColorBlue_ == 0.0f) r.setRepairedColor();
+        }),
+        field<&T::implantROIName_>("implantROIName"),
+        field<&T::drillSleeve_>("drillSleeve"),
+        RecordField<T>{
+            .key = "parentROIRelativePoints",
+            .encode = [](const T& r, platform::KeyedArchiver& a, const QString& key) {
+                QVariantList points;
+                for (const platform::Point2D& point : r.parentROIRelativePoints_) points.append(platform::boxed(point));
+                a.encodeObject(points, key);
+            },
+            .decode = [](T& r, const Unarchiver& u, const QString& key) {
+                r.parentROIRelativePoints_.clear();
+                const QVariant points = u.decodeObjectForKey(key);
+                if (points.userType() != QMetaType::QVariantList) {
+                    if (points.isValid()) platform::logError(QStringLiteral("section record: \"parentROIRelativePoints\" is not a list"));
+                    platform::logError(QStringLiteral("_parentROIRelativePoints in nil!!"));
+                    return;
+                }
+                for (const QVariant& entry : points.toList()) {
+                    if (entry.userType() == qMetaTypeId<platform::Point2D>()) {
+                        r.parentROIRelativePoints_.push_back(entry.value<platform::Point2D>());
+                    } else {
+                        platform::logError(
+                            QStringLiteral("section record: an entry of \"parentROIRelativePoints\" is not a point; left out"));
+                    }
+                }
+            },
+            .copy = [](const T& from, T& to) { to.parentROIRelativePoints_ = from.parentROIRelativePoints_; },
+            .same = [](const T& a, const T& b) { return a.parentROIRelativePoints_ == b.parentROIRelativePoints_; },
+        },
+        field<&T::hasMultiunit_>("hasMultiunit"),
+        // Abutments; archives older than their sizes hold 0 for them.
+        field<&T::muAngle_>("muAngle").within(0.0, R::kMaxMuAngle, 0.0, "the multi-unit angle"),
+        field<&T::muRotation_>("muRotation").within(0.0, R::kMaxMuRotation, 0.0, "the multi-unit rotation"),
+        field<&T::muHeight_>("_muHeight")
+            .readBy([](T& r, const Unarchiver& u, const QString& key) { r.muHeight_ = unlessZero(u.decodeDoubleForKey(key), MXMultiUnitDefaultHeight); })
+            .within(R::kMinMuHeight, R::kMaxMuHeight, MXMultiUnitDefaultHeight, "the multi-unit height"),
+        field<&T::muDiameter_>("_muDiameter")
+            .readBy([](T& r, const Unarchiver& u, const QString& key) { r.muDiameter_ = unlessZero(u.decodeDoubleForKey(key), MXMultiUnitDefaultDiameter); })
+            .within(R::kMinMuDiameter, R::kMaxMuDiameter, MXMultiUnitDefaultDiameter, "the multi-unit diameter"),
+        field<&T::tcmuHeight_>("_tcmuHeight")
+            .readBy([](T& r, const Unarchiver& u, const QString& key) { r.tcmuHeight_ = unlessZero(u.decodeDoubleForKey(key), MXTCMUDefaultHeight); })
+            .within(R::kMinTcmuHeight, R::kMaxTcmuHeight, MXTCMUDefaultHeight, "the TCMU height"),
+        // The TCMU diameter follows the multi-unit diameter (read before it).
+        field<&T::tcmuDiameter_>("_tcmuDiameter")
+            .readBy([](T& r, const Unarchiver& u, const QString& key) { r.tcmuDiameter_ = unlessZero(u.decodeDoubleForKey(key), r.muDiameter_); })
+            .checkedBy([](T& r, const RecordField<T>&, QStringList& notes) {
+                if (planvalues::inRange(r.tcmuDiameter_, R::kMinTcmuDiameter, R::kMaxTcmuDiameter)) return;
+                r.tcmuDiameter_ = r.muDiameter_;
+                notes << planvalues::replaced(QStringLiteral("the TCMU diameter"), r.muDiameter_);
+            }),
+        // The anchor-pin connector.
+        field<&T::apcDiscard_>("_apcDiscard"),
+        field<&T::apcAnchorVestibularOffset_>("_apcAnchorVestibularOffset")
+            .within(-R::kMaxConnectorOffset, R::kMaxConnectorOffset, 0.0, "the connector's pin vestibular offset"),
+        field<&T::apcGumVerticalOffset_>("_apcGumVerticalOffset")
+            .within(-R::kMaxConnectorOffset, R::kMaxConnectorOffset, 0.0, "the connector's gum vertical offset"),
+        field<&T::apcGumMDOffset_>("_apcGumMDOffset")
+            .within(-R::kMaxConnectorOffset, R::kMaxConnectorOffset, 0.0, "the connector's gum mesio-distal offset"),
+        field<&T::apcGumVestibularOffset_>("_apcGumVestibularOffset")
+            .within(-R::kMaxConnectorOffset, R::kMaxConnectorOffset, 0.0, "the connector's gum vestibular offset"),
+        field<&T::discardFromDrillguide_>("discardFromDrillguide"),
+    };
+    static const RecordFields<T> table(rows);
+    return table;
+}
+
+void TransverseViewData::setRepairedColor() {
+    implantROIColorRed_ = kRepairedColorRed;
+    implantROIColorGreen_ = kRepairedColorGreen;
+    implantROIColorBlue_ = kRepairedColorBlue;
+}
+
 TransverseViewDataPtr TransverseViewData::copy() const {
     auto copy = std::make_shared<TransverseViewData>();
-
-    for (const ROIPtr& roi : *roiList_) copy->roiList_->push_back(copyOf(roi));
-
-    copy->transverseSectionPosition_ = transverseSectionPosition_;
-    copy->implantId_ = implantId_;
-    copy->implantWidth_ = implantWidth_;
-    copy->implantLength_ = implantLength_;
-    copy->implantMDAngle_ = implantMDAngle_;
-    copy->implantBLAngle_ = implantBLAngle_;
-    copy->autoWidth_ = autoWidth_;
-    copy->implantROIThickness_ = implantROIThickness_;
-    copy->implantROIOpacity_ = implantROIOpacity_;
-    copy->implantROIColorRed_ = implantROIColorRed_;
-    copy->implantROIColorGreen_ = implantROIColorGreen_;
-    copy->implantROIColorBlue_ = implantROIColorBlue_;
-
-    copy->parentROI_ = copyOf(parentROI_);
-    copy->textROI_ = copyOf(textROI_);
-    copy->implantName_ = implantName_;
-    copy->implantNumber_ = implantNumber_;
-    copy->ROIVolume_ = copyOf(ROIVolume_);
-    copy->implantROIName_ = implantROIName_;
-
-    copy->drillSleeve_ = drillSleeve_ ? drillSleeve_->copy() : nullptr;
-
-    copy->parentROIRelativePoints_ = parentROIRelativePoints_;
-
-    copy->hasMultiunit_ = hasMultiunit_;
-    copy->muAngle_ = muAngle_;
-    copy->muRotation_ = muRotation_;
-    copy->muHeight_ = muHeight_;
-    copy->muDiameter_ = muDiameter_;
-    copy->tcmuHeight_ = tcmuHeight_;
-    copy->tcmuDiameter_ = tcmuDiameter_;
-    copy->apcDiscard_ = apcDiscard_;
-    copy->apcAnchorVestibularOffset_ = apcAnchorVestibularOffset_;
-    copy->apcGumVerticalOffset_ = apcGumVerticalOffset_;
-    copy->apcGumMDOffset_ = apcGumMDOffset_;
-    copy->apcGumVestibularOffset_ = apcGumVestibularOffset_;
-    copy->discardFromDrillguide_ = discardFromDrillguide_;
+    fields().copy(*this, *copy);
     return copy;
 }
 
 // ---- keyed archiving ----
 
-void TransverseViewData::encode(platform::KeyedArchiver& archiver) const {
-    QVariantList regions;
-    for (const ROIPtr& roi : *roiList_) {
-        if (roi) regions.append(platform::recordVariant(roi));
-    }
-    archiver.encodeObject(regions, keys::roiList);
-    archiver.encodeFloat(transverseSectionPosition_, keys::transverseSectionPosition);
-    archiver.encodeRecord(parentROI_.get(), keys::parentROI);
-    archiver.encodeRecord(textROI_.get(), keys::textROI);
-    archiver.encodeString(implantName_, keys::implantName);
-    archiver.encodeInt64(implantId_, keys::implantId);
-    archiver.encodeFloat(implantWidth_, keys::implantWidth);
-    archiver.encodeFloat(implantLength_, keys::implantLength);
-    archiver.encodeFloat(implantMDAngle_, keys::implantMDAngle);
-    archiver.encodeFloat(implantBLAngle_, keys::implantBLAngle);
-    archiver.encodeString(implantNumber_, keys::implantNumber);
-    archiver.encodeRecord(ROIVolume_.get(), keys::ROIVolume);
-    archiver.encodeBool(autoWidth_, keys::autoWidth);
-    archiver.encodeFloat(implantROIThickness_, keys::implantROIThickness);
-    archiver.encodeFloat(implantROIOpacity_, keys::implantROIOpacity);
-    archiver.encodeFloat(implantROIColorRed_, keys::implantROIColorRed);
-    archiver.encodeFloat(implantROIColorGreen_, keys::implantROIColorGreen);
-    archiver.encodeFloat(implantROIColorBlue_, keys::implantROIColorBlue);
-    archiver.encodeString(implantROIName_, keys::implantROIName);
-    archiver.encodeRecord(drillSleeve_.get(), keys::drillSleeve);
-    QVariantList points;
-    for (const platform::Point2D& point : parentROIRelativePoints_) points.append(platform::boxed(point));
-    archiver.encodeObject(points, keys::parentROIRelativePoints);
-    archiver.encodeBool(hasMultiunit_, keys::hasMultiunit);
-    archiver.encodeDouble(muAngle_, keys::muAngle);
-    archiver.encodeDouble(muRotation_, keys::muRotation);
-    archiver.encodeDouble(muHeight_, keys::muHeight);
-    archiver.encodeDouble(muDiameter_, keys::muDiameter);
-    archiver.encodeDouble(tcmuHeight_, keys::tcmuHeight);
-    archiver.encodeDouble(tcmuDiameter_, keys::tcmuDiameter);
-    archiver.encodeBool(apcDiscard_, keys::apcDiscard);
-    archiver.encodeDouble(apcAnchorVestibularOffset_, keys::apcAnchorVestibularOffset);
-    archiver.encodeDouble(apcGumVerticalOffset_, keys::apcGumVerticalOffset);
-    archiver.encodeDouble(apcGumMDOffset_, keys::apcGumMDOffset);
-    archiver.encodeDouble(apcGumVestibularOffset_, keys::apcGumVestibularOffset);
-    archiver.encodeBool(discardFromDrillguide_, keys::discardFromDrillguide);
-}
+void TransverseViewData::encode(platform::KeyedArchiver& archiver) const { fields().encode(*this, archiver); }
 
 void TransverseViewData::decode(const platform::KeyedUnarchiver& unarchiver) {
     repairedValues_.clear();
-    // Regions of the section; an entry that is not a region (a region that could not be read among
-    // them) is left out and noted with its reason.
-    roiList_ = std::make_shared<ROIList>();
-    const QVariantList regions = unarchiver.decodeArrayForKey(keys::roiList);
-    QStringList reasons = unarchiver.failures(keys::roiList);
-    for (qsizetype i = 0; i < regions.size(); ++i) {
-        if (ROIPtr roi = platform::recordCast<ROI>(regions.at(i))) {
-            roiList_->push_back(std::move(roi));
-            continue;
-        }
-        const QString why = !regions.at(i).isValid() && !reasons.isEmpty() ? reasons.takeFirst() : QStringLiteral("not a region");
-        platform::logError(QStringLiteral("section record: entry %1 of \"roiList\" left out: %2").arg(i + 1).arg(why));
-        repairedValues_ << QStringLiteral("region %1 (left out: %2)").arg(i + 1).arg(why);
-    }
-    if (regions.isEmpty() && !reasons.isEmpty()) repairedValues_ << QStringLiteral("the regions (left out: not a list)");
-    transverseSectionPosition_ = unarchiver.decodeFloatForKey(keys::transverseSectionPosition);
-    // The implant's axis line and label: drawn again from the axis points when the implant is shown,
-    // so one that could not be read is left out.
-    auto region = [&](const QString& key, const char* what) -> ROIPtr {
-        const QVariant value = unarchiver.decodeObjectForKey(key);
-        if (ROIPtr roi = platform::recordCast<ROI>(value)) return roi;
-        const QStringList failures = unarchiver.failures(key);
-        if (!value.isValid() && failures.isEmpty()) return nullptr;  // none stored
-        const QString why = value.isValid() ? QStringLiteral("not a region") : failures.join(QStringLiteral(", "));
-        platform::logError(QStringLiteral("section record: \"%1\" left out: %2").arg(key, why));
-        repairedValues_ << QStringLiteral("%1 (left out: %2)").arg(QLatin1String(what), why);
-        return nullptr;
-    };
-    parentROI_ = region(keys::parentROI, "the implant's axis line");
-    textROI_ = region(keys::textROI, "the implant's label");
-    implantName_ = unarchiver.decodeStringForKey(keys::implantName);
-    implantId_ = unarchiver.decodeInt64ForKey(keys::implantId);
-    implantWidth_ = unarchiver.decodeFloatForKey(keys::implantWidth);
-    implantLength_ = unarchiver.decodeFloatForKey(keys::implantLength);
-    implantMDAngle_ = unarchiver.decodeFloatForKey(keys::implantMDAngle);
-    implantBLAngle_ = unarchiver.decodeFloatForKey(keys::implantBLAngle);
-    implantNumber_ = unarchiver.decodeStringForKey(keys::implantNumber);
-    // The volume region belongs to CT voxels that were restored when the plan was closed.
-    ROIVolume_ = nullptr;
-    autoWidth_ = unarchiver.decodeBoolForKey(keys::autoWidth);
-    implantROIThickness_ = unarchiver.decodeFloatForKey(keys::implantROIThickness);
-    implantROIOpacity_ = unarchiver.decodeFloatForKey(keys::implantROIOpacity);
-    implantROIColorRed_ = unarchiver.decodeFloatForKey(keys::implantROIColorRed);
-    implantROIColorGreen_ = unarchiver.decodeFloatForKey(keys::implantROIColorGreen);
-    implantROIColorBlue_ = unarchiver.decodeFloatForKey(keys::implantROIColorBlue);
-    // Archives older than the drawing attributes hold 0 for them.
-    if (implantROIThickness_ == 0.0f) implantROIThickness_ = MXImplantROIDefaultThickness;
-    if (implantROIOpacity_ == 0.0f) implantROIOpacity_ = MXImplantROIDefaultOpacity;
-    if (implantROIColorRed_ == 0.0f && implantROIColorGreen_ == 0.0f && implantROIColorBlue_ == 0.0f) {
-        implantROIColorRed_ = kRepairedColorRed;
-        implantROIColorGreen_ = kRepairedColorGreen;
-        implantROIColorBlue_ = kRepairedColorBlue;
-    }
-    implantROIName_ = unarchiver.decodeStringForKey(keys::implantROIName);
-
-    drillSleeve_ = unarchiver.decodeRecordForKey<MXDrillSleeve>(keys::drillSleeve);
-
-    parentROIRelativePoints_.clear();
-    const QVariant points = unarchiver.decodeObjectForKey(keys::parentROIRelativePoints);
-    if (points.userType() != QMetaType::QVariantList) {
-        if (points.isValid()) platform::logError(QStringLiteral("section record: \"parentROIRelativePoints\" is not a list"));
-        platform::logError(QStringLiteral("_parentROIRelativePoints in nil!!"));
-    } else {
-        for (const QVariant& entry : points.toList()) {
-            if (entry.userType() == qMetaTypeId<platform::Point2D>()) {
-                parentROIRelativePoints_.push_back(entry.value<platform::Point2D>());
-            } else {
-                platform::logError(
-                    QStringLiteral("section record: an entry of \"parentROIRelativePoints\" is not a point; left out"));
-            }
-        }
-    }
-
-    hasMultiunit_ = unarchiver.decodeBoolForKey(keys::hasMultiunit);
-    muAngle_ = unarchiver.decodeDoubleForKey(keys::muAngle);
-    muRotation_ = unarchiver.decodeDoubleForKey(keys::muRotation);
-    // Archives older than the abutment sizes hold 0 for them.
-    muHeight_ = unarchiver.decodeDoubleForKey(keys::muHeight);
-    if (muHeight_ == 0.0) muHeight_ = MXMultiUnitDefaultHeight;
-    muDiameter_ = unarchiver.decodeDoubleForKey(keys::muDiameter);
-    if (muDiameter_ == 0.0) muDiameter_ = MXMultiUnitDefaultDiameter;
-    tcmuHeight_ = unarchiver.decodeDoubleForKey(keys::tcmuHeight);
-    if (tcmuHeight_ == 0.0) tcmuHeight_ = MXTCMUDefaultHeight;
-    tcmuDiameter_ = unarchiver.decodeDoubleForKey(keys::tcmuDiameter);
-    if (tcmuDiameter_ == 0.0) tcmuDiameter_ = muDiameter_;
-    apcDiscard_ = unarchiver.decodeBoolForKey(keys::apcDiscard);
-    apcAnchorVestibularOffset_ = unarchiver.decodeDoubleForKey(keys::apcAnchorVestibularOffset);
-    apcGumVerticalOffset_ = unarchiver.decodeDoubleForKey(keys::apcGumVerticalOffset);
-    apcGumMDOffset_ = unarchiver.decodeDoubleForKey(keys::apcGumMDOffset);
-    apcGumVestibularOffset_ = unarchiver.decodeDoubleForKey(keys::apcGumVestibularOffset);
-    discardFromDrillguide_ = unarchiver.decodeBoolForKey(keys::discardFromDrillguide);
-
+    fields().decode(*this, unarchiver);
     // A value no record can have never reaches the sleeve or the drawings.
     repairValuesOutsideTheirRanges();
     // The sleeve carries the implant length in millimetres, which it does not store itself.
@@ -387,50 +359,8 @@ void TransverseViewData::repairValuesOutsideTheirRanges() {
         removeImplantData();
         repairedValues_ << QStringLiteral("the axis (the implant was removed)");
     }
-    auto check = [this](auto& value, double low, double high, const char* what, double repaired) {
-        if (planvalues::inRange(double(value), low, high)) return;
-        value = static_cast<std::remove_reference_t<decltype(value)>>(repaired);
-        repairedValues_ << planvalues::replaced(QLatin1String(what), repaired);
-    };
-    // Sizes not chosen yet are 0: the next drawing of the implant takes them from its axis.
-    if (!planvalues::inRange(double(implantWidth_), 0.0, double(R::kMaxImplantWidth))) {
-        implantWidth_ = 0.0f;
-        autoWidth_ = true;
-        repairedValues_ << QStringLiteral("the implant width (now chosen from the bone)");
-    }
-    check(implantLength_, 0.0, double(R::kMaxImplantLength), "the implant length", 0.0);
-    // Angles that are not numbers are the plan archive's to repair.
-    auto checkAngle = [&](float& angle, float limit, const char* what) {
-        if (std::isfinite(angle)) check(angle, -double(limit), double(limit), what, 0.0);
-    };
-    checkAngle(implantMDAngle_, R::kMaxMDAngle, "the mesio-distal angle");
-    checkAngle(implantBLAngle_, R::kMaxBLAngle, "the bucco-lingual angle");
-    // The outline: a line thickness above 0, an opacity, 16-bit colour components.
-    if (!(implantROIThickness_ > 0.0f && implantROIThickness_ <= R::kMaxOutlineThickness)) {
-        implantROIThickness_ = MXImplantROIDefaultThickness;
-        repairedValues_ << planvalues::replaced(QStringLiteral("the outline thickness"), double(MXImplantROIDefaultThickness));
-    }
-    check(implantROIOpacity_, 0.0, 1.0, "the outline opacity", double(MXImplantROIDefaultOpacity));
-    const auto component = [](float c) { return planvalues::inRange(double(c), 0.0, double(R::kMaxColorComponent)); };
-    if (!component(implantROIColorRed_) || !component(implantROIColorGreen_) || !component(implantROIColorBlue_)) {
-        implantROIColorRed_ = kRepairedColorRed;
-        implantROIColorGreen_ = kRepairedColorGreen;
-        implantROIColorBlue_ = kRepairedColorBlue;
-        repairedValues_ << QStringLiteral("the outline colour (now pale green)");
-    }
-    // Abutments.
-    check(muAngle_, 0.0, R::kMaxMuAngle, "the multi-unit angle", 0.0);
-    check(muRotation_, 0.0, R::kMaxMuRotation, "the multi-unit rotation", 0.0);
-    check(muHeight_, R::kMinMuHeight, R::kMaxMuHeight, "the multi-unit height", MXMultiUnitDefaultHeight);
-    check(muDiameter_, R::kMinMuDiameter, R::kMaxMuDiameter, "the multi-unit diameter", MXMultiUnitDefaultDiameter);
-    check(tcmuHeight_, R::kMinTcmuHeight, R::kMaxTcmuHeight, "the TCMU height", MXTCMUDefaultHeight);
-    check(tcmuDiameter_, R::kMinTcmuDiameter, R::kMaxTcmuDiameter, "the TCMU diameter", muDiameter_);
-    // The anchor-pin connector.
-    for (auto [offset, what] : {std::pair{&apcAnchorVestibularOffset_, "the connector's pin vestibular offset"},
-                                std::pair{&apcGumVerticalOffset_, "the connector's gum vertical offset"},
-                                std::pair{&apcGumMDOffset_, "the connector's gum mesio-distal offset"},
-                                std::pair{&apcGumVestibularOffset_, "the connector's gum vestibular offset"}})
-        check(*offset, -R::kMaxConnectorOffset, R::kMaxConnectorOffset, what, 0.0);
+    // Each value's own range (see the fields).
+    fields().check(*this, repairedValues_);
 }
 
 }  // namespace mx

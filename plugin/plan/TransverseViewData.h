@@ -75,6 +75,8 @@ struct TransverseViewDataRanges {
 static_assert(double(TransverseViewDataRanges::kMaxImplantLength) * 10.0 == MXDrillSleeveLimits::kLongestImplant);
 
 class TransverseViewData;
+template <class R>
+class RecordFields;
 using TransverseViewDataPtr = std::shared_ptr<TransverseViewData>;
 // Section key -> record: the records of a plan.
 using TransverseViewDataDic = QMap<QString, TransverseViewDataPtr>;
@@ -237,10 +239,15 @@ public:
     // What the last decode could not take, one entry per value; empty for a record that was not
     // read from a file (and for copies).
     const QStringList& repairedValues() const { return repairedValues_; }
+    // The record's fields, declared once (plugin/plan/RecordFields.h): the copy, the archive's
+    // encoding and decoding and the limit check are derived from them.
+    static const RecordFields<TransverseViewData>& fields();
 
 private:
     // The ranges of TransverseViewDataRanges applied to the values just read.
     void repairValuesOutsideTheirRanges();
+    // The colour given to a record read with black or an impossible colour (a paler green).
+    void setRepairedColor();
 
     // The implant fields of a new record (everything but the region list, the position and the
     // sleeve); the relative point list is emptied in place.

@@ -11,11 +11,22 @@
 
 #include <memory>
 
+#include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
+
 class SRView;
 
 namespace mx {
 
 class MXDrillGuide;
+
+// The guide as an undo step keeps it: a copy of the guide and, while its built guide is shown, the
+// built mesh (shared: a mesh once shown is never changed), so that the step gives the guide back as
+// it was, built or as its preview, without building it again. An empty snapshot: no guide.
+struct MXGuideSnapshot {
+    std::shared_ptr<MXDrillGuide> guide;
+    vtkSmartPointer<vtkPolyData> built;
+};
 
 // The names of the guide's actors in the 3D view's actor registry (actorDictionary): the built
 // guide and the preview's arch.
@@ -50,8 +61,12 @@ public:
     virtual void deleteSleeveActor(SRView* view, const QString& key) = 0;
 
     // ---- The guide ----
-    // Gives the view this guide (an undo puts a snapshot's guide back).
-    virtual void setDrillGuide(SRView* view, std::shared_ptr<MXDrillGuide> guide) = 0;
+    // The view's guide as an undo step keeps it (empty without a guide).
+    virtual MXGuideSnapshot guideSnapshot(SRView* view) const = 0;
+    // Gives the view the snapshot's guide (the guide itself: a snapshot that serves again gives a
+    // copy of it), its built guide shown again when it was built, else its preview. Nothing for an
+    // empty snapshot.
+    virtual void restoreGuide(SRView* view, const MXGuideSnapshot& snapshot) = 0;
     // Refreshes the guide preview (true) or builds the guide (false).
     virtual void generateDrillGuideForPreview(SRView* view, bool preview) = 0;
     // A built guide is shown.

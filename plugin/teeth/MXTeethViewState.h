@@ -5,6 +5,7 @@
 // Main thread only.
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QString>
@@ -78,10 +79,12 @@ struct MXTeethProcessState {
         return state;
     }
 
-    // The extraction preview is on, and the working model's and wax-up's opacities before it.
+    // The extraction preview is on, and the working model's and wax-up's opacities before it (none
+    // for a slot that was empty: a model put there meanwhile, as the extraction's hidden copy of
+    // the working model, keeps its own when the preview ends).
     bool extractPreviewModeOn = false;
-    double studyModelOpacityBeforeExtractorMode = 1.0;
-    double waxUpModelOpacityBeforeExtractorMode = 1.0;
+    std::optional<double> studyModelOpacityBeforeExtractorMode;
+    std::optional<double> waxUpModelOpacityBeforeExtractorMode;
 };
 
 }  // namespace mx

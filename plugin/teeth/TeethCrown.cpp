@@ -133,7 +133,7 @@ void teeth::Crown::mxte_generateCrown() {
         showOptions();
         return;
     }
-    mxte_deleteTemporaryCrownActor();
+    // The crown shown now goes when the new one comes (a cancelled build keeps it).
     WaxUpBuild(view_).buildTemporaryCrownFrom3DTooth();
 }
 

@@ -616,7 +616,9 @@ public:
 
     // The extraction done: the wait closes, the dentist is told of the wax-up copy, the tooth goes,
     // the models and the guide as they were become the undo step, one with the tooth's deletion,
-    // and `stored` writes the models and the plan together.
+    // and `stored` writes the models and the plan together. The previews went with the old working
+    // model (the rebuild its replacement asked for waited for the extraction): the extractors left,
+    // and those added later, are cut from the new one.
     void finish(MXModelFileBatch& stored) {
         closeWait();
         if (waxUpEmpty_) MXAlert::alertExtractWaxUpCreated();
@@ -624,6 +626,7 @@ public:
         teeth::Undo::registerExtraction(MXRun::undoManager(), *before_);
         stored.end();
         state_.extracting = false;
+        Extraction(view_).loadExtractPreviews();
     }
 
     // The extraction stops short: the original working model goes back, the wax-up slot is empty
@@ -650,10 +653,10 @@ private:
     // The guide back as it was, when the guide's question deleted it (or some of its nodes).
     void guideBack() {
         MXGuideServices* guides = MXGuideServices::shared();
-        if (!guides || !before_ || !before_->guide) return;
+        if (!guides || !before_ || !before_->guide.guide) return;
         const std::shared_ptr<MXDrillGuide> now = guides->getDrillGuide(view_);
-        if (!now || now->point3DPositionArray.size() < before_->guide->point3DPositionArray.size())
-            guides->setDrillGuide(view_, before_->guide->copy());
+        if (!now || now->point3DPositionArray.size() < before_->guide.guide->point3DPositionArray.size())
+            guides->restoreGuide(view_, {before_->guide.guide->copy(), before_->guide.built});
     }
 
     SRView* view_;
@@ -724,8 +727,7 @@ Extraction::ModelsAndGuide Extraction::modelsAndGuide() const {
         kept.opacity = SRViewMXAdd(view_).getOpacityForImportedActorAtIndex(slot);
         kept.hiddenAtRestore = models->isHiddenAtRestore(view_, slot);
     }
-    if (MXGuideServices* guides = MXGuideServices::shared())
-        if (const std::shared_ptr<MXDrillGuide> guide = guides->getDrillGuide(view_)) saved.guide = guide->copy();
+    if (MXGuideServices* guides = MXGuideServices::shared()) saved.guide = guides->guideSnapshot(view_);
     return saved;
 }
 
@@ -749,7 +751,7 @@ void Extraction::restoreModelsAndGuide(const ModelsAndGuide& saved) {
     }
     // The guide on the working model it was made on.
     if (MXGuideServices* guides = MXGuideServices::shared())
-        if (saved.guide) guides->setDrillGuide(view_, saved.guide->copy());
+        if (saved.guide.guide) guides->restoreGuide(view_, {saved.guide.guide->copy(), saved.guide.built});
 }
 
 }  // namespace mx::teeth

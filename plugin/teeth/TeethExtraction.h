@@ -29,6 +29,7 @@
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
+#include "plugin/services/MXGuideServices.h"
 #include "plugin/view3d/MXSRViewActors.h"
 
 class SRView;
@@ -114,12 +115,12 @@ public:
             bool hiddenAtRestore = false;
         };
         Slot working, waxUp;
-        std::shared_ptr<MXDrillGuide> guide;    // a copy; null without a guide
+        MXGuideSnapshot guide;                  // built or as its preview; empty without a guide
     };
     ModelsAndGuide modelsAndGuide() const;
     // Puts them back (the extraction's undo and redo): a slot whose model is not the saved one any
-    // more gets the saved mesh again, or is emptied with its model file; the guide becomes a copy of
-    // the saved one.
+    // more gets the saved mesh again, or is emptied with its model file; the guide comes back as it
+    // was saved, built or as its preview (MXGuideServices::restoreGuide).
     void restoreModelsAndGuide(const ModelsAndGuide& saved);
 
 private:

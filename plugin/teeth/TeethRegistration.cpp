@@ -6,6 +6,7 @@
 
 #include "host/surface/SRView.h"
 #include "plugin/core/MXConstants.h"
+#include "plugin/services/MXModelServices.h"
 #include "plugin/teeth/MXTeethViewState.h"
 #include "plugin/teeth/TeethExtraction.h"
 #include "plugin/teeth/SRViewMXTooth.h"
@@ -108,14 +109,21 @@ void applyGum(SRView* view, double opacity) {
     refresh(view);
 }
 
+// The opacity of a slot's model, none for an empty slot.
+std::optional<double> modelOpacity(SRView* view, int slot) {
+    MXModelServices* models = MXModelServices::shared();
+    if (!models || !models->importedActorAtIndex(view, slot)) return std::nullopt;
+    return SRViewMXAdd(view).getOpacityForImportedActorAtIndex(slot);
+}
+
 // The extraction preview on: the working model and wax-up hidden (their values kept), the teeth to
 // extract at 0.5.
 void extractionPreviewOn(SRView* view) {
     SRViewMXAdd add(view);
     MXTeethProcessState& p = MXTeethProcessState::shared();
     p.extractPreviewModeOn = true;
-    p.studyModelOpacityBeforeExtractorMode = add.getOpacityForImportedActorAtIndex(MXImportedActorStudyModel);
-    p.waxUpModelOpacityBeforeExtractorMode = add.getOpacityForImportedActorAtIndex(MXImportedActorWaxUp);
+    p.studyModelOpacityBeforeExtractorMode = modelOpacity(view, MXImportedActorStudyModel);
+    p.waxUpModelOpacityBeforeExtractorMode = modelOpacity(view, MXImportedActorWaxUp);
     add.setOpacity(0.0, MXImportedActorStudyModel);
     add.setOpacity(0.0, MXImportedActorWaxUp);
     setToothActorsToExtractOpacity(view, 0.5);
@@ -125,8 +133,8 @@ void extractionPreviewOn(SRView* view) {
 void extractionPreviewOff(SRView* view) {
     SRViewMXAdd add(view);
     MXTeethProcessState& p = MXTeethProcessState::shared();
-    add.setOpacity(p.studyModelOpacityBeforeExtractorMode, MXImportedActorStudyModel);
-    add.setOpacity(p.waxUpModelOpacityBeforeExtractorMode, MXImportedActorWaxUp);
+    if (p.studyModelOpacityBeforeExtractorMode) add.setOpacity(*p.studyModelOpacityBeforeExtractorMode, MXImportedActorStudyModel);
+    if (p.waxUpModelOpacityBeforeExtractorMode) add.setOpacity(*p.waxUpModelOpacityBeforeExtractorMode, MXImportedActorWaxUp);
     p.extractPreviewModeOn = false;
     teeth::Extraction(view).setExtractViewsOpacity(0.0);
 }

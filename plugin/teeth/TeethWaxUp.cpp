@@ -6,10 +6,13 @@
 #include <vtkActor.h>
 #include <vtkPolyData.h>
 
+#include <QLabel>
+#include <QPushButton>
+
+#include <atomic>
 #include <memory>
 
 #include "host/surface/SRView.h"
-#include "host/widgets/WaitRendering.h"
 #include "platform/Exceptions.h"
 #include "platform/Dispatch.h"
 #include "platform/QtLog.h"
@@ -24,6 +27,7 @@
 #include "plugin/teeth/TeethCrown.h"
 #include "plugin/teeth/logic/WaxUp.h"
 #include "plugin/view3d/Alerts.h"
+#include "plugin/view3d/CancelWindow.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
@@ -36,8 +40,10 @@ namespace {
 // The actor-dictionary key of the gum bar under the arch's teeth.
 constexpr char kArchGumActor[] = "MXArchGumActor";
 
-// The wait window of the running build (one 3D window at a time) and whether a build runs.
-std::unique_ptr<WaitRendering> waxUpWait;
+// The wait window of the running build (one 3D window at a time), its cancel flag (shared with its
+// worker) and whether a build runs.
+std::unique_ptr<view3d::CancelWindow> waxUpWait;
+std::shared_ptr<std::atomic<bool>> waxUpCancel;
 bool waxUpRunning = false;
 
 vtkSmartPointer<vtkPolyData> worldMesh(vtkActor* actor) {
@@ -88,9 +94,16 @@ MXVolumeContext buildContext() {
     return context;
 }
 
-void closeWait() {
-    if (waxUpWait) waxUpWait->close();
-    waxUpWait.reset();
+void closeWait() { waxUpWait.reset(); }
+
+// The window's Cancel: the worker stops at its next poll; the window says so until it has.
+void cancelRunning() {
+    if (!waxUpRunning || !waxUpCancel || waxUpCancel->exchange(true)) return;
+    platform::log(QStringLiteral("Cancelling the wax-up build"));
+    if (waxUpWait) {
+        waxUpWait->label()->setText(MXLocalization::localizedString(QStringLiteral("Cancelling...")));
+        waxUpWait->cancelButton()->setEnabled(false);
+    }
 }
 
 // Logs why a build has no result; false. An empty result is left to each product, which reports it
@@ -100,6 +113,9 @@ bool logFailure(const QString& product, teeth::WaxUpFailure failure) {
     case teeth::WaxUpFailure::None:
     case teeth::WaxUpFailure::EmptyResult:
     case teeth::WaxUpFailure::Error:  // told by each product with what stopped it
+        break;
+    case teeth::WaxUpFailure::Cancelled:
+        platform::log(QStringLiteral("%1 not built : cancelled").arg(product));
         break;
     case teeth::WaxUpFailure::NoTooth:
         teeth::Alerts::need3DTooth();
@@ -118,6 +134,8 @@ bool logFailure(const QString& product, teeth::WaxUpFailure failure) {
 // The wax-up's hand-over: the result into slot 1 (the old wax-up goes only now, once the new one is
 // there), or the reason why there is none; true when the new wax-up is in place.
 bool handOverWaxUp(SRView* view, const teeth::WaxUpResult& result) {
+    // Cancelled: the old wax-up (or none) stays as it was.
+    if (result.failure == teeth::WaxUpFailure::Cancelled) return logFailure(QStringLiteral("wax-up"), result.failure);
     if (result.failure == teeth::WaxUpFailure::Error) {
         platform::logError(QStringLiteral("wax-up not built : %1").arg(QString::fromStdString(result.error)));
         teeth::Alerts::waxUpStopped(QString::fromStdString(result.error));
@@ -137,8 +155,12 @@ bool handOverWaxUp(SRView* view, const teeth::WaxUpResult& result) {
 // alert and a grid too big the volume toolkit's; any other build without a result (empty, no
 // memory for the grid) is reported by the crown's display as no object. True when a crown is shown.
 bool handOverCrown(SRView* view, const teeth::WaxUpResult& result) {
+    // Cancelled: the crown shown before the build (or none) stays as it was.
+    if (result.failure == teeth::WaxUpFailure::Cancelled) return logFailure(QStringLiteral("temporary crown"), result.failure);
+    // Any other end replaces the crown shown before the build.
+    teeth::Crown(view).mxte_deleteTemporaryCrownActor();
     if (result.failure == teeth::WaxUpFailure::Error) {
-        // As any build without a result: no crown (the old one went as the build started).
+        // As any build without a result: no crown.
         platform::logError(QStringLiteral("temporary crown not built : %1").arg(QString::fromStdString(result.error)));
         teeth::Alerts::crownStopped(QString::fromStdString(result.error));
         return false;
@@ -163,14 +185,15 @@ void startBuild(SRView* view, teeth::WaxUpSnapshot snapshot, const QString& wait
 
     waxUpRunning = true;
     closeWait();
-    const QString text = MXLocalization::localizedString(waitText);
-    waxUpWait = std::make_unique<WaitRendering>(text);
-    waxUpWait->showWindow(view->window());
-    waxUpWait->setString(text);
+    waxUpCancel = std::make_shared<std::atomic<bool>>(false);
+    context.cancelWork = waxUpCancel.get();
+    waxUpWait = std::make_unique<view3d::CancelWindow>(MXLocalization::localizedString(waitText), &cancelRunning);
+    waxUpWait->show(view->window());
 
     QPointer<SRView> guarded(view);
     platform::Dispatch::globalAsync(
-        [guarded, snapshot = std::move(snapshot), context, handOver, finished = std::move(finished)]() {
+        [guarded, snapshot = std::move(snapshot), context, cancel = waxUpCancel, handOver,
+         finished = std::move(finished)]() {
             teeth::WaxUpResult result;
             try {
                 result = teeth::WaxUp::build(snapshot, context);
@@ -180,9 +203,15 @@ void startBuild(SRView* view, teeth::WaxUpSnapshot snapshot, const QString& wait
                 result.failure = teeth::WaxUpFailure::Error;
                 result.error = platform::describeException(std::current_exception());
             }
+            // A cancel that came first counts as a cancel, whatever the worker made meanwhile.
+            if (cancel->load()) {
+                result = teeth::WaxUpResult{};
+                result.failure = teeth::WaxUpFailure::Cancelled;
+            }
             platform::Dispatch::mainAsync([guarded, result, handOver, finished] {
                 const bool built = guarded && handOver(guarded, result);
                 closeWait();
+                waxUpCancel.reset();
                 waxUpRunning = false;
                 if (guarded && finished) finished(guarded, built);
             });
@@ -200,6 +229,14 @@ std::function<void(teeth::WaxUpSnapshot&, MXVolumeContext&)>& teeth::WaxUpBuild:
 }
 
 bool teeth::WaxUpBuild::isWaxUpBuildRunning() { return waxUpRunning; }
+
+bool teeth::WaxUpBuild::cancelWaxUpBuild() {
+    if (!waxUpRunning) return false;
+    cancelRunning();
+    return true;
+}
+
+view3d::CancelWindow* teeth::WaxUpBuild::waxUpWindow() { return waxUpWait.get(); }
 
 teeth::WaxUpSnapshot teeth::WaxUpBuild::waxUpSnapshot(bool forWaxUp) {
     teeth::WaxUpSnapshot snapshot;
@@ -253,6 +290,7 @@ void teeth::WaxUpBuild::buildWaxUpFrom3DTooth() {
 void teeth::WaxUpBuild::buildTemporaryCrownFrom3DTooth() {
     const auto configureWindow = [](SRView* view) { teeth::Crown(view).showOptions(); };
     if (!teeth::hasToothActors(view_)) {
+        teeth::Crown(view_).mxte_deleteTemporaryCrownActor();
         teeth::Alerts::need3DTooth();
         configureWindow(view_);
         return;
@@ -263,9 +301,10 @@ void teeth::WaxUpBuild::buildTemporaryCrownFrom3DTooth() {
         return;
     }
     startBuild(view_, waxUpSnapshot(false), QStringLiteral("Generating Temporary Crown..."), handOverCrown,
-               [configureWindow](SRView* view, bool) {
+               [configureWindow](SRView* view, bool built) {
                    configureWindow(view);
-                   if (!teeth::Crown(view).mxte_isTemporaryCrownActor()) return;
+                   // Only a new crown (a cancel keeps the old one as it was).
+                   if (!built) return;
                    // The crown shows alone.
                    for (const bool maxillary : {true, false}) teeth::setToothActorsOpacity(view, 0.0, maxillary);
                    view3d::Alerts::postUserNotification(QStringLiteral("Temporary CB Build Succeeded"));

@@ -2,7 +2,8 @@
 // teeth::WaxUpBuild: the wax-up and the temporary crown built from the 3D teeth: the snapshot of the
 // view on the main thread, the union on a worker (teeth::WaxUp), the result handed back to the main
 // thread, which alone puts it into model slot 1 (wax-up) or shows it as the temporary crown
-// (teeth::Crown). One build (wax-up or crown) at a time.
+// (teeth::Crown), replacing the one shown before only then. One build (wax-up or crown) at a time,
+// behind a wait window whose Cancel stops it (cancelWaxUpBuild).
 //
 // Main thread only. Made on the spot on the view: teeth::WaxUpBuild(view).
 #include <functional>
@@ -12,6 +13,10 @@ class SRView;
 namespace mx {
 
 struct MXVolumeContext;
+
+namespace view3d {
+class CancelWindow;
+}
 
 namespace teeth {
 
@@ -37,6 +42,13 @@ public:
     void buildTemporaryCrownFrom3DTooth();
     // A wax-up or temporary crown build is running (started and its result not yet handed over).
     static bool isWaxUpBuildRunning();
+    // The wait window's Cancel: the running build stops at its next poll (every stage of the
+    // union polls, teeth::WaxUp), the window reads "Cancelling..." until the worker has ended, and
+    // nothing changes: the old wax-up, or the crown shown before the build, stays. False when no
+    // build runs.
+    static bool cancelWaxUpBuild();
+    // The running build's wait window (its text and its Cancel button); null when none runs.
+    static view3d::CancelWindow* waxUpWindow();
     // The snapshot of the build: the tooth meshes in world pose with their numbers and extraction
     // marks, the models of slots 0 and 1, the gum bar, the connectors, the implants and screw
     // holes, the working model's jaw (asked while undefined) and the options. Main thread.

@@ -78,7 +78,8 @@ void Input::keyDown(const std::optional<platform::Event>& event) {
 }
 
 void Input::keyUp(const std::optional<platform::Event>& event) {
-    if (!MXSRViewPlanState::forView(view_).isTrackballInteractorStyleActor || !isAKey(event)) return;
+    // A held key repeats as releases and presses (X): the key is up only when it is let go.
+    if (!MXSRViewPlanState::forView(view_).isTrackballInteractorStyleActor || !isAKey(event) || event->isARepeat()) return;
     if (SRView* open = SRViewMXAdd::selfForBlock()) Input(open).keyAKeyUp();
 }
 
@@ -158,6 +159,9 @@ void Input::setInteractorStyleTrackballActor() {
 
 void Input::setInteractorStyleTrackballCamera() {
     MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
+    // A drag still under way ends as its release would: what it moved is kept.
+    if (vtkRenderWindowInteractor* interactor = view_->getInteractor())
+        if (auto* style = TrackballActorStyle::SafeDownCast(interactor->GetInteractorStyle())) style->endDrag();
     ActorHandlers::modeLeft(view_);
     // The view's own camera style again (its tools keep working); a plain trackball camera style
     // when the view had none.

@@ -22,7 +22,7 @@ public:
     explicit Input(SRView* view);
 
     // The view's hooked input (nothing for no event). While the actor style is active every key is
-    // ignored.
+    // ignored; a held A key is one press until it is let go (its repeats change nothing).
     void keyDown(const std::optional<platform::Event>& event);
     void keyUp(const std::optional<platform::Event>& event);
     void mouseDown(const std::optional<platform::Event>& event);
@@ -47,7 +47,7 @@ public:
     void keyAKeyDown();
     void keyAKeyUp();
     // The interactor's style: the trackball actor style (models and teeth selected) or the view's
-    // camera style again.
+    // camera style again (a drag still under way ends first, as its release would).
     void setInteractorStyleTrackballActor();
     void setInteractorStyleTrackballCamera();
 

@@ -63,11 +63,6 @@ void ActorHandlers::released(SRView* view, vtkProp* prop) {
     run(ActorEvent::Released, view, prop);
 }
 
-void ActorHandlers::placed(SRView* view, vtkProp* prop) {
-    if (!view || !prop) return;
-    run(ActorEvent::Placed, view, prop);
-}
-
 void ActorHandlers::modeEntered(SRView* view) {
     if (view) run(ActorEvent::ModeEntered, view, nullptr);
 }

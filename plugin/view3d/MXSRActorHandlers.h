@@ -1,7 +1,8 @@
 #pragma once
 // view3d::ActorHandlers: what a press, a drag and a release of the mouse on an actor of the 3D view
 // do in the actor interaction mode (the A key held; TrackballActorStyle calls the dispatcher with
-// the prop it moves, null when nothing was picked). Each feature registers its handlers from its own
+// the prop it moves, null when nothing was picked, for a drag with the left or the middle button
+// alike). Each feature registers its handlers from its own
 // sources; the dispatcher keeps the view's own part (the pressed prop, the clipping preview's cap)
 // and runs the handlers of the event in the order of their step numbers (never in static-initialiser
 // order). A handler answers true when it handled the prop: the later handlers of that event do not
@@ -14,7 +15,6 @@
 //   release: 10 models (clipping plane), 20 teeth (a tooth, not a model), 30 models (the moved
 //            model and its followers), 40 guide (its model's surface volume), 50 models (the
 //            moved model's outline), 60 teeth (extraction previews after the working model);
-//   placed:  10 models (the moved model's record takes its pose);
 //   mode entered / left: 10 models (slots 0 to 3), 30 teeth (all teeth).
 //
 // Main thread only.
@@ -38,9 +38,6 @@ enum class ActorEvent {
     // unselected): the handlers get no prop.
     ModeEntered,
     ModeLeft,
-    // A drag with the middle or the right button ended (VTK's pan and scale of the prop): the
-    // prop's pose changed without a press or a release of the left button.
-    Placed,
 };
 
 // Answers true when the prop was handled (the later handlers of the event do not run).
@@ -62,8 +59,6 @@ public:
     static void dragged(SRView* view, vtkProp* prop);
     // The button released: the clipping preview shows its cap again; then, for a prop, the handlers.
     static void released(SRView* view, vtkProp* prop);
-    // A drag with the middle or the right button ended: the handlers (nothing for no prop).
-    static void placed(SRView* view, vtkProp* prop);
 
     // The actor interaction mode starts / ends (view3d::Input::setInteractorStyleTrackballActor /
     // Camera, before the interactor's style changes).

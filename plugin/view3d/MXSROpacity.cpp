@@ -1,6 +1,7 @@
 #include "plugin/view3d/MXSROpacity.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "host/surface/SRView.h"
@@ -123,7 +124,10 @@ std::vector<Step> stepsOf(int preset) {
 }  // namespace
 
 PresetCell Opacity::savedCell(int order, const QString& group) {
-    return PresetCell{kSavedCopy, order, [group](SRView* view) { set(view, group, saved(group)); }};
+    return PresetCell{kSavedCopy, order, [group](SRView* view) {
+                          const double value = saved(group);
+                          if (!std::isnan(value)) set(view, group, value);
+                      }};
 }
 
 std::vector<std::pair<QString, int>> Opacity::cellsOf(int preset) {

@@ -43,7 +43,8 @@ struct OpacityGroup {
     std::function<void(SRView*, double)> apply;
     // The group's value (no function: the stored value).
     std::function<double(SRView*, double stored)> read;
-    // The value the saved copy keeps (no function: the group's value).
+    // The value the saved copy keeps (no function: the group's value); NaN when the group shows
+    // nothing to put back (an empty model slot): the saved copy then leaves the group as it is.
     std::function<double(SRView*)> saveValue;
 };
 
@@ -79,7 +80,8 @@ public:
     static void store(const QString& group, double value);
     static double saved(const QString& group);
 
-    // A cell of the saved copy (preset kSavedCopy): the group gets its saved value back.
+    // A cell of the saved copy (preset kSavedCopy): the group gets its saved value back (none kept
+    // as NaN: the group stays as it is).
     static PresetCell savedCell(int order, const QString& group);
     // The cells of a preset in the order they run, as (row, order) pairs (tests).
     static std::vector<std::pair<QString, int>> cellsOf(int preset);

@@ -297,7 +297,10 @@ void Picking::throw3DPointOnSurface(double x, double y) {
     if (!renderer) return;
     double p[3] = {0.0, 0.0, 0.0};
     if (view_->isVisible() && view_->vtkWidget() && view_->vtkWidget()->isValid()) {
-        // The drawn depth under the click: the surface the user sees.
+        // The drawn depth under the click: the surface the user sees. The picture is drawn first:
+        // one still to be drawn since the scene changed (a busy machine draws late) would hold the
+        // depth of a scene that is no more.
+        view_->display();
         auto picker = vtkSmartPointer<vtkWorldPointPicker>::New();
         picker->Pick(x, y, 0.0, renderer);
         picker->GetPickPosition(p);

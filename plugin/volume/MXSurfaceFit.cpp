@@ -14,6 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "plugin/volume/MXFilterAbort.h"
+
 namespace mx {
 
 namespace {
@@ -52,6 +54,11 @@ double SurfaceFit::facingAt(double q) const {
 
 SurfaceFit measureSurfaceFit(vtkPolyData* mesh, vtkPolyData* surface, const SurfaceFitOptions& options) {
     SurfaceFit fit;
+    constexpr vtkIdType kPoll = 1 << 13;
+    const auto stop = [&options, &fit](vtkIdType step) {
+        if (step % kPoll == 0 && options.cancelled && options.cancelled()) fit.cancelled = true;
+        return fit.cancelled;
+    };
     if (!mesh || !surface || mesh->GetNumberOfCells() == 0 || surface->GetNumberOfPoints() == 0) return fit;
     const std::vector<bool> rim = options.skipRim ? rimPoints(surface) : std::vector<bool>();
     const double reach = std::max(0.0, options.facingReach);
@@ -65,6 +72,7 @@ SurfaceFit measureSurfaceFit(vtkPolyData* mesh, vtkPolyData* surface, const Surf
     vtkNew<vtkPoints> near;
     near->SetDataTypeToDouble();
     for (vtkIdType i = 0; i < surface->GetNumberOfPoints(); ++i) {
+        if (stop(i)) return fit;
         if (!rim.empty() && rim[size_t(i)]) continue;
         ++fit.vertices;
         double p[3];
@@ -81,7 +89,12 @@ SurfaceFit measureSurfaceFit(vtkPolyData* mesh, vtkPolyData* surface, const Surf
         within->SetInputData(probe);
         within->SetSurfaceData(gone);
         within->SetTolerance(1e-7);
+        const MXFilterAbort abort(within, options.cancelled);
         within->Update();
+        if (abort.cancelled()) {
+            fit.cancelled = true;
+            return fit;
+        }
         vtkNew<vtkPoints> kept;
         kept->SetDataTypeToDouble();
         for (vtkIdType i = 0; i < near->GetNumberOfPoints(); ++i) {
@@ -100,11 +113,17 @@ SurfaceFit measureSurfaceFit(vtkPolyData* mesh, vtkPolyData* surface, const Surf
     enclosed->SetInputData(probe);
     enclosed->SetSurfaceData(mesh);
     enclosed->SetTolerance(1e-7);
+    const MXFilterAbort abort(enclosed, options.cancelled);
     enclosed->Update();
+    if (abort.cancelled()) {
+        fit.cancelled = true;
+        return fit;
+    }
     // The distances' locator is built only when some vertex needs a distance (none inside and no
     // facing reach: the guide build's usual check).
     vtkSmartPointer<vtkImplicitPolyDataDistance> distance;
     for (vtkIdType i = 0; i < near->GetNumberOfPoints(); ++i) {
+        if (stop(i + 1)) return fit;
         const bool in = enclosed->IsInside(i) != 0;
         if (!in && reach <= 0.0) continue;
         if (!distance) {

@@ -8,6 +8,7 @@
 // clearances are distances to the mesh's surface (vtkImplicitPolyDataDistance). Only the vertices
 // within the mesh's bounds grown by the facing reach are measured (the others can neither lie
 // inside nor face it). Any thread; the inputs are not modified. Qt-free.
+#include <functional>
 #include <vector>
 
 #include <vtkPolyData.h>
@@ -26,6 +27,9 @@ struct SurfaceFitOptions {
     // Leave out the vertices inside these closed meshes (parts of the surface that are gone, such
     // as the teeth to extract).
     std::vector<vtkSmartPointer<vtkPolyData>> removed;
+    // Asked every few thousand vertices and at the ray casts' progress reports: once it answers
+    // true the measure stops (SurfaceFit::cancelled, the counts incomplete). Null: never.
+    std::function<bool()> cancelled;
 };
 
 struct SurfaceFit {
@@ -35,6 +39,7 @@ struct SurfaceFit {
     double deepest = 0.0;        // depth of the deepest inside vertex (0 when none)
     double deepestAt[3] = {0.0, 0.0, 0.0};
     std::vector<double> facing;  // distances of the outside vertices facing the mesh, ascending
+    bool cancelled = false;      // the measure was stopped (SurfaceFitOptions::cancelled)
 
     // The smallest clearance (the first facing distance); 0 when no vertex faces the mesh.
     double nearest() const { return facing.empty() ? 0.0 : facing.front(); }

@@ -41,6 +41,9 @@ struct MXVolumeContext {
     // MXVolumeContext quiet = context.withoutCancelFlags().
     const std::atomic<bool>* cancelDrillGuide = nullptr;
     const std::atomic<bool>* cancelUndercuts = nullptr;
+    // Cancel flag of the caller's own long computation (the wax-up, the model booleans), polled
+    // as the two above; a computation that ignores the guide's and the undercuts' flags keeps it.
+    const std::atomic<bool>* cancelWork = nullptr;
     // Shows a modal alert with a title and a message on the main thread without waiting for it
     // (the 3D view's alertWithLocalizedTitle:message:). Null: the alert is only logged.
     std::function<void(const std::string& title, const std::string& message)> alert;
@@ -66,11 +69,13 @@ struct MXVolumeContext {
         MXVolumeContext copy = *this;
         copy.cancelDrillGuide = nullptr;
         copy.cancelUndercuts = nullptr;
+        copy.cancelWork = nullptr;
         return copy;
     }
 
     bool drillGuideCancelled() const { return cancelDrillGuide && cancelDrillGuide->load(std::memory_order_relaxed); }
     bool undercutsCancelled() const { return cancelUndercuts && cancelUndercuts->load(std::memory_order_relaxed); }
+    bool workCancelled() const { return cancelWork && cancelWork->load(std::memory_order_relaxed); }
 };
 
 }  // namespace mx

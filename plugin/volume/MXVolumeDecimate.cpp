@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "platform/Log.h"
+#include "plugin/volume/MXFilterAbort.h"
 #include "plugin/volume/MXVolumeFiltersInternal.h"
 #include "plugin/volume/MXVolumeParallel.h"
 #include "plugin/volume/MXVolumeToolkit.h"
@@ -173,7 +174,8 @@ struct SlabResult {
 
 // The slab of triangles `cells` of the input: its own points (those its triangles use, in the
 // input's order) with their input ids as point data, decimated with boundary vertex deletion off.
-SlabResult decimateSlab(vtkPolyData* input, const std::vector<vtkIdType>& cells, double reduction) {
+SlabResult decimateSlab(vtkPolyData* input, const std::vector<vtkIdType>& cells, double reduction,
+                        const std::function<bool()>& cancelled) {
     SlabResult result;
     vtkCellArray* polys = input->GetPolys();
     std::vector<vtkIdType> used;
@@ -218,7 +220,12 @@ SlabResult decimateSlab(vtkPolyData* input, const std::vector<vtkIdType>& cells,
     decimate->SetTargetReduction(reduction);
     decimate->SetPreserveTopology(1);
     decimate->BoundaryVertexDeletionOff();
+    const MXFilterAbort abort(decimate, cancelled);
     decimate->Update();
+    if (abort.cancelled()) {
+        result.ok = false;
+        return result;
+    }
     vtkPolyData* out = decimate->GetOutput();
     auto* kept = vtkIdTypeArray::SafeDownCast(out->GetPointData()->GetArray(kOriginalIds));
     if (!kept || kept->GetNumberOfTuples() != out->GetNumberOfPoints()) {
@@ -242,12 +249,13 @@ SlabResult decimateSlab(vtkPolyData* input, const std::vector<vtkIdType>& cells,
 
 vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polyDataDecimateClosedSurface(vtkPolyData* polyData,
                                                                             int maxNumberOfPoints, int slabCount) {
-    return decimateClosedSurface(polyData, maxNumberOfPoints, slabCount, {});
+    return decimateClosedSurface(polyData, maxNumberOfPoints, slabCount, {}, {});
 }
 
 vtkSmartPointer<vtkPolyData> MXVolumeToolkit::decimateClosedSurface(vtkPolyData* polyData, int maxNumberOfPoints,
                                                                     int slabCount,
-                                                                    const std::function<vtkPolyData*()>& pointData) {
+                                                                    const std::function<vtkPolyData*()>& pointData,
+                                                                    const std::function<bool()>& cancelled) {
     if (!polyData) return nullptr;
     const vtkIdType n = polyData->GetNumberOfPoints();
     const vtkIdType cellCount = polyData->GetNumberOfCells();
@@ -257,7 +265,7 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::decimateClosedSurface(vtkPolyData*
     if (slabs <= 0) slabs = n < kParallelDecimationMinPoints ? 1 : std::clamp(volumeThreadCount(), 1, 8);
     // Small surfaces (automatic count), and anything but a triangle mesh, go the serial way.
     if (((slabCount <= 0 && slabs == 1) || !trianglesOnly) && !pointData)
-        return withoutBackToBackPairs(polyDataDecimatePolyDataToMaxNumberOfPoints(polyData, maxNumberOfPoints, true));
+        return withoutBackToBackPairs(polyDataDecimatePolyDataToMaxNumberOfPoints(polyData, maxNumberOfPoints, true, cancelled));
     if (!trianglesOnly) return nullptr;
     double reduction = 1.0 - double(maxNumberOfPoints) / double(n);
     if (!(reduction > 0)) reduction = 0;
@@ -371,14 +379,16 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::decimateClosedSurface(vtkPolyData*
     std::vector<SlabResult> results(static_cast<size_t>(slabs));
     volumeParallelFor(0, slabs, 1, std::min(slabs, volumeThreadCount()), [&](int64_t begin, int64_t end, int) {
         for (int64_t s = begin; s < end; ++s)
-            if (!slabCells[size_t(s)].empty()) results[size_t(s)] = decimateSlab(polyData, slabCells[size_t(s)], slabReduction[size_t(s)]);
+            if (!slabCells[size_t(s)].empty()) results[size_t(s)] = decimateSlab(polyData, slabCells[size_t(s)], slabReduction[size_t(s)], cancelled);
     });
+    // A cancelled decimation gives nothing (never the serial one in its place).
+    if (cancelled && cancelled()) return nullptr;
     for (const SlabResult& r : results)
         if (!r.ok) {
             platform::logError("Slab decimation failed: decimating the whole surface at once");
             return pointData ? nullptr
                              : withoutBackToBackPairs(
-                                   polyDataDecimatePolyDataToMaxNumberOfPoints(polyData, maxNumberOfPoints, true));
+                                   polyDataDecimatePolyDataToMaxNumberOfPoints(polyData, maxNumberOfPoints, true, cancelled));
         }
     vtkPolyData* dataSource = polyData;
     if (pointData) {

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "platform/Log.h"
+#include "plugin/volume/MXFilterAbort.h"
 #include "plugin/volume/MXVolumeCoarsen.h"
 #include "plugin/volume/MXVolumeFiltersInternal.h"
 #include "plugin/volume/MXVolumeGaussian.h"
@@ -415,7 +416,10 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeData(float* data
     // pieces on their own moves their shared borders apart, and joining them again afterwards
     // leaves holes and non-manifold edges. The closed surface decimated with its topology kept
     // stays closed, and the normals are those of the decimated surface.
-    return normals(polyDataDecimateClosedSurface(surface, kMaxPoints));
+    vtkSmartPointer<vtkPolyData> decimated =
+        decimateClosedSurface(surface, kMaxPoints, 0, {}, [this] { return cancelRequested(); });
+    if (!decimated || cancelRequested()) return nullptr;
+    return normals(decimated);
 }
 
 vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeData2(float* data, const double bounds[6],
@@ -443,7 +447,7 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeData2(float* dat
     if (surface->GetNumberOfPoints() < kParallelDecimationMinPoints) {
         surface = normals(surface);
         if (cancelRequested()) return nullptr;
-        return polyDataDecimateClosedDrillGuide(surface);
+        return decimateClosedSurface(surface, drillGuideBudget(surface), 0, {}, [this] { return cancelRequested(); });
     }
     // A large surface: its normals are computed on a thread of their own while its slabs are
     // decimated. Decimation neither reads point data nor moves points, so the decimated surface
@@ -470,14 +474,15 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeData2(float* dat
     vtkSmartPointer<vtkPolyData> decimated = decimateClosedSurface(surface, drillGuideBudget(surface), 0, [&] {
         normalsThread.join();
         return withNormals.Get();
-    });
+    }, [this] { return cancelRequested(); });
     if (normalsThread.joinable()) normalsThread.join();
     if (cancelRequested()) return nullptr;
     if (decimated) return decimated;
     // No slab decimation (a reduction of 5 % or less, or a slab that failed): the surface with
     // its normals, split as on the small surfaces' way, decimated the usual way.
     withNormals = nullptr;
-    return polyDataDecimateClosedDrillGuide(normals(surface));
+    vtkSmartPointer<vtkPolyData> split = normals(surface);
+    return decimateClosedSurface(split, drillGuideBudget(split), 0, {}, [this] { return cancelRequested(); });
 }
 
 vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeData3(float* data, const double bounds[6],
@@ -498,7 +503,7 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeData3(float* dat
     }
     release.release();
     if (cancelRequested()) return nullptr;
-    return polyDataDecimateClosedDrillGuide(surface);
+    return decimateClosedSurface(surface, drillGuideBudget(surface), 0, {}, [this] { return cancelRequested(); });
 }
 
 vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeDataLR(float* data, const double bounds[6],
@@ -526,9 +531,8 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polydataFromVolumeDataLR(float* da
     return surface;
 }
 
-vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polyDataDecimatePolyDataToMaxNumberOfPoints(vtkPolyData* polyData,
-                                                                                          int maxNumberOfPoints,
-                                                                                          bool preserveTopology) {
+vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polyDataDecimatePolyDataToMaxNumberOfPoints(
+    vtkPolyData* polyData, int maxNumberOfPoints, bool preserveTopology, const std::function<bool()>& cancelled) {
     if (!polyData) return nullptr;
     const vtkIdType n = polyData->GetNumberOfPoints();
     double reduction = 1.0 - double(maxNumberOfPoints) / double(n);
@@ -540,7 +544,9 @@ vtkSmartPointer<vtkPolyData> MXVolumeToolkit::polyDataDecimatePolyDataToMaxNumbe
     decimate->SetInputData(polyData);
     decimate->SetTargetReduction(reduction);
     decimate->SetPreserveTopology(preserveTopology ? 1 : 0);
+    const MXFilterAbort abort(decimate, cancelled);
     decimate->Update();
+    if (abort.cancelled()) return nullptr;
     platform::log(format("Polydata numberOfPoints after decimate : %lld",
                          static_cast<long long>(decimate->GetOutput()->GetNumberOfPoints())));
     return detach(decimate->GetOutput());

@@ -93,14 +93,14 @@ std::optional<std::array<int, 6>> meshSubExtent(const double meshBounds[6], cons
 
 namespace {
 
-// Polls the context's cancel flags (guide build and undercut computation).
+// Polls the context's cancel flags (guide build, undercut computation and the caller's own work).
 struct CancelPoll {
     const MXVolumeContext& context;
     const std::function<void()>& onPoll;
 
     bool cancelled() const {
         if (onPoll) onPoll();
-        return context.drillGuideCancelled() || context.undercutsCancelled();
+        return context.drillGuideCancelled() || context.undercutsCancelled() || context.workCancelled();
     }
 };
 

@@ -17,8 +17,6 @@ namespace {
 
 // Machines with more physical memory than this get twice the voxel budget.
 constexpr uint64_t kLargeMemoryBytes = 16000000000ULL;
-// Margin added around a mesh's bounds, in mm, on every side.
-constexpr double kGridMargin = 3.0;
 
 // Subtracts d from the three minima of the bounds and adds it to the three maxima.
 void extraBounds(double d, double bounds[6]) {
@@ -46,7 +44,7 @@ uint64_t MXVolumeToolkit::dataSizeAndBounds(double bounds[6], double maxSpacing[
     const bool automatic = autoRes || withSpacing[2] == 0;
 
     if (polyData) polyData->GetBounds(bounds);
-    extraBounds(kGridMargin, bounds);
+    extraBounds(MXVolumeToolkit::kGridMargin, bounds);
 
     // Edge of a cube of volume V / budget, rounded up to whole micrometres, plus 0.01 mm.
     const double volume = (bounds[1] - bounds[0]) * (bounds[3] - bounds[2]) * (bounds[5] - bounds[4]);

@@ -38,6 +38,8 @@ public:
     // injected), doubled when the machine has more than 16,000,000,000 bytes of physical memory.
     // Logs the physical memory on every call.
     uint64_t maxExtent();
+    // The margin (mm) by which the sizing grows a grid's bounds on every side.
+    static constexpr double kGridMargin = 3.0;
     // Sizes a float grid for a mesh (or, with a null mesh, for the caller's bounds) grown by 3 mm
     // on every side. Writes the bounds, the finest spacing the budget and maxRes allow (maxSpacing,
     // maxSpacingRaw) and the spacing in use (withSpacing: kept only when strictly coarser than
@@ -169,10 +171,11 @@ public:
     bool meshFromEverySecondVoxel() const { return meshFromEverySecondVoxel_; }
 
     // Decimation of a mesh to a point budget with vtkDecimatePro; the input itself when the
-    // reduction would be 5 % or less. Shared with the mesh utilities of the models layer.
-    static vtkSmartPointer<vtkPolyData> polyDataDecimatePolyDataToMaxNumberOfPoints(vtkPolyData* polyData,
-                                                                                    int maxNumberOfPoints,
-                                                                                    bool preserveTopology);
+    // reduction would be 5 % or less. Shared with the mesh utilities of the models layer. With
+    // `cancelled`, the decimation stops at its next progress report once it answers true (its
+    // caller's work is cancelled): null then.
+    static vtkSmartPointer<vtkPolyData> polyDataDecimatePolyDataToMaxNumberOfPoints(
+        vtkPolyData* polyData, int maxNumberOfPoints, bool preserveTopology, const std::function<bool()>& cancelled = {});
     // The guide budget: min(200 points per mm^2 of surface, 400,000), topology preserved.
     static vtkSmartPointer<vtkPolyData> polyDataDecimateDrillGuide(vtkPolyData* polyData);
     // The same decimation of a closed triangle surface (an iso-surface), in slabs along its longest
@@ -191,13 +194,17 @@ private:
     // The slab decimation of a closed surface, its result's point data taken from the mesh that
     // pointData() gives (called once the slabs are decimated) when set: that mesh must have the
     // surface's points, else (or when the reduction is too small to decimate) the result is null.
+    // Null too once `cancelled` answers true (asked at the slabs' progress reports).
     static vtkSmartPointer<vtkPolyData> decimateClosedSurface(vtkPolyData* polyData, int maxNumberOfPoints,
                                                               int slabCount,
-                                                              const std::function<vtkPolyData*()>& pointData);
+                                                              const std::function<vtkPolyData*()>& pointData,
+                                                              const std::function<bool()>& cancelled);
 
     MXVolumeContext& context_;
-    // Blurs, fills and extraction: either cancel flag stops them.
-    bool cancelRequested() const { return context_.drillGuideCancelled() || context_.undercutsCancelled(); }
+    // Blurs, fills and extraction: any of the cancel flags stops them.
+    bool cancelRequested() const {
+        return context_.drillGuideCancelled() || context_.undercutsCancelled() || context_.workCancelled();
+    }
     bool useFlyingEdges_ = true;
     bool meshFromEverySecondVoxel_ = false;
 };

@@ -120,6 +120,33 @@ TEST_F(CPRSectionNavigation, AClickOnThePanoramicPutsTheSectionsThere) {
     }
 }
 
+// A click whose hand shook by a pixel or two between the press and the release is a click all the
+// same: with the length tool it draws no tiny line and puts the sections there, near either end of
+// the picture (2 px from it) and in the middle, the picture mirrored or not.
+TEST_F(CPRSectionNavigation, AClickThatShookABitStillPutsTheSectionsThere) {
+    controller->setToolIndex(DCMToolLength);
+    for (const bool mirrored : {false, true}) {
+        panoramic->setXFlipped(mirrored);
+        const double pixel = 1.0 / double(panoramic->curDCM()->pwidth()) * std::fabs(panoramic->ConvertFromNSView2GL(QPointF(0, 0)).x() -
+                                                                                       panoramic->ConvertFromNSView2GL(QPointF(1, 0)).x());
+        for (const double at : {2.0 * pixel, 0.5, 1.0 - 2.0 * pixel}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(mirrored ? "mirrored" : "as drawn").arg(at).toStdString());
+            controller->curvedPath()->setTransverseSectionPosition(at < 0.5 ? 0.6f : 0.4f);
+            const size_t regions = panoramic->curRoiList().size();
+            const QPointF p = panoramicPoint(at);
+            inputfx::drag(panoramic, p, p + QPointF(mirrored ? -2.0 : 2.0, 1.0));
+            EXPECT_NEAR(position(), at, 3.0 * pixel);
+            EXPECT_EQ(panoramic->curRoiList().size(), regions) << "the click drew nothing";
+        }
+    }
+    // Further than a click: the tool draws its line, the sections stay.
+    controller->curvedPath()->setTransverseSectionPosition(0.4f);
+    const size_t regions = panoramic->curRoiList().size();
+    inputfx::drag(panoramic, panoramicPoint(0.7), panoramicPoint(0.7) + QPointF(0.0, 20.0));
+    EXPECT_FLOAT_EQ(position(), 0.4f);
+    EXPECT_EQ(panoramic->curRoiList().size(), regions + 1);
+}
+
 // A press on the middle section's mark drags the sections along with any tool, following the
 // pointer while the button is down, up to the curve's ends; with the scroll tool a press anywhere
 // does. A drag of another tool elsewhere does what the tool does and leaves the sections.

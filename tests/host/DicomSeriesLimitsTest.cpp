@@ -113,6 +113,10 @@ TEST(DicomSeriesLimits, ValuesThatCannotBePhysicalAreRefusedWithTheirReason) {
         {"rescale slope 1e300", {0, 1, 2}, [](SliceSpec& s, int) { s.slope = 1e300; }, {}, "not finite"},
         {"rescale intercept 1e39", {0, 1, 2}, [](SliceSpec& s, int) { s.intercept = 1e39; }, {}, "not finite"},
         {"rescale slope 1e35 on 16 bits", {0, 1, 2}, [](SliceSpec& s, int) { s.slope = 1e35; }, {}, "not finite"},
+        // A scanner writes its directions to a few decimals: rows and columns a little off square
+        // are one image; a shear a reformation would draw wrong is none.
+        {"row and column 0.0005 off square", {0, 1, 2}, [](SliceSpec& s, int) { s.orientation[3] = 0.0005; }, {0, 1, 2}, ""},
+        {"row and column 0.002 off square", {0, 1, 2}, [](SliceSpec& s, int) { s.orientation[3] = 0.002; }, {}, "invalid image orientation"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -529,6 +529,29 @@ TEST(SurfaceWindow, ReorderedUnevenAndTurnedSeriesGiveTheSameGrid) {
 // 3D and 2D points
 // ---------------------------------------------------------------------------------------------
 
+// A point's display place is where the view draws it: the toolkit's own world-to-display conversion
+// of the drawn view gives the same place (the view is turned off its first camera first).
+TEST(SurfaceWindow, A3DPointsDisplayPlaceIsWhereTheViewDrawsIt) {
+    SRController controller(viewerfx::phantomPixList(surfacePhantom()), nullptr, QString());
+    SRView* view = controller.view();
+    view->aRenderer()->GetActiveCamera()->Azimuth(30.0);
+    view->aRenderer()->GetActiveCamera()->Elevation(20.0);
+    view->aRenderer()->ResetCameraClippingRange();
+    view->display();
+    for (const platform::Point3D& p : {platform::Point3D(1.0, -2.5, 3.25), platform::Point3D(-20.0, 14.0, 9.0)}) {
+        view->add3DPoint(p.x, p.y, p.z);
+        vtkRenderer* renderer = view->aRenderer();
+        renderer->SetWorldPoint(p.x, p.y, p.z, 1.0);
+        renderer->WorldToDisplay();
+        double expected[3];
+        renderer->GetDisplayPoint(expected);
+        const platform::Point3D shown = view->point3DDisplayPositionArray().last();
+        EXPECT_NEAR(shown.x, expected[0], 1e-6);
+        EXPECT_NEAR(shown.y, expected[1], 1e-6);
+        EXPECT_NEAR(shown.z, expected[2], 1e-9);
+    }
+}
+
 TEST(SurfaceWindow, Add3DPointAddsOneActorAndOneEntryPerList) {
     SRController controller(viewerfx::phantomPixList(surfacePhantom()), nullptr, QString());
     SRView* view = controller.view();

@@ -16,6 +16,7 @@ namespace mx::guide {
 // `finished` (acquire) before it reads the result.
 struct BuildControl::Run {
     std::uint64_t revision = 0;
+    bool shownBefore = false;  // a built guide was on screen at the request
     std::atomic<bool> cancel{false};
     std::atomic<bool> started{false};
     std::atomic<bool> finished{false};
@@ -38,6 +39,7 @@ bool BuildControl::request() {
     Job job = hooks_.prepare ? hooks_.prepare() : Job();
     auto run = std::make_shared<Run>();
     run->revision = planRevision();
+    run->shownBefore = shown_.load(std::memory_order_acquire);
     run_ = run;
     shown_.store(false, std::memory_order_release);
     running_.store(true, std::memory_order_release);
@@ -62,7 +64,7 @@ bool BuildControl::request() {
                 // The large parts only: the main thread gets what it shows.
                 if (result.mesh && !context.cancelled()) {
                     result.mesh = BuildPipeline::keepLargeRegions(result.mesh);
-                    result.pieces = BuildPipeline::pieces(result.mesh);
+                    if (!context.cancelled()) result.pieces = BuildPipeline::pieces(result.mesh);
                     result.parts = int(result.pieces.size());
                     if (result.parts <= 1) result.pieces.clear();
                 }
@@ -147,9 +149,14 @@ void BuildControl::finish(const std::shared_ptr<Run>& run) {
     if (hooks_.closeProgress) hooks_.closeProgress();
 
     if (cancelled || outdated) {
-        // Built for a plan that is no longer the current one (or stopped): never shown.
+        // Built for a plan that is no longer the current one (or stopped): never shown. The guide
+        // goes back to what it was; a built guide of the unchanged plan stays on screen.
         platform::log(outdated ? "Drill guide build dropped: the plan changed during the build"
                                : "Drill guide build cancelled");
+        if (hooks_.restore && hooks_.restore(run->shownBefore && !outdated)) {
+            shown_.store(true, std::memory_order_release);
+            return;
+        }
         if (hooks_.preview) hooks_.preview();
         return;
     }

@@ -9,6 +9,9 @@
 //       └──────── preview ◄──────────────────────────────────────────────────────┘
 //                                  one piece of more than 500 cells ──> shown
 //
+// A run cancelled while a built guide was on screen, the plan unchanged, leaves that guide shown
+// (Hooks::restore): a cancel leaves the guide as it was before the Build press.
+//
 // Every build is a run of its own with its own cancel flag: a cancel reaches the run it was meant
 // for even before its worker started, and a late cancel never reaches the next run. The run keeps
 // the plan revision it was started from; a result that comes back after the plan changed is
@@ -112,6 +115,12 @@ public:
         std::function<void()> succeeded;  // "Drill Guide Build Succeeded"
         std::function<void(const Failure& failure)> failed;
         std::function<void()> preview;
+        // Main thread, at the end of a run that was cancelled or dropped, after closeProgress: puts
+        // the guide back as it was before the request. `builtShown`: a built guide was on screen at
+        // the request and the plan has not changed since (a cancel, not an edit). Answers whether
+        // that built guide is on screen again: then the control is shown and no preview follows;
+        // otherwise the preview comes back. Null: the preview comes back.
+        std::function<bool(bool builtShown)> restore;
     };
 
     static std::shared_ptr<BuildControl> create(Executor executor, Hooks hooks);

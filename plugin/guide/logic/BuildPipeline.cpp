@@ -1,5 +1,7 @@
 #include "plugin/guide/logic/BuildPipeline.h"
 
+#include <vtkCellArray.h>
+#include <vtkCellData.h>
 #include <vtkContourFilter.h>
 #include <vtkIdList.h>
 #include <vtkNew.h>
@@ -8,6 +10,7 @@
 #include <vtkMath.h>
 #include <vtkImageData.h>
 #include <vtkPointData.h>
+#include <vtkPoints.h>
 
 #include <algorithm>
 #include <array>
@@ -257,6 +260,11 @@ BuildPipeline::BuildPipeline(MXVolumeContext& context, GridMemory memory) : cont
 
 bool BuildPipeline::cancelled() const { return context_.drillGuideCancelled(); }
 
+bool BuildPipeline::reach(const char* stage) const {
+    if (context_.stageReached) context_.stageReached(stage);
+    return cancelled();
+}
+
 float* BuildPipeline::allocate(size_t count) { return count > 0 ? memory_.allocate(count) : nullptr; }
 
 void BuildPipeline::release(float* grid) {
@@ -300,12 +308,15 @@ void BuildPipeline::guideBounds(const std::vector<BuildSleeve>& sleeves, vtkPoly
 }
 
 BuildResult BuildPipeline::fitsScan(vtkPolyData* guide, vtkPolyData* scan, double spacing,
-                                    const std::vector<vtkSmartPointer<vtkPolyData>>& teethToExtract) {
+                                    const std::vector<vtkSmartPointer<vtkPolyData>>& teethToExtract,
+                                    const std::function<bool()>& cancelled) {
     SurfaceFitOptions options;
     options.removed = teethToExtract;
     options.depth = spacing / 10.0;
     options.facingReach = 0.0;
+    options.cancelled = cancelled;
     const SurfaceFit fit = measureSurfaceFit(guide, scan, options);
+    if (fit.cancelled) return failed(BuildFailure::Cancelled, {});
     char line[256];
     std::snprintf(line, sizeof line, "Guide on the scan: %lld of %lld scan vertices inside (%lld deeper than %.4f mm, the deepest %.4f mm)",
                   static_cast<long long>(fit.inside), static_cast<long long>(fit.vertices),
@@ -319,6 +330,75 @@ BuildResult BuildPipeline::fitsScan(vtkPolyData* guide, vtkPolyData* scan, doubl
     result.deepestInside = fit.deepest;
     for (int a = 0; a < 3; ++a) result.deepestAt[a] = fit.deepestAt[a];
     return result;
+}
+
+vtkSmartPointer<vtkPolyData> BuildPipeline::withoutDegenerateTriangles(vtkPolyData* mesh,
+                                                                       const std::function<bool()>& cancelled) {
+    if (!mesh || mesh->GetNumberOfCells() == 0 || !mesh->GetPoints()) return mesh;
+    constexpr vtkIdType kPoll = 1 << 14;
+    const auto stop = [&cancelled](vtkIdType step) { return step % kPoll == 0 && cancelled && cancelled(); };
+    const vtkIdType n = mesh->GetNumberOfPoints();
+    // Each point's first point at the same place, by a sort of the coordinates.
+    std::vector<std::array<double, 3>> at(static_cast<size_t>(n));
+    for (vtkIdType i = 0; i < n; ++i) {
+        if (stop(i)) return nullptr;
+        mesh->GetPoint(i, at[size_t(i)].data());
+    }
+    std::vector<vtkIdType> order(static_cast<size_t>(n)), same(static_cast<size_t>(n));
+    for (vtkIdType i = 0; i < n; ++i) order[size_t(i)] = i;
+    std::sort(order.begin(), order.end(), [&at](vtkIdType x, vtkIdType y) {
+        return at[size_t(x)] != at[size_t(y)] ? at[size_t(x)] < at[size_t(y)] : x < y;
+    });
+    if (cancelled && cancelled()) return nullptr;
+    for (size_t k = 0; k < order.size(); ++k)
+        same[size_t(order[k])] = k > 0 && at[size_t(order[k])] == at[size_t(order[k - 1])] ? same[size_t(order[k - 1])] : order[k];
+    // The triangles with three distinct places, their points numbered as they first appear.
+    vtkCellArray* polys = mesh->GetPolys();
+    std::vector<vtkIdType> newId(static_cast<size_t>(n), -1), firstOf;
+    std::vector<vtkIdType> keptCells;
+    auto connectivity = vtkSmartPointer<vtkIdTypeArray>::New();
+    vtkIdType npts = 0;
+    const vtkIdType* pts = nullptr;
+    const vtkIdType cells = polys ? polys->GetNumberOfCells() : 0;
+    for (vtkIdType c = 0; c < cells; ++c) {
+        if (stop(c)) return nullptr;
+        polys->GetCellAtId(c, npts, pts);
+        if (npts != 3) continue;
+        const vtkIdType a = same[size_t(pts[0])], b = same[size_t(pts[1])], d = same[size_t(pts[2])];
+        if (a == b || b == d || d == a) continue;
+        for (const vtkIdType p : {a, b, d}) {
+            if (newId[size_t(p)] < 0) {
+                newId[size_t(p)] = vtkIdType(firstOf.size());
+                firstOf.push_back(p);
+            }
+            connectivity->InsertNextValue(newId[size_t(p)]);
+        }
+        keptCells.push_back(c);
+    }
+    // Cells before the triangles (vertices, lines: the mesher makes none) would shift the cell
+    // data's ids: the triangles' cell data are taken by their place among the mesh's cells.
+    const vtkIdType before = mesh->GetNumberOfVerts() + mesh->GetNumberOfLines();
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->SetDataType(mesh->GetPoints()->GetDataType());
+    points->SetNumberOfPoints(vtkIdType(firstOf.size()));
+    out->GetPointData()->CopyAllocate(mesh->GetPointData(), vtkIdType(firstOf.size()));
+    for (size_t k = 0; k < firstOf.size(); ++k) {
+        if (stop(vtkIdType(k))) return nullptr;
+        points->SetPoint(vtkIdType(k), at[size_t(firstOf[k])].data());
+        out->GetPointData()->CopyData(mesh->GetPointData(), firstOf[k], vtkIdType(k));
+    }
+    out->SetPoints(points);
+    auto offsets = vtkSmartPointer<vtkIdTypeArray>::New();
+    offsets->SetNumberOfTuples(vtkIdType(keptCells.size() + 1));
+    for (size_t k = 0; k <= keptCells.size(); ++k) offsets->SetValue(vtkIdType(k), vtkIdType(3 * k));
+    auto triangles = vtkSmartPointer<vtkCellArray>::New();
+    triangles->SetData(offsets, connectivity);
+    out->SetPolys(triangles);
+    out->GetCellData()->CopyAllocate(mesh->GetCellData(), vtkIdType(keptCells.size()));
+    for (size_t k = 0; k < keptCells.size(); ++k)
+        out->GetCellData()->CopyData(mesh->GetCellData(), before + keptCells[k], vtkIdType(k));
+    return out;
 }
 
 vtkSmartPointer<vtkPolyData> BuildPipeline::keepLargeRegions(vtkPolyData* mesh, vtkIdType minCells) {
@@ -438,6 +518,82 @@ std::vector<GuidePiece> BuildPipeline::pieces(vtkPolyData* mesh, size_t samples)
         }
     }
     return out;
+}
+
+int64_t BuildPipeline::gridVoxels(const double bounds[6], double spacing) {
+    if (!(spacing > 0)) return 0;
+    double count = 1;
+    for (int a = 0; a < 3; ++a)
+        count *= std::max(0.0, std::ceil((bounds[2 * a + 1] - bounds[2 * a] + 2 * MXVolumeToolkit::kGridMargin) / spacing));
+    return count >= 9e18 ? int64_t(9e18) : int64_t(count);
+}
+
+std::optional<SizeRefusal> BuildPipeline::sizeRefusal(const BuildSnapshot& snapshot, const double plannedBounds[6],
+                                                      const std::vector<std::array<double, 3>>& nodes,
+                                                      const MXVolumeContext& context) {
+    MXVolumeContext quiet = context.withoutCancelFlags();
+    quiet.alert = nullptr;
+    SizeRefusal refusal;
+    refusal.coarsest = drillGuideLimitsRow(snapshot.type).coarsestResolution;
+    MXVolumeToolkit toolkit(quiet);
+    refusal.budget = int64_t(toolkit.maxExtent());
+    // The spacing the automatic resolution would take for some bounds (the finest within the budget).
+    const auto needed = [&](const double of[6]) {
+        double bounds[6], maxSpacing[3], spacing[3] = {0, 0, 0};
+        for (int i = 0; i < 6; ++i) bounds[i] = of[i];
+        toolkit.dataSizeAndBounds(bounds, maxSpacing, nullptr, spacing, 0.0, snapshot.defaultResolution);
+        return maxSpacing[2];
+    };
+    const auto fits = [&refusal](double spacing) { return spacing <= refusal.coarsest + 1e-6; };
+    refusal.needed = needed(plannedBounds);
+    if (fits(refusal.needed)) return std::nullopt;
+    refusal.voxels = gridVoxels(plannedBounds, refusal.coarsest);
+
+    // The box of the nodes and of the sleeves' tubes, and how far the planned bounds reach beyond it
+    // on each side (the guide's band around its nodes, the margins): a box without one node grows
+    // by as much.
+    const auto box = [&](int skipped, double b[6]) {
+        for (int a = 0; a < 3; ++a) b[2 * a] = 1e300, b[2 * a + 1] = -1e300;
+        const auto take = [b](const double p[3], double r) {
+            for (int a = 0; a < 3; ++a) b[2 * a] = std::min(b[2 * a], p[a] - r), b[2 * a + 1] = std::max(b[2 * a + 1], p[a] + r);
+        };
+        for (size_t k = 0; k < nodes.size(); ++k)
+            if (int(k) != skipped) take(nodes[k].data(), 0.0);
+        for (const BuildSleeve& entry : snapshot.sleeves) {
+            if (!entry.sleeve) continue;
+            double start[3], end[3];
+            entry.sleeve->axisSegment(start, end, kBoundsSleeveExtra);
+            take(start, entry.sleeve->outerRadius());
+            take(end, entry.sleeve->outerRadius());
+        }
+        return b[0] <= b[1];
+    };
+    double all[6];
+    if (!box(-1, all) || nodes.size() < 2) return refusal;
+    double margin[6];
+    for (int a = 0; a < 3; ++a) {
+        margin[2 * a] = std::max(0.0, all[2 * a] - plannedBounds[2 * a]);
+        margin[2 * a + 1] = std::max(0.0, plannedBounds[2 * a + 1] - all[2 * a + 1]);
+    }
+    for (size_t k = 0; k < nodes.size(); ++k) {
+        double others[6];
+        if (!box(int(k), others)) continue;
+        double without[6];
+        for (int a = 0; a < 3; ++a) {
+            without[2 * a] = others[2 * a] - margin[2 * a];
+            without[2 * a + 1] = others[2 * a + 1] + margin[2 * a + 1];
+        }
+        // Named only when the guide fits without it; of several, the one it fits best without.
+        const int64_t voxels = gridVoxels(without, refusal.coarsest);
+        if (!fits(needed(without)) || (refusal.node != 0 && voxels >= refusal.voxelsWithout)) continue;
+        double beyond = 0.0;
+        for (int a = 0; a < 3; ++a)
+            beyond = std::max({beyond, others[2 * a] - nodes[k][size_t(a)], nodes[k][size_t(a)] - others[2 * a + 1]});
+        refusal.node = int(k) + 1;
+        refusal.voxelsWithout = voxels;
+        refusal.beyond = beyond;
+    }
+    return refusal;
 }
 
 bool BuildPipeline::plannedSpacing(const BuildSnapshot& snapshot, const double unionBounds[6],
@@ -626,6 +782,7 @@ BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData*
     // The fine grid, at exactly the resolution that was checked (as the finest allowed, the sizing
     // keeps it whenever the budget holds the union's grid at it; the union lies within the bounds
     // the main thread planned it for, the automatic resolution included).
+    if (reach(BuildStage::kFineGrid)) return failed(BuildFailure::Cancelled, {});
     double spacing[3] = {snapshot.resolution, snapshot.resolution, snapshot.resolution};
     platform::log(format("Spacing before:%f", spacing[2]));
     MXVolumeToolkit toolkit(context_);
@@ -656,6 +813,7 @@ BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData*
     ClearanceBand clearance;
     vtkSmartPointer<vtkPolyData> extended = surface;
     if (surface) {
+        if (reach(BuildStage::kForbiddenSpace)) return failed(BuildFailure::Cancelled, {});
         // A wall from the rim, where it lies, to the far side of the grid, not only of the clipped
         // surface: clipped to the guide's footprint, a scan under a guide that only dips into it
         // (or lies within it) is a thin layer, or a flat patch that would close nothing; walled to
@@ -667,23 +825,28 @@ BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData*
         if (hasPoints(extended)) {
             // Decimated as what the surface was made from: the bone's iso-surface or a model.
             vtkSmartPointer<vtkPolyData> decimated;
+            const auto stop = [this] { return cancelled(); };
+            if (cancelled()) return failed(BuildFailure::Cancelled, {});
             switch (drillGuideLimitsRow(snapshot.type).support) {
-            case MXDrillGuideSupport::Bone: decimated = MXMeshUtilities::polyDataDecimateISO(extended); break;
-            case MXDrillGuideSupport::Model: decimated = MXMeshUtilities::polyDataDecimateModel(extended); break;
+            case MXDrillGuideSupport::Bone: decimated = MXMeshUtilities::polyDataDecimateISO(extended, stop); break;
+            case MXDrillGuideSupport::Model: decimated = MXMeshUtilities::polyDataDecimateModel(extended, stop); break;
             }
+            if (cancelled()) return failed(BuildFailure::Cancelled, {});
             toolkit._mx_polyDataToImageDataWithData(data, decimated, bounds, spacing, VoxelCode::Forbidden, 0, 0, 0, 0);
             if (cancelled()) return failed(BuildFailure::Cancelled, {});
             // The teeth to extract are cleared before the clearance is measured, so that the band
             // follows the surface that stays: their space is marked, measured as outside, and the
             // surface within it gives no cap (else a thin slit would follow the old outline).
             bool removing = false;
+            if (!snapshot.teethToExtract.empty() && reach(BuildStage::kTeethToExtract))
+                return failed(BuildFailure::Cancelled, {});
             for (const vtkSmartPointer<vtkPolyData>& tooth : snapshot.teethToExtract) {
                 if (cancelled()) return failed(BuildFailure::Cancelled, {});
                 if (!hasPoints(tooth)) continue;
                 toolkit._mx_polyDataToImageDataWithData(data, tooth, bounds, spacing, kRemovedMark, 1, 0, 0, 0);
                 removing = true;
             }
-            if (cancelled()) return failed(BuildFailure::Cancelled, {});
+            if (reach(BuildStage::kClearanceBand)) return failed(BuildFailure::Cancelled, {});
             // Measured against the surface as it is, not its decimated copy: a crown's rim that the
             // decimation cut off still gets its clearance.
             if (!clearance.measure(data, bounds, spacing, extended, kClearance, VoxelCode::Forbidden,
@@ -691,6 +854,7 @@ BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData*
                                    removing ? std::optional<float>(kRemovedMark) : std::nullopt))
                 return failed(BuildFailure::Cancelled, {});
             if (snapshot.undercutRemoval && snapshot.sagittalAngle == 0.0f && snapshot.coronalAngle == 0.0f) {
+                if (reach(BuildStage::kUndercutFill)) return failed(BuildFailure::Cancelled, {});
                 MXVolumeContext scan = context_;
                 scan.reverseUndercutVolumeDataScan = snapshot.reverseUndercutScan;
                 MXVolumeToolkit(scan).computeUndercutsInVolumeData(data, bounds, spacing, VoxelCode::Forbidden);
@@ -705,11 +869,13 @@ BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData*
     // A splint takes the antagonist's imprint: sharp as forbidden space, or smoothed as solid that
     // the arch's difference clears.
     if (!implants && surface && snapshot.subtractAntagonist && hasPoints(snapshot.antagonist)) {
+        if (reach(BuildStage::kAntagonist)) return failed(BuildFailure::Cancelled, {});
         platform::log("Start difference DrillGuide - Antagonist");
         vtkSmartPointer<vtkPolyData> antagonist = snapshot.antagonist;
         if (snapshot.extendBoundaries)
             antagonist = snapshot.extendBoundaries(antagonist, !snapshot.reverseUndercutScan, std::nullopt);
-        if (hasPoints(antagonist)) antagonist = MXMeshUtilities::polyDataDecimateModel(antagonist);
+        if (hasPoints(antagonist)) antagonist = MXMeshUtilities::polyDataDecimateModel(antagonist, [this] { return cancelled(); });
+        if (cancelled()) return failed(BuildFailure::Cancelled, {});
         if (hasPoints(antagonist)) {
             const bool smooth = snapshot.smoothAntagonist != 0.0f;
             toolkit._mx_polyDataToImageDataWithData(data, antagonist, bounds, spacing,
@@ -718,6 +884,7 @@ BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData*
         }
     }
 
+    if (reach(BuildStage::kArchDifference)) return failed(BuildFailure::Cancelled, {});
     if (surface) {
         platform::log("Start difference Arch - Undercut");
         toolkit.substractVolumeData(data, archMesh, bounds, spacing);
@@ -735,9 +902,11 @@ BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData*
     if (progress) progress(3, 60);
 
     if (implants) {
+        if (reach(BuildStage::kDrillClearances)) return failed(BuildFailure::Cancelled, {});
         platform::log("Start  Difference Top Tubes Loop");
         if (!cutClearances(snapshot, data, bounds, spacing)) return failed(BuildFailure::Cancelled, {});
     }
+    if (reach(BuildStage::kBlur)) return failed(BuildFailure::Cancelled, {});
     // The guide's voxels on the crowns' faces, for the caps (ClearanceBand::noteGuide): those the
     // mesher's own smoothing would average with the crowns.
     clearance.noteGuide(data, bounds, spacing, kContour, VoxelCode::Forbidden, kMesherBlurVoxels);
@@ -753,6 +922,7 @@ BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData*
     // inner side meets the outer side), so that every point is still a point of the fine surface.
     // The drill holes and the markers' pockets are cut into the smoothed grid, after its last blur,
     // where the iso-surface puts their walls where they are planned (Pockets), not rounded in.
+    if (reach(BuildStage::kMeshing)) return failed(BuildFailure::Cancelled, {});
     toolkit.setMeshFromEverySecondVoxel(true);
     vtkSmartPointer<vtkPolyData> mesh = toolkit.polydataFromVolumeData2(
         data, bounds, spacing, kContour, false,
@@ -779,11 +949,14 @@ BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData*
     if (cancelled()) return failed(BuildFailure::Cancelled, {});
     if (!hasPoints(mesh)) return failed(BuildFailure::NoGuide, "***  drillGuide is NULL");
     // What the coarse grids' iso-surface still lacks of the clearance on the surface's round edges.
+    if (reach(BuildStage::kClearanceKept)) return failed(BuildFailure::Cancelled, {});
+    // (Bounded by the decimated mesh's point budget: a fraction of a second; the next stage asks.)
     if (hasPoints(extended)) ClearanceBand::keepClear(mesh, extended, kClearance, spacing[2], snapshot.teethToExtract);
-    if (cancelled()) return failed(BuildFailure::Cancelled, {});
     // What the interpolation between voxel centres and the facets leave of the guide inside a hole
     // or a pocket.
-    const Pockets::Trued trued = pockets(snapshot).trueWalls(mesh);
+    if (reach(BuildStage::kHolesAndPockets)) return failed(BuildFailure::Cancelled, {});
+    const Pockets::Trued trued = pockets(snapshot).trueWalls(mesh, 8, [this] { return cancelled(); });
+    if (trued.cancelled) return failed(BuildFailure::Cancelled, {});
     if (trued.moved + trued.added + trued.stillInside > 0)
         platform::log(format("Holes and pockets: %.0f points put on their walls", double(trued.moved)) +
                       format(", %.0f added", double(trued.added)) +
@@ -804,6 +977,7 @@ BuildResult BuildPipeline::run(const BuildSnapshot& snapshot, const Progress& pr
     if (!(std::isfinite(snapshot.resolution) && snapshot.resolution > 0.0))
         return failed(BuildFailure::NoResolution, format("*** The guide's resolution (%g mm) is no grid spacing", snapshot.resolution));
 
+    if (reach(BuildStage::kArch)) return failed(BuildFailure::Cancelled, {});
     vtkSmartPointer<vtkPolyData> arch = snapshot.fromModel ? snapshot.arch
                                         : snapshot.makeArch ? snapshot.makeArch(context_)
                                                             : snapshot.arch;
@@ -812,6 +986,7 @@ BuildResult BuildPipeline::run(const BuildSnapshot& snapshot, const Progress& pr
 
     double bounds[6] = {0, 0, 0, 0, 0, 0};
     guideBounds(snapshot, arch, bounds);
+    if (reach(BuildStage::kUnion)) return failed(BuildFailure::Cancelled, {});
     vtkSmartPointer<vtkPolyData> unionMesh = unionArchAndSleeves(snapshot, arch, bounds);
     if (cancelled()) return failed(BuildFailure::Cancelled, {});
     if (!hasPoints(unionMesh)) return failed(BuildFailure::NoUnion, "***  archUnionDrillSleevesLR is NULL");
@@ -831,6 +1006,7 @@ BuildResult BuildPipeline::run(const BuildSnapshot& snapshot, const Progress& pr
     }
     vtkSmartPointer<vtkPolyData> surface;
     if (!snapshot.fromModel) {
+        if (reach(BuildStage::kPatientSurface)) return failed(BuildFailure::Cancelled, {});
         if (snapshot.patientSurface) surface = snapshot.patientSurface(clipBounds, context_);
         if (cancelled()) return failed(BuildFailure::Cancelled, {});
         if (!hasPoints(surface)) return failed(BuildFailure::NoPatientSurface, "***  patientSurface is NULL");
@@ -845,6 +1021,7 @@ BuildResult BuildPipeline::run(const BuildSnapshot& snapshot, const Progress& pr
     if (result.failure != BuildFailure::None) return result;
 
     // Only the guide's large parts are kept; nothing left is a failure, never an empty success.
+    if (reach(BuildStage::kLargeParts)) return failed(BuildFailure::Cancelled, {});
     vtkSmartPointer<vtkPolyData> kept = keepLargeRegions(result.mesh);
     if (kept->GetNumberOfCells() == 0) {
         BuildResult empty = failed(BuildFailure::EmptyGuide, "*** The built guide has no part of more than 500 cells");
@@ -859,7 +1036,8 @@ BuildResult BuildPipeline::run(const BuildSnapshot& snapshot, const Progress& pr
     if (!snapshot.fromModel) {
         vtkSmartPointer<vtkPolyData> scan = snapshot.scan ? snapshot.scan : surface;
         if (onBone && snapshot.scan) scan = BoneRegion::withoutSpecks(scan, snapshot.resolution);
-        BuildResult fit = fitsScan(copy, scan, result.spacing[2], snapshot.teethToExtract);
+        if (reach(BuildStage::kFitOnScan)) return failed(BuildFailure::Cancelled, {});
+        BuildResult fit = fitsScan(copy, scan, result.spacing[2], snapshot.teethToExtract, [this] { return cancelled(); });
         if (cancelled()) return failed(BuildFailure::Cancelled, {});
         if (fit.failure != BuildFailure::None) {
             for (int a = 0; a < 3; ++a) fit.spacing[a] = result.spacing[a];

@@ -9,10 +9,20 @@
 //
 // Everything the build reads comes in a snapshot taken on the main thread; the pipeline touches no
 // record, actor or window. Progress goes to a callback (called on the worker: the caller forwards
-// it to the main queue). The context's guide cancel flag is polled between stages, once per sleeve
-// and, inside the toolkit, once per plane. Every grid goes through the pipeline's memory hooks and
-// is released exactly once on every path. Widget-free.
+// it to the main queue). The build goes through named stages (BuildStage): entering one, it tells
+// the context's stageReached and asks the context's guide cancel flag; inside a stage the flag is
+// polled once per sleeve, once per plane in the toolkit's grid loops, every few thousand vertices
+// or facets in the mesh stages, and at each progress report of the VTK filters that can stop
+// (MXFilterAbort), so that a cancel ends the build within a stage's next poll. A cancelled build
+// gives no mesh (BuildFailure::Cancelled). Every grid goes through the pipeline's memory hooks and
+// is released exactly once on every path.
+//
+// The fine grid is sized against the voxel budget (the toolkit's: at most 1,400 million voxels, which
+// the grid stages work through in about three minutes on an eight-core machine; the holes' step and
+// the clean-up are bounded by the mesh, whatever the guide); sizeRefusal says, before any long
+// work, why a guide is too large for it and which node carries it there. Widget-free.
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -119,6 +129,31 @@ enum class BuildFailure {
     InsideScan,         // vertices of the scan lie inside the built guide
 };
 
+// The named stages of a build, in their order; the context's stageReached is called with each
+// as the build enters it, then the cancel flag is asked. Stages that have nothing to do for a
+// snapshot (no implant, no patient surface, no tooth to extract, no antagonist) are passed over.
+namespace BuildStage {
+inline constexpr const char* kArch = "Arch";                          // makeArch
+inline constexpr const char* kUnion = "Union";                        // unionArchAndSleeves
+inline constexpr const char* kPatientSurface = "Patient surface";     // snapshot.patientSurface
+inline constexpr const char* kFineGrid = "Fine grid";                 // sized and allocated
+inline constexpr const char* kForbiddenSpace = "Forbidden space";     // the surface walled, decimated, written
+inline constexpr const char* kTeethToExtract = "Teeth to extract";
+inline constexpr const char* kClearanceBand = "Clearance band";       // ClearanceBand::measure
+inline constexpr const char* kUndercutFill = "Undercut fill";
+inline constexpr const char* kAntagonist = "Antagonist";
+inline constexpr const char* kArchDifference = "Arch difference";     // the arch written, its sides placed
+inline constexpr const char* kDrillClearances = "Drill clearances";
+inline constexpr const char* kBlur = "Blur";
+inline constexpr const char* kMeshing = "Meshing";                    // smoothed, capped, holes cut, meshed
+inline constexpr const char* kClearanceKept = "Clearance kept";       // ClearanceBand::keepClear
+inline constexpr const char* kHolesAndPockets = "Holes and pockets";  // Pockets::trueWalls
+inline constexpr const char* kLargeParts = "Large parts";             // keepLargeRegions
+inline constexpr const char* kFitOnScan = "Fit on the scan";          // fitsScan
+// After run, in the view's job: withoutDegenerateTriangles.
+inline constexpr const char* kCleanUp = "Clean-up";
+}  // namespace BuildStage
+
 struct BuildResult {
     vtkSmartPointer<vtkPolyData> mesh;  // null unless failure is None
     BuildFailure failure = BuildFailure::None;
@@ -130,6 +165,22 @@ struct BuildResult {
     long long insideVertices = 0;
     double deepestInside = 0.0;
     double deepestAt[3] = {0, 0, 0};
+};
+
+// A guide too large to be built: to stay within the voxel budget, its fine grid would need a
+// coarser spacing than its type allows (BuildPipeline::sizeRefusal).
+struct SizeRefusal {
+    double needed = 0.0;    // the spacing the budget needs for the guide's bounds (mm)
+    double coarsest = 0.0;  // the coarsest spacing of the guide's type (mm)
+    int64_t voxels = 0;     // the fine grid at that coarsest spacing
+    int64_t budget = 0;     // the voxels the build may take
+    // The guide node that carries the guide there: one without which the guide would fit (of
+    // several, the one it fits best without), numbered from 1 as the guide window lists the nodes;
+    // 0 when no single node does. `beyond`: how far it lies beyond the box of the other nodes and
+    // the sleeves (mm); `voxelsWithout`: the grid at the coarsest spacing without it.
+    int node = 0;
+    double beyond = 0.0;
+    int64_t voxelsWithout = 0;
 };
 
 // A piece of a built guide (countParts): its bounds and its points, every one or, for a large piece,
@@ -167,9 +218,17 @@ public:
     // How a built guide sits on the scan (every vertex, those of its open rim included, but those
     // within the teeth to extract, which are gone): a scan vertex inside the guide deeper than a
     // tenth of the grid spacing makes it a failure (InsideScan, with the count, the deepest depth
-    // and where that vertex lies); otherwise failure None.
+    // and where that vertex lies); otherwise failure None. Cancelled once `cancelled` answers true.
     static BuildResult fitsScan(vtkPolyData* guide, vtkPolyData* scan, double spacing,
-                                const std::vector<vtkSmartPointer<vtkPolyData>>& teethToExtract = {});
+                                const std::vector<vtkSmartPointer<vtkPolyData>>& teethToExtract = {},
+                                const std::function<bool()>& cancelled = {});
+    // The guide mesh with the corners at the same place joined (the first one's point data kept) and
+    // the triangles left without three distinct corners dropped, the points no triangle uses gone:
+    // an STL of it reads back as the same closed surface, with no facet to remove. Points are
+    // matched by their exact coordinates (sorted, never binned), in the order they first appear in
+    // the triangles. Null once `cancelled` answers true (polled every few thousand points).
+    static vtkSmartPointer<vtkPolyData> withoutDegenerateTriangles(vtkPolyData* mesh,
+                                                                   const std::function<bool()>& cancelled = {});
     // The mesh's connected regions (by coordinates, as countParts) of more than minCells cells; an
     // empty mesh when none.
     static vtkSmartPointer<vtkPolyData> keepLargeRegions(vtkPolyData* mesh, vtkIdType minCells = kMinRegionCells);
@@ -192,6 +251,17 @@ public:
     // grid fits at all.
     static bool plannedSpacing(const BuildSnapshot& snapshot, const double unionBounds[6], MXVolumeContext& context,
                                double spacing[3]);
+    // Whether a guide of these planned bounds (guideBounds of the arch it starts from) can be
+    // built at all: none when the sizing finds a spacing within the voxel budget no coarser than
+    // the snapshot's type allows (as plannedSpacing under the automatic resolution); else why
+    // not, and which of `nodes` (the guide's nodes in their order) carries it there. Asked before
+    // any long work: on the main thread as the build is pressed.
+    static std::optional<SizeRefusal> sizeRefusal(const BuildSnapshot& snapshot, const double plannedBounds[6],
+                                                  const std::vector<std::array<double, 3>>& nodes,
+                                                  const MXVolumeContext& context);
+    // The voxels of the fine grid the sizing makes for these bounds at this spacing (the bounds
+    // grown by the sizing's margin, whole voxels along each axis).
+    static int64_t gridVoxels(const double bounds[6], double spacing);
 
     // Stages, public for the tests.
     vtkSmartPointer<vtkPolyData> unionArchAndSleeves(const BuildSnapshot& snapshot, vtkPolyData* arch,
@@ -213,6 +283,8 @@ public:
 
 private:
     bool cancelled() const;
+    // Enters a stage: the context's stageReached, then the cancel flag; true when cancelled.
+    bool reach(const char* stage) const;
     float* allocate(size_t count);
     void release(float* grid);
 

@@ -29,7 +29,11 @@ void NodePicking::addToothSupported(PickingPort& port, const double p[3]) {
         platform::logError("drillGuide is nil");
         return;
     }
-    if (!port.hasGuideModel() || !port.isOnGuideModel(p)) return;
+    if (!port.hasGuideModel()) return;
+    if (!port.isOnGuideModel(p)) {
+        port.pickMissed();
+        return;
+    }
     insertNode(port, *guide, p, true);
 }
 
@@ -43,7 +47,10 @@ void NodePicking::addBoneSupported(PickingPort& port, const double p[3]) {
         platform::logError("drillGuide is nil");
         return;
     }
-    if (!port.isOnBoneSurface(p)) return;
+    if (!port.isOnBoneSurface(p)) {
+        port.pickMissed();
+        return;
+    }
     insertNode(port, *guide, p, false);
 }
 

@@ -41,17 +41,21 @@ public:
     virtual void askJaw() = 0;
     // Rebuilds the preview.
     virtual void generatePreview() = 0;
+    // The point clicked lies off the surface the guide rests on: no node is added, and the user is
+    // told so (a click that adds no node never goes unnoticed).
+    virtual void pickMissed() = 0;
 };
 
 class NodePicking {
 public:
     // A node of a tooth-supported guide: nothing without a guide (logged), without the model that
-    // carries it, off that model or when the built guide may not be deleted; else undo snapshot,
-    // guide opacity 0.5, the node inserted and selected, its marker, the jaw asked, the preview.
+    // carries it, off that model (told: pickMissed) or when the built guide may not be deleted; else
+    // undo snapshot, guide opacity 0.5, the node inserted and selected, its marker, the jaw asked,
+    // the preview.
     static void addToothSupported(PickingPort& port, const double p[3]);
     // A node of a bone-supported guide: nothing without the bone surface (logged, even without a
-    // guide), without a guide (logged), off the surface or when the built guide may not be deleted;
-    // else as above without the opacity change and the jaw question.
+    // guide), without a guide (logged), off the surface (told: pickMissed) or when the built guide
+    // may not be deleted; else as above without the opacity change and the jaw question.
     static void addBoneSupported(PickingPort& port, const double p[3]);
 };
 

@@ -57,6 +57,16 @@ double triangleDistance2d(const double a[2], const double b[2], const double c[2
     return std::min({segmentDistance2d(a, b), segmentDistance2d(b, c), segmentDistance2d(c, a)});
 }
 
+// The least of max(-t, t - length) over t in [lo, hi]: how far the span of a segment or a triangle
+// along a hole's axis (t from its start) stays beyond the nearer end; below 0 when it reaches
+// between the ends (-length / 2 at the middle). A cylinder's signed distance is never below it, so
+// material beyond an end is never taken for material inside the wall the axis prolonged would
+// have.
+double beyondEnds(double lo, double hi, double length) {
+    const double middle = std::clamp(length / 2, lo, hi);
+    return std::fabs(middle - length / 2) - length / 2;
+}
+
 bool boxesMeet(const double a[6], const double b[6]) {
     for (int k = 0; k < 3; ++k)
         if (a[2 * k] > b[2 * k + 1] || b[2 * k] > a[2 * k + 1]) return false;
@@ -172,8 +182,8 @@ double Pockets::leastDistance(size_t index, const double a[3], const double b[3]
         const double d[3] = {q[0] - s.a[0], q[1] - s.a[1], q[2] - s.a[2]};
         return norm(d) - s.radius;
     }
-    // Across the axis: the distance of the segment's shadow from the axis (the cylinder taken
-    // without ends, which lie outside the guide).
+    // Across the axis: the distance of the segment's shadow from the axis; along it: how far the
+    // segment stays beyond the nearer end. The signed distance is never below either anywhere.
     double u[3], w[3];
     across(s.axis, u);
     w[0] = s.axis[1] * u[2] - s.axis[2] * u[1];
@@ -182,7 +192,8 @@ double Pockets::leastDistance(size_t index, const double a[3], const double b[3]
     const double va[3] = {a[0] - s.a[0], a[1] - s.a[1], a[2] - s.a[2]};
     const double vb[3] = {b[0] - s.a[0], b[1] - s.a[1], b[2] - s.a[2]};
     const double pa[2] = {dot(va, u), dot(va, w)}, pb[2] = {dot(vb, u), dot(vb, w)};
-    return segmentDistance2d(pa, pb) - s.radius;
+    return std::max(segmentDistance2d(pa, pb) - s.radius,
+                    beyondEnds(std::min(dot(va, s.axis), dot(vb, s.axis)), std::max(dot(va, s.axis), dot(vb, s.axis)), s.length));
 }
 
 double Pockets::leastDistance(size_t index, const double a[3], const double b[3], const double c[3]) const {
@@ -197,13 +208,15 @@ double Pockets::leastDistance(size_t index, const double a[3], const double b[3]
     w[0] = s.axis[1] * u[2] - s.axis[2] * u[1];
     w[1] = s.axis[2] * u[0] - s.axis[0] * u[2];
     w[2] = s.axis[0] * u[1] - s.axis[1] * u[0];
-    double p[3][2];
+    double p[3][2], along[3];
     const double* corners[3] = {a, b, c};
     for (int k = 0; k < 3; ++k) {
         const double v[3] = {corners[k][0] - s.a[0], corners[k][1] - s.a[1], corners[k][2] - s.a[2]};
         p[k][0] = dot(v, u), p[k][1] = dot(v, w);
+        along[k] = dot(v, s.axis);
     }
-    return triangleDistance2d(p[0], p[1], p[2]) - s.radius;
+    return std::max(triangleDistance2d(p[0], p[1], p[2]) - s.radius,
+                    beyondEnds(std::min({along[0], along[1], along[2]}), std::max({along[0], along[1], along[2]}), s.length));
 }
 
 void Pockets::capSmoothedGrid(size_t index, float* grid, const double bounds[6], const double spacing[3],
@@ -239,97 +252,74 @@ void Pockets::capSmoothedGrid(size_t index, float* grid, const double bounds[6],
     });
 }
 
-Pockets::Trued Pockets::trueWalls(vtkPolyData* mesh, int rounds) const {
-    Trued trued;
-    if (shapes_.empty() || !mesh || !mesh->GetPoints() || mesh->GetNumberOfPoints() == 0) return trued;
-    vtkPoints* points = mesh->GetPoints();
-    // Shapes' boxes, grown by the offset: nothing farther needs moving or splitting.
-    std::vector<std::array<double, 6>> boxes(shapes_.size());
-    for (size_t s = 0; s < shapes_.size(); ++s) box(s, 2 * kOffset, boxes[s].data());
-
-    // Pushes p out of every shape it lies in, or nearer to than the offset.
-    const auto pushOut = [&](double p[3]) {
-        bool moved = false;
-        for (size_t s = 0; s < shapes_.size(); ++s) {
-            if (!inBox(p, boxes[s].data())) continue;
-            double gradient[3];
-            const double d = distance(s, p, gradient);
-            if (!(d < kOffset) || d < -kDeepest) continue;
-            for (int i = 0; i < 3; ++i) p[i] += (kOffset - d) * gradient[i];
-            moved = true;
-        }
-        return moved;
-    };
-    // 1. The vertices.
-    for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i) {
-        double p[3];
-        points->GetPoint(i, p);
-        if (pushOut(p)) {
-            points->SetPoint(i, p);
-            ++trued.moved;
-        }
+// ---- Truing the walls -----------------------------------------------------------------------------------
+// The steps of trueWalls, in order: the vertices pushed out (pushVertices), the mesh's triangles read
+// (readTriangles), the points at one place grouped (groupCoincidentPoints), the triangles near a shape
+// and those too near it found (findCandidates), rounds of splitting the edges that come too near
+// (refine: edgesToSplit, then splitTriangle on every triangle that has one), and the triangles
+// written back (writeTriangles). Each step that loops polls the cancel request.
+class Pockets::WallTruing {
+public:
+    WallTruing(const Pockets& pockets, vtkPolyData* mesh, const std::function<bool()>& cancelled)
+        : pockets_(pockets), mesh_(mesh), points_(mesh->GetPoints()), cancelled_(cancelled), boxes_(pockets.shapes_.size()) {
+        // Shapes' boxes, grown by the offset: nothing farther needs moving or splitting.
+        for (size_t s = 0; s < pockets.shapes_.size(); ++s) pockets.box(s, 2 * kOffset, boxes_[s].data());
     }
-    if (trued.moved) points->Modified();
 
-    // 2. The triangles that come too near: only a mesh of triangles alone is refined.
-    vtkCellArray* polys = mesh->GetPolys();
-    if (!polys || mesh->GetNumberOfVerts() + mesh->GetNumberOfLines() + mesh->GetNumberOfStrips() > 0) return trued;
-    const vtkIdType cellCount = polys->GetNumberOfCells();
-    std::vector<std::array<vtkIdType, 3>> triangles(static_cast<size_t>(cellCount));
-    {
+    Trued trued;
+
+    // Polled every kPollInterval steps of a loop (and between the rounds).
+    bool stop(size_t step) {
+        if (step % kPollInterval == 0 && cancelled_ && cancelled_()) trued.cancelled = true;
+        return trued.cancelled;
+    }
+    bool cancelledNow() {
+        if (cancelled_ && cancelled_()) trued.cancelled = true;
+        return trued.cancelled;
+    }
+
+    // 1. Every vertex out of every shape it lies in, or nearer to than the offset. False once
+    // cancelled.
+    bool pushVertices() {
+        for (vtkIdType i = 0; i < mesh_->GetNumberOfPoints(); ++i) {
+            if (stop(size_t(i))) return false;
+            double p[3];
+            points_->GetPoint(i, p);
+            if (pushOut(p)) {
+                points_->SetPoint(i, p);
+                ++trued.moved;
+            }
+        }
+        if (trued.moved) points_->Modified();
+        return true;
+    }
+
+    // 2. The mesh's triangles; false when it holds anything else (only a mesh of triangles alone is
+    // refined).
+    bool readTriangles() {
+        vtkCellArray* polys = mesh_->GetPolys();
+        if (!polys || mesh_->GetNumberOfVerts() + mesh_->GetNumberOfLines() + mesh_->GetNumberOfStrips() > 0) return false;
+        cellCount_ = polys->GetNumberOfCells();
+        triangles_.resize(static_cast<size_t>(cellCount_));
         vtkIdType npts = 0;
         const vtkIdType* pts = nullptr;
-        for (vtkIdType c = 0; c < cellCount; ++c) {
+        for (vtkIdType c = 0; c < cellCount_; ++c) {
             polys->GetCellAtId(c, npts, pts);
-            if (npts != 3) return trued;
-            triangles[size_t(c)] = {pts[0], pts[1], pts[2]};
+            if (npts != 3) return false;
+            triangles_[size_t(c)] = {pts[0], pts[1], pts[2]};
         }
+        return true;
     }
-    const auto point = [points](vtkIdType id, double p[3]) { points->GetPoint(id, p); };
-    // Whether the triangle comes nearer to a shape than half the offset, within reach of its wall
-    // (a triangle deeper inside is no facet across the wall: it is counted, not refined).
-    size_t deep = 0;
-    const auto tooNear = [&](const std::array<vtkIdType, 3>& t) {
-        double p[3][3], tb[6] = {1e300, -1e300, 1e300, -1e300, 1e300, -1e300};
-        for (int k = 0; k < 3; ++k) {
-            point(t[size_t(k)], p[k]);
-            for (int a = 0; a < 3; ++a) tb[2 * a] = std::min(tb[2 * a], p[k][a]), tb[2 * a + 1] = std::max(tb[2 * a + 1], p[k][a]);
-        }
-        bool refine = false;
-        for (size_t s = 0; s < shapes_.size(); ++s) {
-            if (!boxesMeet(tb, boxes[s].data())) continue;
-            const double least = leastDistance(s, p[0], p[1], p[2]);
-            if (least < -kDeepest) {
-                ++deep;
-                return false;
-            }
-            refine = refine || least < kOffset / 2;
-        }
-        return refine;
-    };
-    const auto edgeTooNear = [&](vtkIdType x, vtkIdType y) {
-        double a[3], b[3];
-        point(x, a), point(y, b);
-        double eb[6];
-        for (int k = 0; k < 3; ++k) eb[2 * k] = std::min(a[k], b[k]), eb[2 * k + 1] = std::max(a[k], b[k]);
-        for (size_t s = 0; s < shapes_.size(); ++s)
-            if (boxesMeet(eb, boxes[s].data()) && leastDistance(s, a, b) < kOffset / 2) return true;
-        return false;
-    };
-    // Points at the same place (the normals split the mesh along its folds) are one point to the
+
+    // 3. Points at the same place (the normals split the mesh along its folds) are one point to the
     // edges: an edge is split in every triangle that has it, whichever copies of its ends they use.
-    std::unordered_map<vtkIdType, vtkIdType> group;
-    const auto groupOf = [&group](vtkIdType id) {
-        const auto it = group.find(id);
-        return it == group.end() ? id : it->second;
-    };
-    {
+    void groupCoincidentPoints() {
         std::vector<std::pair<std::array<double, 3>, vtkIdType>> near;
-        for (const auto& t : triangles)
+        for (const auto& t : triangles_)
             for (vtkIdType id : t) {
                 double p[3];
                 point(id, p);
-                for (const auto& b : boxes)
+                for (const auto& b : boxes_)
                     if (inBox(p, b.data())) {
                         near.push_back({{p[0], p[1], p[2]}, id});
                         break;
@@ -338,146 +328,266 @@ Pockets::Trued Pockets::trueWalls(vtkPolyData* mesh, int rounds) const {
         std::sort(near.begin(), near.end());
         near.erase(std::unique(near.begin(), near.end()), near.end());
         for (size_t k = 1; k < near.size(); ++k)
-            if (near[k].first == near[k - 1].first) group[near[k].second] = groupOf(near[k - 1].second);
+            if (near[k].first == near[k - 1].first) group_[near[k].second] = groupOf(near[k - 1].second);
     }
-    const auto key = [&groupOf](vtkIdType x, vtkIdType y) {
+
+    // 4. The triangles that meet a shape's box (only they, and what they are split into, can come
+    // too near or share an edge that does), and of those the ones too near. Sets what the
+    // refinement may add at most: it makes good facets across the walls, it never multiplies the
+    // mesh. False once cancelled.
+    bool findCandidates() {
+        for (vtkIdType c = 0; c < cellCount_; ++c) {
+            if (stop(size_t(c))) return false;
+            double tb[6] = {1e300, -1e300, 1e300, -1e300, 1e300, -1e300};
+            for (vtkIdType id : triangles_[size_t(c)]) {
+                double p[3];
+                point(id, p);
+                for (int a = 0; a < 3; ++a) tb[2 * a] = std::min(tb[2 * a], p[a]), tb[2 * a + 1] = std::max(tb[2 * a + 1], p[a]);
+            }
+            for (const auto& b : boxes_)
+                if (boxesMeet(tb, b.data())) {
+                    relevant_.push_back(c);
+                    break;
+                }
+        }
+        for (vtkIdType c : relevant_)
+            if (tooNear(triangles_[size_t(c)])) candidates_.push_back(c);
+        addedBudget_ = std::max(kAddedAtLeast, kAddedPerNearTriangle * relevant_.size());
+        return true;
+    }
+
+    bool hasCandidates() const { return !candidates_.empty(); }
+
+    // 5. One round: the edges that come too near split in every triangle that has them, then the
+    // triangles made that are still too near are the next round's candidates.
+    enum class Round { Made, OverBudget, Cancelled };
+    Round refine() {
+        if (!edgesToSplit()) return Round::Cancelled;
+        // A split edge gets one new point in each pair of triangles that has it (copies where the
+        // normals split the mesh): a round past the budget is not made.
+        if (trued.added + 2 * split_.size() > addedBudget_) return Round::OverBudget;
+        made_.clear();
+        next_.clear();
+        // Every triangle that has a split edge, not only the candidates: their neighbours across it.
+        const size_t before = relevant_.size();
+        for (size_t r0 = 0; r0 < before; ++r0) {
+            if (stop(r0 + 1)) return Round::Cancelled;
+            splitTriangle(relevant_[r0]);
+        }
+        candidates_.clear();
+        for (vtkIdType c : next_)
+            if (tooNear(triangles_[size_t(c)])) candidates_.push_back(c);
+        return Round::Made;
+    }
+
+    // What the rounds leave too near or deeper.
+    size_t stillInside() const { return candidates_.size() + deep_; }
+
+    // 6. The triangles back into the mesh, each appended one with the cell data of the cell it was
+    // split from.
+    void writeTriangles() {
+        auto connectivity = vtkSmartPointer<vtkIdTypeArray>::New();
+        auto offsets = vtkSmartPointer<vtkIdTypeArray>::New();
+        connectivity->SetNumberOfTuples(vtkIdType(3 * triangles_.size()));
+        offsets->SetNumberOfTuples(vtkIdType(triangles_.size() + 1));
+        for (size_t c = 0; c < triangles_.size(); ++c) {
+            for (int k = 0; k < 3; ++k) connectivity->SetValue(vtkIdType(3 * c + size_t(k)), triangles_[c][size_t(k)]);
+            offsets->SetValue(vtkIdType(c), vtkIdType(3 * c));
+        }
+        offsets->SetValue(vtkIdType(triangles_.size()), vtkIdType(3 * triangles_.size()));
+        auto cells = vtkSmartPointer<vtkCellArray>::New();
+        cells->SetData(offsets, connectivity);
+        vtkCellData* cellData = mesh_->GetCellData();
+        for (size_t k = 0; k < parents_.size(); ++k) copyTuple(cellData, parents_[k], cellCount_ + vtkIdType(k));
+        mesh_->SetPolys(cells);
+        mesh_->Modified();
+    }
+
+private:
+    using Triangle = std::array<vtkIdType, 3>;
+    using Edge = std::pair<vtkIdType, vtkIdType>;
+
+    void point(vtkIdType id, double p[3]) const { points_->GetPoint(id, p); }
+
+    // Pushes p out of every shape it lies in, or nearer to than the offset.
+    bool pushOut(double p[3]) const {
+        bool moved = false;
+        for (size_t s = 0; s < pockets_.shapes_.size(); ++s) {
+            if (!inBox(p, boxes_[s].data())) continue;
+            double gradient[3];
+            const double d = pockets_.distance(s, p, gradient);
+            if (!(d < kOffset) || d < -kDeepest) continue;
+            for (int i = 0; i < 3; ++i) p[i] += (kOffset - d) * gradient[i];
+            moved = true;
+        }
+        return moved;
+    }
+
+    // Whether the triangle comes nearer to a shape than half the offset, within reach of its wall
+    // (a triangle deeper inside is no facet across the wall: it is counted, not refined).
+    bool tooNear(const Triangle& t) {
+        double p[3][3], tb[6] = {1e300, -1e300, 1e300, -1e300, 1e300, -1e300};
+        for (int k = 0; k < 3; ++k) {
+            point(t[size_t(k)], p[k]);
+            for (int a = 0; a < 3; ++a) tb[2 * a] = std::min(tb[2 * a], p[k][a]), tb[2 * a + 1] = std::max(tb[2 * a + 1], p[k][a]);
+        }
+        bool refine = false;
+        for (size_t s = 0; s < pockets_.shapes_.size(); ++s) {
+            if (!boxesMeet(tb, boxes_[s].data())) continue;
+            const double least = pockets_.leastDistance(s, p[0], p[1], p[2]);
+            if (least < -kDeepest) {
+                ++deep_;
+                return false;
+            }
+            refine = refine || least < kOffset / 2;
+        }
+        return refine;
+    }
+    bool edgeTooNear(vtkIdType x, vtkIdType y) const {
+        double a[3], b[3];
+        point(x, a), point(y, b);
+        double eb[6];
+        for (int k = 0; k < 3; ++k) eb[2 * k] = std::min(a[k], b[k]), eb[2 * k + 1] = std::max(a[k], b[k]);
+        for (size_t s = 0; s < pockets_.shapes_.size(); ++s)
+            if (boxesMeet(eb, boxes_[s].data()) && pockets_.leastDistance(s, a, b) < kOffset / 2) return true;
+        return false;
+    }
+
+    vtkIdType groupOf(vtkIdType id) const {
+        const auto it = group_.find(id);
+        return it == group_.end() ? id : it->second;
+    }
+    // An edge by the places of its ends.
+    Edge key(vtkIdType x, vtkIdType y) const {
         const vtkIdType gx = groupOf(x), gy = groupOf(y);
         return std::make_pair(std::min(gx, gy), std::max(gx, gy));
-    };
-
-    vtkPointData* pointData = mesh->GetPointData();
-    vtkCellData* cellData = mesh->GetCellData();
-    vtkDataArray* normals = pointData ? pointData->GetNormals() : nullptr;
-    // The triangles that meet a shape's box: only they, and what they are split into, can come
-    // too near or share an edge that does.
-    std::vector<vtkIdType> relevant, candidates;
-    for (vtkIdType c = 0; c < cellCount; ++c) {
-        double tb[6] = {1e300, -1e300, 1e300, -1e300, 1e300, -1e300};
-        for (vtkIdType id : triangles[size_t(c)]) {
-            double p[3];
-            point(id, p);
-            for (int a = 0; a < 3; ++a) tb[2 * a] = std::min(tb[2 * a], p[a]), tb[2 * a + 1] = std::max(tb[2 * a + 1], p[a]);
-        }
-        for (const auto& b : boxes)
-            if (boxesMeet(tb, b.data())) {
-                relevant.push_back(c);
-                break;
-            }
     }
-    for (vtkIdType c : relevant)
-        if (tooNear(triangles[size_t(c)])) candidates.push_back(c);
-    std::vector<vtkIdType> parents;  // the cell each appended triangle was split from
-    for (int round = 0; round < rounds && !candidates.empty(); ++round) {
-        // The edges to split, by the places of their ends.
-        std::map<std::pair<vtkIdType, vtkIdType>, vtkIdType> split;  // -> the group of the new point
-        for (vtkIdType c : candidates) {
-            const auto& t = triangles[size_t(c)];
+
+    // The edges of the candidates that come too near (all three where only the face does: a ball's
+    // wall across a facet), by the places of their ends. False once cancelled.
+    bool edgesToSplit() {
+        split_.clear();
+        for (size_t k = 0; k < candidates_.size(); ++k) {
+            if (stop(k + 1)) return false;
+            const Triangle& t = triangles_[size_t(candidates_[k])];
             bool any = false;
             for (int e = 0; e < 3; ++e)
-                if (edgeTooNear(t[size_t(e)], t[size_t((e + 1) % 3)])) split.emplace(key(t[size_t(e)], t[size_t((e + 1) % 3)]), -1), any = true;
-            // Only the face comes too near (a ball's wall across a facet): all its edges.
+                if (edgeTooNear(t[size_t(e)], t[size_t((e + 1) % 3)])) split_.emplace(key(t[size_t(e)], t[size_t((e + 1) % 3)]), -1), any = true;
             if (!any)
-                for (int e = 0; e < 3; ++e) split.emplace(key(t[size_t(e)], t[size_t((e + 1) % 3)]), -1);
+                for (int e = 0; e < 3; ++e) split_.emplace(key(t[size_t(e)], t[size_t((e + 1) % 3)]), -1);
         }
-        // A new point for each edge as the triangles have it (its ends' ids), at its middle put out
-        // onto the offset; copies of one edge get copies of one point.
-        std::map<std::pair<vtkIdType, vtkIdType>, vtkIdType> made;
-        const auto middle = [&](vtkIdType x, vtkIdType y) {
-            const auto ids = std::make_pair(std::min(x, y), std::max(x, y));
-            const auto found = made.find(ids);
-            if (found != made.end()) return found->second;
-            double a[3], b[3], m[3];
-            point(x, a), point(y, b);
-            for (int i = 0; i < 3; ++i) m[i] = (a[i] + b[i]) / 2;
-            pushOut(m);
-            const vtkIdType id = points->InsertNextPoint(m);
-            copyTuple(pointData, ids.first, id);
-            if (normals) {
-                double na[3], nb[3], n[3];
-                normals->GetTuple(x, na);
-                normals->GetTuple(y, nb);
-                for (int i = 0; i < 3; ++i) n[i] = na[i] + nb[i];
-                const double length = norm(n);
-                if (length > 0)
-                    for (double& v : n) v /= length;
-                normals->SetTuple(id, n);
-            }
-            vtkIdType& g = split[key(x, y)];
-            if (g < 0)
-                g = id;
-            else
-                group[id] = g;
-            made.emplace(ids, id);
-            ++trued.added;
-            return id;
-        };
-        std::vector<vtkIdType> next;
-        const auto add = [&](vtkIdType parent, bool first, std::array<vtkIdType, 3> t) {
-            if (first) {
-                triangles[size_t(parent)] = t;
-                next.push_back(parent);
-                return;
-            }
-            next.push_back(vtkIdType(triangles.size()));
-            relevant.push_back(vtkIdType(triangles.size()));
-            triangles.push_back(t);
-            // The appended triangle's cell data comes from the cell it was split from.
-            const vtkIdType origin = parent < cellCount ? parent : parents[size_t(parent - cellCount)];
-            parents.push_back(origin);
-        };
-        // Every triangle that has a split edge, not only the candidates: their neighbours across it.
-        const size_t before = relevant.size();
-        for (size_t r0 = 0; r0 < before; ++r0) {
-            const vtkIdType c = relevant[r0];
-            const std::array<vtkIdType, 3> t = triangles[size_t(c)];
-            bool marked[3];
-            int count = 0;
-            for (int e = 0; e < 3; ++e) count += (marked[e] = split.count(key(t[size_t(e)], t[size_t((e + 1) % 3)])) > 0);
-            if (count == 0) continue;
-            // Turned so that the split edges come first: edge 0 (v0 v1), then edge 1 (v1 v2).
-            int r = 0;
-            if (count == 1) r = marked[0] ? 0 : marked[1] ? 1 : 2;
-            if (count == 2) r = !marked[2] ? 0 : !marked[0] ? 1 : 2;
-            const vtkIdType v0 = t[size_t(r)], v1 = t[size_t((r + 1) % 3)], v2 = t[size_t((r + 2) % 3)];
-            if (count == 1) {
-                const vtkIdType m = middle(v0, v1);
-                add(c, true, {v0, m, v2});
-                add(c, false, {m, v1, v2});
-            } else if (count == 2) {
-                const vtkIdType m01 = middle(v0, v1), m12 = middle(v1, v2);
-                add(c, true, {m01, v1, m12});
-                add(c, false, {v0, m01, m12});
-                add(c, false, {v0, m12, v2});
-            } else {
-                const vtkIdType m01 = middle(v0, v1), m12 = middle(v1, v2), m20 = middle(v2, v0);
-                add(c, true, {v0, m01, m20});
-                add(c, false, {m01, v1, m12});
-                add(c, false, {m20, m12, v2});
-                add(c, false, {m01, m12, m20});
-            }
-        }
-        candidates.clear();
-        for (vtkIdType c : next)
-            if (tooNear(triangles[size_t(c)])) candidates.push_back(c);
+        return true;
     }
-    trued.stillInside = candidates.size() + deep;
-    if (trued.added == 0) return trued;
 
-    auto connectivity = vtkSmartPointer<vtkIdTypeArray>::New();
-    auto offsets = vtkSmartPointer<vtkIdTypeArray>::New();
-    connectivity->SetNumberOfTuples(vtkIdType(3 * triangles.size()));
-    offsets->SetNumberOfTuples(vtkIdType(triangles.size() + 1));
-    for (size_t c = 0; c < triangles.size(); ++c) {
-        for (int k = 0; k < 3; ++k) connectivity->SetValue(vtkIdType(3 * c + size_t(k)), triangles[c][size_t(k)]);
-        offsets->SetValue(vtkIdType(c), vtkIdType(3 * c));
+    // A new point for the edge xy as the triangles have it (its ends' ids), at its middle put out
+    // onto the offset, its normal between its ends'; copies of one edge get copies of one point.
+    vtkIdType middle(vtkIdType x, vtkIdType y) {
+        const Edge ids = std::make_pair(std::min(x, y), std::max(x, y));
+        const auto found = made_.find(ids);
+        if (found != made_.end()) return found->second;
+        double a[3], b[3], m[3];
+        point(x, a), point(y, b);
+        for (int i = 0; i < 3; ++i) m[i] = (a[i] + b[i]) / 2;
+        pushOut(m);
+        const vtkIdType id = points_->InsertNextPoint(m);
+        vtkPointData* pointData = mesh_->GetPointData();
+        copyTuple(pointData, ids.first, id);
+        if (vtkDataArray* normals = pointData ? pointData->GetNormals() : nullptr) {
+            double na[3], nb[3], n[3];
+            normals->GetTuple(x, na);
+            normals->GetTuple(y, nb);
+            for (int i = 0; i < 3; ++i) n[i] = na[i] + nb[i];
+            const double length = norm(n);
+            if (length > 0)
+                for (double& v : n) v /= length;
+            normals->SetTuple(id, n);
+        }
+        vtkIdType& g = split_[key(x, y)];
+        if (g < 0)
+            g = id;
+        else
+            group_[id] = g;
+        made_.emplace(ids, id);
+        ++trued.added;
+        return id;
     }
-    offsets->SetValue(vtkIdType(triangles.size()), vtkIdType(3 * triangles.size()));
-    auto cells = vtkSmartPointer<vtkCellArray>::New();
-    cells->SetData(offsets, connectivity);
-    for (size_t k = 0; k < parents.size(); ++k) copyTuple(cellData, parents[k], cellCount + vtkIdType(k));
-    mesh->SetPolys(cells);
-    mesh->Modified();
-    return trued;
+
+    // A triangle made of `parent`: the first takes the parent's place, the others are appended.
+    void add(vtkIdType parent, bool first, const Triangle& t) {
+        if (first) {
+            triangles_[size_t(parent)] = t;
+            next_.push_back(parent);
+            return;
+        }
+        next_.push_back(vtkIdType(triangles_.size()));
+        relevant_.push_back(vtkIdType(triangles_.size()));
+        triangles_.push_back(t);
+        const vtkIdType origin = parent < cellCount_ ? parent : parents_[size_t(parent - cellCount_)];
+        parents_.push_back(origin);
+    }
+
+    // Triangle c split along its marked edges: in two, three or four.
+    void splitTriangle(vtkIdType c) {
+        const Triangle t = triangles_[size_t(c)];
+        bool marked[3];
+        int count = 0;
+        for (int e = 0; e < 3; ++e) count += (marked[e] = split_.count(key(t[size_t(e)], t[size_t((e + 1) % 3)])) > 0);
+        if (count == 0) return;
+        // Turned so that the split edges come first: edge 0 (v0 v1), then edge 1 (v1 v2).
+        int r = 0;
+        if (count == 1) r = marked[0] ? 0 : marked[1] ? 1 : 2;
+        if (count == 2) r = !marked[2] ? 0 : !marked[0] ? 1 : 2;
+        const vtkIdType v0 = t[size_t(r)], v1 = t[size_t((r + 1) % 3)], v2 = t[size_t((r + 2) % 3)];
+        if (count == 1) {
+            const vtkIdType m = middle(v0, v1);
+            add(c, true, {v0, m, v2});
+            add(c, false, {m, v1, v2});
+        } else if (count == 2) {
+            const vtkIdType m01 = middle(v0, v1), m12 = middle(v1, v2);
+            add(c, true, {m01, v1, m12});
+            add(c, false, {v0, m01, m12});
+            add(c, false, {v0, m12, v2});
+        } else {
+            const vtkIdType m01 = middle(v0, v1), m12 = middle(v1, v2), m20 = middle(v2, v0);
+            add(c, true, {v0, m01, m20});
+            add(c, false, {m01, v1, m12});
+            add(c, false, {m20, m12, v2});
+            add(c, false, {m01, m12, m20});
+        }
+    }
+
+    const Pockets& pockets_;
+    vtkPolyData* mesh_;
+    vtkPoints* points_;
+    const std::function<bool()>& cancelled_;
+    std::vector<std::array<double, 6>> boxes_;
+    vtkIdType cellCount_ = 0;
+    std::vector<Triangle> triangles_;
+    std::unordered_map<vtkIdType, vtkIdType> group_;
+    std::vector<vtkIdType> relevant_, candidates_;
+    size_t deep_ = 0;
+    size_t addedBudget_ = 0;
+    std::vector<vtkIdType> parents_;      // the cell each appended triangle was split from
+    std::map<Edge, vtkIdType> split_;     // the edges of this round -> the group of the new point
+    std::map<Edge, vtkIdType> made_;      // the new point of an edge as the triangles have it
+    std::vector<vtkIdType> next_;         // the triangles this round made
+};
+
+Pockets::Trued Pockets::trueWalls(vtkPolyData* mesh, int rounds, const std::function<bool()>& cancelled) const {
+    if (shapes_.empty() || !mesh || !mesh->GetPoints() || mesh->GetNumberOfPoints() == 0) return {};
+    WallTruing truing(*this, mesh, cancelled);
+    if (!truing.pushVertices() || !truing.readTriangles()) return truing.trued;
+    truing.groupCoincidentPoints();
+    if (!truing.findCandidates()) return truing.trued;
+    for (int round = 0; round < rounds && truing.hasCandidates(); ++round) {
+        if (truing.cancelledNow()) return truing.trued;
+        const WallTruing::Round made = truing.refine();
+        if (made == WallTruing::Round::Cancelled) return truing.trued;
+        if (made == WallTruing::Round::OverBudget) break;
+    }
+    truing.trued.stillInside = truing.stillInside();
+    if (truing.trued.added > 0) truing.writeTriangles();
+    return truing.trued;
 }
 
 }  // namespace mx::guide

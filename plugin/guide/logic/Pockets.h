@@ -63,16 +63,29 @@ public:
     // nearer than half the offset (not deeper than kDeepest) refined, in up to `rounds` rounds. New points take the wall's normal (when the mesh has
     // point normals) and the other point data of an end of their edge; a split triangle's parts keep
     // its cell data. Returns the points moved and the points added.
+    //
+    // The refinement never multiplies the mesh: it adds at most kAddedPerNearTriangle points for
+    // each triangle that meets a shape's box (and at least kAddedAtLeast may be added); a round that
+    // would add more is not made, and what it would have split counts as still inside.
+    // `cancelled` is polled between the rounds and every kPollInterval vertices or triangles; once
+    // it answers true the work stops (Trued::cancelled) and the mesh, left part-way, is to be
+    // dropped.
+    static constexpr size_t kAddedPerNearTriangle = 16;
+    static constexpr size_t kAddedAtLeast = 4096;
+    static constexpr size_t kPollInterval = 16384;
     struct Trued {
         size_t moved = 0;
         size_t added = 0;
         size_t stillInside = 0;  // triangles still nearer than half the offset after the rounds, or deeper
+        bool cancelled = false;
     };
-    Trued trueWalls(vtkPolyData* mesh, int rounds = 8) const;
+    Trued trueWalls(vtkPolyData* mesh, int rounds = 8, const std::function<bool()>& cancelled = {}) const;
 
-    // The least signed distance of shape `s` over the triangle abc (any point of it).
+    // The least signed distance of shape `s` over the triangle abc (any point of it); for a hole, a
+    // bound from below: the larger of the distance across the axis and the distance beyond the
+    // nearer end along it (material beyond an end lies outside the hole however near the axis).
     double leastDistance(size_t s, const double a[3], const double b[3], const double c[3]) const;
-    // The least signed distance of shape `s` over the segment ab.
+    // The least signed distance of shape `s` over the segment ab (a hole's: bounded as above).
     double leastDistance(size_t s, const double a[3], const double b[3]) const;
 
 private:
@@ -86,6 +99,8 @@ private:
     };
     // Shape `s`'s box grown by `margin` on every side.
     void box(size_t s, double margin, double out[6]) const;
+    // The work of one trueWalls: its steps and what they share (Pockets.cpp).
+    class WallTruing;
 
     std::vector<Shape> shapes_;
 };

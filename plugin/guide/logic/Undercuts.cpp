@@ -227,8 +227,8 @@ vtkSmartPointer<vtkPolyData> Undercuts::undercutPolyDataFromPatientSurface(vtkPo
     auto copy = vtkSmartPointer<vtkPolyData>::New();
     copy->DeepCopy(mesh);
     vtkSmartPointer<vtkPolyData> decimated = MXVolumeToolkit::polyDataDecimatePolyDataToMaxNumberOfPoints(
-        copy, decimationBudget(spacing, guideType), true);
-    if (!decimated) decimated = copy;
+        copy, decimationBudget(spacing, guideType), true, cancelled);
+    if (!decimated && !cancelled()) decimated = copy;
     reach(Stage::Decimated);
     if (cancelled()) {
         setOutcome(Outcome::Cancelled);

@@ -7,7 +7,8 @@
 // Threads: the settings and the state machine live on the main thread, except isBusy() and the
 // run's cancel flag, which any thread may read. The computation runs on a worker on a snapshot
 // (UndercutRequest) taken on the main thread; it polls the run's cancel flag (and the guide build's,
-// when it runs inside a build) through the volume context, per plane in the long voxel loops.
+// when it runs inside a build) through the volume context, per plane in the long voxel loops and at
+// the decimations' progress reports (a whole bone surface's decimation stops there).
 //
 // The view owns one Undercuts object per 3D workspace:
 //     request()  -> a Run, or none while one runs (the busy flag is set here, at the request);

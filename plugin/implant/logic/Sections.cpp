@@ -68,6 +68,14 @@ bool Sections::saveAxis(TransverseViewDataDic& records, const QString& key, cons
     if (!record || !roi) return false;
     const auto relative = relativePoints(*roi, image);
     if (!relative) return false;
+    // An axis of (nearly) no length is no axis: its apex dragged onto its platform (the platform's
+    // handle taken by a new line drawn from it) would size the catalogue's smallest implant on it.
+    if (roi->points().size() >= 2 && !(roi->LengthInCm(roi->points()[0]->point(), roi->points()[1]->point()) > kMinAxisLengthCm)) {
+        platform::logError(QStringLiteral("implant axis of %1 mm not stored: an axis is longer than %2 mm")
+                               .arg(roi->LengthInCm(roi->points()[0]->point(), roi->points()[1]->point()) * 10.0, 0, 'f', 2)
+                               .arg(kMinAxisLengthCm * 10.0, 0, 'f', 0));
+        return false;
+    }
     record->setParentROI(roi);
     record->parentROIRelativePoints() = {relative->first, relative->second};
     return true;

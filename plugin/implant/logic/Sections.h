@@ -33,6 +33,10 @@ struct SectionImage {
 
 class Sections {
 public:
+    // The shortest implant axis (cm, exclusive): a length line drawn no longer places no implant, and
+    // an axis edited down to it is not stored.
+    static constexpr double kMinAxisLengthCm = 0.1;
+
     // p x 100 rounded half away from zero to a whole number, divided by 100 (single precision).
     static float roundPosition(float position);
     // The records that hold an implant, under their keys.
@@ -52,7 +56,8 @@ public:
                                                                                        const std::optional<SectionImage>& image);
     // Stores `roi` as the implant axis of the key's record (nothing without a record). The record's
     // relative points are replaced only once the new ones are known: an axis whose points cannot be
-    // converted leaves the record (and its implant) as it was. True when stored.
+    // converted, or no longer than kMinAxisLengthCm (logged), leaves the record (and its implant) as
+    // it was. True when stored.
     static bool saveAxis(TransverseViewDataDic& records, const QString& key, const ROIPtr& roi, const std::optional<SectionImage>& image);
 };
 

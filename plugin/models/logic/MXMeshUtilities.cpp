@@ -31,12 +31,13 @@ namespace mx {
 
 namespace {
 
-vtkSmartPointer<vtkPolyData> decimateToAreaBudget(vtkPolyData* polyData, double k, double cap) {
+vtkSmartPointer<vtkPolyData> decimateToAreaBudget(vtkPolyData* polyData, double k, double cap,
+                                                  const std::function<bool()>& cancelled = {}) {
     auto mass = vtkSmartPointer<vtkMassProperties>::New();
     mass->SetInputData(polyData);
     mass->Update();
     const long long budget = MXMeshUtilities::budgetForArea(mass->GetSurfaceArea(), k, cap);
-    return MXVolumeToolkit::polyDataDecimatePolyDataToMaxNumberOfPoints(polyData, int(budget), true);
+    return MXVolumeToolkit::polyDataDecimatePolyDataToMaxNumberOfPoints(polyData, int(budget), true, cancelled);
 }
 
 }  // namespace
@@ -52,12 +53,14 @@ vtkSmartPointer<vtkPolyData> MXMeshUtilities::polyDataDecimateDrillGuide(vtkPoly
     return decimateToAreaBudget(polyData, 200.0, 400000.0);
 }
 
-vtkSmartPointer<vtkPolyData> MXMeshUtilities::polyDataDecimateModel(vtkPolyData* polyData) {
-    return decimateToAreaBudget(polyData, 25.0, 150000.0);
+vtkSmartPointer<vtkPolyData> MXMeshUtilities::polyDataDecimateModel(vtkPolyData* polyData,
+                                                                    const std::function<bool()>& cancelled) {
+    return decimateToAreaBudget(polyData, 25.0, 150000.0, cancelled);
 }
 
-vtkSmartPointer<vtkPolyData> MXMeshUtilities::polyDataDecimateISO(vtkPolyData* polyData) {
-    return decimateToAreaBudget(polyData, 15.0, 100000.0);
+vtkSmartPointer<vtkPolyData> MXMeshUtilities::polyDataDecimateISO(vtkPolyData* polyData,
+                                                                  const std::function<bool()>& cancelled) {
+    return decimateToAreaBudget(polyData, 15.0, 100000.0, cancelled);
 }
 
 vtkSmartPointer<vtkPolyData> MXMeshUtilities::polydataLargestRegionFromPolydata(vtkPolyData* polyData) {

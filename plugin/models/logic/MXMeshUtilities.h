@@ -10,6 +10,8 @@
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
+#include <functional>
+
 class vtkAbstractTransform;
 
 namespace mx {
@@ -30,10 +32,12 @@ public:
     static bool isBoundaryUp(vtkPolyData* polyData, bool* error);
     // Decimation to the budgets of the guide (200 per mm^2, cap 400,000), the models (25, 150,000)
     // and the iso-surfaces (15, 100,000), topology preserved. A reduction of 5 % or less returns
-    // the input itself.
+    // the input itself. With `cancelled`, the decimation stops once it answers true: null then.
     static vtkSmartPointer<vtkPolyData> polyDataDecimateDrillGuide(vtkPolyData* polyData);
-    static vtkSmartPointer<vtkPolyData> polyDataDecimateModel(vtkPolyData* polyData);
-    static vtkSmartPointer<vtkPolyData> polyDataDecimateISO(vtkPolyData* polyData);
+    static vtkSmartPointer<vtkPolyData> polyDataDecimateModel(vtkPolyData* polyData,
+                                                             const std::function<bool()>& cancelled = {});
+    static vtkSmartPointer<vtkPolyData> polyDataDecimateISO(vtkPolyData* polyData,
+                                                           const std::function<bool()>& cancelled = {});
     // The largest connected region (the first of equal ones); a deep copy when every region is
     // empty.
     static vtkSmartPointer<vtkPolyData> polydataLargestRegionFromPolydata(vtkPolyData* polyData);

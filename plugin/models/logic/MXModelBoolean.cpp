@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/QtLog.h"
 #include "plugin/models/logic/MXMeshUtilities.h"
@@ -29,11 +30,12 @@ void fail(MXBooleanFailure* failure, MXBooleanFailure why) {
 // The working grid of a boolean over two meshes, with the toolkit that fills it: sized over both
 // meshes (the union of their boxes, grown by the sizing's margin) at the finest spacing the budget
 // allows, refused above kMinResolution. A boolean is never cancelled by the guide's or the
-// undercuts' flags: the toolkit works on the context without them. Without a grid (`data` null)
-// the "Not Enough Memory" alert was given and the failure set.
+// undercuts' flags: the toolkit works on the context without them, but with the boolean's own
+// work flag. Without a grid (`data` null) the "Not Enough Memory" alert was given and the failure
+// set. The grid is freed with it unless the mesher took it over.
 struct BooleanGrid {
     BooleanGrid(MXVolumeContext& context, vtkPolyData* a, vtkPolyData* b, MXBooleanFailure* failure)
-        : quiet(context.withoutCancelFlags()), toolkit(quiet) {
+        : quiet(withWorkFlag(context)), toolkit(quiet) {
         double ba[6], bb[6];
         a->GetBounds(ba);
         b->GetBounds(bb);
@@ -61,6 +63,21 @@ struct BooleanGrid {
     }
     BooleanGrid(const BooleanGrid&) = delete;
     BooleanGrid& operator=(const BooleanGrid&) = delete;
+    ~BooleanGrid() { std::free(data); }
+    static MXVolumeContext withWorkFlag(const MXVolumeContext& context) {
+        MXVolumeContext quiet = context.withoutCancelFlags();
+        quiet.cancelWork = context.cancelWork;
+        return quiet;
+    }
+    // Enters a stage (MXModelBoolean::kStages): the context's hook, then the work flag; true (the
+    // failure Cancelled) when it is raised.
+    bool stopsAt(int stage, MXBooleanFailure* failure) const {
+        if (quiet.stageReached) quiet.stageReached(MXModelBoolean::kStages[stage]);
+        if (!quiet.workCancelled()) return false;
+        fail(failure, MXBooleanFailure::Cancelled);
+        platform::log(QStringLiteral("Boolean operation cancelled"));
+        return true;
+    }
 
     MXVolumeContext quiet;
     MXVolumeToolkit toolkit;
@@ -89,9 +106,12 @@ vtkSmartPointer<vtkPolyData> prepare(vtkPolyData* mesh, bool autoOrientation, bo
 
 // Caps the grid, extracts the surface (the grid's data is released) and keeps its parts.
 vtkSmartPointer<vtkPolyData> finish(BooleanGrid& grid, double cap, MXBooleanFailure* failure) {
+    if (grid.stopsAt(2, failure)) return nullptr;
     grid.toolkit.capVolumeData(grid.data, cap, grid.bounds, grid.spacing);
+    float* taken = std::exchange(grid.data, nullptr);  // the mesher frees it
     vtkSmartPointer<vtkPolyData> surface =
-        grid.toolkit.polydataFromVolumeData(grid.data, grid.bounds, grid.spacing, float(VoxelCode::IsoValue), true);
+        grid.toolkit.polydataFromVolumeData(taken, grid.bounds, grid.spacing, float(VoxelCode::IsoValue), true);
+    if (grid.stopsAt(3, failure)) return nullptr;
     if (!surface) {
         // Its working copies could not be allocated: told, as the grid's.
         if (grid.toolkit.context().alert) grid.toolkit.context().alert("Not Enough Memory", MXModelBoolean::kNotEnoughMemoryForSurface);
@@ -110,6 +130,7 @@ vtkSmartPointer<vtkPolyData> finish(BooleanGrid& grid, double cap, MXBooleanFail
     triangles->PassLinesOff();
     triangles->PassVertsOff();
     triangles->Update();
+    if (grid.stopsAt(4, failure)) return nullptr;
     return MXModelBoolean::polydataKeptRegionsFromPolydata(triangles->GetOutput());
 }
 
@@ -136,9 +157,10 @@ vtkSmartPointer<vtkPolyData> MXModelBoolean::booleanBetweenPolyData(vtkPolyData*
         return nullptr;
     }
     BooleanGrid grid(context, a, b, failure);
-    if (!grid.data) return nullptr;
+    if (!grid.data || grid.stopsAt(0, failure)) return nullptr;
     vtkSmartPointer<vtkPolyData> preparedA = prepare(a, true, false, false, grid.bounds);
     vtkSmartPointer<vtkPolyData> preparedB = prepare(b, true, false, false, grid.bounds);
+    if (grid.stopsAt(1, failure)) return nullptr;
     grid.toolkit.addToBlankVolumeData(grid.data, preparedA, grid.bounds, grid.spacing);
     grid.toolkit._mx_polyDataToImageDataWithData(grid.data, preparedB, grid.bounds, grid.spacing, VoxelCode::Inside, booleanUnion,
                                                  booleanDifference, booleanIntersection, reverseDifference);
@@ -151,9 +173,10 @@ vtkSmartPointer<vtkPolyData> MXModelBoolean::differenceWaxUpModelStudyModel(vtkP
                                                                             MXBooleanFailure* failure) {
     if (!bothMeshes(studyModel, waxUp, failure)) return nullptr;
     BooleanGrid grid(context, studyModel, waxUp, failure);
-    if (!grid.data) return nullptr;
+    if (!grid.data || grid.stopsAt(0, failure)) return nullptr;
     vtkSmartPointer<vtkPolyData> preparedStudy = prepare(studyModel, true, isMaxillary, undercutsRunning, grid.bounds);
     vtkSmartPointer<vtkPolyData> preparedWaxUp = prepare(waxUp, false, isMaxillary, undercutsRunning, grid.bounds);
+    if (grid.stopsAt(1, failure)) return nullptr;
     grid.toolkit.addToBlankVolumeData(grid.data, preparedWaxUp, grid.bounds, grid.spacing);
     grid.toolkit.substractToVolumeData(grid.data, preparedStudy, grid.bounds, grid.spacing);
     return finish(grid, kDifferenceCap, failure);

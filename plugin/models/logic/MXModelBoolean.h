@@ -11,8 +11,11 @@
 // teeth of a wax-up difference) all stay, while specks of the extraction go.
 //
 // Runs on the caller's thread (a worker of the high-priority queue) on its own copies of the
-// meshes; never cancelled (the context's cancel flags are ignored). The context's alert shows
-// "Not Enough Memory" when the grid cannot be built.
+// meshes. The context's guide and undercut cancel flags are ignored; its work flag (cancelWork)
+// is polled as the boolean enters each of its stages (kStages; the context's stageReached is told
+// first), once per plane in the grid's loops and at the decimation's reports: once raised, the
+// boolean ends at its next poll without a mesh (MXBooleanFailure::Cancelled), its grid freed. The
+// context's alert shows "Not Enough Memory" when the grid cannot be built.
 #include <vtkSmartPointer.h>
 
 #include <functional>
@@ -24,12 +27,14 @@ namespace mx {
 struct MXVolumeContext;
 
 // Why a boolean gave no mesh.
-enum class MXBooleanFailure { None, MissingMesh, NotEnoughMemory };
+enum class MXBooleanFailure { None, MissingMesh, NotEnoughMemory, Cancelled };
 
 class MXModelBoolean {
 public:
     // The coarsest grid spacing accepted (mm): larger models are refused rather than blurred.
     static constexpr double kMinResolution = 0.07;
+    // The stages of a boolean, in their order.
+    static constexpr const char* kStages[] = {"Grid", "Skirts", "Combined", "Meshed", "Parts"};
     // Slab cleared on the grid's faces: booleans, wax-up difference (mm).
     static constexpr double kBooleanCap = 0.5;
     static constexpr double kDifferenceCap = 1.0;

@@ -25,11 +25,16 @@ bool hasPolygons(vtkPolyData* mesh) { return mesh && mesh->GetNumberOfPolys() > 
 // The four combine modes the build uses of the rasteriser.
 enum class Mode { Overwrite, Union, Protect, Difference };
 
+// The grid, freed when the build ends before the mesher takes it over (a cancel).
 struct Grid {
     MXVolumeToolkit& toolkit;
     float* data = nullptr;
     double bounds[6] = {0, 0, 0, 0, 0, 0};
     double spacing[3] = {0, 0, 0};
+    explicit Grid(MXVolumeToolkit& kit) : toolkit(kit) {}
+    Grid(const Grid&) = delete;
+    Grid& operator=(const Grid&) = delete;
+    ~Grid() { std::free(data); }
 
     void rasterise(vtkPolyData* mesh, Mode mode, double inVal) {
         if (!data || !hasPolygons(mesh)) return;
@@ -124,6 +129,12 @@ WaxUpResult WaxUp::build(const WaxUpSnapshot& snapshot, const MXVolumeContext& c
 WaxUpResult WaxUp::buildUnion(const WaxUpSnapshot& snapshot, const MXVolumeContext& context) {
     WaxUpResult result;
     if (snapshot.teeth.empty()) return failed(result, WaxUpFailure::NoTooth);
+    // Enters a stage (kStages): the hook, then the work flag; true when cancelled.
+    const auto stage = [&context](int index) {
+        if (context.stageReached) context.stageReached(kStages[index]);
+        return context.workCancelled();
+    };
+    if (stage(0)) return failed(result, WaxUpFailure::Cancelled);
     const WaxUpOptions& options = snapshot.options;
     const bool meshMode = options.useVtkBoolean;
     const bool maxillary = snapshot.maxillary;
@@ -138,7 +149,9 @@ WaxUpResult WaxUp::buildUnion(const WaxUpSnapshot& snapshot, const MXVolumeConte
     if (gum) append->AddInputData(snapshot.gum);
     append->Update();
 
+    // Stale flags of the guide or the undercuts never stop it; its own flag does.
     MXVolumeContext quiet = context.withoutCancelFlags();
+    quiet.cancelWork = context.cancelWork;
     MXVolumeToolkit toolkit(quiet);
     Grid grid{toolkit};
     double maxSpacing[3];
@@ -164,7 +177,9 @@ WaxUpResult WaxUp::buildUnion(const WaxUpSnapshot& snapshot, const MXVolumeConte
     // Teeth of the working model's jaw, extractors left out; a wax-up shell is closed first by
     // stretching its open base to the jaw's far side.
     bool first = true;
+    if (stage(1)) return failed(result, WaxUpFailure::Cancelled);
     for (const WaxUpTooth& tooth : snapshot.teeth) {
+        if (context.workCancelled()) return failed(result, WaxUpFailure::Cancelled);
         if (!tooth.mesh || !toothEnters(tooth.number, maxillary)) continue;
         vtkSmartPointer<vtkPolyData> mesh = tooth.mesh;
         if (isShellNumber(tooth.number)) mesh = extended(mesh, maxillary);
@@ -177,6 +192,7 @@ WaxUpResult WaxUp::buildUnion(const WaxUpSnapshot& snapshot, const MXVolumeConte
     }
 
     if (!meshMode) {
+        if (stage(2)) return failed(result, WaxUpFailure::Cancelled);
         if (gum) grid.rasterise(snapshot.gum, Mode::Union, VoxelCode::Inside);
         if (options.addConnectors)
             for (const WaxUpConnector& connector : snapshot.connectors) {
@@ -191,6 +207,7 @@ WaxUpResult WaxUp::buildUnion(const WaxUpSnapshot& snapshot, const MXVolumeConte
     // The model subtraction belongs to the crown: the wax-up has just united the working model and
     // would cut it away again.
     if (!snapshot.forWaxUp && options.subtractModel) {
+        if (stage(3)) return failed(result, WaxUpFailure::Cancelled);
         if (!meshMode)
             for (const WaxUpTooth& tooth : snapshot.teeth)
                 if (tooth.toExtract) grid.rasterise(tooth.mesh, Mode::Protect, VoxelCode::WaxUpMask);
@@ -212,6 +229,7 @@ WaxUpResult WaxUp::buildUnion(const WaxUpSnapshot& snapshot, const MXVolumeConte
     if (meshMode) {
         surface = accumulated;
     } else {
+        if (stage(4)) return failed(result, WaxUpFailure::Cancelled);
         toolkit.normaliseVolumeData(grid.data, grid.bounds, grid.spacing);
         for (const WaxUpImplant& implant : snapshot.implants) {
             double start[3], end[3];
@@ -225,12 +243,15 @@ WaxUpResult WaxUp::buildUnion(const WaxUpSnapshot& snapshot, const MXVolumeConte
                 grid.rasterise(hole, Mode::Difference, VoxelCode::Inside);
         // The extraction takes the grid over and frees it; a large grid may be meshed from every
         // second voxel (the wax-up's surface carries no clearance at its creases).
+        if (stage(5)) return failed(result, WaxUpFailure::Cancelled);
         toolkit.setMeshFromEverySecondVoxel(true);
         surface = toolkit.polydataFromVolumeData2(grid.data, grid.bounds, grid.spacing,
                                                   float(VoxelCode::IsoValue), true);
         grid.data = nullptr;
+        if (context.workCancelled()) return failed(result, WaxUpFailure::Cancelled);
         if (!surface) return failed(result, WaxUpFailure::GridAllocation);
     }
+    if (stage(6)) return failed(result, WaxUpFailure::Cancelled);
     if (!hasPolygons(surface)) return failed(result, WaxUpFailure::EmptyResult);
 
     // Normals without splitting at sharp edges: a split duplicates the points along every crease of
@@ -239,6 +260,7 @@ WaxUpResult WaxUp::buildUnion(const WaxUpSnapshot& snapshot, const MXVolumeConte
     normals->SetInputData(surface);
     normals->SplittingOff();
     normals->Update();
+    if (context.workCancelled()) return failed(result, WaxUpFailure::Cancelled);
     result.mesh = normals->GetOutput();
     if (!hasPolygons(result.mesh)) return failed(result, WaxUpFailure::EmptyResult);
     return result;

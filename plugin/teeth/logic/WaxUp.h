@@ -98,6 +98,7 @@ enum class WaxUpFailure {
     GridAllocation,    // the grid's memory could not be had
     EmptyResult,       // nothing is left to show
     Error,             // the work stopped on an error it threw (error says which)
+    Cancelled,         // the context's work flag was raised: nothing comes of the build
 };
 
 struct WaxUpResult {
@@ -119,10 +120,16 @@ public:
     static constexpr double kImplantSpaceSides = 40.0;
     static constexpr double kMultiunitSpaceDepth = 10.0;
 
-    // The union as the snapshot asks for it. The context's cancel flags are not polled (the build
-    // always completes); its alert reports a grid too big for the budget. Work that throws ends as
-    // the failure Error, nothing of it left behind.
+    // The union as the snapshot asks for it. The context's guide and undercut cancel flags are not
+    // polled (a stale one never stops it); its work flag (cancelWork) is, as the build enters each
+    // of its stages (kStages: the context's stageReached is told first), once per mesh it writes,
+    // once per plane in the toolkit's loops and at the decimation's reports: once raised, the
+    // build ends as Cancelled at the next poll, its grid freed. Its alert reports a grid too big
+    // for the budget. Work that throws ends as the failure Error, nothing of it left behind.
     static WaxUpResult build(const WaxUpSnapshot& snapshot, const MXVolumeContext& context);
+    // The build's stages, in their order (some are passed over by a snapshot that needs none).
+    static constexpr const char* kStages[] = {"Bounds", "Teeth", "Gum and connectors", "Model subtraction",
+                                              "Implant spaces", "Meshing", "Normals"};
 
     // Whether a tooth of this shape number enters the union for a working model of the given jaw:
     // a tooth of that jaw (Shapes::isMaxillary) and no extractor shape.

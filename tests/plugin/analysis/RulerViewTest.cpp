@@ -28,6 +28,7 @@
 #include "plugin/analysis/MXAnalysisViewState.h"
 #include "plugin/analysis/MXOrthoRulerWindowController.h"
 #include "plugin/analysis/MXRulerWindowController.h"
+#include "plugin/analysis/RulerDrawing.h"
 #include "plugin/analysis/RulerEditing.h"
 #include "plugin/analysis/RulerSet.h"
 #include "plugin/analysis/RulerWindows.h"
@@ -429,6 +430,33 @@ TEST_F(RulerView, ColoursAndOpacities) {
     const MXActorArray& planes = s.actors->part<analysis::ActorSet>().rulerPlaneActors;
     ASSERT_EQ(planes.size(), 2);
     for (const MXActorPtr& plane : planes) expectColour(plane, {1, 0, 1, 0.5}, "plane");
+}
+
+// Every ruler is drawn as its window draws: the ruler window's alone and without plane markers,
+// the orthodontic window's together (each ruler of that window drawn whichever is current) with
+// the plane markers at the selected tooth.
+TEST_F(RulerView, EachRulerIsDrawnAsItsWindowDraws) {
+    for (const MXRulerKindRow& row : kRulerKinds) {
+        SCOPED_TRACE(row.title);
+        for (const MXRulerKindRow& each : kRulerKinds) {
+            analysis::RulerEditing(view).restoreRulerPoint3DPositionArrayWithArray(pointList(4), each.kind);
+            analysis::RulerSet(view).ruler(each.kind)->indexOfSelectedMeasure = 1;
+        }
+        // Only what the drawing below makes is in the view.
+        analysis::RulerDrawing(view).deleteAllRulerActors();
+        analysis::RulerSet(view).makeCurrent(row.kind);
+        rulers().displayMeasure();
+        for (const MXRulerKindRow& each : kRulerKinds) {
+            const bool drawn = each.kind == row.kind || (row.window == MXRulerWindow::Orthodontic && each.window == row.window);
+            EXPECT_EQ(actorsOf(each.kind).measurePoint3DActorArray.size(), drawn ? 4 : 0) << each.title;
+        }
+        MXSRViewPlanState& s = MXSRViewPlanState::forView(view);
+        ASSERT_TRUE(s.actors);
+        EXPECT_EQ(s.actors->part<analysis::ActorSet>().rulerPlaneActors.isEmpty(), row.window == MXRulerWindow::Ruler);
+        EXPECT_EQ(rulers().currentRulerIndex(), row.kind);
+        for (const MXRulerKindRow& each : kRulerKinds)
+            if (each.window == row.window) EXPECT_EQ(analysis::RulerSet(view).ruler(each.kind)->isActive, each.kind == row.kind) << each.title;
+    }
 }
 
 }  // namespace ruler_view_test

@@ -154,14 +154,23 @@ TEST_F(CrashFlagsTest, UnwritableFlagChangesNothingElse) {
 }
 
 // A clean load and run: the load flag ends "NO", the run flag "YES" while running and "NO" after;
-// the load asks the reporter, which finds nothing and shows nothing.
+// the load asks the reporter, which finds nothing and shows nothing: no crash is logged, also on a
+// new database whose folder does not exist yet.
 TEST_F(CrashFlagsTest, CleanLoadAndRunLeaveNo) {
+    {
+        platform::LogCapture log;
+        MXCrashFlags(mxtest::databaseDir() + QStringLiteral("/new database")).loadDidBegin(&delegate_);
+        EXPECT_FALSE(log.contains("Found crash"));
+        EXPECT_TRUE(log.contains("Maxillon : FeedBackReporter found no crash"));
+        EXPECT_EQ(log.errorCount(), 0u);
+    }
     platform::LogCapture log;
     flags_.loadDidBegin(&delegate_);
     EXPECT_EQ(MXFRFeedbackReporter::sharedReporter().delegate(), &delegate_);
     EXPECT_EQ(MXFRFeedbackReporter::sharedReporter().reportDirectory(), folder());
     EXPECT_TRUE(log.contains("Maxillon : Setup Crash Reporter"));
-    EXPECT_TRUE(log.contains("Maxillon : *** Found crash at initialization"));
+    EXPECT_FALSE(log.contains("Found crash"));
+    EXPECT_EQ(log.errorCount(), 0u);
     EXPECT_TRUE(log.contains("Maxillon : FeedBackReporter found no crash"));
     EXPECT_EQ(fileBytes(loadFlag()), QByteArray("YES"));
     flags_.loadDidEnd();

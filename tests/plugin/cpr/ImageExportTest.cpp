@@ -3,13 +3,17 @@
 // and their names (a name with nothing left after sanitising refused), a failed write that keeps
 // the older file, the end of a run when the workspace closes, the wait for the models' section
 // outlines before the first section, the views given back as they were, and the single-section save.
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
+#include <QWindow>
 
 #include <cmath>
 #include <csignal>
@@ -21,6 +25,8 @@
 
 #include "tests/support/plugin/PanelDriving.h"
 #include "tests/support/plugin/WorkspaceFixture.h"
+#include "host/cpr/CPRTransverseView.h"
+#include "platform/Alerts.h"
 #include "platform/Log.h"
 #include "plugin/cpr/ImageExport.h"
 #include "plugin/cpr/ImageExportWindowController.h"
@@ -511,6 +517,41 @@ TEST_F(ImageExportRun, TheSingleSectionSave) {
     mxtest::expectSavePanel().choose(folder + QStringLiteral("/missing/folder/y.jpg"));
     mxtest::expectAlert().message(QStringLiteral("Maxillon")).informative(QStringLiteral("Export failure."));
     ImageExport::saveImage(other, QStringLiteral("y.jpg"));
+}
+
+// Keys typed while the export's folder panel is up go to the panel, never to the window behind it:
+// P, which opens the export from the workspace, opens no second export then. Once the panel is
+// answered, P opens the export again.
+TEST_F(ImageExportRun, KeysTypedWhileTheFolderPanelIsUpReachNoOtherWindow) {
+    // The folder panel itself, as the user meets it (no scripted answer): the panoramic view alone
+    // is taken at once, and the panel follows.
+    platform::DialogResponder* responder = platform::Dialogs::responder();
+    platform::Dialogs::setResponder(nullptr);
+    exportWith(QStringLiteral("panel"), 1);
+    finishInto();
+    platform::Dialogs::setResponder(responder);
+    QFileDialog* panel = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* shown = qobject_cast<QFileDialog*>(window); shown && shown->isVisible()) panel = shown;
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->windowTitle(), QStringLiteral("Select a folder"));
+    EXPECT_FALSE(mx::cpr::ImageExportHolder::current());
+    filter->cprRecords().transverseView.data()->setFocus();
+    QWindow* workspace = controller()->window()->windowHandle();
+    ASSERT_NE(workspace, nullptr);
+    QTest::keyClick(workspace, Qt::Key_P);
+    mxtest::clock().drain();
+    EXPECT_FALSE(mx::cpr::ImageExportHolder::current()) << "a second export opened behind the panel";
+    panel->reject();
+    mxtest::clock().drain();
+    EXPECT_TRUE(files().isEmpty());
+
+    QTest::keyClick(workspace, Qt::Key_P);
+    mxtest::clock().drain();
+    ASSERT_TRUE(mx::cpr::ImageExportHolder::current());
+    ASSERT_NE(settings(), nullptr);
+    settings()->cancelAction();
+    mxtest::clock().drain();
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <array>
@@ -15,6 +17,9 @@
 #include <memory>
 #include <chrono>
 #include <thread>
+#include <vector>
+#include <string>
+#include <mutex>
 
 #include <vtkActor.h>
 #include <vtkAppendPolyData.h>
@@ -31,11 +36,13 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/plugin/ModelMeshes.h"
 #include "tests/support/plugin/GuideBoxFixture.h"
+#include "tests/support/plugin/PanelDriving.h"
 #include "tests/support/plugin/PluginFixture.h"
 #include "host/surface/SRView.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "plugin/core/MXConstants.h"
+#include "plugin/core/MXUndoManager.h"
 #include "plugin/guide/GuideActors.h"
 #include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/GuideBuildProgress.h"
@@ -594,6 +601,165 @@ TEST_F(GuideBuildView, CancelPressedAtAnyStageEndsWithThePreviewAndNoBuiltGuide)
     }
 }
 
+// Holds the build's worker as it enters one named stage until the test lets it go on, and hears
+// every stage it enters.
+struct StageGate {
+    std::mutex mutex;
+    std::vector<std::string> heard;
+    std::string holdAt;
+    std::atomic<bool> reached{false};
+    std::atomic<bool> released{false};
+    std::function<void(const char*)> hook() {
+        return [this](const char* stage) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                heard.emplace_back(stage);
+            }
+            if (holdAt != stage) return;
+            reached = true;
+            mxtest::pollUntil([this] { return released.load(); });
+        };
+    }
+    std::vector<std::string> stages() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return heard;
+    }
+};
+
+// Cancel pressed as the build enters any of its stages: the worker ends at that stage's first poll
+// (no later stage is entered), the progress window closes, and the guide is as it was before the
+// Build press: the preview back, the render mode, the resolution and the nodes unchanged.
+TEST_F(GuideBuildView, ACancelAtAnyStageEndsTheBuildAtItsNextPollAndLeavesTheGuideAsItWas) {
+    addImplant(0.0);
+    guide::Preview(view).generate(true);
+    const auto tuned = buildState().tune;
+    StageGate* gate = nullptr;
+    buildState().tune = [&gate, tuned](guide::BuildSnapshot& snapshot, MXVolumeContext& context) {
+        tuned(snapshot, context);
+        context.stageReached = gate->hook();
+    };
+    // The stages of a whole build.
+    StageGate whole;
+    gate = &whole;
+    guide::Preview(view).generate(false);
+    ASSERT_TRUE(waitForBuildEnd());
+    ASSERT_NE(built(), nullptr);
+    const std::vector<std::string> stages = whole.stages();
+    ASSERT_GE(stages.size(), 10u);
+    EXPECT_EQ(stages.front(), guide::BuildStage::kArch);
+    EXPECT_EQ(stages.back(), guide::BuildStage::kCleanUp);
+    guide::Preview(view).generate(true);
+
+    const int nodes = guide->nodeCount();
+    const double resolution = guide->resolution;
+    for (const std::string& stage : stages) {
+        SCOPED_TRACE(stage);
+        StageGate held;
+        held.holdAt = stage;
+        gate = &held;
+        guide::Preview(view).generate(false);
+        ASSERT_NE(progress(), nullptr);
+        ASSERT_TRUE(waitFor([&] { return held.reached.load(); }));
+        progress()->cancelButton()->click();
+        EXPECT_EQ(progressText(), QStringLiteral("Cancelling Drill Guide Build..."));
+        held.released = true;
+        ASSERT_TRUE(waitForBuildEnd());
+        EXPECT_EQ(held.stages().back(), stage) << "no stage is entered after the cancel";
+        EXPECT_EQ(progress(), nullptr);
+        EXPECT_EQ(built(), nullptr);
+        ASSERT_TRUE(waitFor([this] { return arch() != nullptr; }));
+        EXPECT_EQ(guide->renderMode, MXDrillGuideRenderModePreview);
+        EXPECT_EQ(guide->resolution, resolution);
+        EXPECT_EQ(guide->nodeCount(), nodes);
+        EXPECT_EQ(guide::Build(view).control().state(), guide::BuildControl::State::Idle);
+    }
+    gate = &whole;
+}
+
+// A Build pressed again over the built guide, then cancelled: the built guide stays on screen as it
+// was (its mesh, the render mode), no preview in its place.
+TEST_F(GuideBuildView, ACancelledRebuildKeepsTheBuiltGuideOnScreen) {
+    addImplant(0.0);
+    guide::Preview(view).generate(false);
+    ASSERT_TRUE(waitForBuildEnd());
+    vtkPolyData* first = built();
+    ASSERT_NE(first, nullptr);
+    const vtkIdType cells = first->GetNumberOfCells();
+    const auto tuned = buildState().tune;
+    StageGate held;
+    held.holdAt = guide::BuildStage::kMeshing;
+    buildState().tune = [&held, tuned](guide::BuildSnapshot& snapshot, MXVolumeContext& context) {
+        tuned(snapshot, context);
+        context.stageReached = held.hook();
+    };
+    guide::Preview(view).generate(false);
+    ASSERT_TRUE(waitFor([&] { return held.reached.load(); }));
+    guide::Build(view).cancel();
+    held.released = true;
+    ASSERT_TRUE(waitForBuildEnd());
+    platform::Dispatch::drainMainQueue();
+    EXPECT_EQ(progress(), nullptr);
+    EXPECT_EQ(built(), first);
+    EXPECT_EQ(built()->GetNumberOfCells(), cells);
+    EXPECT_EQ(arch(), nullptr);
+    EXPECT_EQ(guide->renderMode, MXDrillGuideRenderModeBuilt);
+    EXPECT_TRUE(MXGuideServices::shared()->isRenderedDrillGuide(view));
+    EXPECT_EQ(guide::Build(view).control().state(), guide::BuildControl::State::Shown);
+}
+
+// A node farther along a long working model than the others carries the guide past what the build
+// may take even at the coarsest resolution of its type: the Build press refuses it before any work,
+// saying why and naming that node as the guide window numbers it. It stands on the line of the
+// others, 15 mm from its neighbour (no stray), farther than the first node lies from the others. Deleted,
+// the guide builds.
+TEST_F(GuideBuildView, AGuideTooLargeIsRefusedAtTheBuildPressNamingTheNodeThatCarriesItThere) {
+    // A bar 74 mm long as the working model.
+    models::Import(view).deleteImportedActorAtIndex(MXImportedActorStudyModel, false);
+    ASSERT_TRUE(models::Import(view).addImportedActorAtIndex(MXImportedActorStudyModel,
+                                                             mxtest::denseBoxMesh(-14, 60, -6, 6, 0, kTop), false, QString()));
+    MXGuideServices::shared()->deleteSurfacesVolumeData(view);
+    guide = state().feature<MXGuideViewState>().drillGuide;
+    ASSERT_NE(guide, nullptr);
+    // The guide on the old model went with it: its nodes again, on the bar, 12 mm apart.
+    while (guide->nodeCount() > 0) guide->removeDrillGuideNodeAtIndex(0);
+    for (double x : {-8.0, 4.0, 16.0}) addNode(x);
+    guide::Preview(view).generate(true);
+    ASSERT_TRUE(waitFor([this] { return arch() != nullptr; }));
+    // A budget in which the guide along the three nodes needs 0.068 mm (the type allows 0.07): its
+    // grid's edge 0.058 mm, plus the sizing's 0.01.
+    double b[6];
+    guide::BuildPipeline::guideBounds(std::vector<guide::BuildSleeve>{}, arch(), b);
+    const int64_t budget = guide::BuildPipeline::gridVoxels(b, 0.058);
+    buildState().tuneSizing = [budget](MXVolumeContext& context) {
+        context.maxExtent = budget;
+        context.physicalMemory = [] { return uint64_t(8) << 30; };
+    };
+    const double far[3] = {31.0, 0.0, kTop};
+    const int node = guide->insertDrillGuideNodeAtPosition(far) + 1;
+    guide::Preview(view).generate(true);
+    ASSERT_TRUE(waitFor([this] { return arch() != nullptr; }));
+    mxtest::expectAlert().message(QStringLiteral("Drill Guide Too Large"));
+    guide::Preview(view).generate(false);
+    EXPECT_FALSE(guide::Build(view).isRunning());
+    EXPECT_EQ(progress(), nullptr);
+    ASSERT_FALSE(mxtest::responder().shown().empty());
+    const QString told = mxtest::responder().shown().back().request.alert.informativeText;
+    SCOPED_TRACE(told.toStdString());
+    EXPECT_TRUE(told.contains(QStringLiteral("coarser than the 0.070 mm its type allows")));
+    EXPECT_TRUE(told.contains(QStringLiteral("Guide node #%1 carries it there").arg(node)));
+    EXPECT_TRUE(told.contains(QStringLiteral("Please delete guide node #%1").arg(node)));
+    EXPECT_EQ(guide->renderMode, MXDrillGuideRenderModePreview);
+    EXPECT_NE(arch(), nullptr);
+
+    guide->removeDrillGuideNodeAtIndex(node - 1);
+    guide::Preview(view).generate(true);
+    ASSERT_TRUE(waitFor([this] { return arch() != nullptr; }));
+    guide::Preview(view).generate(false);
+    EXPECT_TRUE(guide::Build(view).isRunning());
+    ASSERT_TRUE(waitForBuildEnd());
+    EXPECT_NE(built(), nullptr);
+}
+
 // The grid the guide's bounds need, worked out before the build: coarser than the resolution set,
 // the dentist is asked; Yes builds at the needed resolution (shown in the guide), No builds nothing;
 // beyond the coarsest resolution of the type nothing can be built.
@@ -885,6 +1051,98 @@ TEST_F(GuideBuildWindow, TheAutomaticResolutionIsBuiltAsShownWithoutAQuestion) {
         buildState().workerStep = nullptr;
         ASSERT_TRUE(waitFor([this] { return arch() != nullptr; }));
     }
+}
+
+// A built guide and the changes of what it holds, made in its window: the node's Delete Point and a
+// sleeve's value each ask "Built Drill Guide found" first; "No" leaves the guide built and takes no
+// undo step; "Yes" makes the change and the guide becomes its preview. Ctrl+Z gives the built guide
+// back as it was at that step, its very mesh, without building it again; Shift+Ctrl+Z gives the
+// preview back with the change; Ctrl+Z the built guide again.
+TEST_F(GuideBuildWindow, AnUndoGivesTheGuideBackBuiltOrAsItsPreviewWithoutBuildingIt) {
+    addImplant(4.0);
+    addImplant(8.0, true);  // left out of the guide: its sleeve gets no outline
+    SRViewMXDrillGuide(view).setDrillGuide(guide);  // the node markers, as picked nodes have them
+    guide::Preview(view).generate(true);
+    ASSERT_TRUE(waitFor([this] { return arch() != nullptr; }));
+    std::atomic<int> builds{0};
+    buildState().workerStep = [&builds](int step) {
+        if (step == 1) ++builds;
+    };
+    pressBuild();
+    ASSERT_TRUE(waitForBuildEnd());
+    mxtest::clock().drain();
+    ASSERT_EQ(builds.load(), 1);
+    const vtkSmartPointer<vtkPolyData> mesh = built();
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(guide->renderMode, 0);
+    const MXDrillSleevePtr sleeve = filter->implantRecords().transverseViewDataDic.first()->drillSleeve();
+    ASSERT_NE(sleeve, nullptr);
+    const double diameter = 2.0 * sleeve->innerRadius();
+    const QString typed = diameter == 3.0 ? QStringLiteral("3.5") : QStringLiteral("3");
+    auto* popUp = window->control<QComboBox>("pointPopUp");
+    auto* field = window->control<QLineEdit>("innerDiameterTextField");
+    ASSERT_TRUE(popUp && field);
+    const auto key = [&](Qt::KeyboardModifiers modifiers) {
+        panelfx::sendKey(popUp, Qt::Key_Z, modifiers, QStringLiteral("z"));
+        mxtest::clock().drain();
+    };
+    const auto liveGuide = [this] { return SRViewMXDrillGuide(view).getDrillGuide(); };
+    // A built guide given back outlines the sleeves it holds: the taken implant's, not the one left out.
+    const auto outlines = [this] { return MXSRViewPlanState::forView(view).actors->part<guide::ActorSet>().sleeveOutlineActors.keys(); };
+    const QString taken = MXPluginHub::ftspKeyWithFtsp(0.54f);
+    const auto shownBuilt = [&] {
+        const std::shared_ptr<MXDrillGuide> g = liveGuide();
+        return g && g->renderMode == 0 && built() == mesh.Get() && arch() == nullptr &&
+               window->window()->windowTitle().indexOf(QStringLiteral("(preview)")) < 0;
+    };
+    const auto shownPreview = [&] {
+        const std::shared_ptr<MXDrillGuide> g = liveGuide();
+        return g && g->renderMode == 1 && built() == nullptr && arch() != nullptr;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        std::function<bool()> changed;
+    } changes[] = {
+        {"Delete Point", [&] { window->control<QPushButton>("pointDeleteButton")->click(); },
+         [&] { return liveGuide() && liveGuide()->nodeCount() == 2; }},
+        {"a sleeve's inner diameter", [&] { panelfx::type(field, typed); },
+         [&] {
+             const MXDrillSleevePtr now = filter->implantRecords().transverseViewDataDic.first()->drillSleeve();
+             return now && std::fabs(2.0 * now->innerRadius() - typed.toDouble()) < 1e-6;
+         }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        window->configure();
+        const size_t steps = filter->undoManager()->registrations().size();
+        mxtest::expectAlert().message(QStringLiteral("Built Drill Guide found")).press(QStringLiteral("No"));
+        c.change();
+        mxtest::clock().drain();
+        EXPECT_FALSE(c.changed());
+        EXPECT_TRUE(shownBuilt());
+        EXPECT_EQ(filter->undoManager()->registrations().size(), steps) << "a refused change leaves no undo step";
+
+        mxtest::expectAlert().message(QStringLiteral("Built Drill Guide found")).press(QStringLiteral("Yes"));
+        c.change();
+        ASSERT_TRUE(waitFor([&] { return shownPreview(); }));
+        EXPECT_TRUE(c.changed());
+
+        key(Qt::ControlModifier);
+        EXPECT_TRUE(shownBuilt()) << "the undo gives the built guide back";
+        EXPECT_EQ(outlines(), QStringList{taken});
+        EXPECT_FALSE(c.changed());
+        EXPECT_FALSE(guide::Build(view).isRunning());
+        key(Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_TRUE(waitFor([&] { return shownPreview(); }));
+        EXPECT_TRUE(c.changed());
+        key(Qt::ControlModifier);
+        EXPECT_TRUE(shownBuilt());
+        EXPECT_FALSE(c.changed());
+        mxtest::responder().verify();
+    }
+    EXPECT_EQ(builds.load(), 1) << "no undo or redo built the guide again";
+    buildState().workerStep = nullptr;
 }
 
 // The Build press goes through the checks every request of the guide's driver makes: an undefined

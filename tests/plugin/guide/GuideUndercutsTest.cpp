@@ -1,7 +1,7 @@
 // The 3D view's undercut wiring in a planning run with a box as the working model and the
 // computation's queues run by hand: the undercut-free model is computed at an injected voxel budget
 // and shown (or refused with the budget's alert); a second request while one runs is ignored; a
-// cancel shows its window and leaves no model; the insertion grid stands at the model's centre turned
+// cancel shows its window and leaves the model as it was; the insertion grid stands at the model's centre turned
 // by the angles; an angle change drops the model; a new workspace resets the settings and drops a
 // run still going.
 #include <gtest/gtest.h>
@@ -318,7 +318,7 @@ TEST_F(GuideUndercutsRun, ASecondRequestWhileOneRunsIsIgnored) {
     EXPECT_NE(undercutModel(), nullptr);
 }
 
-TEST_F(GuideUndercutsRun, ACancelShowsItsWindowAndLeavesNoModel) {
+TEST_F(GuideUndercutsRun, ACancelShowsItsWindowAndLeavesTheModelAsItWas) {
     addBox();
     UndercutsView undercuts(view);
     EXPECT_FALSE(undercuts.cancel());  // nothing runs
@@ -334,6 +334,13 @@ TEST_F(GuideUndercutsRun, ACancelShowsItsWindowAndLeavesNoModel) {
     ASSERT_TRUE(undercuts.renderNoUndercutsActor());
     runAll();
     EXPECT_NE(undercutModel(), nullptr);
+    // A run cancelled while a model is shown leaves that model as it was.
+    vtkSmartPointer<vtkActor> shown = undercutModel();
+    ASSERT_TRUE(undercuts.renderNoUndercutsActor());
+    ASSERT_TRUE(undercuts.cancel());
+    runAll();
+    EXPECT_EQ(undercutModel(), shown.Get());
+    EXPECT_FALSE(undercuts.undercuts().isBusy());
 }
 
 TEST_F(GuideUndercutsRun, ABoneSupportedGuideWithoutNodeAlertsAndComputesNothing) {

@@ -1519,6 +1519,31 @@ TEST_F(GuideWindow, ThePalatalSupportOnlyOnAMaxillaWithItsThicknessBounds) {
     EXPECT_EQ(undoSteps(), 0u);
 }
 
+// The palatal support and the antagonist's distance change what a built guide shows: each asks
+// "Built Drill Guide found" first; "No" leaves the guide built and the switch as it was, "Yes" takes
+// the change and the guide's preview.
+TEST_F(GuideWindow, ThePalateAndTheDistanceViewAskBeforeABuiltGuideTurnsIntoItsPreview) {
+    MXModelServices::shared()->setIsMaxillary(view, true);
+    guide->renderMode = 0;
+    window->configure();
+    ASSERT_TRUE(on("palatalRadio"));
+    mxtest::expectAlert().message(QStringLiteral("Built Drill Guide found")).press(QStringLiteral("No"));
+    w<QCheckBox>("palatalRadio")->click();
+    EXPECT_FALSE(SRViewMXDrillGuide(view).getPalatalMucosaSupported());
+    EXPECT_FALSE(w<QCheckBox>("palatalRadio")->isChecked());
+    EXPECT_EQ(guide->renderMode, 0);
+    mxtest::expectAlert().message(QStringLiteral("Built Drill Guide found")).press(QStringLiteral("No"));
+    window->displayDistanceScalar();  // the distance view's button, as its action runs it
+    EXPECT_TRUE(mxtest::responder().verify().isEmpty());
+    EXPECT_EQ(guide->renderMode, 0);
+    EXPECT_FALSE(guide->showScalarDistance);
+
+    mxtest::expectAlert().message(QStringLiteral("Built Drill Guide found")).press(QStringLiteral("Yes"));
+    w<QCheckBox>("palatalRadio")->click();
+    EXPECT_TRUE(SRViewMXDrillGuide(view).getPalatalMucosaSupported());
+    EXPECT_EQ(guide->renderMode, 1);
+}
+
 TEST_F(GuideWindow, TheNodePopUpAndTheNodeDeletionEachRegisterOneStep) {
     // The node markers in the view, as the picked nodes have them.
     SRViewMXDrillGuide(view).setDrillGuide(guide);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QStringList>
 
 #include <memory>
@@ -18,8 +20,12 @@
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
+#include <vtkRenderWindow.h>
+#include <vtkRenderer.h>
 #include <vtkTriangleFilter.h>
+#include <QVTKOpenGLNativeWidget.h>
 
+#include "host/surface/SRController.h"
 #include "host/surface/SRView.h"
 #include "platform/BoxedValues.h"
 #include "platform/Log.h"
@@ -109,6 +115,7 @@ public:
     void selectNode() override { record("selectNode"); }
     void askJaw() override { record("askJaw"); }
     void generatePreview() override { record("generatePreview"); }
+    void pickMissed() override { record("pickMissed"); }
 
 private:
     void record(const char* call) { calls.emplace_back(call); }
@@ -207,7 +214,10 @@ TEST(NodePicking, APointIsTakenWithinTheSquareRootOfTwoMillimetresOfTheSurface) 
             EXPECT_EQ(port.guideHeld->nodeCount(), c.taken ? 1 : 0);
             EXPECT_EQ(port.guideHeld->point3DPositionArray.size(), c.taken ? 1 : 0);
             const std::vector<std::string>& steps = toothSupported ? kToothSupportedSteps : kBoneSupportedSteps;
-            EXPECT_EQ(port.calls, c.taken ? steps : firstSteps(steps, 3));
+            // A point off the surface is told, never lost without a word.
+            std::vector<std::string> missed = firstSteps(steps, 3);
+            missed.push_back("pickMissed");
+            EXPECT_EQ(port.calls, c.taken ? steps : missed);
             EXPECT_EQ(port.undo.canUndo(), c.taken);
         }
     }
@@ -342,6 +352,67 @@ TEST_F(GuideToolPicks, ToothSupportedNodesAreTakenOnTheWorkingModel) {
     ASSERT_EQ(undoSteps(), 1u);
     EXPECT_EQ(filter->undoManager()->registrations()[0].action, QStringLiteral("registerUndoDrillGuideChange"));
     EXPECT_EQ(mx::view3d::Opacity::stored(QStringLiteral("guidePreview")), 0.5);
+}
+
+// Clicks of the guide tool on the rendered view, the working model moved after the last frame was
+// drawn (a busy machine draws late: the picture still shows the model where it was). The click on
+// the model where it is now takes its node, on the model's top; a click beside the model adds none
+// and says so.
+TEST_F(GuideToolPicks, AClickWhereThePictureLagsTakesTheNodeAndAMissIsTold) {
+    SRController* controller = filter->srController();
+    ASSERT_NE(controller, nullptr);
+    controller->showWindow();
+    ASSERT_TRUE(mxtest::clock().runUntil([&] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return view->isVisible() && view->renderWindow();
+    }));
+    for (int surface = 0; surface < 2; ++surface)
+        if (vtkActor* iso = view->iso(surface)) iso->VisibilityOff();
+    ASSERT_TRUE(mxtest::putModel(view, mx::MXImportedActorStudyModel, mxtest::boxMesh(-20, 20, -8, 8, 0, 6)));
+    view->coView(nullptr);
+    view->display();
+    vtkActor* model = mx::SRViewMXModels(view).importedActorAtIndex(mx::MXImportedActorStudyModel);
+    ASSERT_NE(model, nullptr);
+    model->SetPosition(0, 12, 0);  // not drawn yet
+    view->setCurrentTool(SRTool3DPoint);
+    mx::SRViewMXAdd(view).state().mxCurrentTool = mx::MXSRToolDrillGuide;
+    mx::SRViewMXAdd(view).state().mode = mx::MXSRModeToothSupportedDrillGuide;
+    const auto clickAt = [this](const double world[3]) {
+        vtkRenderer* renderer = view->aRenderer();
+        renderer->SetWorldPoint(world[0], world[1], world[2], 1.0);
+        renderer->WorldToDisplay();
+        double display[3];
+        renderer->GetDisplayPoint(display);
+        QWidget* widget = view->vtkWidget();
+        const double ratio = widget->devicePixelRatioF();
+        const QPointF at(display[0] / ratio, (view->renderWindow()->GetSize()[1] - 1 - display[1]) / ratio);
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, QPointF(widget->mapTo(widget->window(), at.toPoint())), QPointF(widget->mapToGlobal(at.toPoint())),
+                              Qt::LeftButton, type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(widget, &event);
+        }
+        mxtest::clock().drain();
+    };
+    // The model's centre where it is now: the click lands on the face the camera sees.
+    const double centre[3] = {5, 12, 3};
+    clickAt(centre);
+    ASSERT_EQ(guide->nodeCount(), 1);
+    const platform::Point3D node = guide->point3DPositionArray[0].value<platform::Point3D>();
+    const double box[6] = {-20, 20, 4, 20, 0, 6};
+    const double p[3] = {node.x, node.y, node.z};
+    double nearestFace = 1e9;
+    for (int a = 0; a < 3; ++a) {
+        EXPECT_GT(p[a], box[2 * a] - 0.3) << a;
+        EXPECT_LT(p[a], box[2 * a + 1] + 0.3) << a;
+        nearestFace = std::min({nearestFace, std::fabs(p[a] - box[2 * a]), std::fabs(p[a] - box[2 * a + 1])});
+    }
+    EXPECT_LT(nearestFace, 0.3) << "on the model as it is now";
+
+    platform::LogCapture log;
+    const double beside[3] = {60, 12, 3};
+    clickAt(beside);
+    EXPECT_EQ(guide->nodeCount(), 1);
+    EXPECT_TRUE(log.contains("Maxillon : Notice : No Drill Guide node was added: the point clicked is not on the surface the guide rests on."));
 }
 
 // Without a working model the wax-up carries the guide; while the jaw is undefined the pick asks it.

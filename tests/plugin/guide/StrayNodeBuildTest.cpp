@@ -97,7 +97,9 @@ TEST(StrayNodeBuild, AFarNodeIsNamedAndWithTheAdviceFollowedTheGuideBuildsAlongT
         // Back no farther than the last teeth and the guide's rounding beyond them; not down to
         // where the far node was.
         EXPECT_LT(b[3], archBack + 12.0);
-        if (c.jaw == Jaw::Mandible) EXPECT_GT(b[4], far[2] + 15.0);
+        if (c.jaw == Jaw::Mandible) {
+            EXPECT_GT(b[4], far[2] + 15.0);
+        }
     }
 }
 

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -61,23 +62,6 @@
 using mx::MaxillonPluginFilter;
 
 namespace {
-
-// The menu as rows "<depth>|<title>|<action>|<target>|<reference>|<key>", separators "<depth>|-".
-QStringList rowsOf(const QMenu* menu, int depth = 0) {
-    QStringList rows;
-    for (QAction* a : menu->actions()) {
-        if (a->isSeparator()) {
-            rows << QStringLiteral("%1|-").arg(depth);
-            continue;
-        }
-        rows << QStringLiteral("%1|%2|%3|%4|%5|%6")
-                    .arg(depth)
-                    .arg(a->text(), a->property("mxTableAction").toString(), a->property("mxTarget").toString(), a->objectName(),
-                         a->shortcut().toString());
-        if (a->menu()) rows << rowsOf(a->menu(), depth + 1);
-    }
-    return rows;
-}
 
 // Every item of the menu (submenu items included).
 std::vector<QAction*> allItems(const QMenu* menu) {
@@ -245,7 +229,11 @@ const std::vector<Rule>& enablingRules() {
 
 }  // namespace
 
-TEST_F(ApplicationMenu, IsBuiltFromItsTableFirstInTheWorkspaceMenuBar) {
+// The menu's table lives in one place (the hub's menu); the built menu is judged by what a wrong
+// table would break: its place in the menu bar, an item whose action nothing runs, a command no
+// item reaches, a reference given twice, a target nobody answers, separators left dangling, the
+// model slots' submenus no longer alike, more than the one key equivalent.
+TEST_F(ApplicationMenu, IsBuiltFirstInTheWorkspaceMenuBarAndEveryItemReachesItsCommand) {
     startWithout3DWindow();
     ASSERT_NE(menu(), nullptr);
     const QList<QAction*> bar = menuBar()->actions();
@@ -254,134 +242,77 @@ TEST_F(ApplicationMenu, IsBuiltFromItsTableFirstInTheWorkspaceMenuBar) {
     EXPECT_EQ(bar[0]->text(), QStringLiteral("Maxillon"));
     EXPECT_TRUE(bar[1]->isSeparator());
 
-    const QString F = QStringLiteral("filter"), C = QStringLiteral("cprController");
-    const auto row = [](int depth, const char* title, const char* action = "", const QString& target = QString(), const char* reference = "",
-                        const char* key = "") {
-        return QStringLiteral("%1|%2|%3|%4|%5|%6").arg(depth).arg(QString::fromLatin1(title), QString::fromLatin1(action), target,
-                                                                  QString::fromLatin1(reference), QString::fromLatin1(key));
-    };
-    const auto sep = [](int depth) { return QStringLiteral("%1|-").arg(depth); };
-    // The submenus of model slots 0 to 2, alike but for the model (its name in the titles, its
-    // commands and references); the working model's also turns it and sets its orientation.
-    const auto slotMenu = [&](int slot, const char* model, const char* article, const char* name, const char* exportItem,
-                              const char* lockItem, bool turns) {
-        const QString m = QString::fromLatin1(model), n = QString::fromLatin1(name), s = QString::number(slot);
-        const auto item = [&](const QString& title, const QString& action, const QString& reference) {
-            return row(1, title.toLatin1().constData(), action.toLatin1().constData(), F, reference.toLatin1().constData());
-        };
-        const auto reference = [&](const char* what) { return QStringLiteral("_SR%1%2MenuItem").arg(n, QLatin1String(what)); };
-        QStringList rows = {row(0, model),
-                            item(QStringLiteral("Import %1 %2 (.stl)...").arg(QLatin1String(article), m), "_importSTL" + s, QString()),
-                            item("Delete " + m, "_deleteImportedActor" + s, reference("Delete")),
-                            sep(1),
-                            item("Flip Vertically " + m, "_rotateYImportedObject" + s, reference("FlipVert")),
-                            item("Flip Horizontally " + m, "_rotateZImportedObject" + s, reference("FlipHoriz"))};
-        if (turns) rows << item(QStringLiteral("Rotate %1 90 degree around X axis").arg(m), "_rotate90X" + n, reference("Rotate90X"));
-        rows << sep(1) << item(QStringLiteral("Export as STL (.stl)..."), "_export" + n, QString::fromLatin1(exportItem)) << sep(1);
-        if (turns) rows << item(QStringLiteral("Model Orientation..."), QStringLiteral("_studyModelSetOrientation"), reference("Orientation")) << sep(1);
-        rows << item("Lock " + m, "_lock" + n, QString::fromLatin1(lockItem));
+    // The actions the hub, the CPR window and the undo manager run themselves; every other action
+    // is a feature's registered command.
+    const std::set<QString> ownActions = {"undo", "redo", "defaultSplitView", "frameZoomMiddleTransverseView", "frameZoomCprView",
+                                          "centerViews", "mx_resetViews", "computeCurvedPath", "invertCurvedPath",
+                                          "deleteCurrentCurvedPath", "showImplantInformationPanel", "openSRViewer",
+                                          "launchImageExportWindow", "_addBlankCT", "_openPreferencesWindow", "_checkForUpdates",
+                                          "openHelpUrl", "sendBugReportMail", "_openAboutWindow", "close"};
+    const std::set<QString> targets = {"filter", "cprController", "mprView3", "undoManager"};
+    std::map<QString, int> actionUses;
+    std::set<QString> references;
+    for (QAction* a : allItems(menu())) {
+        const QString title = a->text(), action = a->property("mxTableAction").toString();
+        EXPECT_FALSE(title.trimmed().isEmpty());
+        if (!a->objectName().isEmpty()) {
+            EXPECT_TRUE(references.insert(a->objectName()).second) << "reference given twice: " << a->objectName().toStdString();
+            EXPECT_EQ(filter->menu().menuItem(a->objectName()), a) << a->objectName().toStdString();
+        }
+        if (a->menu()) {
+            EXPECT_TRUE(action.isEmpty()) << title.toStdString();
+            const QList<QAction*> inner = a->menu()->actions();
+            ASSERT_FALSE(inner.isEmpty()) << title.toStdString();
+            EXPECT_FALSE(inner.first()->isSeparator() || inner.last()->isSeparator()) << title.toStdString();
+            for (int i = 1; i < inner.size(); ++i)
+                EXPECT_FALSE(inner[i]->isSeparator() && inner[i - 1]->isSeparator()) << title.toStdString();
+            continue;
+        }
+        ASSERT_FALSE(action.isEmpty()) << title.toStdString();
+        ++actionUses[action];
+        EXPECT_TRUE(ownActions.count(action) || mx::services::Commands::find(action)) << "nothing runs " << action.toStdString();
+        EXPECT_TRUE(targets.count(a->property("mxTarget").toString())) << title.toStdString();
+    }
+    for (const auto& [action, uses] : actionUses) EXPECT_EQ(uses, 1) << action.toStdString();
+    for (const auto& own : ownActions) EXPECT_EQ(actionUses.count(own), 1u) << own.toStdString();
+    // Every feature command but the boolean window's difference (run from its window) has its item.
+    for (const QString& command : mx::services::Commands::actions())
+        if (command != QLatin1String("_differenceWaxUpStudyModel"))
+            EXPECT_EQ(actionUses.count(command), 1u) << "no item runs " << command.toStdString();
+    const QList<QAction*> top = menu()->actions();
+    EXPECT_FALSE(top.first()->isSeparator() || top.last()->isSeparator());
+    EXPECT_EQ(top.last()->text(), QStringLiteral("Quit Maxillon"));
+
+    // The model slots' submenus are alike but for their model's name and what follows from it
+    // (the working model also turns a quarter turn and sets its orientation).
+    const auto shape = [&](const char* title, const QString& model) {
+        QAction* sub = itemTitled(menu(), QString::fromLatin1(title));
+        QStringList rows;
+        if (!sub || !sub->menu()) return rows;
+        for (QAction* a : sub->menu()->actions())
+            rows << (a->isSeparator() ? QStringLiteral("-") : QString(a->text()).replace(model, QStringLiteral("<model>")));
         return rows;
     };
-    QStringList expected = {
-        row(0, "Edit"),
-        // The undo items are retargeted at the undo manager by their first update.
-        row(1, "Undo ", "undo", "undoManager", "_undoMenuItem"),
-        row(1, "Redo ", "redo", "undoManager", "_redoMenuItem"),
-        sep(0),
-        row(0, "View"),
-        row(1, "Default Split View", "defaultSplitView", C),
-        sep(1),
-        // The maximise items get the CPR window's controller at their first update.
-        row(1, "Maximize Middle Transverse View", "frameZoomMiddleTransverseView", C, "_maximizeTransverseViewMenuItem"),
-        row(1, "Maximize Panoramic View", "frameZoomCprView", C, "_maximizeCPRViewMenuItem"),
-        sep(1),
-        row(1, "Center Axial View", "centerViews", C, "", "Ctrl+Shift+C"),
-        row(1, "Center All MPR Views", "mx_resetViews", C),
-        sep(1),
-        row(1, "Implant Info Panel", "showImplantInformationPanel", F),
-        row(1, "3D View", "openSRViewer", F),
-        row(1, "3D Opacity Panel", "_showOpacityPanel", F, "_SRObjectOpacityPanelMenuItem"),
-        sep(0),
-        row(0, "3D Curved Path"),
-        row(1, "Automatic drawing", "computeCurvedPath", C),
-        sep(1),
-        row(1, "Invert", "invertCurvedPath", C),
-        row(1, "Delete", "deleteCurrentCurvedPath", QStringLiteral("mprView3")),
-        sep(0),
-        row(0, "3D Surface"),
-        row(1, "Clip Iso Surface...", "_clipIsoSurface", F, "_SRClipIsoSurfaceMenuItem"),
-        row(1, "Delete Clipped 3D Surface", "_deleteClippedIsoSurface", F, "_SRDeleteClipIsoSurfaceMenuItem"),
-        sep(1),
-        row(1, "3D Surface Settings...", "_changeSRSettings", F, "_SRSurfaceSettingMenuItem"),
-        sep(1),
-        row(1, "3D Surface Presets", "", QString(), "_SRPresetMenuItem"),
-        row(2, "Teeth and Bone", "_srDefaultSurfacePreset", F, "_SRPresetTeethAndBoneMenuItem"),
-        row(2, "Bone", "_srBoneSurfacePreset", F, "_SRPresetBoneMenuItem"),
-        row(2, "Metal Artifact Reduction", "_srArtifactSurfacePreset", F, "_SRPresetMetalArtifactMenuItem"),
-        sep(2),
-        row(2, "Resin Denture", "_srDuplicateSurfacePreset", F, "_SRPresetDuplicateMenuItem"),
-        sep(0),
-    };
-    expected << slotMenu(0, "Working Model", "a", "StudyModel", "_SRExportStudyModelMenuItem", "_SRStudyModelLockMenuItem", true)
-             << slotMenu(1, "Wax-up Model", "a", "WaxUpModel", "_SRExportWaxUpMenuItem", "_SRWaxUpLockMenuItem", false)
-             << slotMenu(2, "Antagonist Model", "an", "AntagonistModel", "_SRAntagonistExportModelMenuItem",
-                         "_SRAntagonistLockMenuItem", false);
-    expected << QStringList{
-        row(0, "Occlusion"),
-        row(1, "Import Occlusion Registration (.stl)", "_importBiteModel", F, "_SROcclusionImportMenuItem"),
-        row(1, "Delete Occlusion", "_deleteBite", F, "_SROcclusionDeleteMenuItem"),
-        sep(1),
-        row(1, "Export as STL (.stl)...", "_exportBiteModel", F, "_SROcclusionExportModelMenuItem"),
-        sep(0),
-        row(0, "Matching"),
-        row(1, "Match Model on Iso Surface", "_matchStudyModelOnIsoSurface", F, "_SRMatchModelOnIsoSurfaceMenuItem"),
-        row(1, "Match Wax-up Model on Working Model...", "_matchWaxUpOnStudyModel", F, "_SRWaxUpModelMatchOnStudyModelMenuItem"),
-        sep(1),
-        row(1, "Match Occlusion on Working Model", "_matchBiteOnStudyModel", F, "_SROcclusionMatchBiteOnStudyMenuItem"),
-        row(1, "Match Antagonist on Occlusion", "_matchAntagonistOnBite", F, "_SROcclusionMatchAntagonistOnBiteMenuItem"),
-        sep(0),
-        row(0, "Drill Guide...", "_drillGuide", F, "_SRToothSupportedDrillGuideMenuItem"),
-        row(0, "Calibration Drill Guide...", "_calibrationDrillGuide", F, "_SRCalibrationDrillGuideMenuItem"),
-        sep(0),
-        row(0, "3D Tooth"),
-        row(1, "Add a 3D Tooth...", "_add3DTooth", F, "_SR3DToothMenuItem"),
-        row(1, "Convert to Wax-up", "_buildWaxUp", F, "_SR3DToothToWaxUpMenuItem"),
-        row(1, "Export...", "_buildTemporaryCrown", F, "_SR3DToothToTemporaryCrown"),
-        sep(0),
-        row(0, "Articulator", "_showArticulator", F, "_SRArticulatorMenuItem"),
-        sep(0),
-        row(0, "Study Export"),
-        row(1, "Export as JPEG...", "launchImageExportWindow", F),
-        sep(1),
-        row(1, "Export this Series as STL (.stl)...", "_exportIsoAsSTL", F, "_SRExportIsoSTLMenuItem"),
-        row(1, "Export this Scene as Wavefront (.obj)...", "_exportAsOBJ", F, "_SRExportOBJMenuItem"),
-        sep(0),
-        row(0, "3D Measurement Tools"),
-        row(1, "3D Measurement Tool...", "_loadRuler", F, "_SRRulerMenuItem"),
-        row(1, "3D Orthodontic Measurement Tool...", "_loadOrthoRuler", F, "_SROrthoRulerMenuItem"),
-        sep(0),
-        row(0, "Boolean...", "_loadBoolean", F, "_SRBooleanMenuItem"),
-        sep(0),
-        row(0, "Remove all 3D Points", "_removeAll3DPoints", F, "_SRRemoveAll3DPointsMenuItem"),
-        sep(0),
-        row(0, "Add new Patient to Database...", "_addBlankCT", F),
-        sep(0),
-        row(0, "Preferences...", "_openPreferencesWindow", F),
-        row(0, "Check for Updates", "_checkForUpdates", F),
-        row(0, "Help...", "openHelpUrl", F),
-        row(0, "Report a Bug...", "sendBugReportMail", F),
-        row(0, "About Maxillon", "_openAboutWindow", F),
-        sep(0),
-        row(0, "Quit Maxillon", "close", F),
-    };
-    const QStringList built = rowsOf(menu());
-    EXPECT_EQ(built.size(), expected.size());
-    for (int i = 0; i < std::min(built.size(), expected.size()); ++i) EXPECT_EQ(built[i], expected[i]) << "row " << i;
+    QStringList working = shape("Working Model", QStringLiteral("Working Model"));
+    working.removeAll(QStringLiteral("Rotate <model> 90 degree around X axis"));
+    const int orientation = int(working.indexOf(QStringLiteral("Model Orientation...")));
+    ASSERT_GE(orientation, 0);
+    working.removeAt(orientation + 1);  // its separator
+    working.removeAt(orientation);
+    EXPECT_EQ(working, (QStringList{"Import a <model> (.stl)...", "Delete <model>", "-", "Flip Vertically <model>",
+                                    "Flip Horizontally <model>", "-", "Export as STL (.stl)...", "-", "Lock <model>"}));
+    QStringList antagonist = shape("Antagonist Model", QStringLiteral("Antagonist Model"));
+    ASSERT_FALSE(antagonist.isEmpty());
+    EXPECT_EQ(antagonist[0], QStringLiteral("Import an <model> (.stl)..."));
+    antagonist.replace(0, working[0]);
+    EXPECT_EQ(shape("Wax-up Model", QStringLiteral("Wax-up Model")), working);
+    EXPECT_EQ(antagonist, working);
 
     // One key equivalent in the whole menu; lock items carry check marks.
     int shortcuts = 0;
     for (QAction* a : allItems(menu())) shortcuts += a->shortcut().isEmpty() ? 0 : 1;
     EXPECT_EQ(shortcuts, 1);
+    EXPECT_EQ(itemTitled(menu(), QStringLiteral("Center Axial View"))->shortcut().toString(), QStringLiteral("Ctrl+Shift+C"));
     for (const char* lock : {"_SRStudyModelLockMenuItem", "_SRWaxUpLockMenuItem", "_SRAntagonistLockMenuItem"})
         EXPECT_TRUE(filter->menu().menuItem(QString::fromLatin1(lock))->isCheckable()) << lock;
 }

@@ -275,16 +275,16 @@ TEST_F(ClosingSave, SaveElsewhereRefusesALinkAndAFolder) {
     const Failure failure = failures(&asAUser_, &fullDisk_)[1];  // a read-only plan folder
     const QString elsewhere = mxtest::homeDir() + QStringLiteral("/elsewhere-refused");
     QDir(elsewhere).removeRecursively();
-    ASSERT_TRUE(QDir().mkpath(elsewhere + QStringLiteral("/a folder")));
+    ASSERT_TRUE(QDir().mkpath(elsewhere + QStringLiteral("/a folder.mxplan")));
     const QString notes = elsewhere + QStringLiteral("/notes.txt");
     {
         QFile file(notes);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("the user's notes");
     }
-    const QString link = elsewhere + QStringLiteral("/link to notes");
+    const QString link = elsewhere + QStringLiteral("/link to notes.mxplan");
     ASSERT_TRUE(QFile::link(notes, link));
-    const QString dangling = elsewhere + QStringLiteral("/dangling link");
+    const QString dangling = elsewhere + QStringLiteral("/dangling link.mxplan");
     ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("/nothing"), dangling));
     openChangedPlan();
     makeFailure(failure);
@@ -294,9 +294,9 @@ TEST_F(ClosingSave, SaveElsewhereRefusesALinkAndAFolder) {
     mxtest::expectAlert().informative(question(link, linkReason)).buttons(kChoices).press(QStringLiteral("Save Elsewhere..."));
     mxtest::expectSavePanel().choose(dangling);
     mxtest::expectAlert().informative(question(dangling, linkReason)).buttons(kChoices).press(QStringLiteral("Save Elsewhere..."));
-    mxtest::expectSavePanel().choose(elsewhere + QStringLiteral("/a folder"));
+    mxtest::expectSavePanel().choose(elsewhere + QStringLiteral("/a folder.mxplan"));
     mxtest::expectAlert()
-        .informative(question(elsewhere + QStringLiteral("/a folder"), QStringLiteral("a folder stands there")))
+        .informative(question(elsewhere + QStringLiteral("/a folder.mxplan"), QStringLiteral("a folder stands there")))
         .buttons(kChoices)
         .press(QStringLiteral("Save Elsewhere..."));
     // A folder that cannot be written: the system's reason.
@@ -305,7 +305,7 @@ TEST_F(ClosingSave, SaveElsewhereRefusesALinkAndAFolder) {
     ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0555), 0);
     mxtest::expectSavePanel().choose(readOnly + QStringLiteral("/plan"));
     mxtest::expectAlert()
-        .informative(question(readOnly + QStringLiteral("/plan"), QStringLiteral("Permission denied")))
+        .informative(question(readOnly + QStringLiteral("/plan.mxplan"), QStringLiteral("Permission denied")))
         .buttons(kChoices)
         .press(QStringLiteral("Cancel"));
     stop();
@@ -314,7 +314,7 @@ TEST_F(ClosingSave, SaveElsewhereRefusesALinkAndAFolder) {
     EXPECT_EQ(pluginfx::fileBytes(notes), QByteArray("the user's notes"));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_FALSE(QFileInfo::exists(elsewhere + QStringLiteral("/nothing")));
-    EXPECT_TRUE(QDir(elsewhere + QStringLiteral("/a folder")).isEmpty());
+    EXPECT_TRUE(QDir(elsewhere + QStringLiteral("/a folder.mxplan")).isEmpty());
     EXPECT_TRUE(QDir(readOnly).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
     undoFailure();
 }
@@ -548,13 +548,17 @@ TEST_F(ChangedCurveAndRecords, SaveElsewhereWritesTheWholePlanChosenAndCloses) {
             return d.request.kind == platform::DialogKind::SavePanel;
         });
         ASSERT_NE(panel, shown.end());
-        EXPECT_EQ(panel->request.panel.nameFieldValue, QFileInfo(objectsFile()).fileName());
+        // The panel proposes a name for the user, of the copy's own type, beside the plan's files;
+        // a name chosen without the type gets it.
+        EXPECT_EQ(panel->request.panel.nameFieldValue, QStringLiteral("Maxillon Plan.mxplan"));
+        EXPECT_EQ(panel->request.panel.allowedFileTypes, QStringList{QStringLiteral("mxplan")});
+        EXPECT_EQ(panel->request.panel.directory, QFileInfo(objectsFile()).absolutePath());
         undoFailure();
         expectThePlanStoredBefore();
         // The copy in the plan's place, without the curve file: the changed plan whole.
         ASSERT_TRUE(QFile::remove(objectsFile()));
         ASSERT_TRUE(QFile::remove(curveFile()));
-        ASSERT_TRUE(QFile::copy(chosen, objectsFile()));
+        ASSERT_TRUE(QFile::copy(chosen + QStringLiteral(".mxplan"), objectsFile()));
         EXPECT_EQ(startedPlan(), changedPlan_);
         nextCase();
     }
@@ -568,7 +572,7 @@ TEST_F(ChangedCurveAndRecords, TryAgainAfterSaveElsewhereWritesTheFileChosen) {
     const QString readOnly = mxtest::homeDir() + QStringLiteral("/read-only");
     ASSERT_TRUE(QDir().mkpath(readOnly));
     ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0555), 0);
-    const QString chosen = readOnly + QStringLiteral("/plan copy");
+    const QString chosen = readOnly + QStringLiteral("/plan copy.mxplan");
     openChangedPlanAndCurve();
     makeFailure(failure);
     expectQuestion(failure, QStringLiteral("Save Elsewhere..."));

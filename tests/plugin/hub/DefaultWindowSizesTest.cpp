@@ -89,6 +89,7 @@
 #include "tests/support/host/DatabaseFixtures.h"
 #include "tests/support/host/HostFixtures.h"
 #include "tests/support/plugin/ImplantFixture.h"
+#include "tests/support/plugin/MenuChoice.h"
 #include "tests/support/plugin/ModelMeshes.h"
 #include "tests/support/plugin/PanelDriving.h"
 
@@ -441,21 +442,7 @@ protected:
     }
 
     // Chooses the "Maxillon" menu's item of `action` as the user does.
-    void chooseMenuItem(const char* action) {
-        filter->menu().configureMenuItems();
-        QAction* found = nullptr;
-        const std::function<void(const QMenu*)> search = [&](const QMenu* menu) {
-            for (QAction* a : menu->actions()) {
-                if (a->property("mxTableAction").toString() == QLatin1String(action)) found = a;
-                if (a->menu()) search(a->menu());
-            }
-        };
-        search(filter->menu().applicationMenu());
-        ASSERT_NE(found, nullptr) << action;
-        ASSERT_TRUE(found->isEnabled()) << action;
-        found->trigger();
-        mxtest::clock().drain();
-    }
+    void chooseMenuItem(const char* action) { pluginfx::chooseMenuItem(filter, action); }
 
     // Until the window system shows `window`.
     static bool shown(QWidget* window) {

@@ -14,6 +14,7 @@
 #include "TestSupport.h"
 #include "tests/support/LoopbackServer.h"
 #include "platform/Dispatch.h"
+#include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "plugin/hub/Alerts.h"
@@ -214,6 +215,21 @@ TEST(HubServices, ImplantDeletionKeepsTheSectionOfOtherRegions) {
     ASSERT_TRUE(filter.implantRecords().transverseViewDataDic.contains(QStringLiteral("0.400000")));
     EXPECT_FALSE(record->containsImplant());
     EXPECT_EQ(record->roiList()->size(), 1u);
+}
+
+// The plug-in loaded as the host loads it, on a new database and again on the same one: a load
+// that follows no crash logs none (the reporter is asked, finds nothing and says so).
+TEST(HubServices, ALoadAfterNoCrashLogsNone) {
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        platform::LogCapture log;
+        MaxillonPluginFilter filter;
+        filter.initPlugin();
+        mxtest::clock().drain();
+        EXPECT_TRUE(log.contains("Maxillon : Setup Crash Reporter"));
+        EXPECT_FALSE(log.contains("Found crash"));
+        EXPECT_TRUE(log.contains("Maxillon : FeedBackReporter found no crash"));
+    }
 }
 
 TEST(HubServices, UpdateCheckWithoutAServerShowsNothingAndChecksAgainNextTime) {

@@ -10,12 +10,14 @@
 #include <QLocale>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTest>
 
 #include <functional>
 #include <utility>
 #include <vector>
 
 #include "tests/support/plugin/PanelDriving.h"
+#include "tests/support/plugin/MenuChoice.h"
 #include "tests/support/plugin/PluginFixture.h"
 #include "tests/support/plugin/RefreshChecks.h"
 #include "host/surface/SRController.h"
@@ -341,6 +343,41 @@ TEST_F(PreferencesWindow, FitIsAppliedToEverySleeveWhileA3DViewWithAGuideIsKnown
     window().applyFit();
     for (const mx::TransverseViewDataPtr& record : filter->implantRecords().transverseViewDataDic) EXPECT_FLOAT_EQ(record->drillSleeve()->fitFactor(), 1.075f);
     EXPECT_EQ(previews.count(), 1);
+}
+
+// The preferences opened after the 3D window, by the menu (its window made while the view is open,
+// which it never heard open): it knows the open view, Apply is enabled while the view has a guide,
+// the fit typed and Apply clicked go to every sleeve, and the window follows the view's closing.
+TEST_F(PreferencesWindow, OpenedAfterThe3DWindowItAppliesTheFitToThatView) {
+    storeCurve(pluginfx::archNodes(5));
+    start();
+    ASSERT_TRUE(mx::MaxillonPluginFilter::isPluginON());
+    SRView* view = filter->getSRView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(filter->appWindows().preferencesWindowController(), nullptr);
+    giveTheViewAGuide(view);
+    for (float position : {0.2f, 0.6f}) {
+        auto record = std::make_shared<mx::TransverseViewData>(nullptr, position);
+        filter->implantRecords().transverseViewDataDic.insert(mx::MaxillonPluginFilter::ftspKeyWithFtsp(position), record);
+    }
+    pluginfx::chooseMenuItem(filter, "_openPreferencesWindow");
+    MXPreferences* opened = filter->appWindows().preferencesWindowController();
+    ASSERT_NE(opened, nullptr);
+    ASSERT_TRUE(opened->window()->isVisible());
+    EXPECT_EQ(opened->srView(), view);
+    auto* apply = opened->control<QAbstractButton>(QStringLiteral("fitApplyButton"));
+    auto* field = opened->control<QLineEdit>(QStringLiteral("fitTextField"));
+    ASSERT_NE(apply, nullptr);
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(apply->isEnabled());
+    panelfx::type(field, QStringLiteral("5"));
+    QTest::mouseClick(apply, Qt::LeftButton);
+    for (const mx::TransverseViewDataPtr& record : filter->implantRecords().transverseViewDataDic)
+        EXPECT_FLOAT_EQ(record->drillSleeve()->fitFactor(), 1.05f);
+    pluginfx::close3DWindow(filter);
+    EXPECT_EQ(opened->srView(), nullptr);
+    EXPECT_FALSE(apply->isEnabled());
+    opened->close();
 }
 
 // The window follows the guide by the guide's announcements (of any 3D view), delivered from the

@@ -121,7 +121,8 @@ TEST_F(WorkspaceEvents, EventsRunThroughTheRowsInTheirOrder) {
                            "reset question", "implant arrows"}));
     EXPECT_EQ(mx::services::WorkspaceEvents::names(EventType::RightMouseDown), QStringList({"transverse menu", "panoramic menu"}));
     EXPECT_EQ(mx::services::WorkspaceEvents::names(EventType::LeftMouseUp),
-              QStringList({"section outline", "curve restore", "nerve add", "drag end", "nerve draw", "edited axis"}));
+              QStringList({"held axis release", "section outline", "curve restore", "nerve add", "drag end", "nerve draw", "edited axis"}));
+    EXPECT_EQ(mx::services::WorkspaceEvents::names(EventType::LeftMouseDragged), QStringList({"held axis drag"}));
     EXPECT_EQ(mx::services::WorkspaceEvents::names(EventType::LeftMouseDown),
               QStringList({"press guard", "double click", "panoramic nerve add", "nerve drag start", "curve edit question",
                            "axis press"}));

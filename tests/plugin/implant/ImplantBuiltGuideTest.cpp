@@ -4,18 +4,23 @@
 // the built guide and the plan as they were, "Yes" makes the change and the guide becomes its
 // preview, the new implant's sleeve in it. An implant the guide has to go without is named once.
 // The implant panel's edits of what the guide holds ask the same, driven by the mouse and the keys.
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QVariant>
 
 #include <algorithm>
 #include <cmath>
 
+#include "tests/support/plugin/BoxMeshes.h"
 #include "tests/support/plugin/ImplantFixture.h"
 #include "tests/support/plugin/PanelDriving.h"
 #include "platform/Log.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/GuideActors.h"
+#include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/implant/ImplantEntries.h"
@@ -104,10 +109,11 @@ TEST_F(ImplantBuiltGuide, PlacingAnImplantOnABuiltGuideAsksFirst) {
     EXPECT_FALSE(log.contains("has no valid drill sleeve"));
 }
 
-// A press on a placed implant's axis on a built guide asks; "No" ends the press there: the axis is
-// neither selected nor dragged, and the guide stays built. "Yes" selects the axis and the guide
-// becomes its preview; the apex dragged then moves.
-TEST_F(ImplantBuiltGuide, APressOnTheAxisOfABuiltGuideAnsweredNoMovesNothing) {
+// A press on a placed implant's axis while a built guide is shown moves nothing, so it asks nothing
+// and the guide stays built. The first move of a drag asks, once for the whole drag: "No" moves
+// nothing (the axis stays where it was, the guide built); "Yes" turns the guide into its preview and
+// the dragged apex follows the pointer.
+TEST_F(ImplantBuiltGuide, ADragOfTheAxisAsksAtItsFirstMoveAndAPressAsksNothing) {
     const QString key = place(gaps[0]);
     view->setCurrentTool(DCMToolLength);
     const ROIPtr axis = axisOnView();
@@ -115,25 +121,35 @@ TEST_F(ImplantBuiltGuide, APressOnTheAxisOfABuiltGuideAnsweredNoMovesNothing) {
     const QPointF middle = (axis->points()[0]->point() + axis->points()[1]->point()) / 2.0;
     const QPointF apex = axis->points()[1]->point();
     const mx::RelativePointList before = record(key)->parentROIRelativePoints();
+    const auto axisStayed = [&] {
+        const mx::RelativePointList now = record(key)->parentROIRelativePoints();
+        return now.size() == 2 && now[0].x == before[0].x && now[0].y == before[0].y && now[1].x == before[1].x && now[1].y == before[1].y;
+    };
     giveGuide(mx::MXDrillGuideRenderModeBuilt);
+    for (const QPointF& at : {middle, apex}) {
+        implantfx::sendMouse(view, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, at);
+        implantfx::sendMouse(view, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, at);
+        mxtest::clock().drain();
+    }
+    EXPECT_EQ(alertsTitled(kQuestion), 0) << "a press that moves nothing asks nothing";
+    EXPECT_TRUE(built());
+    EXPECT_TRUE(axisStayed());
+
     mxtest::expectAlert().message(kQuestion).press(QStringLiteral("No"));
     implantfx::drawLine(view, middle, middle + QPointF(15.0, 0.0));
     mxtest::clock().drain();
+    EXPECT_EQ(alertsTitled(kQuestion), 1) << "one question for the whole drag";
     EXPECT_TRUE(built());
-    EXPECT_TRUE(view->selectedROIs().empty());
     ASSERT_TRUE(record(key) && record(key)->containsImplant());
-    EXPECT_EQ(record(key)->parentROIRelativePoints()[0].x, before[0].x);
-    EXPECT_EQ(record(key)->parentROIRelativePoints()[1].x, before[1].x);
+    EXPECT_TRUE(axisStayed());
 
     mxtest::expectAlert().message(kQuestion).press(QStringLiteral("Yes"));
-    implantfx::sendMouse(view, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, middle);
-    implantfx::sendMouse(view, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, middle);
-    mxtest::clock().drain();
-    EXPECT_FALSE(built());
-    ASSERT_FALSE(view->selectedROIs().empty());
     implantfx::drawLine(view, apex, apex + QPointF(12.0, 0.0));
     mxtest::clock().drain();
+    EXPECT_EQ(alertsTitled(kQuestion), 2);
+    EXPECT_FALSE(built());
     EXPECT_NEAR(record(key)->parentROIRelativePoints()[1].x - before[1].x, 12.0 * view->curDCM()->pixelSpacingX(), 0.05);
+    EXPECT_NEAR(record(key)->parentROIRelativePoints()[0].x, before[0].x, 1e-9) << "the entry stays";
 }
 
 // Deleting an implant on a built guide: "Yes" deletes it and the guide becomes its preview (its
@@ -148,6 +164,71 @@ TEST_F(ImplantBuiltGuide, ADeletionTheUserAgreedToTurnsTheBuiltGuideIntoItsPrevi
     EXPECT_FALSE(built());
     EXPECT_TRUE(ringed(kept));
     EXPECT_FALSE(ringed(gone));
+}
+
+// An implant deleted with the Delete key while the guide is built, agreed to ("Yes" to the built
+// guide's question): the guide becomes its preview. The menu's Undo gives the implant back and the
+// guide as it was at that step, built, its very mesh, without building it; Redo deletes it again
+// with the preview; Undo gives the built guide back again.
+TEST_F(ImplantBuiltGuide, UndoAndRedoOfADeletionGiveTheGuideBackAsItWasAtThatStep) {
+    const QString kept = place(gaps[1]);
+    const QString key = place(gaps[0]);
+    SRView* sr = filter->getSRView();
+    giveGuide(mx::MXDrillGuideRenderModePreview);
+    // A guide's mesh shown built in place of its preview, as a finished build shows it.
+    const vtkSmartPointer<vtkPolyData> mesh = mxtest::boxMesh(-30, 30, -30, 30, 0, 4);
+    ASSERT_TRUE(mx::guide::Build(sr).showBuilt(mesh));
+    QAction* undoItem = filter->menu().menuItem(QStringLiteral("_undoMenuItem"));
+    QAction* redoItem = filter->menu().menuItem(QStringLiteral("_redoMenuItem"));
+    ASSERT_TRUE(undoItem && redoItem);
+    const auto pick = [this](QAction* item) {
+        ASSERT_TRUE(item->isEnabled()) << item->text().toStdString();
+        filter->menu().performMenuItem(item);
+        mxtest::clock().drain();
+    };
+    const auto renderMode = [sr] {
+        const std::shared_ptr<mx::MXDrillGuide> guide = mx::SRViewMXDrillGuide(sr).getDrillGuide();
+        return guide ? guide->renderMode : -1;
+    };
+    const auto builtAsItWas = [&] {
+        return built() && mx::guide::Build(sr).builtMesh() == mesh && !mx::guide::Build(sr).isRunning() &&
+               renderMode() == mx::MXDrillGuideRenderModeBuilt;
+    };
+    const auto preview = [&] {
+        return !built() && mx::guide::Build(sr).builtMesh() == nullptr && !mx::guide::Build(sr).isRunning() &&
+               renderMode() == mx::MXDrillGuideRenderModePreview;
+    };
+    const auto deleted = [&] { return !(record(key) && record(key)->containsImplant()); };
+    ASSERT_TRUE(builtAsItWas());
+    // The axis selected with a click, then the Delete key.
+    view->setCurrentTool(DCMToolLength);
+    const ROIPtr shown = axisOnView();
+    ASSERT_NE(shown, nullptr);
+    const QPointF middle = (shown->points()[0]->point() + shown->points()[1]->point()) / 2.0;
+    implantfx::sendMouse(view, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, middle);
+    implantfx::sendMouse(view, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, middle);
+    mxtest::clock().drain();
+    mxtest::expectAlert().message(QStringLiteral("Delete Implant")).press(QStringLiteral("Yes"));
+    mxtest::expectAlert().message(kQuestion).press(QStringLiteral("Yes"));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(view, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(view, &release);
+    mxtest::clock().drain();
+    mxtest::responder().verify();
+    ASSERT_TRUE(deleted());
+    EXPECT_TRUE(preview()) << built() << " " << renderMode();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        pick(undoItem);
+        EXPECT_FALSE(deleted());
+        EXPECT_TRUE(record(kept) && record(kept)->containsImplant());
+        EXPECT_TRUE(builtAsItWas()) << "the undo gives the built guide back";
+        if (round == 1) break;
+        pick(redoItem);
+        EXPECT_TRUE(deleted());
+        EXPECT_TRUE(preview()) << "the redo gives the preview back";
+    }
 }
 
 // An implant whose sleeve has no position or direction is left out of the guide: the user is told

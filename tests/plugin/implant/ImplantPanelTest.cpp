@@ -142,8 +142,9 @@ TEST_F(ImplantPanel, ShowsTheSelectedImplantOfTheCurrentSection) {
     EXPECT_EQ(c<QLabel>("mdSliderMinValue")->text(), QStringLiteral("-60"));
     EXPECT_EQ(c<QLabel>("mdSliderMaxValue")->text(), QStringLiteral("60"));
     EXPECT_EQ(c<QSlider>("blSlider")->value(), int(std::lround(r->implantBLAngle() * 10.0f)));
-    EXPECT_EQ(c<QLineEdit>("blAngleTextField")->text(), QStringLiteral("%1").arg(int(std::lround(r->implantBLAngle())), 2, 10, QLatin1Char('0')));
-    EXPECT_EQ(c<QLineEdit>("mdAngleTextField")->text(), QStringLiteral("00"));
+    // Whole degrees, unpadded: "0", not "00".
+    EXPECT_EQ(c<QLineEdit>("blAngleTextField")->text(), QString::number(int(std::lround(r->implantBLAngle()))));
+    EXPECT_EQ(c<QLineEdit>("mdAngleTextField")->text(), QStringLiteral("0"));
     EXPECT_TRUE(c<QAbstractButton>("flipButton")->isEnabled());
     EXPECT_TRUE(c<QAbstractButton>("ROIInfoButton")->isEnabled());
     // The automatic display box keeps the preference but is not offered.
@@ -181,6 +182,10 @@ TEST_F(ImplantPanel, AnIndexBeyondTheListShowsTheLastImplantAndNoImplantDisables
     }
     for (const char* name : {"flipButton", "ROIInfoButton", "deleteButton", "muCheckbox", "discardCheckBox", "autoWidthCheckBox"})
         EXPECT_FALSE(c<QAbstractButton>(name)->isEnabled()) << name;
+    for (const char* name : {"blAngleTextField", "mdAngleTextField"}) {
+        EXPECT_FALSE(c<QLineEdit>(name)->isEnabled()) << name;
+        EXPECT_EQ(c<QLineEdit>(name)->text(), QStringLiteral("0")) << name;
+    }
     EXPECT_TRUE(c<QRadioButton>("muRadio1")->isChecked());
 }
 
@@ -239,11 +244,18 @@ TEST_F(ImplantPanel, EachEditIsStoredInTheRecordShownBackAndTakesItsSnapshots) {
              EXPECT_EQ(t.c<QSlider>("blSlider")->value(), int(std::lround(r->implantBLAngle() * 10.0f)));
          },
          1},
+        {"BL angle typed, one digit",
+         [](ImplantPanel& t) { panelfx::type(t.c<QLineEdit>("blAngleTextField"), QStringLiteral("5")); },
+         [](ImplantPanel& t, const TransverseViewDataPtr& r) {
+             EXPECT_NEAR(r->implantBLAngle(), 5.0f, 0.2f);
+             EXPECT_EQ(t.c<QLineEdit>("blAngleTextField")->text(), QStringLiteral("5"));
+         },
+         1},
         {"MD angle typed",
          [](ImplantPanel& t) { panelfx::type(t.c<QLineEdit>("mdAngleTextField"), QStringLiteral("-7")); },
          [](ImplantPanel& t, const TransverseViewDataPtr& r) {
              EXPECT_FLOAT_EQ(r->implantMDAngle(), -7.0f);
-             EXPECT_EQ(t.c<QLineEdit>("mdAngleTextField")->text(), QStringLiteral("-07"));
+             EXPECT_EQ(t.c<QLineEdit>("mdAngleTextField")->text(), QStringLiteral("-7"));
              EXPECT_FALSE(t.c<QAbstractButton>("flipButton")->isEnabled());
          },
          1},
@@ -615,7 +627,7 @@ TEST_F(ImplantPanel, ABuiltGuideAnsweredNoKeepsAnglesParallelismAndTheFlip) {
         // The controls show the stored angles again.
         EXPECT_EQ(c<QSlider>("blSlider")->value(), int(std::lround(bl * 10.0f)));
         EXPECT_EQ(c<QSlider>("mdSlider")->value(), int(std::lround(md * 10.0f)));
-        EXPECT_EQ(c<QLineEdit>("mdAngleTextField")->text(), QStringLiteral("00"));
+        EXPECT_EQ(c<QLineEdit>("mdAngleTextField")->text(), QStringLiteral("0"));
         EXPECT_EQ(snapshots(), 0u);
     }
 }

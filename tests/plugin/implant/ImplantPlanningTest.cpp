@@ -317,6 +317,39 @@ TEST_F(ImplantPlanning, SelectingAnAxisAgainKeepsTheImplantsValues) {
     EXPECT_EQ(record->parentROI()->ROImode(), ROIModeSelectedForEditing);
 }
 
+// The same axis drawn again over the implant's own, from its platform down to its apex, takes the
+// platform's handle and drags it onto the apex: an axis of no length is no axis, and the implant
+// keeps its axis and its size (this once left a 0.00 mm axis and the catalogue's smallest implant,
+// 4.0 x 6.0 mm, at the curve's very start). At a gap and at the start of the curve.
+TEST_F(ImplantPlanning, AnAxisDraggedToNoLengthLeavesTheImplantAsItWas) {
+    const N3Vector gap = toN3(gaps[0]->crest);
+    const implantfx::Frame start = implantfx::frameAt(*filter->curvedPath(), 0.0);
+    const N3Vector curveStart = N3VectorMake(start.c.x, start.c.y, jaw->volume.geometry.boneTopZ);
+    for (const N3Vector& crest : {gap, curveStart}) {
+        SCOPED_TRACE(crest.x);
+        moveSectionThrough(crest);
+        const N3Vector apex = N3VectorAdd(crest, N3VectorMake(0, 0, -14.0));
+        drawAxis(crest, apex);
+        const mx::TransverseViewDataPtr record = current();
+        ASSERT_TRUE(record && record->containsImplant());
+        const mx::RelativePointList axis = record->parentROIRelativePoints();
+        const float width = record->implantWidth(), length = record->implantLength();
+        drawAxis(crest, apex);
+        mxtest::clock().drain();
+        ASSERT_TRUE(current() && current()->containsImplant());
+        EXPECT_EQ(current(), record);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_NEAR(record->parentROIRelativePoints()[i].x, axis[i].x, 1e-9) << i;
+            EXPECT_NEAR(record->parentROIRelativePoints()[i].y, axis[i].y, 1e-9) << i;
+        }
+        EXPECT_FLOAT_EQ(record->implantWidth(), width);
+        EXPECT_FLOAT_EQ(record->implantLength(), length);
+        const ROIPtr shown = axisOnView();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_NEAR(shown->LengthInCm(shown->points()[0]->point(), shown->points()[1]->point()) * 10.0, 14.0, 0.3);
+    }
+}
+
 TEST_F(ImplantPlanning, AChangeOfAnotherImplantLeavesTheTransverseViewAndMeasuresOnThatSection) {
     const mx::TransverseViewDataPtr first = placeAtGap(*gaps[0]);
     const QString firstKey = filter->implantRecords().ftspKey;
@@ -526,6 +559,15 @@ TEST_F(ImplantPlanning, SectionRecordsKeepTheUsersRegionsAndTheirAxis) {
     EXPECT_EQ(current()->parentROIRelativePoints().size(), 2u);
     EXPECT_EQ(current()->parentROIRelativePoints()[1].y, stored[1].y);
     EXPECT_EQ(current()->parentROI(), axis);
+    // Nor does an axis of 1 mm or less (no axis: a line drawn so short places no implant either).
+    for (const double mm : {0.0, 0.5, 1.0}) {
+        EXPECT_FALSE(sections.saveImplantParentROI(line(mm, QStringLiteral("Maxillon Implant Guide")), filter->implantRecords().ftspKey)) << mm;
+        EXPECT_EQ(current()->parentROIRelativePoints()[1].y, stored[1].y) << mm;
+        EXPECT_EQ(current()->parentROI(), axis) << mm;
+    }
+    const ROIPtr justLonger = line(1.05, QStringLiteral("Maxillon Implant Guide"));
+    ASSERT_TRUE(sections.saveImplantParentROI(justLonger, filter->implantRecords().ftspKey));
+    EXPECT_EQ(current()->parentROI(), justLonger);
     // A section left with neither regions nor an implant loses its record.
     current()->parentROIRelativePoints().clear();
     regions.clear();

@@ -10,10 +10,13 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
 
+#include <vtkActor.h>
 #include <vtkAppendPolyData.h>
 #include <vtkCamera.h>
 #include <vtkPNGWriter.h>
@@ -25,15 +28,18 @@
 #include <vtkWindowToImageFilter.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "tests/support/plugin/ModelMeshes.h"
 #include "tests/support/plugin/SRViewFixture.h"
 #include "TestSupport.h"
+#include "tests/support/Waits.h"
 #include "platform/Announcements.h"
 #include "platform/Log.h"
 #include "host/surface/SRController.h"
@@ -48,6 +54,8 @@
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/models/ModelsBooleans.h"
 #include "plugin/models/ModelsImport.h"
+#include "plugin/services/MXCommands.h"
+#include "plugin/view3d/CancelWindow.h"
 #include "plugin/view3d/OpacityPresets.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/volume/MXVolumeContext.h"
@@ -56,10 +64,13 @@ using namespace mx;
 
 namespace {
 
+// The wait windows shown: the host's, and the computations' own with their Cancel.
 int visibleWaitWindows() {
     int count = 0;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == QStringLiteral("WaitRendering") && w->isVisible()) ++count;
+    if (view3d::CancelWindow* window = models::Booleans::waitWindow())
+        if (window->isVisible()) ++count;
     return count;
 }
 
@@ -401,53 +412,117 @@ TEST_F(BooleanWindow, ShowsTheBooleansEditsOnceAnnounced) {
 }
 
 // Run and Cancel are the boolean's named edits (models::Booleans::run, cancel): each announces for
-// the view, and the window shows the slots and the choice once the announcement is delivered, not
-// at the click. A model put into a slot behind the window's back is what the window learns of.
-// Run with an empty slot starts nothing and announces all the same; a Run that starts a boolean
-// announces at the click and again at its end. (Cancel's button stays disabled: its action is the
-// one the window's button would send.)
+// the view, and the window shows the slots, the choice and the opacities once the announcement is
+// delivered, not at the click. An opacity changed behind the window's back (object A's eye) is what
+// the window learns of. Run with an empty slot starts nothing, says which object is empty and
+// announces all the same; a Run that starts a boolean announces at the click and again at its end.
+// (Cancel's button stays disabled: its action is the one the window's button would send.)
 TEST_F(BooleanWindow, RunAndCancelAreShownOnceAnnounced) {
     MXBooleanWindowController& window = open();
     const QString name = QString::fromLatin1(MXBooleanDidChangeNotification);
     const struct {
         const char* name;
         int slot;
-        QRadioButton* radio;
         std::function<void()> press;
     } cases[] = {
-        {"cancel", 0, window.radio1StudyModel(), [&window] { window.cancelBooleanOperation(); }},
-        {"run, object B's slot empty", 1, window.radio1WaxUpModel(), [&window] { window.generateButton()->click(); }},
+        {"cancel", 4, [&window] { window.cancelBooleanOperation(); }},
+        {"run, object B's slot empty", 4, [&window] {
+             mxtest::expectAlert()
+                 .message(QStringLiteral("Boolean Operation"))
+                 .informative(QStringLiteral("Object B has no model: choose a model for it or add an object, then generate again."));
+             window.generateButton()->click();
+             mxtest::responder().verify();
+         }},
     };
+    ASSERT_TRUE(mxtest::putModel(view, 4));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(mxtest::putModel(view, c.slot));
+        SRViewMXAdd(view).setOpacity(0.0, c.slot);
         platform::Announcements::deliverPending();
-        ASSERT_FALSE(c.radio->isEnabled());
+        window.configure();
+        ASSERT_FALSE(window.showsOpenEye(window.opacity1Button()));
+        SRViewMXAdd(view).setOpacity(1.0, c.slot);
+        platform::Announcements::deliverPending();
+        ASSERT_FALSE(window.showsOpenEye(window.opacity1Button()));
         c.press();
         EXPECT_TRUE(platform::Announcements::isPending(name, view));
-        EXPECT_FALSE(c.radio->isEnabled());
+        EXPECT_FALSE(window.showsOpenEye(window.opacity1Button()));
         platform::Announcements::deliverPending();
-        EXPECT_TRUE(c.radio->isEnabled());
+        EXPECT_TRUE(window.showsOpenEye(window.opacity1Button()));
     }
     EXPECT_FALSE(MXBooleanOperation::shared().isBackgroundOperation());
 
     // A Run that starts: announced at the click, the result shown once the end is announced.
+    models::Import(view).deleteImportedActorAtIndex(4, false);
     ASSERT_TRUE(mxtest::putModel(view, 4, mxtest::boxMesh(0, 10, 0, 8, 0, 6)));
     ASSERT_TRUE(mxtest::putModel(view, 5, mxtest::boxMesh(5, 15, 2, 6, 2, 4)));
-    ASSERT_TRUE(mxtest::putModel(view, 2));
+    SRViewMXAdd(view).setOpacity(0.0, 4);
     platform::Announcements::deliverPending();
-    ASSERT_FALSE(window.radio1Antagonist()->isEnabled());
+    ASSERT_FALSE(window.showsOpenEye(window.opacity1Button()));
+    SRViewMXAdd(view).setOpacity(1.0, 4);
     window.generateButton()->click();
     ASSERT_TRUE(MXBooleanOperation::shared().isBackgroundOperation());
     EXPECT_TRUE(platform::Announcements::isPending(name, view));
-    EXPECT_FALSE(window.radio1Antagonist()->isEnabled());
+    EXPECT_FALSE(window.showsOpenEye(window.opacity1Button()));
     platform::Announcements::deliverPending();
-    EXPECT_TRUE(window.radio1Antagonist()->isEnabled());
+    EXPECT_TRUE(window.showsOpenEye(window.opacity1Button()));
     EXPECT_FALSE(window.exportButton()->isEnabled());
     ASSERT_TRUE(mxtest::clock().waitForWorkers());
     mxtest::clock().drain();
     ASSERT_NE(SRViewMXModels(view).importedActorAtIndex(6), nullptr);
     EXPECT_TRUE(window.exportButton()->isEnabled());
+}
+
+// The window follows the models put into their slots or taken out behind its back (the menu's
+// Delete Working Model, an import), without a click in it: the working model deleted, both its
+// choices go off once the slots' announcement is delivered; an antagonist imported, both of its
+// come on. Generate with the deleted working model still chosen as object A starts nothing and says
+// so; chosen again with a model, it runs.
+TEST_F(BooleanWindow, FollowsTheModelsPutInAndTakenOutAndTellsAnEmptyObject) {
+    for (int slot : {0, 1}) ASSERT_TRUE(mxtest::putModel(view, slot, mxtest::boxMesh(0, 10, 0, 8, 0, 6)));
+    MXBooleanWindowController& window = open();
+    QTest::mouseClick(window.radio1StudyModel(), Qt::LeftButton);
+    QTest::mouseClick(window.radio2WaxUpModel(), Qt::LeftButton);
+    mxtest::clock().drain();
+    ASSERT_TRUE(window.radio1StudyModel()->isChecked());
+    for (QRadioButton* radio : {window.radio1StudyModel(), window.radio2StudyModel()}) ASSERT_TRUE(radio->isEnabled());
+    for (QRadioButton* radio : {window.radio1Antagonist(), window.radio2Antagonist()}) ASSERT_FALSE(radio->isEnabled());
+
+    // The menu's Delete Working Model.
+    const services::Command* deleteWorkingModel = services::Commands::find(QStringLiteral("_deleteImportedActor0"));
+    ASSERT_NE(deleteWorkingModel, nullptr);
+    ASSERT_TRUE(deleteWorkingModel->enabled && deleteWorkingModel->enabled(view));
+    services::CommandContext context;
+    context.controller = controller.get();
+    context.view = view;
+    mxtest::expectAlert().message(QStringLiteral("Delete 3D Model")).press(QStringLiteral("Yes"));
+    deleteWorkingModel->run(context);
+    mxtest::responder().verify();
+    ASSERT_EQ(SRViewMXModels(view).importedActorAtIndex(MXImportedActorStudyModel), nullptr);
+    mxtest::clock().drain();
+    for (QRadioButton* radio : {window.radio1StudyModel(), window.radio2StudyModel()}) EXPECT_FALSE(radio->isEnabled());
+    for (QRadioButton* radio : {window.radio1WaxUpModel(), window.radio2WaxUpModel()}) EXPECT_TRUE(radio->isEnabled());
+    ASSERT_TRUE(mxtest::putModel(view, MXImportedActorAntagonist, mxtest::boxMesh(5, 15, 2, 6, 2, 4)));
+    mxtest::clock().drain();
+    for (QRadioButton* radio : {window.radio1Antagonist(), window.radio2Antagonist()}) EXPECT_TRUE(radio->isEnabled());
+
+    // Object A is the deleted working model.
+    mxtest::expectAlert()
+        .message(QStringLiteral("Boolean Operation"))
+        .informative(QStringLiteral("Object A has no model: choose a model for it or add an object, then generate again."));
+    QTest::mouseClick(window.generateButton(), Qt::LeftButton);
+    mxtest::responder().verify();
+    mxtest::clock().drain();
+    EXPECT_FALSE(MXBooleanOperation::shared().isBackgroundOperation());
+    EXPECT_EQ(visibleWaitWindows(), 0);
+    EXPECT_EQ(SRViewMXModels(view).importedActorAtIndex(6), nullptr);
+    // The antagonist as object A: it runs.
+    QTest::mouseClick(window.radio1Antagonist(), Qt::LeftButton);
+    mxtest::clock().drain();
+    QTest::mouseClick(window.generateButton(), Qt::LeftButton);
+    EXPECT_TRUE(MXBooleanOperation::shared().isBackgroundOperation());
+    finishRuns();
+    EXPECT_NE(SRViewMXModels(view).importedActorAtIndex(6), nullptr);
 }
 
 TEST_F(BooleanWindow, ClosesOnNotificationsAndModeSwitchesWithoutRestoring) {
@@ -542,8 +617,10 @@ TEST_F(BooleanWindow, DifferencesInBothDirectionsThroughTheWindow) {
 TEST_F(BooleanWindow, GenerateWhileBusyOrWithAnEmptySlotDoesNothing) {
     ASSERT_TRUE(mxtest::putModel(view, 4, mxtest::boxMesh(0, 10, 0, 8, 0, 6)));
     MXBooleanWindowController& window = open();
-    // Object B's slot is empty: nothing starts.
+    // Object B's slot is empty: nothing starts, and the user is told.
+    mxtest::expectAlert().message(QStringLiteral("Boolean Operation"));
     window.generateButton()->click();
+    mxtest::responder().verify();
     EXPECT_FALSE(MXBooleanOperation::shared().isBackgroundOperation());
     EXPECT_EQ(visibleWaitWindows(), 0);
     ASSERT_TRUE(mxtest::putModel(view, 5, mxtest::boxMesh(5, 15, 2, 6, 2, 4)));
@@ -707,6 +784,46 @@ vtkSmartPointer<vtkPolyData> dome(double cx, double radius) {
     vtkSmartPointer<vtkPolyData> mesh = source->GetOutput();
     mesh->GetPointData()->Initialize();
     return mesh;
+}
+
+// Cancel pressed in the wait window while the models are combined: the window says so until the
+// worker ends at its next poll, then closes; slot 6 keeps the result it held, nothing is told. The
+// wax-up difference cancelled likewise offers nothing to export.
+TEST_F(BooleanWindow, ACancelledBooleanLeavesSlot6AsItWas) {
+    ASSERT_TRUE(mxtest::putModel(view, 4, mxtest::boxMesh(0, 10, 0, 8, 0, 6)));
+    ASSERT_TRUE(mxtest::putModel(view, 5, mxtest::boxMesh(5, 15, 2, 6, 2, 4)));
+    ASSERT_TRUE(mxtest::putModel(view, 6, mxtest::boxMesh(30, 32, 0, 2, 0, 2)));
+    vtkSmartPointer<vtkActor> earlier = SRViewMXModels(view).importedActorAtIndex(6);
+    ASSERT_TRUE(mxtest::putModel(view, MXImportedActorStudyModel, mxtest::boxMesh(0, 10, 0, 8, 0, 4)));
+    ASSERT_TRUE(mxtest::putModel(view, MXImportedActorWaxUp, mxtest::boxMesh(0, 10, 0, 8, 0, 6)));
+    std::atomic<bool> reached{false}, released{false};
+    MXModelBoolean::defaultContext().stageReached = [&](const char* stage) {
+        if (std::string(stage) != MXModelBoolean::kStages[2]) return;
+        reached = true;
+        mxtest::pollUntil([&] { return released.load(); });
+    };
+    MXBooleanWindowController& window = open();
+    const std::function<void()> starts[] = {[&window] { window.generateButton()->click(); },
+                                            [this] { models::Booleans(view).differenceWaxUpModelStudyModel(); }};
+    for (const auto& start : starts) {
+        reached = false;
+        released = false;
+        start();
+        ASSERT_TRUE(mxtest::clock().runUntil([&] { return reached.load(); }));
+        view3d::CancelWindow* wait = models::Booleans::waitWindow();
+        ASSERT_NE(wait, nullptr);
+        EXPECT_TRUE(wait->isVisible());
+        wait->cancelButton()->click();
+        EXPECT_EQ(wait->label()->text(), QStringLiteral("Cancelling..."));
+        EXPECT_FALSE(wait->cancelButton()->isEnabled());
+        released = true;
+        finishRuns();
+        EXPECT_EQ(visibleWaitWindows(), 0);
+        EXPECT_FALSE(MXBooleanOperation::shared().isBackgroundOperation());
+        EXPECT_EQ(SRViewMXModels(view).importedActorAtIndex(6), earlier.Get());
+        EXPECT_FALSE(models::Booleans::cancelRunning()) << "nothing runs any more";
+    }
+    MXModelBoolean::defaultContext().stageReached = nullptr;
 }
 
 TEST_F(BooleanWindow, PictureOfAUnionInThe3DView) {

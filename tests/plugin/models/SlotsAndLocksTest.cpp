@@ -339,10 +339,11 @@ TEST(ModelSlots, EachPoseEditReachesTheRecordAndTheFile) {
     }
 }
 
-// A drag in actor mode with the middle button (VTK's pan) or the right button (its scale), by the
-// interactor's own mouse events on the rendered model: no left release follows, and the record
-// still takes the pose the view shows, so that the file holds the model where it is seen.
-TEST(ModelSlots, MiddleAndRightDragsReachTheRecord) {
+// A drag in actor mode with the middle button (VTK's pan), by the interactor's own mouse events on
+// the rendered model: no left release follows, and the record still takes the pose the view shows,
+// so that the file holds the model where it is seen. The right button (VTK's scale) neither moves
+// nor resizes the model.
+TEST(ModelSlots, MiddleDragsReachTheRecordAndRightDragsChangeNothing) {
     for (const bool right : {false, true}) {
         SCOPED_TRACE(right ? "right button" : "middle button");
         auto controller = mxtest::blockController();
@@ -385,7 +386,12 @@ TEST(ModelSlots, MiddleAndRightDragsReachTheRecord) {
         send(vtkCommand::MouseMoveEvent, x + 30, y + 40);
         send(right ? vtkCommand::RightButtonReleaseEvent : vtkCommand::MiddleButtonReleaseEvent, x + 30, y + 40);
         const std::array<double, 6> after = boundsOf(models.worldMeshAtIndex(MXImportedActorStudyModel));
-        EXPECT_NE(after, before) << "the drag moved nothing";
+        if (right)
+            EXPECT_EQ(after, before) << "the right button moved or resized the model";
+        else
+            EXPECT_NE(after, before) << "the drag moved nothing";
+        // Moved, never resized (the moved mesh is stored in single precision).
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(after[size_t(2 * k + 1)] - after[size_t(2 * k)], before[size_t(2 * k + 1)] - before[size_t(2 * k)], 1e-5);
         expectRecordShown(view, MXImportedActorStudyModel, "dragged");
         view3d::Input(view).setInteractorStyleTrackballCamera();
         MXSRViewProcessState::shared().selfForBlock = nullptr;

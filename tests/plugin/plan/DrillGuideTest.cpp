@@ -14,41 +14,13 @@
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
 #include "plugin/plan/MXDrillGuide.h"
+#include "tests/support/plugin/PlanRecords.h"
 
 using mx::MXDrillGuide;
 using platform::Point3D;
+using planfx::designedGuide;
 
 namespace {
-
-// A guide whose every field differs from a new guide's.
-std::shared_ptr<MXDrillGuide> designedGuide() {
-    auto g = std::make_shared<MXDrillGuide>();
-    g->setType(mx::MXDrillGuideTypeToothSupported);
-    g->setThickness(2.5f);
-    g->setWidth(11.0f);
-    g->setAxialOffset(3.25f);
-    g->palatalDepth = 12.0f;
-    g->setTopThickness(4.0f);
-    g->setAngleX(-2.5f);
-    g->palatalMucosaSupported = true;
-    g->point3DPositionArray = {platform::boxed(Point3D(1.5, -2.25, 30.125)), platform::boxed(Point3D(-4, 5, 6.5)),
-                               platform::boxed(Point3D(0.1, 0.2, 0.3))};
-    g->renderMode = 0;
-    g->isDeletingDrillActors = true;
-    g->isUnarchiving = true;
-    g->resolution = 0.05;
-    g->minCalcResolution = 0.1;
-    g->maxCalcResolution = 0.03;
-    g->memoryUsage = 0.7;
-    g->buildDuration = 42.0;
-    g->autoResolution = false;
-    g->indexOfSelectedNode = 2;
-    g->indexOfSelectedDrillSleeve = 1;
-    g->substractAntagonist = true;
-    g->smoothAntagonist = 0.5f;
-    g->showScalarDistance = true;
-    return g;
-}
 
 std::shared_ptr<MXDrillGuide> roundTrip(const std::shared_ptr<MXDrillGuide>& guide) {
     const QByteArray data =

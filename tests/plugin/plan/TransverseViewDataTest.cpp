@@ -21,6 +21,7 @@
 #include "plugin/plan/MXCatalogue.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "tests/support/plugin/CatalogueFile.h"
+#include "tests/support/plugin/PlanRecords.h"
 
 using mx::MXDrillSleeve;
 using mx::TransverseViewData;
@@ -28,70 +29,14 @@ using mx::TransverseViewDataPtr;
 using platform::KeyedArchiver;
 using platform::KeyedUnarchiver;
 using platform::Point2D;
+using planfx::implantSection;
+using planfx::lengthLine;
+using planfx::textRegion;
 
 namespace {
 
 const char kInvalidSleeveLine[] = "Maxillon : *** Invalid drillSleeve: collarPoint and tangent == 0";
 const char kMissingPointsLine[] = "Maxillon : *** _parentROIRelativePoints in nil!!";
-
-ROIPtr lengthLine(QPointF a, QPointF b, const QString& comment) {
-    auto roi = std::make_shared<ROI>(ROITypeLength, 0.25, 0.25, QPointF(0, 0));
-    roi->setPoints({MyPoint::point(a), MyPoint::point(b)});
-    roi->setComments(comment);
-    return roi;
-}
-
-ROIPtr textRegion(const QString& name) {
-    auto roi = std::make_shared<ROI>(ROITypeText, 0.25, 0.25, QPointF(0, 0));
-    roi->setName(name);
-    roi->setROIRect(RegionRect{QPointF(40, 50), QSizeF()});
-    return roi;
-}
-
-// A section at 0.25 with two drawn regions and an implant whose every field differs from the
-// values of a new record.
-TransverseViewDataPtr implantSection() {
-    auto regions = std::make_shared<ROIList>();
-    regions->push_back(lengthLine({10, 10}, {20, 30}, "a measure"));
-    regions->push_back(textRegion("note"));
-    auto record = std::make_shared<TransverseViewData>(regions, 0.2512f);
-    record->setParentROI(lengthLine({100, 50}, {102, 120}, "Maxillon Implant Guide"));
-    record->setTextROI(textRegion("36"));
-    record->setImplantName("Bone Level 4.1");
-    record->setImplantId(1234567890123LL);
-    record->setImplantWidth(0.41f);
-    record->setImplantLength(1.2f);
-    record->setImplantMDAngle(3.5f);
-    record->setImplantBLAngle(-7.25f);
-    record->setImplantNumber("36");
-    record->setROIVolume(lengthLine({1, 1}, {2, 2}, "DRILL-TSP:0.250000"));
-    record->setAutoWidth(false);
-    record->setImplantROIThickness(2.0f);
-    record->setImplantROIOpacity(0.5f);
-    record->setImplantROIColor(RGBColor{1000, 2000, 3000});
-    record->setImplantROIName("Maxillon Implant");
-    record->drillSleeve()->setImplantLength(12.0);
-    record->drillSleeve()->setThickness(2.5);
-    const double collar[3] = {10.0, 20.0, 30.0};
-    const double tangent[3] = {0.0, 0.0, 1.0};
-    record->drillSleeve()->setCollarPoint(collar);
-    record->drillSleeve()->setTangent(tangent);
-    record->setHasMultiunit(true);
-    record->setMuAngle(17.0);
-    record->setMuRotation(45.0);
-    record->setDiscardFromDrillguide(true);
-    record->setApcDiscard(true);
-    record->parentROIRelativePoints() = {Point2D(-1.5, 4.0), Point2D(2.0, -7.0)};
-    record->setMuHeight(3.5);
-    record->setMuDiameter(5.5);
-    record->setTcmuDiameter(4.0);
-    record->setTcmuHeight(9.0);
-    record->setApcAnchorVestibularOffset(1.25);
-    record->setApcGumVerticalOffset(-2.5);
-    record->setApcGumMDOffset(0.75);
-    record->setApcGumVestibularOffset(3.0);
-    return record;
-}
 
 // A record decoded from an archive whose fields are written by `write`.
 TransverseViewDataPtr decodeRecord(const std::function<void(KeyedArchiver&)>& write) {

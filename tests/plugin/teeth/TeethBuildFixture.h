@@ -6,11 +6,14 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
+#include <string>
 
 #include <vtkActor.h>
 
 #include "TestSupport.h"
+#include "tests/support/Waits.h"
 #include "host/surface/SRView.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/models/ModelsImport.h"
@@ -57,6 +60,20 @@ protected:
     // Until the running build (wax-up or crown) has handed its result over.
     bool waitForBuild() {
         return mxtest::clock().runUntil([] { return !mx::teeth::WaxUpBuild::isWaxUpBuildRunning(); });
+    }
+    // The next build's worker waits as it enters `stage` (a stage of teeth::WaxUp::kStages) until
+    // `released` is set; `reached` tells that it waits there.
+    void holdAt(const char* stage, std::atomic<bool>& reached, std::atomic<bool>& released) {
+        const auto tuned = mx::teeth::WaxUpBuild::waxUpTune();
+        mx::teeth::WaxUpBuild::waxUpTune() = [tuned, stage, &reached, &released](mx::teeth::WaxUpSnapshot& snapshot,
+                                                                                mx::MXVolumeContext& context) {
+            if (tuned) tuned(snapshot, context);
+            context.stageReached = [stage, &reached, &released](const char* at) {
+                if (std::string(at) != stage) return;
+                reached = true;
+                mxtest::pollUntil([&released] { return released.load(); });
+            };
+        };
     }
 
     SRView* view = nullptr;

@@ -13,8 +13,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,6 +47,7 @@
 #include "plugin/teeth/TeethWaxUp.h"
 #include "plugin/teeth/logic/WaxUp.h"
 #include "plugin/teeth/TeethDeletion.h"
+#include "plugin/view3d/CancelWindow.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
@@ -506,12 +509,14 @@ TEST_F(TemporaryCrown, DeleteAllRemovesTheCrownAndTheCloseReleasesTheWindow) {
     EXPECT_EQ(crownRole().mxte_getSettings(), nullptr);
 }
 
-// The messages of the wait windows shown.
+// The messages of the wait windows shown: the host's, and the builds' own with their Cancel.
 QStringList waitMessages() {
     QStringList messages;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == QStringLiteral("WaitRendering") && w->isVisible())
             if (auto* label = w->findChild<QLabel*>(QStringLiteral("message"))) messages << label->text();
+    if (mx::view3d::CancelWindow* window = mx::teeth::WaxUpBuild::waxUpWindow())
+        if (window->isVisible()) messages << window->label()->text();
     return messages;
 }
 
@@ -574,6 +579,32 @@ TEST_F(TemporaryCrown, BuildsTheCrownOverTheWorkingModel) {
     expectControlsBack();
     EXPECT_TRUE(enabled("exportButton"));
     EXPECT_TRUE(on("opacityHighRadio"));
+}
+
+// A crown build cancelled from its wait window keeps the crown shown before it, as it was; the
+// window closes, nothing is posted or told, the controls come back.
+TEST_F(TemporaryCrown, ACancelledBuildKeepsTheCrownShownBeforeIt) {
+    addModel(mx::MXImportedActorStudyModel);
+    addTooth("111", 0, -2);
+    open();
+    showCrown();
+    vtkSmartPointer<vtkActor> old = crown();
+    vtkSmartPointer<vtkDataSet> oldMesh = old->GetMapper()->GetInput();
+    std::atomic<bool> reached{false}, released{false};
+    holdAt(mx::teeth::WaxUp::kStages[5], reached, released);
+    platform::LogCapture log;
+    c("generateButton")->click();
+    ASSERT_TRUE(mxtest::clock().runUntil([&] { return reached.load(); }));
+    EXPECT_EQ(crown(), old.Get()) << "shown while the new one is built";
+    EXPECT_EQ(waitMessages(), QStringList{QStringLiteral("Generating Temporary Crown...")});
+    ASSERT_TRUE(mx::teeth::WaxUpBuild::cancelWaxUpBuild());
+    released = true;
+    ASSERT_TRUE(waitForBuild());
+    EXPECT_TRUE(waitMessages().isEmpty());
+    EXPECT_EQ(crown(), old.Get());
+    EXPECT_EQ(crown()->GetMapper()->GetInput(), oldMesh.Get());
+    EXPECT_FALSE(log.contains("Temporary CB Build Succeeded"));
+    expectControlsBack();
 }
 
 }  // namespace temporarycrown_test

@@ -5,7 +5,8 @@
 // both jaws, wound either way, the Extract button takes the tooth out of the working model as the
 // preview showed it. A guide on the working model: Extract asks before it goes, and the extraction's
 // undo brings it back with the model; the working model's copy in the wax-up slot stays hidden when
-// the 3D window opens again.
+// the 3D window opens again and when opacities kept from before it come back. Extractors added after
+// an extraction are extracted in their turn.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -16,6 +17,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 #include <vtkActor.h>
 #include <vtkPolyData.h>
@@ -25,7 +27,10 @@
 #include "TestSupport.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/GuideActors.h"
+#include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
+#include "plugin/models/MXClipPlaneWindowController.h"
+#include "plugin/models/SRViewMXClipping.h"
 #include "plugin/plan/MXDrillGuide.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/teeth/TeethExtraction.h"
@@ -347,6 +352,45 @@ TEST_F(ToothWindowExtraction, ExtractionAsksBeforeTheGuideGoesAndItsUndoBringsTh
     EXPECT_TRUE(actors().toothActors.isEmpty());
 }
 
+// A built guide that goes with the extraction comes back built with the extraction's undo: the very
+// mesh that was built, without building it again; the redo takes it away with the working model
+// again, and a second undo gives it back built again.
+TEST_F(ToothWindowExtraction, TheExtractionsUndoGivesABuiltGuideBackBuilt) {
+    start(false);
+    extractionguidefx::putFourNodeGuide(view);
+    finish();
+    // Built: a guide's mesh shown in place of its preview, as a finished build shows it.
+    const vtkSmartPointer<vtkPolyData> mesh = mxtest::boxMesh(-32, 32, -3, 3, 5, 8);
+    ASSERT_TRUE(mx::guide::Build(view).showBuilt(mesh));
+    const auto builtAsItWas = [&] {
+        return extractionguidefx::guideNodes(view) == 4 && mx::SRViewMXDrillGuide(view).isRenderedDrillGuide() &&
+               mx::guide::Build(view).builtMesh() == mesh && !mx::guide::Build(view).isRunning();
+    };
+    ASSERT_TRUE(builtAsItWas());
+    ASSERT_NE(addThroughTheWindow("45", "extractorRadioButton", 0.0), nullptr);
+    finish();
+    filter->undoManager()->undoManager()->endGrouping();
+    mxtest::expectAlert().message(QStringLiteral("Drill Guide Found")).press(QStringLiteral("Yes"));
+    mxtest::expectAlert().message(QStringLiteral("Wax-up created"));
+    QTest::mouseClick(c<QPushButton>("extractButton"), Qt::LeftButton);
+    finish();
+    EXPECT_EQ(extractionguidefx::guideNodes(view), 0);
+    EXPECT_EQ(mx::guide::Build(view).builtMesh(), nullptr);
+    ASSERT_EQ(filter->undoManager()->undoManager()->undoActionName(), QStringLiteral("Tooth Extraction"));
+
+    filter->undoManager()->undo();
+    finish();
+    EXPECT_TRUE(builtAsItWas());
+    filter->undoManager()->redo();
+    finish();
+    EXPECT_EQ(extractionguidefx::guideNodes(view), 0);
+    EXPECT_EQ(mx::guide::Build(view).builtMesh(), nullptr);
+    filter->undoManager()->undo();
+    finish();
+    EXPECT_TRUE(builtAsItWas());
+    mxtest::responder().verify();
+}
+
 // Undone with Ctrl+Z in the tooth window, an extraction gives back a tooth that the window extracts
 // again: Extract is enabled once the tooth's preview is cut, the preview switch shows that preview
 // where the tooth stands, and Extract takes the tooth out again; Shift+Ctrl+Z after a second undo
@@ -462,6 +506,107 @@ TEST_F(ToothWindowExtraction, TheWorkingModelsCopyStaysHiddenWhenThe3DWindowOpen
     EXPECT_DOUBLE_EQ(opacity(mx::MXImportedActorWaxUp), 1.0);
     reopen();
     EXPECT_DOUBLE_EQ(opacity(mx::MXImportedActorWaxUp), 1.0);
+}
+
+// Extractors added after an extraction (after Extract, Undo and Extract again, and after a single
+// extraction), on both sides of the mandible: each shows "Extract this tooth" ticked, its preview is
+// cut from the working model left by the extraction, the preview switch shows it, and Extract takes
+// it out.
+TEST_F(ToothWindowExtraction, ExtractorsAddedAfterAnExtractionAreExtracted) {
+    for (const bool undoneFirst : {true, false}) {
+        SCOPED_TRACE(undoneFirst ? "extract, undo, extract again" : "one extraction");
+        start(false);
+        vtkActor* first = addThroughTheWindow("45", "extractorRadioButton", 25.0);
+        ASSERT_NE(first, nullptr);
+        finish();
+        filter->undoManager()->undoManager()->endGrouping();
+        auto extract = [&] {
+            ASSERT_TRUE(c("extractButton")->isEnabled());
+            if (!mx::MXModelServices::shared()->importedActorAtIndex(view, mx::MXImportedActorWaxUp)) {
+                mxtest::expectAlert().message(QStringLiteral("Wax-up created"));
+            } else {
+                // The wax-up slot holds the first extraction's copy: no backup, explicitly.
+                mxtest::expectAlert().message(QStringLiteral("Saving recommended")).press(QStringLiteral("No"));
+                mxtest::expectAlert().message(QStringLiteral("Extraction without backup")).press(QStringLiteral("OK"));
+            }
+            vtkSmartPointer<vtkPolyData> before = mx::SRViewMXPolydata(view).mxp_polyDataFromImportedActorAtIndex(mx::MXImportedActorStudyModel);
+            QTest::mouseClick(c<QPushButton>("extractButton"), Qt::LeftButton);
+            finish();
+            mxtest::responder().verify();
+            vtkSmartPointer<vtkPolyData> after = mx::SRViewMXPolydata(view).mxp_polyDataFromImportedActorAtIndex(mx::MXImportedActorStudyModel);
+            ASSERT_NE(after, nullptr);
+            EXPECT_GT(mxtest::surfaceDistance(after, before).max, 1.0) << "nothing was cut";
+        };
+        extract();
+        if (undoneFirst) {
+            QTest::keyClick(win().window(), Qt::Key_Z, Qt::ControlModifier);
+            finish();
+            ASSERT_EQ(actors().toothActors.size(), 1);
+            extract();
+        }
+        ASSERT_TRUE(actors().toothActors.isEmpty());
+        for (const auto& [number, x] : {std::pair{"43", 5.0}, std::pair{"35", -25.0}}) {
+            SCOPED_TRACE(number);
+            vtkActor* added = addThroughTheWindow(number, "extractorRadioButton", x);
+            ASSERT_NE(added, nullptr);
+            finish();
+            EXPECT_TRUE(c<QAbstractButton>("extractCheckBox")->isChecked());
+            EXPECT_TRUE(c("extractButton")->isEnabled());
+            ASSERT_TRUE(c("extractPreviewSwitch")->isEnabled());
+            QTest::mouseClick(c<QAbstractButton>("extractPreviewSwitch"), Qt::LeftButton);
+            vtkActor* preview = previewOf(added);
+            ASSERT_NE(preview, nullptr);
+            EXPECT_DOUBLE_EQ(preview->GetProperty()->GetOpacity(), 1.0);
+            double bounds[6];
+            preview->GetBounds(bounds);
+            EXPECT_NEAR((bounds[0] + bounds[1]) / 2.0, added->GetCenter()[0], 2.0);
+            QTest::mouseClick(c<QAbstractButton>("extractPreviewSwitch"), Qt::LeftButton);
+            extract();
+            EXPECT_TRUE(actors().toothActors.isEmpty());
+        }
+    }
+}
+
+// The copy of the working model the extraction keeps in the empty wax-up slot stays hidden when
+// the views put back opacities they kept from before it was there: the extraction preview switched
+// off after an extraction made with the preview on, and the saved opacities a tool window puts
+// back when it closes (the clipping window, opened before the extraction). The working model shows.
+TEST_F(ToothWindowExtraction, TheWorkingModelsCopyStaysHiddenWhenOpacitiesKeptBeforeItComeBack) {
+    // The clipping window first: its saved copy is made with the wax-up slot empty and the slot's
+    // value as the workspace's start left it (shown).
+    for (const bool clippingWindow : {true, false}) {
+        SCOPED_TRACE(clippingWindow ? "the clipping window closed after the extraction" : "the preview on during the extraction");
+        start(false);
+        vtkActor* extractor = addThroughTheWindow("45", "extractorRadioButton", 0.0);
+        ASSERT_NE(extractor, nullptr);
+        finish();
+        if (clippingWindow) {
+            filter->menu().runCommand(QStringLiteral("_clipIsoSurface"));
+            finish();
+        } else {
+            QTest::mouseClick(c<QAbstractButton>("extractPreviewSwitch"), Qt::LeftButton);
+            ASSERT_TRUE(c<QAbstractButton>("extractPreviewSwitch")->isChecked());
+        }
+        mxtest::expectAlert().message(QStringLiteral("Wax-up created"));
+        QTest::mouseClick(c<QPushButton>("extractButton"), Qt::LeftButton);
+        finish();
+        mxtest::responder().verify();
+        ASSERT_TRUE(actors().toothActors.isEmpty());
+        if (clippingWindow) {
+            mx::SRViewMXClipping clipping(view);
+            ASSERT_NE(clipping.clipPlaneWindowController(), nullptr);
+            clipping.clipPlaneWindowController()->window()->close();
+            finish();
+        } else {
+            EXPECT_FALSE(c<QAbstractButton>("extractPreviewSwitch")->isChecked());
+        }
+        vtkActor* copy = mx::MXModelServices::shared()->importedActorAtIndex(view, mx::MXImportedActorWaxUp);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_DOUBLE_EQ(copy->GetProperty()->GetOpacity(), 0.0);
+        EXPECT_DOUBLE_EQ(mx::SRViewMXAdd(view).getOpacityForImportedActorAtIndex(mx::MXImportedActorWaxUp), 0.0);
+        if (!clippingWindow)
+            EXPECT_DOUBLE_EQ(mx::SRViewMXAdd(view).getOpacityForImportedActorAtIndex(mx::MXImportedActorStudyModel), 1.0);
+    }
 }
 
 }  // namespace toothwindowextraction_test

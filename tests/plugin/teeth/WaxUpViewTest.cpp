@@ -4,6 +4,10 @@
 // without a result.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QPushButton>
+
+#include <atomic>
 #include <new>
 #include <stdexcept>
 
@@ -23,6 +27,7 @@
 #include "plugin/teeth/TeethWaxUp.h"
 #include "plugin/teeth/logic/WaxUp.h"
 #include "plugin/teeth/TeethPlacement.h"
+#include "plugin/view3d/CancelWindow.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/volume/MXVolumeContext.h"
 #include "tests/plugin/teeth/TeethBuildFixture.h"
@@ -168,6 +173,35 @@ TEST_F(WaxUpView, ABuildWhoseWorkThrowsKeepsTheOldWaxUpAndSaysWhy) {
     ASSERT_TRUE(waitForBuild());
     ASSERT_NE(slot(mx::MXImportedActorWaxUp), nullptr);
     EXPECT_NE(slot(mx::MXImportedActorWaxUp), old.Get());
+}
+
+// The wait window's Cancel, pressed while the grid is meshed: the window says so until the worker
+// ends at its next poll, then closes; the old wax-up stays in its slot, and nothing is posted or
+// told.
+TEST_F(WaxUpView, CancelKeepsTheOldWaxUpAndClosesTheWindow) {
+    addWorkingModel();
+    addOldWaxUp();
+    vtkSmartPointer<vtkActor> old = slot(mx::MXImportedActorWaxUp);
+    addTooth("111");
+    std::atomic<bool> reached{false}, released{false};
+    holdAt(mx::teeth::WaxUp::kStages[5], reached, released);
+    mxtest::expectAlert().message(QStringLiteral("Delete 3D Model")).press(QStringLiteral("Yes"));
+    platform::LogCapture log;
+    mx::teeth::WaxUpBuild(view).buildWaxUpFrom3DTooth();
+    ASSERT_TRUE(mxtest::clock().runUntil([&] { return reached.load(); }));
+    mx::view3d::CancelWindow* window = mx::teeth::WaxUpBuild::waxUpWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->label()->text(), QStringLiteral("Generating Wax-up..."));
+    window->cancelButton()->click();
+    EXPECT_EQ(window->label()->text(), QStringLiteral("Cancelling..."));
+    EXPECT_FALSE(window->cancelButton()->isEnabled());
+    released = true;
+    ASSERT_TRUE(waitForBuild());
+    EXPECT_EQ(mx::teeth::WaxUpBuild::waxUpWindow(), nullptr);
+    EXPECT_EQ(slot(mx::MXImportedActorWaxUp), old.Get());
+    EXPECT_FALSE(log.contains("Wax-up Build Succeeded"));
+    EXPECT_FALSE(mx::teeth::WaxUpBuild::cancelWaxUpBuild()) << "nothing runs any more";
 }
 
 TEST_F(WaxUpView, WithoutToothTheAlertOnly) {

@@ -45,7 +45,6 @@ TEST(ActorHandlers, TheFeaturesRegisterTheirStepsInOrder) {
               (QStringList{"clipping plane", "tooth", "model moved", "guide model", "model outline", "extraction previews"}));
     EXPECT_EQ(names(ActorEvent::ModeEntered), (QStringList{"models", "teeth"}));
     EXPECT_EQ(names(ActorEvent::ModeLeft), (QStringList{"models", "teeth"}));
-    EXPECT_EQ(names(ActorEvent::Placed), (QStringList{"model placed"}));
 }
 
 TEST(ActorHandlers, HandledPropEndsTheEventAndTheScopeRestoresTheTable) {

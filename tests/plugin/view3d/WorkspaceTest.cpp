@@ -958,7 +958,13 @@ TEST_F(Workspace, AKeyHoldsTheActorModeWhereToolAndModeAllowIt) {
     view3d::Input(view).keyDown(key(QStringLiteral("a")));
     view3d::Input(view).keyAKeyDown();
     EXPECT_EQ(view->getInteractor()->GetInteractorStyle(), actorStyle);
+    // A held A repeats as releases and presses: the mode holds until the key is let go.
     fakes.log.calls.clear();
+    view3d::Input(view).keyUp(
+        Event::keyEvent(EventType::KeyUp, flag::DeviceBase, QStringLiteral("a"), QStringLiteral("a"), platform::KeyCode::A, true));
+    EXPECT_TRUE(state().isTrackballInteractorStyleActor);
+    EXPECT_EQ(view->getInteractor()->GetInteractorStyle(), actorStyle);
+    EXPECT_EQ(fakes.log.count("savePluginObjects"), 0);
     view3d::Input(view).keyUp(Event::keyEvent(EventType::KeyUp, flag::DeviceBase, QStringLiteral("a"), QStringLiteral("a"), platform::KeyCode::A));
     EXPECT_FALSE(state().isTrackballInteractorStyleActor);
     // The view's own camera style (its tools) comes back; the plan is autosaved.

@@ -368,6 +368,39 @@ TEST(DecimateExtractTest, LargeBoxBlurredSurfaceIsTheDecimationOfTheSurfaceWithN
     expectSameMesh(mesh, expected);
 }
 
+// A cancel stops a decimation at its next progress report: the serial decimation gives nothing
+// once its caller's request answers yes (asked no more after that), and the large surface's slabs,
+// decimated as the guide's grid is meshed, stop with the build's cancel flag, without the serial
+// decimation in their place.
+TEST_F(DecimateTest, ACancelStopsTheDecimationsAtTheirNextReport) {
+    const int budget = int(surface->GetNumberOfPoints() / 5);
+    int asked = 0;
+    ASSERT_TRUE(MXVolumeToolkit::polyDataDecimatePolyDataToMaxNumberOfPoints(surface, budget, true, [&] {
+        ++asked;
+        return false;
+    }));
+    EXPECT_GT(asked, 1) << "asked at the decimation's reports";
+    for (const int answerAt : {1, 3}) {
+        asked = 0;
+        EXPECT_FALSE(MXVolumeToolkit::polyDataDecimatePolyDataToMaxNumberOfPoints(surface, budget, true, [&] {
+            return ++asked >= answerAt;
+        }));
+        EXPECT_EQ(asked, answerAt);
+    }
+
+    CancellableContext ctx;
+    MXVolumeToolkit toolkit{ctx.context};
+    const double b[6] = {0, 16, 0, 16, 0, 16};
+    const double s[3] = {0.05, 0.05, 0.05};
+    GridBuffer ball(b, s);
+    fillBall(ball, {8.0, 8.0, 8.0}, 6.5, 2000.0f);
+    // Raised once the iso-surface is out, as the slabs are about to be decimated.
+    log.clear();
+    EXPECT_FALSE(toolkit.polydataFromVolumeData2(ball.data(), b, s, 1000.0f, false, {}, [&] { ctx.cancelGuide = true; }));
+    EXPECT_FALSE(log.contains("Slab decimation failed"));
+    EXPECT_FALSE(log.contains("slabs)"));
+}
+
 TEST(DecimateExtractTest, SharplyFoldedSurfaceIsDecimatedOnceAndStaysClosed) {
     // Two balls at 0.05 mm, the second cut flat once smoothed (as the guide's grid is capped around
     // the patient's surface) down to a lens whose rim folds by about 140 degrees from one triangle

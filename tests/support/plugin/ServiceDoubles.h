@@ -22,7 +22,8 @@ public:
     void renderAnchorConnections(SRView*) override {}
     bool hasGuide(SRView*) const override { return false; }
     void deleteSleeveActor(SRView*, const QString&) override {}
-    void setDrillGuide(SRView*, std::shared_ptr<mx::MXDrillGuide>) override {}
+    mx::MXGuideSnapshot guideSnapshot(SRView*) const override { return {}; }
+    void restoreGuide(SRView*, const mx::MXGuideSnapshot&) override {}
     void generateDrillGuideForPreview(SRView*, bool) override {}
     bool isRenderedDrillGuide(SRView*) const override { return false; }
     void setFitFactorOfEverySleeve(SRView*, float) override {}

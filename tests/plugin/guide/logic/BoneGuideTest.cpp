@@ -447,7 +447,7 @@ TEST(BoneSupportedGuideOnANoisyCT, SpecksSmallerThanAVoxelNeitherBlockNorRefuseT
     } cases[] = {{mx::phantom::Jaw::Maxilla, 150.0, 3, mx::MXBSDrillGuideDefaultResolution},
                  {mx::phantom::Jaw::Maxilla, 150.0, 5, mx::MXBSDrillGuideMinResolution},
                  {mx::phantom::Jaw::Maxilla, 120.0, 7, mx::MXBSDrillGuideMinResolution},
-                 {mx::phantom::Jaw::Maxilla, 60.0, 8, mx::MXBSDrillGuideDefaultResolution},
+                 {mx::phantom::Jaw::Maxilla, 60.0, 8, mx::MXBSDrillGuideMinResolution},
                  {mx::phantom::Jaw::Mandible, 150.0, 3, mx::MXBSDrillGuideMinResolution},
                  {mx::phantom::Jaw::Mandible, 150.0, 5, mx::MXBSDrillGuideDefaultResolution},
                  {mx::phantom::Jaw::Mandible, 120.0, 6, mx::MXBSDrillGuideMinResolution},

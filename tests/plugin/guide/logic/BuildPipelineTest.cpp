@@ -11,6 +11,7 @@
 #include <vector>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 
 #include <vtkAppendPolyData.h>
@@ -19,6 +20,10 @@
 #include <vtkCubeSource.h>
 #include <vtkFeatureEdges.h>
 #include <vtkIdTypeArray.h>
+#include <vtkCellData.h>
+#include <vtkPointData.h>
+#include <vtkIntArray.h>
+#include <vtkFloatArray.h>
 #include <vtkImplicitPolyDataDistance.h>
 #include <vtkMath.h>
 #include <vtkNew.h>
@@ -41,6 +46,7 @@
 #include "plugin/guide/logic/BuildPipeline.h"
 #include "plugin/plan/MXDrillSleeve.h"
 #include "plugin/volume/MXVolumeContext.h"
+#include "plugin/volume/MXVolumeToolkit.h"
 
 namespace buildpipeline_test {
 
@@ -1170,6 +1176,202 @@ TEST_F(BuildPipelineTest, EveryHoleAndPocketIsAsPlannedAtEverySpacingInBothJaws)
         }
     MXDrillSleeve(10.0f).setInnerRadius(defaultInner);  // later sleeves start from the usual bore
     EXPECT_TRUE(memory.allReleasedOnce());
+}
+
+// The stages a build goes through, in order, as its context's stage hook hears them.
+std::vector<std::string> stagesOf(BuildPipeline& pipeline, MXVolumeContext& context, const BuildSnapshot& s,
+                                  BuildResult* result = nullptr) {
+    std::vector<std::string> heard;
+    context.stageReached = [&heard](const char* stage) { heard.emplace_back(stage); };
+    BuildResult r = pipeline.run(s);
+    context.stageReached = nullptr;
+    if (result) *result = r;
+    return heard;
+}
+
+// A cancel raised as the build enters any of its stages ends it at that stage's first poll: no
+// later stage is entered, no guide comes back and every grid is released once. A guide drilled for
+// two implants with a marker and a tooth to extract, and a splint with the antagonist's imprint,
+// go through every stage between them.
+TEST_F(BuildPipelineTest, ACancelAsTheBuildEntersAnyStageEndsItThere) {
+    namespace stage = mx::guide::BuildStage;
+    BuildSnapshot drilled = jaw({{45, 0, false}, {135, 12, false}}, 0.3);
+    vtkNew<vtkSphereSource> ball;
+    ball->SetCenter(0, 10, 3.0);
+    ball->SetRadius(0.8);
+    ball->Update();
+    drilled.markers.push_back(ball->GetOutput());
+    drilled.teethToExtract = {block(-2, 2, 6.5, 13.5, -11, 1)};
+    BuildSnapshot splint = jaw({}, 0.3);
+    splint.subtractAntagonist = true;
+    splint.antagonist = halfRing(8, 12, 2, 8);
+    const struct {
+        const char* name;
+        BuildSnapshot snapshot;
+        std::vector<std::string> stages;
+    } cases[] = {
+        {"drilled", drilled,
+         {stage::kArch, stage::kUnion, stage::kPatientSurface, stage::kFineGrid, stage::kForbiddenSpace,
+          stage::kTeethToExtract, stage::kClearanceBand, stage::kUndercutFill, stage::kArchDifference,
+          stage::kDrillClearances, stage::kBlur, stage::kMeshing, stage::kClearanceKept, stage::kHolesAndPockets,
+          stage::kLargeParts, stage::kFitOnScan}},
+        {"splint", splint,
+         {stage::kArch, stage::kUnion, stage::kPatientSurface, stage::kFineGrid, stage::kForbiddenSpace,
+          stage::kClearanceBand, stage::kUndercutFill, stage::kAntagonist, stage::kArchDifference, stage::kBlur,
+          stage::kMeshing, stage::kClearanceKept, stage::kHolesAndPockets, stage::kLargeParts, stage::kFitOnScan}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cancel = false;
+        BuildPipeline whole(ctx, memory.hooks());
+        BuildResult built;
+        ASSERT_EQ(stagesOf(whole, ctx, c.snapshot, &built), c.stages);
+        ASSERT_EQ(built.failure, BuildFailure::None) << built.reason;
+        for (size_t at = 0; at < c.stages.size(); ++at) {
+            SCOPED_TRACE(c.stages[at]);
+            cancel = false;
+            CountingMemory counted;
+            BuildPipeline pipeline(ctx, counted.hooks());
+            std::vector<std::string> heard;
+            ctx.stageReached = [&](const char* stage) {
+                heard.emplace_back(stage);
+                if (c.stages[at] == stage) cancel = true;
+            };
+            const BuildResult r = pipeline.run(c.snapshot);
+            ctx.stageReached = nullptr;
+            EXPECT_EQ(r.failure, BuildFailure::Cancelled);
+            EXPECT_FALSE(r.mesh);
+            EXPECT_EQ(heard, std::vector<std::string>(c.stages.begin(), c.stages.begin() + std::ptrdiff_t(at) + 1));
+            EXPECT_TRUE(counted.allReleasedOnce());
+        }
+    }
+    cancel = false;
+}
+
+// The clean-up of a built guide: corners at one place joined (the first one's point data kept),
+// triangles without three distinct corners dropped, points no triangle uses gone; the surface is
+// where it was. A cancel stops it with nothing.
+TEST(BuildPipelineCleanUp, CornersAtOnePlaceAreJoinedAndFlatTrianglesDropped) {
+    // Two triangles of a square whose shared edge has its corners twice (as the normals split a
+    // mesh), a triangle with two corners at one place, one with two ids of one corner, and a point
+    // no triangle uses.
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    const double at[][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 0}, {1, 1, 0}, {0, 1, 0}, {5, 5, 5}, {2, 0, 0}};
+    for (const auto& p : at) points->InsertNextPoint(p);
+    auto normals = vtkSmartPointer<vtkFloatArray>::New();
+    normals->SetNumberOfComponents(3);
+    normals->SetName("Normals");
+    for (int i = 0; i < 8; ++i) normals->InsertNextTuple3(0, 0, i);
+    auto polys = vtkSmartPointer<vtkCellArray>::New();
+    const vtkIdType cells[][3] = {{0, 1, 2}, {3, 4, 5}, {1, 7, 7}, {0, 1, 3}, {1, 7, 2}};
+    for (const auto& c : cells) polys->InsertNextCell(3, c);
+    auto labels = vtkSmartPointer<vtkIntArray>::New();
+    labels->SetName("label");
+    for (int c = 0; c < 5; ++c) labels->InsertNextValue(10 + c);
+    auto mesh = vtkSmartPointer<vtkPolyData>::New();
+    mesh->SetPoints(points);
+    mesh->SetPolys(polys);
+    mesh->GetPointData()->SetNormals(normals);
+    mesh->GetCellData()->AddArray(labels);
+
+    const vtkSmartPointer<vtkPolyData> clean = BuildPipeline::withoutDegenerateTriangles(mesh);
+    ASSERT_TRUE(clean);
+    ASSERT_EQ(clean->GetNumberOfPolys(), 3);
+    // The kept triangles, by their corners' places, with their labels.
+    const std::vector<std::array<double, 9>> expected = {
+        {0, 0, 0, 1, 0, 0, 1, 1, 0}, {0, 0, 0, 1, 1, 0, 0, 1, 0}, {1, 0, 0, 2, 0, 0, 1, 1, 0}};
+    const int expectedLabels[] = {10, 11, 14};
+    for (vtkIdType c = 0; c < 3; ++c) {
+        vtkIdType npts = 0;
+        const vtkIdType* pts = nullptr;
+        clean->GetPolys()->GetCellAtId(c, npts, pts);
+        ASSERT_EQ(npts, 3);
+        for (int k = 0; k < 3; ++k)
+            for (int a = 0; a < 3; ++a) EXPECT_EQ(clean->GetPoint(pts[k])[a], expected[size_t(c)][size_t(3 * k + a)]);
+        EXPECT_EQ(vtkIntArray::SafeDownCast(clean->GetCellData()->GetArray("label"))->GetValue(c), expectedLabels[c]);
+    }
+    // Five places used: no point twice, none unused; each keeps the normal of its first copy.
+    EXPECT_EQ(clean->GetNumberOfPoints(), 5);
+    double first[3];
+    clean->GetPointData()->GetNormals()->GetTuple(0, first);
+    EXPECT_EQ(first[2], 0.0);
+
+    for (const int answerAt : {1, 2, 3}) {
+        int polls = 0;
+        EXPECT_FALSE(BuildPipeline::withoutDegenerateTriangles(mesh, [&] { return ++polls >= answerAt; }));
+        EXPECT_EQ(polls, answerAt) << "nothing is polled once the answer is yes";
+    }
+}
+
+// The planned bounds of a guide along these nodes: their box and a band of 5 mm around it.
+void plannedAround(const std::vector<std::array<double, 3>>& nodes, double bounds[6]) {
+    for (int a = 0; a < 3; ++a) bounds[2 * a] = 1e300, bounds[2 * a + 1] = -1e300;
+    for (const auto& n : nodes)
+        for (int a = 0; a < 3; ++a)
+            bounds[2 * a] = std::min(bounds[2 * a], n[size_t(a)] - 5.0), bounds[2 * a + 1] = std::max(bounds[2 * a + 1], n[size_t(a)] + 5.0);
+}
+
+// A guide too large for the build at the coarsest resolution of its type is refused before any work,
+// naming the node that carries it there (numbered from 1 in the nodes' order: the one without which
+// it would fit), wherever it stands: first, in the middle or last; none when no single node does. A guide whose grid fits at that resolution is not refused, to the
+// voxel: the budget that gives exactly the type's coarsest spacing lets it through, one a little
+// smaller does not (twice as large on a machine of more memory, it does).
+TEST(BuildPipelineSize, AGuideTooLargeIsRefusedNamingTheNodeThatCarriesItThere) {
+    BuildSnapshot s;
+    s.type = 2;  // bone-supported: 0.06 by default, 0.1 at the coarsest
+    s.defaultResolution = 0.06;
+    // Five nodes along a 40 mm arch.
+    const std::vector<std::array<double, 3>> arch = {{-20, 10, 0}, {-12, 0, 0}, {0, -4, 0}, {12, 0, 0}, {20, 10, 0}};
+    double compact[6];
+    plannedAround(arch, compact);
+    const double volume = [&] {
+        double v = 1;
+        for (int a = 0; a < 3; ++a) v *= compact[2 * a + 1] - compact[2 * a] + 2 * mx::MXVolumeToolkit::kGridMargin;
+        return v;
+    }();
+    MXVolumeContext ctx;
+    ctx.physicalMemory = [] { return uint64_t(8) << 30; };
+    // The budget that needs exactly the coarsest spacing, and one just too small.
+    const int64_t fits = int64_t(std::ceil(volume / (0.09 * 0.09 * 0.09)));
+    const int64_t tooSmall = int64_t(std::floor(volume / (0.0901 * 0.0901 * 0.0901)));
+    ctx.maxExtent = fits;
+    EXPECT_FALSE(BuildPipeline::sizeRefusal(s, compact, arch, ctx));
+    ctx.maxExtent = tooSmall;
+    const std::optional<mx::guide::SizeRefusal> tight = BuildPipeline::sizeRefusal(s, compact, arch, ctx);
+    ASSERT_TRUE(tight);
+    EXPECT_GT(tight->needed, 0.1);
+    EXPECT_EQ(tight->coarsest, 0.1);
+    EXPECT_EQ(tight->budget, tooSmall);
+    // Either end node, the guide a little shorter, would fit: the first of them is named.
+    EXPECT_EQ(tight->node, 1);
+    EXPECT_NEAR(tight->beyond, 8.0, 1e-9);
+    // A machine of more than 16 GB has twice the budget: it fits there.
+    ctx.physicalMemory = [] { return uint64_t(32) << 30; };
+    EXPECT_FALSE(BuildPipeline::sizeRefusal(s, compact, arch, ctx));
+    ctx.physicalMemory = [] { return uint64_t(8) << 30; };
+    // Far too small for any node to matter: none is named.
+    ctx.maxExtent = fits / 3;
+    const std::optional<mx::guide::SizeRefusal> small = BuildPipeline::sizeRefusal(s, compact, arch, ctx);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->node, 0);
+
+    // A node 30 mm up (towards the skull's base), at either end or in the middle, with the
+    // budget the arch fits in: that node is named.
+    ctx.maxExtent = fits;
+    for (const size_t at : {size_t(0), size_t(3), arch.size()}) {
+        SCOPED_TRACE(at);
+        std::vector<std::array<double, 3>> nodes = arch;
+        const std::array<double, 3> up = at == 0 ? arch.front() : at == arch.size() ? arch.back() : arch[at];
+        nodes.insert(nodes.begin() + std::ptrdiff_t(at), {up[0], up[1], up[2] + 30.0});
+        double bounds[6];
+        plannedAround(nodes, bounds);
+        const std::optional<mx::guide::SizeRefusal> refusal = BuildPipeline::sizeRefusal(s, bounds, nodes, ctx);
+        ASSERT_TRUE(refusal);
+        EXPECT_EQ(refusal->node, int(at) + 1);
+        EXPECT_NEAR(refusal->beyond, 30.0, 1e-9);
+        EXPECT_LE(refusal->voxelsWithout, BuildPipeline::gridVoxels(compact, 0.1));
+        EXPECT_GT(refusal->voxels, refusal->budget);
+    }
 }
 
 }  // namespace buildpipeline_test

@@ -5,6 +5,7 @@
 // stays closed and 2-manifold, its outer side untouched; a pocket's ball likewise.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -136,6 +137,70 @@ TEST(Pockets, MaterialDeepInsideIsCountedNotMoved) {
     const Pockets::Trued made = pockets.trueWalls(near);
     EXPECT_EQ(made.stillInside, 0u);
     EXPECT_GE(mxtest::measureHole(near, start, end, radius).diameter, 2 * radius);
+}
+
+// Guide material lying across a hole's axis beyond its end (a guide that runs on over the implant's
+// apex, or past the hole's mouth): outside the hole, so nothing is moved, split or counted, whether
+// the axis is upright or leans (the hole's box then reaches further beyond its end), and the
+// material's surface stays where it is. The wall of the hole's axis prolonged beyond its end is no
+// wall: refined towards it, the material's facets were split round after round, four for one.
+TEST(Pockets, MaterialBeyondAHolesEndIsLeftAsItIs) {
+    const double radius = 1.1;
+    for (const double lean : {0.0, 20.0, 40.0})
+        for (const double gap : {1.2 * Pockets::kOffset, 0.02, 0.3}) {
+            SCOPED_TRACE(testing::Message() << "lean " << lean << ", " << gap << " mm beyond the end");
+            // The hole's axis ends at the origin, leaning in the xz plane; a slab across the axis
+            // beyond its end, its face towards the hole `gap` from the end's plane along the axis.
+            const double a = lean * kPi / 180.0;
+            const double axis[3] = {std::sin(a), 0.0, std::cos(a)};
+            const double start[3] = {-10 * axis[0], 0.0, -10 * axis[2]}, end[3] = {0, 0, 0};
+            vtkSmartPointer<vtkPolyData> slab = mxtest::heightField(-3, 3, -3, 3, 0.1, [&](double x, double) {
+                // The plane through gap * axis across the axis.
+                return (gap - x * axis[0]) / axis[2];
+            });
+            std::vector<std::array<double, 3>> before(size_t(slab->GetNumberOfPoints()));
+            for (vtkIdType i = 0; i < slab->GetNumberOfPoints(); ++i) slab->GetPoint(i, before[size_t(i)].data());
+            const vtkIdType cells = slab->GetNumberOfCells();
+            Pockets pockets;
+            pockets.addCylinder(start, end, radius);
+            const Pockets::Trued trued = pockets.trueWalls(slab);
+            EXPECT_EQ(trued.moved, 0u);
+            EXPECT_EQ(trued.added, 0u);
+            EXPECT_EQ(trued.stillInside, 0u);
+            ASSERT_EQ(slab->GetNumberOfCells(), cells);
+            for (vtkIdType i = 0; i < slab->GetNumberOfPoints(); ++i) {
+                double p[3];
+                slab->GetPoint(i, p);
+                ASSERT_EQ(p[2], before[size_t(i)][2]);
+            }
+        }
+}
+
+// A cancel request stops the truing at its next poll (every few thousand vertices or triangles and
+// between the rounds), asked no more once it answers yes.
+TEST(Pockets, ACancelStopsTheTruingAtItsNextPoll) {
+    const double radius = 0.7875;
+    const double start[3] = {0, 0, -5}, end[3] = {0, 0, 5};
+    Pockets pockets;
+    pockets.addCylinder(start, end, radius);
+    // Over three polls' worth of vertices, the bore's facets across the wall.
+    vtkSmartPointer<vtkPolyData> mesh = ring(radius, 3.0, 12000, -1.0, 1.0);
+    ASSERT_GT(size_t(mesh->GetNumberOfPoints()), 2 * Pockets::kPollInterval);
+    int asked = 0;
+    const Pockets::Trued whole = pockets.trueWalls(ring(radius, 3.0, 12000, -1.0, 1.0), 8, [&asked] {
+        ++asked;
+        return false;
+    });
+    EXPECT_FALSE(whole.cancelled);
+    EXPECT_GT(asked, 3);
+    for (const int answerAt : {1, 2, 4}) {
+        SCOPED_TRACE(answerAt);
+        asked = 0;
+        const Pockets::Trued stopped =
+            pockets.trueWalls(ring(radius, 3.0, 12000, -1.0, 1.0), 8, [&asked, answerAt] { return ++asked >= answerAt; });
+        EXPECT_TRUE(stopped.cancelled);
+        EXPECT_EQ(asked, answerAt) << "nothing is asked once the answer is yes";
+    }
 }
 
 TEST(Pockets, OnlyASpheresMeshIsABall) {

@@ -11,6 +11,7 @@
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSelectEnclosedPoints.h>
+#include <vtkSphereSource.h>
 #include <vtkTransform.h>
 
 #include <malloc.h>
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Log.h"
 #include "plugin/guide/logic/Undercuts.h"
 #include "tests/support/plugin/MeshChecks.h"
 
@@ -461,6 +463,35 @@ TEST(UndercutFreeModel, ACancelAtEveryStageGivesNoModel) {
             }
         }
     }
+}
+
+// A cancel already asked when the computation starts stops the decimation of a large surface (a
+// whole bone surface) at its first report: it never finishes, no grid is made, and the run ends
+// through its last poll.
+TEST(UndercutFreeModel, ACancelStopsTheDecimationOfALargeSurfaceAtItsFirstReport) {
+    vtkNew<vtkSphereSource> ball;
+    ball->SetRadius(10.0);
+    ball->SetThetaResolution(600);
+    ball->SetPhiResolution(600);
+    ball->Update();
+    ASSERT_GT(ball->GetOutput()->GetNumberOfPoints(), 300000);
+    std::atomic<bool> own{true};
+    MXVolumeContext context = machine();
+    context.cancelUndercuts = &own;
+    Undercuts::Hooks hooks;
+    std::vector<Stage> reached;
+    hooks.stageReached = [&](Stage s) { reached.push_back(s); };
+    UndercutRequest request;
+    request.guideType = 2;
+    const double spacing[3] = {0.19, 0.19, 0.19};
+    Outcome outcome = Outcome::Made;
+    platform::LogCapture log;
+    EXPECT_FALSE(Undercuts::polydataWithoutUndercutsFromPolydata(ball->GetOutput(), spacing, request, context, hooks, &outcome));
+    EXPECT_EQ(outcome, Outcome::Cancelled);
+    EXPECT_EQ(reached, std::vector<Stage>({Stage::Decimated, Stage::Returned}));
+    EXPECT_TRUE(log.contains("Total reduction"));
+    EXPECT_FALSE(log.contains("after decimate")) << "the decimation never finished";
+    EXPECT_FALSE(log.contains("Number of floats")) << "no grid was sized";
 }
 
 TEST(UndercutFreeModel, AGridOverTheBudgetAlertsAndGivesNoModel) {

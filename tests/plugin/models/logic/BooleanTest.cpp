@@ -5,7 +5,10 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <functional>
 
 #include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
@@ -191,6 +194,51 @@ TEST(ModelBoolean, ABooleanThatRunsOutOfMemorySaysSo) {
     EXPECT_NE(MXModelBoolean::booleanBetweenPolyData(sphere(0, 5), sphere(4, 5), true, false, false, false, ctx.context, &failure), nullptr);
     EXPECT_EQ(failure, MXBooleanFailure::None);
     EXPECT_EQ(ctx.alerts.size(), 2u);
+}
+
+// A cancel raised as a boolean enters any of its stages (either boolean: between two models, the
+// wax-up minus the working model) ends it at that stage's first poll: no later stage is entered, no
+// mesh, no alert, the failure says it was cancelled. The guide's and the undercuts' flags never
+// stop it.
+TEST(ModelBoolean, ACancelAtAnyStageEndsTheBooleanThere) {
+    const std::vector<std::string> kinds(std::begin(MXModelBoolean::kStages), std::end(MXModelBoolean::kStages));
+    const std::function<vtkSmartPointer<vtkPolyData>(MXVolumeContext&, MXBooleanFailure*)> booleans[] = {
+        [](MXVolumeContext& c, MXBooleanFailure* f) {
+            return MXModelBoolean::booleanBetweenPolyData(sphere(0, 5), sphere(4, 5), true, false, false, false, c, f);
+        },
+        [](MXVolumeContext& c, MXBooleanFailure* f) {
+            return MXModelBoolean::differenceWaxUpModelStudyModel(mxtest::boxMesh(0, 10, 0, 6, 0, 4),
+                                                                  mxtest::boxMesh(0, 10, 0, 6, 0, 6), false, false, c, f);
+        }};
+    for (const auto& boolean : booleans) {
+        Context ctx(kSphereBudget);
+        std::atomic<bool> work{false}, stale{true};
+        ctx.context.cancelWork = &work;
+        ctx.context.cancelDrillGuide = &stale;
+        ctx.context.cancelUndercuts = &stale;
+        std::vector<std::string> heard;
+        ctx.context.stageReached = [&heard, &kinds](const char* stage) {
+            if (std::find(kinds.begin(), kinds.end(), stage) != kinds.end()) heard.emplace_back(stage);
+        };
+        MXBooleanFailure failure = MXBooleanFailure::MissingMesh;
+        ASSERT_NE(boolean(ctx.context, &failure), nullptr);
+        EXPECT_EQ(failure, MXBooleanFailure::None);
+        ASSERT_EQ(heard, kinds);
+        for (size_t at = 0; at < kinds.size(); ++at) {
+            SCOPED_TRACE(kinds[at]);
+            work = false;
+            heard.clear();
+            ctx.context.stageReached = [&](const char* stage) {
+                if (std::find(kinds.begin(), kinds.end(), stage) == kinds.end()) return;
+                heard.emplace_back(stage);
+                if (kinds[at] == stage) work = true;
+            };
+            EXPECT_EQ(boolean(ctx.context, &failure), nullptr);
+            EXPECT_EQ(failure, MXBooleanFailure::Cancelled);
+            EXPECT_EQ(heard, std::vector<std::string>(kinds.begin(), kinds.begin() + std::ptrdiff_t(at) + 1));
+        }
+        EXPECT_TRUE(ctx.alerts.empty());
+    }
 }
 
 TEST(ModelBoolean, WaxUpDifferenceKeepsEveryAddedPiece) {

@@ -4,6 +4,8 @@
 // extraction, the mesh mode, the options without a record, and the failures.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <stdexcept>
 
 #include <new>
@@ -318,6 +320,65 @@ TEST(WaxUp, TeethOfTheWorkingJawEnterWithoutExtractors) {
         EXPECT_EQ(WaxUp::toothEnters(QString::fromLatin1(c.number), true), c.upper) << c.number;
         EXPECT_EQ(WaxUp::toothEnters(QString::fromLatin1(c.number), false), c.lower) << c.number;
     }
+}
+
+// A cancel raised as the build enters any of its stages (a crown with every option: gum,
+// connectors, the model subtracted, an implant, the screw holes) ends it at that stage's first poll:
+// no later stage is entered and no mesh comes back. Stale flags of the guide and the undercuts
+// never stop it. A cancel between two teeth stops the teeth's loop at the next tooth.
+TEST(WaxUp, ACancelAtAnyStageEndsTheBuildThere) {
+    WaxUpSnapshot s;
+    s.forWaxUp = false;
+    s.maxillary = true;
+    s.options = recordOptions([](mx::MXToothExportOperation& r) {
+        r.setAddGum(true);
+        r.setAddConnectors(true);
+        r.setSubtractModel(true);
+        r.setSubtractStudyModel(true);
+        r.setSubtractScrewAccessHole(true);
+    });
+    s.workingModel = slab();
+    s.gum = gumBar();
+    s.connectors = {{connectorBar(), nullptr}};
+    s.teeth = {tooth("111", box(-20, 20, -4, 4, -2, 8))};
+    WaxUpImplant implant;
+    implant.p0[2] = 8, implant.p1[2] = -2;
+    s.implants = {implant};
+    s.screwAccessHoles = {ball(10, 0, 4, 1)};
+    std::atomic<bool> work{false}, stale{true};
+    MXVolumeContext context = coarse();
+    context.cancelWork = &work;
+    context.cancelDrillGuide = &stale;
+    context.cancelUndercuts = &stale;
+    std::vector<std::string> stages;
+    context.stageReached = [&stages](const char* stage) { stages.emplace_back(stage); };
+    ASSERT_EQ(WaxUp::build(s, context).failure, WaxUpFailure::None);
+    ASSERT_EQ(stages, std::vector<std::string>(std::begin(WaxUp::kStages), std::end(WaxUp::kStages)));
+    for (size_t at = 0; at < stages.size(); ++at) {
+        SCOPED_TRACE(stages[at]);
+        work = false;
+        std::vector<std::string> heard;
+        context.stageReached = [&](const char* stage) {
+            heard.emplace_back(stage);
+            if (stages[at] == stage) work = true;
+        };
+        const WaxUpResult r = WaxUp::build(s, context);
+        EXPECT_EQ(r.failure, WaxUpFailure::Cancelled);
+        EXPECT_EQ(r.mesh, nullptr);
+        EXPECT_EQ(heard, std::vector<std::string>(stages.begin(), stages.begin() + std::ptrdiff_t(at) + 1));
+    }
+    // Raised as the first of many teeth is written: the loop goes no further (the grid's stages
+    // are never entered).
+    work = false;
+    s.teeth.clear();
+    for (int k = 0; k < 8; ++k) s.teeth.push_back(tooth("111", cube(-14 + 4 * k, 0, 2, 1.5)));
+    std::vector<std::string> heard;
+    context.stageReached = [&](const char* stage) {
+        heard.emplace_back(stage);
+        if (std::string(stage) == WaxUp::kStages[1]) work = true;
+    };
+    EXPECT_EQ(WaxUp::build(s, context).failure, WaxUpFailure::Cancelled);
+    EXPECT_EQ(heard.back(), WaxUp::kStages[1]);
 }
 
 TEST(WaxUp, Failures) {
