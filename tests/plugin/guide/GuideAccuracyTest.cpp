@@ -401,6 +401,11 @@ INSTANTIATE_TEST_SUITE_P(Jaws, GuideAccuracyFullArch,
                          ::testing::Values(FullArchCase{mx::phantom::Jaw::Maxilla, {14, 16, 26}},
                                            FullArchCase{mx::phantom::Jaw::Mandible, {44, 46, 36}}),
                          [](const ::testing::TestParamInfo<FullArchCase>& info) { return mxtest::jawParamName(info.param.jaw); });
+// The canines' sleeves, whose drill clearance passes near the crowns beside them, at the automatic grid.
+INSTANTIATE_TEST_SUITE_P(Canines, GuideAccuracyFullArch,
+                         ::testing::Values(FullArchCase{mx::phantom::Jaw::Maxilla, {13, 16, 23}},
+                                           FullArchCase{mx::phantom::Jaw::Mandible, {43, 46, 33}}),
+                         [](const ::testing::TestParamInfo<FullArchCase>& info) { return mxtest::jawParamName(info.param.jaw); });
 
 TEST_P(GuideAccuracyFullArch, TheDefaultGuideIsOneClosedManifoldPart) {
     mxtest::PhantomGuideRequest request;
@@ -516,6 +521,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CoarseCase{mx::phantom::Jaw::Maxilla, {11, 21, 13, 23, 16, 26}, false, 0.2, "FrontGaps02"},
                       CoarseCase{mx::phantom::Jaw::Maxilla, {11, 21, 13, 23, 16, 26}, false, 0.1, "FrontGaps01"},
                       CoarseCase{mx::phantom::Jaw::Maxilla, {15, 25, 12, 22, 17, 27}, true, 0.3, "EndGapsPalatal03"},
+                      CoarseCase{mx::phantom::Jaw::Maxilla, {15, 25, 12, 22, 17, 27}, false, 0.3, "EndGaps03"},
                       CoarseCase{mx::phantom::Jaw::Mandible, {41, 31, 43, 33, 46, 36}, false, 0.3, "LowerFrontGaps03"}),
     [](const ::testing::TestParamInfo<CoarseCase>& info) { return std::string(info.param.name); });
 
@@ -544,8 +550,12 @@ TEST_P(GuideAccuracyCoarse, KeepsItsClearanceAndThickness) {
     ASSERT_DOUBLE_EQ(result.spacing[2], c.resolution);
     expectOneClosedManifoldPart(result.mesh);
     // No opening through the cover but the holes: where a canine's drill clearance passes near the
-    // crowns beside it, the cover over them stays closed, a wall a printer holds.
-    EXPECT_EQ(mxtest::handles(result.mesh), int(snapshot.sleeves.size()));
+    // crowns beside it, the cover over them stays closed, a wall a printer holds. (With the palatal
+    // region, its outline can leave the gum uncovered beside a lone molar between two gaps, a window
+    // of the palatal plate with full rims at every grid: the cover is judged on the guides without it.)
+    if (!c.palatal) {
+        EXPECT_EQ(mxtest::handles(result.mesh), int(snapshot.sleeves.size()));
+    }
     expectEachSleevesWallIsGuideMaterial(snapshot, result.mesh);
     expectEachHoleIsItsBoreOnItsAxis(snapshot, result.mesh);
     // No scan vertex inside; those the guide faces keep the clearance.
