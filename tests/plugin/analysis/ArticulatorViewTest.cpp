@@ -155,6 +155,7 @@ TEST_F(ArticulatorView, ThreePicksSetTheArticulatorAndEndThePicking) {
     ASSERT_EQ(before, mx::MXSRToolSmileLine);
 
     window->window()->findChild<QPushButton*>(QStringLiteral("addOcclusalPointsButton"))->click();
+    mxtest::clock().drain();
     EXPECT_TRUE(articulator().isAddingOcclusalPoints());
     EXPECT_EQ(tools.mx_getMXCurrentTool(), mx::MXSRToolOcclusalPoint);
     EXPECT_TRUE(articulator().articulatorActors().isEmpty());
@@ -183,6 +184,7 @@ TEST_F(ArticulatorView, BackspaceAfterTwoPicksGivesTheStartValues) {
     ASSERT_TRUE(model()->setAngleZ(7));
     window->configure();
     window->openingSlider()->setValue(80);
+    mxtest::clock().drain();
     expectAntagonistFollows("opened");
     articulator().startAddingPoints();
     pick({-22, 12, 8});
@@ -203,6 +205,7 @@ TEST_F(ArticulatorView, BackspaceAfterTwoPicksGivesTheStartValues) {
     // The window's sliders still move the articulator drawn in the view.
     articulator().endAddingPoints();
     window->openingSlider()->setValue(50);
+    mxtest::clock().drain();
     EXPECT_DOUBLE_EQ(model()->biteOpening(), 5.0);
     expectAntagonistFollows("slider after backspace");
 }
@@ -213,6 +216,7 @@ TEST_F(ArticulatorView, ControlsMoveTheAntagonistAndRefuseValuesWithoutGeometry)
     MXArticulatorWindowController* window = start();
     ASSERT_NE(window, nullptr);
     window->openingSlider()->setValue(100);
+    mxtest::clock().drain();
     EXPECT_DOUBLE_EQ(model()->biteOpening(), 10.0);
     expectAntagonistFollows("opening slider");
     // The worked example: the incisal point moves by (0, -4.825, 8.759).
@@ -223,9 +227,11 @@ TEST_F(ArticulatorView, ControlsMoveTheAntagonistAndRefuseValuesWithoutGeometry)
     EXPECT_EQ(window->field("openingTextField")->text(), QStringLiteral("10"));
 
     window->protrusionSlider()->setValue(15);
+    mxtest::clock().drain();
     EXPECT_DOUBLE_EQ(model()->biteProtrusion(), 1.5);
     expectAntagonistFollows("protrusion slider");
     window->laterotrusionSlider()->setValue(-30);
+    mxtest::clock().drain();
     EXPECT_DOUBLE_EQ(model()->biteLaterotrusion(), -3.0);
     expectAntagonistFollows("laterotrusion slider");
 
@@ -279,12 +285,14 @@ TEST_F(ArticulatorView, ControlsMoveTheAntagonistAndRefuseValuesWithoutGeometry)
 
     // Steppers: their value into the field, then as typed; a refused step springs back.
     window->stepper("sideShiftStepper")->setValue(4.5);
+    mxtest::clock().drain();
     EXPECT_DOUBLE_EQ(model()->sideShift(), 4.5);
     EXPECT_EQ(window->field("sideShiftTextField")->text(), QStringLiteral("4.5"));
     expectAntagonistFollows("side shift stepper");
     const Point3D before = antagonistPosition();
     // A side of 50.2 (condyles 100 apart) leaves the triangle too low for an opening of 12.5.
     window->stepper("bonwillSideDistanceStepper")->setValue(50.2);
+    mxtest::clock().drain();
     EXPECT_DOUBLE_EQ(model()->bonwillSideDistance(), 110.0);
     EXPECT_EQ(window->field("bonwillSideDistanceTextField")->text(), QStringLiteral("110"));
     EXPECT_DOUBLE_EQ(window->stepper("bonwillSideDistanceStepper")->value(), 110.0);
@@ -395,14 +403,18 @@ TEST_F(ArticulatorView, AntagonistTurnsAboutTheCondyles) {
         ASSERT_NE(window, nullptr);
         if (c.picked) {
             window->window()->findChild<QPushButton*>(QStringLiteral("addOcclusalPointsButton"))->click();
+            mxtest::clock().drain();
             for (const Point3D& p : {Point3D(-22, 12, 8), Point3D(1, -30, 2), Point3D(21, 14, 9)}) pick(p);
             ASSERT_EQ(model()->bonwillPoint(), Point3D(1, -30, 2));
         }
         window->stepper("sagittalAngleStepper")->setValue(c.sagittalAngle);
+        mxtest::clock().drain();
         ASSERT_DOUBLE_EQ(model()->angleZ(), c.sagittalAngle);
         ASSERT_EQ(model()->isMaxillary(), c.maxillary);
         window->openingSlider()->setValue(c.opening);
+        mxtest::clock().drain();
         window->protrusionSlider()->setValue(c.protrusion);
+        mxtest::clock().drain();
         window->laterotrusionSlider()->setValue(c.laterotrusion);
         mxtest::clock().drain();
         ASSERT_DOUBLE_EQ(model()->biteOpening(), c.opening / 10.0);
@@ -416,8 +428,11 @@ TEST_F(ArticulatorView, AntagonistTurnsAboutTheCondyles) {
                   0.1);
 
         window->openingSlider()->setValue(0);
+        mxtest::clock().drain();
         window->protrusionSlider()->setValue(0);
+        mxtest::clock().drain();
         window->laterotrusionSlider()->setValue(0);
+        mxtest::clock().drain();
         expectAntagonistAtRest("sliders back at 0");
         mx::view3d::Tools::find(mx::MXSRToolOcclusalPoint)->deleteKey(view);
     }
@@ -426,8 +441,11 @@ TEST_F(ArticulatorView, AntagonistTurnsAboutTheCondyles) {
 TEST_F(ArticulatorView, AntagonistIsWrittenAtRestAndStaysOpenOnScreen) {
     MXArticulatorWindowController* window = start();
     window->openingSlider()->setValue(100);
+    mxtest::clock().drain();
     window->protrusionSlider()->setValue(25);
+    mxtest::clock().drain();
     window->laterotrusionSlider()->setValue(20);
+    mxtest::clock().drain();
     const QVariantList open = model()->getArticulatorProperties();
     vtkNew<vtkMatrix4x4> openMatrix;
     openMatrix->DeepCopy(antagonist()->GetMatrix());
@@ -459,7 +477,9 @@ TEST_F(ArticulatorView, AntagonistIsWrittenAtRestAndStaysOpenOnScreen) {
 TEST_F(ArticulatorView, ASecondResetKeepsTheMovementsOfTheFirst) {
     MXArticulatorWindowController* window = start();
     window->openingSlider()->setValue(120);
+    mxtest::clock().drain();
     window->laterotrusionSlider()->setValue(-25);
+    mxtest::clock().drain();
     const QVariantList open = model()->getArticulatorProperties();
     articulator().resetOpeningForArchive();
     expectAntagonistAtRest("first reset");
@@ -493,6 +513,7 @@ TEST_F(ArticulatorView, WindowIsReusedAndClosesWithThe3DWindow) {
     EXPECT_FALSE(window->isVisible());
     // Once the 3D window is gone its controls act on nothing.
     window->openingSlider()->setValue(200);
+    mxtest::clock().drain();
     window->addOcclusalPoints();
     mxtest::clock().drain();
     EXPECT_EQ(model()->getArticulatorProperties(), values);
@@ -593,6 +614,7 @@ TEST_F(ArticulatorView, TheOcclusalPlaneStandsOnThePickedPoints) {
         MXArticulatorWindowController* window = start();
         ASSERT_NE(window, nullptr);
         window->window()->findChild<QPushButton*>(QStringLiteral("addOcclusalPointsButton"))->click();
+        mxtest::clock().drain();
         for (const Point3D& p : c.picks) pick(p);
         mxtest::clock().drain();
         EXPECT_EQ(model()->isMaxillary(), c.maxillary);

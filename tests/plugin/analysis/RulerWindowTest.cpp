@@ -82,6 +82,7 @@ TEST_F(RulerWindow, RowsLengthsAndTotalByMode) {
 
     // Continuous: two rows at once, renumbered, selection cleared.
     window->continuousRadio()->setChecked(true);
+    mxtest::clock().drain();
     EXPECT_EQ(ruler->mode, MXRuler::Continuous);
     EXPECT_EQ(ruler->indexOfSelectedMeasure, -1);
     EXPECT_EQ(window->tableView1()->rowCount(), 2);
@@ -91,6 +92,7 @@ TEST_F(RulerWindow, RowsLengthsAndTotalByMode) {
     EXPECT_TRUE(window->tableView1()->selectedRanges().isEmpty());
 
     window->discontinuousRadio()->setChecked(true);
+    mxtest::clock().drain();
     EXPECT_EQ(ruler->mode, MXRuler::Paired);
     EXPECT_EQ(window->tableView1()->rowCount(), 1);
 }
@@ -103,17 +105,20 @@ TEST_F(RulerWindow, SelectionDeleteButtonsAndDeleteAll) {
     EXPECT_EQ(window->tableView1()->selectedRanges().first().topRow(), 1);
     // Choosing a row selects its measure.
     window->tableView1()->selectRow(0);
+    mxtest::clock().drain();
     EXPECT_EQ(ruler->indexOfSelectedMeasure, 0);
 
     // A row's delete button deletes that measure.
     const QVariantList points = ruler->point3DPositionArray();
     window->deleteButtonAtRow(0)->click();
+    mxtest::clock().drain();
     filter->undoManager()->undoManager()->endGrouping();
     EXPECT_EQ(ruler->point3DPositionArray(), points.mid(2, 2));
     EXPECT_EQ(window->tableView1()->rowCount(), 1);
     EXPECT_EQ(window->cellText(0, 1), QStringLiteral("5.0 mm"));
 
     window->deleteButton1()->click();
+    mxtest::clock().drain();
     filter->undoManager()->undoManager()->endGrouping();
     EXPECT_EQ(ruler->pointCount(), 0);
     EXPECT_EQ(window->tableView1()->rowCount(), 0);

@@ -16,6 +16,7 @@
 #include "platform/Log.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/cpr/CurveEditGuard.h"
+#include "plugin/cpr/CurveHeightEditor.h"
 #include "plugin/cpr/CurveMove.h"
 #include "plugin/cpr/MXCPRViewContainerController.h"
 #include "plugin/implant/MXImplantDisplay.h"
@@ -76,7 +77,7 @@ TEST_F(CurveMove, ImplantAxesStayInPatientSpaceAndNervePointsFollow) {
         SCOPED_TRACE(dz);
         const double axisBefore = record->parentROI()->points().front()->y();
         const platform::Point2D nerveBefore = filter->cprRecords().nervePointDicLeft.value(nerveKey);
-        mx::cpr::CurveMove(*filter, filter->cprExtensions()).moveBy(dz);
+        mx::cpr::CurveHeightEditor(filter, filter->cprExtensions()).moveBy(dz);
         EXPECT_TRUE(mx::MXGlobals::curvedPathIsDragging);
         EXPECT_FALSE(filter->cprExtensions()->hooks().curvedPathIsMovingOnZAxis());
         double worst = 0.0;
@@ -99,16 +100,16 @@ TEST_F(CurveMove, ImplantAxesStayInPatientSpaceAndNervePointsFollow) {
 
 TEST_F(CurveMove, SmallMovesAndTheSlider) {
     const std::vector<double> heights = nodeHeights();
-    mx::cpr::CurveMove(*filter, filter->cprExtensions()).moveBy(0.009f);
+    mx::cpr::CurveHeightEditor(filter, filter->cprExtensions()).moveBy(0.009f);
     EXPECT_EQ(nodeHeights(), heights);
     EXPECT_FALSE(mx::MXGlobals::curvedPathIsDragging);
-    mx::cpr::CurveMove(*filter, filter->cprExtensions()).moveBy(0.01f);
+    mx::cpr::CurveHeightEditor(filter, filter->cprExtensions()).moveBy(0.01f);
     for (size_t i = 0; i < heights.size(); ++i) EXPECT_NEAR(nodeHeights()[i], heights[i] + 0.01, 1e-5);
     // The slider: a relative change r moves the curve by r x H / 2.
     const float h = mx::cpr::CurveMove(*filter, filter->cprExtensions()).mprImageHeightMm();
     ASSERT_GT(h, 10.0f);
     const float before = mx::cpr::CurveMove(*filter, filter->cprExtensions()).relativeHeight();
-    mx::cpr::CurveMove(*filter, filter->cprExtensions()).moveRelative(0.1f);
+    mx::cpr::CurveHeightEditor(filter, filter->cprExtensions()).moveRelative(0.1f);
     for (size_t i = 0; i < heights.size(); ++i) EXPECT_NEAR(nodeHeights()[i], heights[i] + 0.01 + 0.1 * h / 2.0, 1e-3);
     // The curve's place is counted downwards: a curve moved up by 0.1 has a place smaller by 0.1.
     EXPECT_NEAR(mx::cpr::CurveMove(*filter, filter->cprExtensions()).relativeHeight() - before, -0.1f, 1e-4);
@@ -121,7 +122,7 @@ TEST_F(CurveMove, TheHeightSliderMovesTheCurveWithItsKnob) {
     QSlider* slider = filter->cprExtensions()->splitViews().cprViewContainerController()->slider();
     ASSERT_NE(slider, nullptr);
     ASSERT_TRUE(pluginfx::processEventsUntil([&] { return slider->isVisible() && slider->height() > 200; }));
-    filter->cprExtensions()->commands().announceCurveHeight();
+    mx::cpr::CurveHeightEditor(filter, filter->cprExtensions()).curveLaidOut();
     mxtest::clock().drain();
     const float h = mx::cpr::CurveMove(*filter, filter->cprExtensions()).mprImageHeightMm();
     ASSERT_GT(h, 10.0f);
@@ -139,9 +140,8 @@ TEST_F(CurveMove, TheHeightSliderMovesTheCurveWithItsKnob) {
     image->convertPixX(0.0f, float(image->pheight()) / 2.0f, middleRow, true);
     for (const double above : {0.0, double(h) / 4.0}) {
         SCOPED_TRACE(above);
-        mx::cpr::CurveMove(*filter, filter->cprExtensions()).moveBy(float(double(middleRow[2]) + above - nodeHeights().front()));
-        // The workspace announces the curve's height; the slider follows once the queue is drained.
-        filter->cprExtensions()->commands().announceCurveHeight();
+        mx::cpr::CurveHeightEditor(filter, filter->cprExtensions()).moveBy(float(double(middleRow[2]) + above - nodeHeights().front()));
+        // The move announces the curve's height; the slider follows once the queue is drained.
         mxtest::clock().drain();
         EXPECT_NEAR(slider->value(), -above / (h / 2.0) * 1000.0, 2.0);
     }
@@ -168,7 +168,7 @@ TEST_F(CurveMove, TheHeightSliderMovesTheCurveWithItsKnob) {
         for (size_t i = 0; i < heights.size(); ++i) EXPECT_NEAR(nodeHeights()[i] - heights[i], dz, 1e-4);
         // The slider shown again on the curve (as after a release on a transverse view): the knob stays.
         const int kept = slider->value();
-        filter->cprExtensions()->commands().announceCurveHeight();
+        mx::cpr::CurveHeightEditor(filter, filter->cprExtensions()).curveLaidOut();
         mxtest::clock().drain();
         EXPECT_NEAR(slider->value(), kept, 1);
     }

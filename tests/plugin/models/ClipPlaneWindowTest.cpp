@@ -168,15 +168,18 @@ TEST_F(ClipPlaneWindow, ToggleCapAndSurfaceChoice) {
     EXPECT_EQ(window->isoSurfacePopUp()->currentIndex(), 1);
 }
 
-// The view's new surface settings reach the window by the clipping's announcement: once the main
-// queue is drained the pop-up offers only the surface there is and the cap box shows the restored
-// flag; the window's refresh takes no undo step and announces nothing.
+// The view's changes reach the window by the clipping's announcement: the settings its editor
+// changed (the cap box shows the flag) and the view's new surface settings (once the main queue is
+// drained the pop-up offers only the surface there is); the window's refresh takes no undo step and
+// announces nothing.
 TEST_F(ClipPlaneWindow, ShowsTheViewsChangesOnceAnnouncedAndItsRefreshOnlyShows) {
     SRViewMXClipping clipping(view);
     clipping.mx_clipSecondIsoSurface();
     clipping.setCapClippedSurfaces(true);
+    EXPECT_FALSE(window->capCheckBox()->isChecked());
     finish();
-    ASSERT_FALSE(window->capCheckBox()->isChecked());
+    ASSERT_TRUE(window->capCheckBox()->isChecked());
+    EXPECT_EQ(window->isoSurfacePopUp()->currentIndex(), 1);
     controller->setUseSecondSurface(false);
     controller->renderSurfaces();
     ASSERT_EQ(view->iso(1), nullptr);

@@ -502,8 +502,9 @@ TEST_F(MatchingWindow, MatchNeedsALandmarkOnEachSideAndSlidersOnlyBeforeTheFirst
         EXPECT_EQ(w->matchButton2()->isEnabled(), row.match);
         for (QSlider* s : sliders(w)) EXPECT_EQ(s->isEnabled(), row.sliders) << s->objectName().toStdString();
     }
-    // Reset removes the landmarks and their markers.
+    // Reset removes the landmarks and their markers; the window shows it once announced.
     w->resetButton()->click();
+    mxtest::clock().drain();
     EXPECT_EQ(matching().sourceLandmarkCount(), 0);
     EXPECT_EQ(matching().targetLandmarkCount(), 0);
     EXPECT_FALSE(w->matchButton2()->isEnabled());
@@ -627,6 +628,7 @@ TEST_F(MatchingWindow, SlidersPlaceTheModelAndADoubleClickSetsOneAxisBack) {
     EXPECT_DOUBLE_EQ(position[2], -4.0);
     // Reset Position: the model back to no shift and no turn, the sliders to 0.
     w->resetSlidersButton()->click();
+    mxtest::clock().drain();
     waxUp->GetPosition(position);
     EXPECT_DOUBLE_EQ(position[2], 0.0);
     expectOrientation(0, 0, 0);

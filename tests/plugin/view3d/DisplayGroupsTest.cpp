@@ -48,6 +48,7 @@
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/ModelOpacity.h"
+#include "plugin/view3d/OpacityPresetEditor.h"
 #include "plugin/view3d/OpacityPresets.h"
 #include "plugin/view3d/PlanOpacity.h"
 #include "plugin/view3d/Queries.h"
@@ -199,7 +200,7 @@ TEST_F(DisplayGroups, PresetsHoldTheScreenAndRecordTheirNumber) {
     ASSERT_TRUE(view->updatesEnabled());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.preset);
-        view3d::OpacityPresets(view).setTransparencyPreset(0);
+        view3d::OpacityPresetEditor(view).setPreset(0);
         during = true;
         after = false;
         Opacity::applyPreset(view, c.preset);
