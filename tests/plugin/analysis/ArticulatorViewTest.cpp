@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTest>
 
 #include <array>
 #include <cmath>
@@ -29,6 +30,7 @@
 #include "plugin/analysis/AnalysisTools.h"
 #include "plugin/analysis/MXArticulatorWindowController.h"
 #include "plugin/analysis/SRViewMXArticulator.h"
+#include "plugin/analysis/logic/AnalysisAnnouncements.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/models/ModelsFiles.h"
 #include "plugin/models/ModelsJaw.h"
@@ -40,6 +42,7 @@
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/plugin/PanelDriving.h"
+#include "tests/support/plugin/AnnouncementCount.h"
 #include "tests/support/plugin/RefreshChecks.h"
 #include "tests/support/plugin/ModelMeshes.h"
 #include "tests/support/plugin/SRViewFixture.h"
@@ -208,6 +211,38 @@ TEST_F(ArticulatorView, BackspaceAfterTwoPicksGivesTheStartValues) {
     mxtest::clock().drain();
     EXPECT_DOUBLE_EQ(model()->biteOpening(), 5.0);
     expectAntagonistFollows("slider after backspace");
+}
+
+// One key on the opening slider is one announcement of the articulator: the opening takes the
+// slider's step, the antagonist follows and the field shows the value. A value the articulator
+// refuses is no announcement and leaves the articulator as it was. The refresh the announcement
+// brings changes nothing in the view (the antagonist, the articulator's actors) or the articulator.
+TEST_F(ArticulatorView, OneKeyIsOneAnnouncementTheAntagonistFollowsAndTheRefreshChangesNothing) {
+    MXArticulatorWindowController* window = start();
+    ASSERT_NE(window, nullptr);
+    window->window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->window()));
+    QSlider* opening = window->openingSlider();
+    const double step = opening->singleStep() / MXArticulatorWindowController::kSliderStepsPerUnit;
+    EXPECT_EQ(announcefx::announcementsDuring(mx::MXAnalysisDidChangeNotification, view, [&] { QTest::keyClick(opening, Qt::Key_Right); }), 1);
+    EXPECT_DOUBLE_EQ(model()->biteOpening(), step);
+    expectAntagonistFollows("one key");
+    EXPECT_EQ(window->field("openingTextField")->text(), MXArticulatorWindowController::numberText(step));
+    // A typed value the articulator refuses (no geometry for it): nothing announced, the
+    // articulator keeps its values and the field shows the kept one again.
+    const QVariantList before = model()->getArticulatorProperties();
+    QLineEdit* field = window->field("intercondylarDistanceTextField");
+    EXPECT_EQ(announcefx::announcementsDuring(mx::MXAnalysisDidChangeNotification, view, [&] {
+                  field->setText(QStringLiteral("210"));
+                  QTest::keyClick(field, Qt::Key_Return);
+              }),
+              0);
+    EXPECT_EQ(model()->getArticulatorProperties(), before);
+    EXPECT_EQ(field->text(), MXArticulatorWindowController::numberText(model()->interCondylarDistance()));
+    const auto articulatorBytes = [this] { return QVariant(model()->getArticulatorProperties()).toString().toUtf8() + QByteArray::number(model()->interCondylarDistance()); };
+    EXPECT_TRUE(refreshfx::refreshChangesNothing({view, articulatorBytes, nullptr},
+                                                 refreshfx::announcedTo(mx::MXAnalysisDidChangeNotification, view,
+                                                                        platform::Announcements::Kinds(mx::analysis::AnalysisChange::Articulator))));
 }
 
 // Every control of the window gives its value to the articulator; accepted values move the
