@@ -3,6 +3,7 @@
 // edit clears the plan only after the burned drill volumes were put back, or keeps the old curve.
 #include <QMouseEvent>
 #include <QSlider>
+#include <QTest>
 
 #include <cmath>
 
@@ -10,6 +11,7 @@
 #include "plugin/cpr/WorkspaceSplitViews.h"
 #include "plugin/cpr/WorkspaceViewHooks.h"
 #include "tests/support/plugin/ImplantFixture.h"
+#include "tests/support/plugin/AnnouncementCount.h"
 #include "tests/support/plugin/PanelDriving.h"
 #include "tests/support/plugin/RefreshChecks.h"
 #include "host/cpr/CPRMPRDCMView.h"
@@ -19,6 +21,7 @@
 #include "plugin/cpr/CurveHeightEditor.h"
 #include "plugin/cpr/CurveMove.h"
 #include "plugin/cpr/MXCPRViewContainerController.h"
+#include "plugin/cpr/WorkspaceAnnouncements.h"
 #include "plugin/implant/MXImplantDisplay.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXCprServices.h"
@@ -175,6 +178,35 @@ TEST_F(CurveMove, TheHeightSliderMovesTheCurveWithItsKnob) {
     // The container's refresh takes no undo step and announces nothing.
     mx::MXCPRViewContainerController* container = filter->cprExtensions()->splitViews().cprViewContainerController();
     EXPECT_TRUE(refreshfx::refreshOnlyShows(filter->undoManager(), [&] { container->configure(); }));
+}
+
+// One key on the height slider is one announcement of the curve's height: the curve (every node)
+// moves by the slider's step in relative height and the knob stays on it; the refresh the
+// announcement brings moves neither the curve nor the knob.
+TEST_F(CurveMove, OneSliderKeyIsOneAnnouncementTheCurveFollowsAndTheRefreshChangesNothing) {
+    QSlider* slider = filter->cprExtensions()->splitViews().cprViewContainerController()->slider();
+    ASSERT_NE(slider, nullptr);
+    ASSERT_TRUE(pluginfx::processEventsUntil([&] { return slider->isVisible() && slider->height() > 200; }));
+    mxtest::clock().drain();
+    const float h = mx::cpr::CurveMove(*filter, filter->cprExtensions()).mprImageHeightMm();
+    ASSERT_GT(h, 10.0f);
+    const std::vector<double> heights = nodeHeights();
+    const int value = slider->value();
+    EXPECT_EQ(announcefx::announcementsDuring(mx::MXWorkspaceDidChangeNotification, filter->cprExtensions(),
+                                              [&] { QTest::keyClick(slider, Qt::Key_PageUp); }),
+              1);
+    const int moved = slider->value() - value;
+    ASSERT_NE(moved, 0);
+    for (size_t i = 0; i < heights.size(); ++i) EXPECT_NEAR(nodeHeights()[i] - heights[i], -moved / 1000.0 * h / 2.0, 1e-3);
+    EXPECT_NEAR(slider->value(), mx::cpr::CurveMove(*filter, filter->cprExtensions()).relativeHeight() * 1000.0f, 1.0f);
+    const auto curve = [&] {
+        QByteArray bytes = QByteArray::number(slider->value());
+        for (const double z : nodeHeights()) bytes += ' ' + QByteArray::number(z, 'g', 17);
+        return bytes;
+    };
+    EXPECT_TRUE(refreshfx::refreshChangesNothing({nullptr, curve, filter->undoManager()},
+                                                 refreshfx::announcedTo(mx::MXWorkspaceDidChangeNotification, filter->cprExtensions(),
+                                                                        platform::Announcements::Kinds(mx::cpr::WorkspaceChange::CurveHeight))));
 }
 
 TEST_F(CurveMove, TheEditWarningRevertsBurnedVolumesBeforeTheDataGoes) {
