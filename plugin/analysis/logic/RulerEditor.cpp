@@ -13,6 +13,12 @@ namespace mx::analysis {
 RulerEditor::RulerEditor(MXRuler& ruler, const SRView* view, MXRuler::Kind kind, UndoRegistration addUndo, UndoRegistration deleteUndo)
     : ruler_(ruler), view_(view), kind_(kind), addUndo_(std::move(addUndo)), deleteUndo_(std::move(deleteUndo)) {}
 
+template <class T>
+void RulerEditor::assign(T MXRuler::*field, T value) {
+    ruler_.*field = value;
+    announce();
+}
+
 void RulerEditor::announce() const {
     Announcements::announce(view_, rulerWindowOf(kind_) == MXRulerWindow::Ruler ? AnalysisChange::GeneralRuler : AnalysisChange::OrthodonticRulers);
 }
@@ -81,25 +87,13 @@ void RulerEditor::setContinuous(bool continuous) {
     announce();
 }
 
-void RulerEditor::selectMeasure(int index) {
-    ruler_.indexOfSelectedMeasure = index;
-    announce();
-}
+void RulerEditor::selectMeasure(int index) { assign(&MXRuler::indexOfSelectedMeasure, int32_t(index)); }
 
-void RulerEditor::setShowMeasures(bool show) {
-    ruler_.showMeasures = show;
-    announce();
-}
+void RulerEditor::setShowMeasures(bool show) { assign(&MXRuler::showMeasures, show); }
 
-void RulerEditor::setCurveEnabled(bool enabled) {
-    ruler_.isCurveEnabled = enabled;
-    announce();
-}
+void RulerEditor::setCurveEnabled(bool enabled) { assign(&MXRuler::isCurveEnabled, enabled); }
 
-void RulerEditor::setStartMeasure(int64_t measure) {
-    ruler_.startMeasure = measure;
-    announce();
-}
+void RulerEditor::setStartMeasure(int64_t measure) { assign(&MXRuler::startMeasure, measure); }
 
 void RulerEditor::setEndMeasureAfterStart(int64_t offset) {
     ruler_.endMeasure = ruler_.startMeasure + offset + 1;
@@ -139,20 +133,14 @@ double RulerEditor::archSetting(const MXRuler& ruler, ArchSetting setting) {
 
 // ---- The view's ruler set -------------------------------------------------------------------------
 
-void RulerEditor::setActive(bool active) {
-    ruler_.isActive = active;
-    announce();
-}
+void RulerEditor::setActive(bool active) { assign(&MXRuler::isActive, active); }
 
 void RulerEditor::setPaired() {
     ruler_.mode = MXRuler::Paired;
     announce();
 }
 
-void RulerEditor::setReferenceTooth(int64_t row) {
-    ruler_.indexOfReferenceTooth = row;
-    announce();
-}
+void RulerEditor::setReferenceTooth(int64_t row) { assign(&MXRuler::indexOfReferenceTooth, row); }
 
 // ---- Quiet edits ----------------------------------------------------------------------------------
 

@@ -108,6 +108,9 @@ public:
 private:
     // The ruler changed: announced for its window's kind.
     void announce() const;
+    // The ruler's `field` set to `value`, then announced.
+    template <class T>
+    void assign(T MXRuler::*field, T value);
 
     MXRuler& ruler_;
     const SRView* view_;
