@@ -1,7 +1,7 @@
 // The analysis entries of the objects file: the smile line, the three rulers and the articulator.
 // Values no line, ruler or jaw can have are never restored: they are noted for the plan archive's
 // alert.
-#include "plugin/analysis/AnalysisAnnouncements.h"
+#include "plugin/analysis/logic/ArticulatorEditor.h"
 #include "plugin/analysis/RulerEditing.h"
 #include "plugin/analysis/RulerSet.h"
 #include "plugin/analysis/SRViewMXArticulator.h"
@@ -62,15 +62,14 @@ void registerEntries() {
                                  const auto properties = reader.list(QStringLiteral("MXArticulatorKey"));
                                  MXArticulator* articulator = SRViewMXArticulator::runArticulator();
                                  if (!properties || !articulator) return;
+                                 // Announced for the view whose articulator it is (another view's window does not show it).
+                                 const bool ofView = view && articulator == SRViewMXArticulator(view).getArticulator();
                                  // A list the articulator refuses changes nothing, the antagonist included.
-                                 if (!articulator->setArticulatorPropertiesWithArray(*properties)) {
+                                 if (!ArticulatorEditor(*articulator, ofView ? view : nullptr).setProperties(*properties)) {
                                      reader.noteValue(QStringLiteral("the articulator"), QStringLiteral("its values are no jaw's (left out)"));
                                      return;
                                  }
-                                 if (view && articulator == SRViewMXArticulator(view).getArticulator()) {
-                                     Announcements::announce(view, AnalysisChange::Articulator);
-                                     SRViewMXArticulator(view).applyJawMovements();
-                                 }
+                                 if (ofView) SRViewMXArticulator(view).applyJawMovements();
                              }});
 }
 

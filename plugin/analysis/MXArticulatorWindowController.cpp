@@ -16,7 +16,7 @@
 #include "host/widgets/ContentSize.h"
 #include "platform/Bundle.h"
 #include "platform/NotificationCenter.h"
-#include "plugin/analysis/AnalysisAnnouncements.h"
+#include "plugin/analysis/logic/AnalysisAnnouncements.h"
 #include "plugin/analysis/SRViewMXArticulator.h"
 #include "plugin/analysis/logic/ArticulatorEditor.h"
 #include "plugin/core/MXConstants.h"
@@ -102,7 +102,7 @@ MXArticulatorWindowController::MXArticulatorWindowController(SRView* view, MXArt
     window_->installEventFilter(this);
     platform::NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(MXPluginOffNotification), QVariant(), this,
                                                               [this](const platform::Notification&) { close(); });
-    // The roles announce the articulator's changes; the window shows them again.
+    // The articulator's editor announces its changes; the window shows them again.
     analysis::Announcements::observe(view, analysis::AnalysisChange::Articulator, this, [this] { configure(); });
 }
 
@@ -215,19 +215,21 @@ void MXArticulatorWindowController::configure() {
     }
 }
 
-void MXArticulatorWindowController::afterChange(bool moveAntagonist) {
+void MXArticulatorWindowController::afterChange(bool accepted) {
     if (srView_ && articu_) {
         SRViewMXArticulator articulator(srView_);
         articulator.displayArticulatorActors();
-        if (moveAntagonist) articulator.applyJawMovements();
+        if (accepted) articulator.applyJawMovements();
     }
-    configure();
+    // A taken value is announced, and the window shows it with the announcement; a refused one
+    // changed nothing, and the window shows the kept value again.
+    if (!accepted) configure();
 }
 
 void MXArticulatorWindowController::sliderAction(QSlider* slider, analysis::ArticulatorValue which) {
     if (!articu_ || !slider) return;
     // A value the articulator refuses leaves it, and the antagonist, as they were.
-    const bool accepted = ArticulatorEditor(*articu_).set(which, slider->value() / kSliderStepsPerUnit);
+    const bool accepted = ArticulatorEditor(*articu_, srView_).set(which, slider->value() / kSliderStepsPerUnit);
     afterChange(accepted);
 }
 
@@ -264,7 +266,7 @@ void MXArticulatorWindowController::controlTextDidEndEditing(QLineEdit* edited) 
             configure();
             return;
         }
-        accepted = ArticulatorEditor(*articu_).set(*which, typed.value);
+        accepted = ArticulatorEditor(*articu_, srView_).set(*which, typed.value);
     }
     // A typed value moves the antagonist as the sliders do; a refused one leaves everything.
     afterChange(accepted);

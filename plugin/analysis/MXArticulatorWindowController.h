@@ -7,10 +7,12 @@
 //
 // A slider, a stepper or a field ending its editing gives its value to the articulator through
 // analysis::ArticulatorEditor, and the articulator refuses a value it has no geometry for; then
-// the actors are drawn, the antagonist follows the articulator and the controls show the
-// articulator's values again (so a refused value goes away and the antagonist stays where it was).
-// A role that changes the articulator (the plan's restore, the occlusal points' deletion) announces
-// it (analysis::Announcements); the window observes its view's announcements and shows the values.
+// the actors are drawn and the antagonist follows the articulator. The editor announces every
+// change it makes, whoever asked for it (this window, the plan's restore, the occlusal points)
+// (analysis::Announcements); the window observes its view's announcements and shows the values
+// (configure() sets the controls, nothing else). A refused value changed nothing and is not
+// announced: the window shows the kept value again itself (so the refused value goes away and the
+// antagonist stays where it was).
 //
 // Layout "MXArticulatorWindowController" of the plug-in bundle when there is one, else the
 // controls are made in code; either way they are found by their object names (openingSlider,
@@ -102,8 +104,8 @@ protected:
 private:
     void buildControls();
     void connectControls();
-    // Draws the actors, moves the antagonist, refills the controls.
-    void afterChange(bool moveAntagonist);
+    // Draws the actors; a taken value moves the antagonist, a refused one is shown away.
+    void afterChange(bool accepted);
     void sliderAction(QSlider* slider, analysis::ArticulatorValue which);
     void stepperAction(QDoubleSpinBox* stepper, QLineEdit* field);
 

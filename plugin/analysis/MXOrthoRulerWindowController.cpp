@@ -17,7 +17,7 @@
 #include "host/surface/SRView.h"
 #include "host/widgets/ContentSize.h"
 #include "platform/QtLog.h"
-#include "plugin/analysis/AnalysisAnnouncements.h"
+#include "plugin/analysis/logic/AnalysisAnnouncements.h"
 #include "plugin/analysis/RulerEditing.h"
 #include "plugin/analysis/RulerSet.h"
 #include "plugin/analysis/RulerWindows.h"
@@ -167,9 +167,7 @@ MXRuler* MXOrthoRulerWindowController::ruler1() const {
 }
 
 void MXOrthoRulerWindowController::redisplay() {
-    if (!srView_) return;
-    SRViewMXRuler(srView_).displayMeasure();
-    configure();
+    if (srView_) SRViewMXRuler(srView_).displayMeasure();
 }
 
 // ---- Tooth numbers --------------------------------------------------------------------------------
@@ -348,7 +346,7 @@ void MXOrthoRulerWindowController::tableView2DidSelectRow(const QTableWidget* se
     if (configuring_ || !srView_) return;
     const int row = selectedRow(sender);
     if (sender && sender == tableView2())
-        analysis::RulerEditor(*ruler_).selectMeasure(row);
+        analysis::RulerSet(srView_).currentEditor().selectMeasure(row);
     else if (sender && sender == tableView3())
         analysis::RulerSet(srView_).setIndexOfReferenceTooth(row);
     redisplay();
@@ -361,40 +359,38 @@ void MXOrthoRulerWindowController::levelAllMeasuringPoints() {
 }
 
 void MXOrthoRulerWindowController::showMeasures() {
-    if (configuring_) return;
-    if (QCheckBox* box = showMeasuresCheckBox()) analysis::RulerEditor(*ruler_).setShowMeasures(box->isChecked());
+    if (configuring_ || !srView_) return;
+    if (QCheckBox* box = showMeasuresCheckBox()) analysis::RulerSet(srView_).currentEditor().setShowMeasures(box->isChecked());
     redisplay();
 }
 
 void MXOrthoRulerWindowController::showCurveDidCheck() {
-    if (configuring_) return;
-    if (QCheckBox* box = showCurveCheckBox()) analysis::RulerEditor(*ruler_).setCurveEnabled(box->isChecked());
+    if (configuring_ || !srView_) return;
+    if (QCheckBox* box = showCurveCheckBox()) analysis::RulerSet(srView_).currentEditor().setCurveEnabled(box->isChecked());
     redisplay();
 }
 
 void MXOrthoRulerWindowController::orthodonticSliderDidChange(const QObject* sender) {
-    if (configuring_) return;
+    if (configuring_ || !srView_) return;
     for (const SliderSetting& s : kSliders)
         if (const QSlider* control = slider(s.slider); control && control == sender)
-            analysis::RulerEditor(*ruler_).setArchSetting(s.setting, control->value() / s.stepsPerUnit);
+            analysis::RulerSet(srView_).currentEditor().setArchSetting(s.setting, control->value() / s.stepsPerUnit);
     redisplay();
 }
 
 void MXOrthoRulerWindowController::pointDidChange(const QComboBox* sender) {
-    if (configuring_ || !sender) return;
-    if (sender == startPointPopUp()) {
-        analysis::RulerEditor(*ruler_).setStartMeasure(sender->currentIndex());
-        configureIndexPoint();
-    } else if (sender == endPointPopUp()) {
-        analysis::RulerEditor(*ruler_).setEndMeasureAfterStart(sender->currentIndex());
-    }
+    if (configuring_ || !sender || !srView_) return;
+    if (sender == startPointPopUp())
+        analysis::RulerSet(srView_).currentEditor().setStartMeasure(sender->currentIndex());
+    else if (sender == endPointPopUp())
+        analysis::RulerSet(srView_).currentEditor().setEndMeasureAfterStart(sender->currentIndex());
     redisplay();
 }
 
 void MXOrthoRulerWindowController::rangePopUpButtonDidChange() {
-    if (configuring_) return;
+    if (configuring_ || !srView_) return;
     // Ruler 1's range serves both jaws.
-    if (QComboBox* range = rangePopUpButton()) analysis::RulerEditor(*ruler1()).setOrthoRange(range->currentIndex());
+    if (QComboBox* range = rangePopUpButton()) analysis::RulerSet(srView_).editor(MXRuler::Mandibular).setOrthoRange(range->currentIndex());
     redisplay();
 }
 

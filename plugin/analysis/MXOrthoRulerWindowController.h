@@ -23,9 +23,10 @@
 //   normalised widths.
 //
 // The window holds no planning data: every action forwards its edit to analysis::RulerEditor (or
-// the view's ruler roles) and has the view redraw (analysis::RulerDrawing::displayMeasure, which
-// announces the orthodontic rulers' change, analysis::Announcements). The window observes its
-// view's announcements and refreshes itself: configure() reads everything back.
+// the view's ruler roles), which announces the orthodontic rulers' change (analysis::Announcements),
+// and has the view redraw (analysis::RulerDrawing::displayMeasure). The window observes its view's
+// announcements and refreshes itself: configure() reads everything back and sets the controls,
+// nothing else; no action refreshes the window itself.
 //
 // Layout "MXOrthoRulerWindowController" of the plug-in bundle; controls are found by object name.
 //
@@ -117,7 +118,7 @@ private:
     void configureTabs();
     // Selects the tab item of each tab view named in `items` (two names).
     void selectTabItems(const char* const* items);
-    // The current ruler's redraw, then configure.
+    // The view draws the rulers again (the edit announced itself: the refresh follows).
     void redisplay();
     MXRuler* currentRuler() const;
     MXRuler* ruler1() const;

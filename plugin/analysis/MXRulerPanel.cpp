@@ -110,12 +110,10 @@ void MXRulerPanel::deleteButtonDidPushAtRow(int row) {
         const QSignalBlocker block(table);
         table->clearSelection();
     }
-    configure();
 }
 
 void MXRulerPanel::deleteAllMeasure() {
     if (srView_) analysis::RulerEditing(srView_).deleteAllMeasures();
-    configure();
 }
 
 bool MXRulerPanel::eventFilter(QObject* watched, QEvent* event) {

@@ -54,9 +54,9 @@ public:
     // Everything the window shows, from the rulers.
     virtual void configure() = 0;
     // The delete button of a measure's row: the view deletes the current ruler's measure, the
-    // measure table's selection goes, then configure.
+    // measure table's selection goes (the deletion announces itself).
     void deleteButtonDidPushAtRow(int row);
-    // "Delete all": the view deletes all measures of the current ruler, then configure.
+    // "Delete all": the view deletes all measures of the current ruler (announced).
     void deleteAllMeasure();
     // The undo keys; true when the event was one of them.
     bool keyDown(const platform::Event& event);

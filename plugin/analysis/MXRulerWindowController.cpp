@@ -13,10 +13,10 @@
 
 #include "host/surface/SRView.h"
 #include "host/widgets/ContentSize.h"
-#include "plugin/analysis/AnalysisAnnouncements.h"
+#include "plugin/analysis/logic/AnalysisAnnouncements.h"
 #include "plugin/analysis/RulerWindows.h"
 #include "plugin/analysis/SRViewMXRuler.h"
-#include "plugin/analysis/logic/RulerEditor.h"
+#include "plugin/analysis/RulerSet.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/plan/MXRuler.h"
 
@@ -109,21 +109,20 @@ void MXRulerWindowController::configure() {
 }
 
 void MXRulerWindowController::tableView1DidSelectRow() {
-    if (configuring_) return;
+    if (configuring_ || !srView_) return;
     QTableWidget* table = tableView1();
     const QList<QTableWidgetSelectionRange> ranges = table ? table->selectedRanges() : QList<QTableWidgetSelectionRange>();
-    analysis::RulerEditor(*ruler_).selectMeasure(ranges.isEmpty() ? -1 : ranges.first().topRow());
-    if (srView_) SRViewMXRuler(srView_).displayMeasure();
-    configure();
+    analysis::RulerSet(srView_).editor(MXRuler::General).selectMeasure(ranges.isEmpty() ? -1 : ranges.first().topRow());
+    SRViewMXRuler(srView_).displayMeasure();
 }
 
 void MXRulerWindowController::delete1() { deleteAllMeasure(); }
 
 void MXRulerWindowController::radioModeDidChange() {
+    if (!srView_) return;
     QRadioButton* continuous = continuousRadio();
-    analysis::RulerEditor(*ruler_).setContinuous(continuous && continuous->isChecked());
-    if (srView_) SRViewMXRuler(srView_).displayMeasure();
-    configure();
+    analysis::RulerSet(srView_).editor(MXRuler::General).setContinuous(continuous && continuous->isChecked());
+    SRViewMXRuler(srView_).displayMeasure();
 }
 
 void MXRulerWindowController::windowWillClose() {

@@ -18,10 +18,8 @@
 #include "platform/BoxedValues.h"
 #include "plugin/analysis/AnalysisActors.h"
 #include "plugin/analysis/MXAnalysisViewState.h"
-#include "plugin/analysis/AnalysisAnnouncements.h"
 #include "plugin/analysis/RulerSet.h"
 #include "plugin/analysis/logic/ActiveRange.h"
-#include "plugin/analysis/logic/BoltonAnalysis.h"
 #include "plugin/plan/MXRuler.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 
@@ -87,7 +85,6 @@ void RulerDrawing::displayMeasure() {
     switch (window) {
         case MXRulerWindow::Ruler:
             displayCurrentMeasure();
-            Announcements::announce(view_, AnalysisChange::GeneralRuler);
             break;
         case MXRulerWindow::Orthodontic:
             // Both jaws' rulers together, each with its arch, compared by the Bolton analysis.
@@ -100,8 +97,7 @@ void RulerDrawing::displayMeasure() {
             }
             rulers_.setCurrentIndex(current);
             if (rulers_.current()->isCurveEnabled) displayRulerCurvedPath();
-            updateBolton(*rulers_.ruler(MXRuler::Mandibular), *rulers_.ruler(MXRuler::Maxillary), rulers_.current()->indexOfReferenceTooth);
-            Announcements::announce(view_, AnalysisChange::OrthodonticRulers);
+            rulers_.editor(MXRuler::Mandibular).analyseBolton(*rulers_.ruler(MXRuler::Maxillary), rulers_.current()->indexOfReferenceTooth);
             break;
     }
     view_->setNeedsDisplay(true);
@@ -117,9 +113,8 @@ void RulerDrawing::displayCurrentMeasure() {
 
 void RulerDrawing::displayAlignMeasure() {
     deleteAllOrthoActor(rulers_.currentIndex());
-    MXRuler* ruler = rulers_.current();
-    ruler->updateCurve();
-    if (ruler->isCurveEnabled) {
+    rulers_.currentEditor().updateArch();
+    if (rulers_.current()->isCurveEnabled) {
         displayAllAlignPoints();
         displayRulerLinesAlign();
     }
@@ -289,7 +284,7 @@ void RulerDrawing::deleteCurveActor() {
 void RulerDrawing::deleteAllOrthoActor(int rulerIndex) {
     deleteCurveActor();
     deleteActorsOfRuler(rulerIndex, false, false, true, true);
-    rulers_.ruler(rulerIndex)->alignCurvePoint3DPositionArray.clear();
+    rulers_.editor(rulerIndex).clearAlignment();
 }
 
 void RulerDrawing::deleteAllRulerActors() {

@@ -19,10 +19,10 @@ class RulerDrawing {
 public:
     explicit RulerDrawing(SRView* view);
 
-    // Ruler 0 current: its actors, announced as the general ruler's change (the ruler window
-    // refreshes itself). Else both orthodontic rulers with their arches, the current one's arch
-    // curve when enabled, the Bolton analysis of rulers 1 and 2 (scaled by the current ruler's
-    // reference tooth), announced as the orthodontic rulers' change (the orthodontic window).
+    // Ruler 0 current: its actors. Else both orthodontic rulers with their arches, the current
+    // one's arch curve when enabled, the Bolton analysis of rulers 1 and 2 (scaled by the current
+    // ruler's reference tooth). The arches and the analysis are the rulers' editor's quiet edits:
+    // the drawing follows an edit, whose announcement brings the windows' refresh.
     void displayMeasure();
     // Removes every ruler actor from the view (the points stay).
     void deleteAllRulerActors();

@@ -25,8 +25,8 @@ RulerEditing::RulerEditing(SRView* view) : view_(view), rulers_(view) { Q_ASSERT
 
 RulerEditor RulerEditing::editor() const {
     const int index = rulers_.currentIndex();
-    return RulerEditor(*rulers_.current(), [index] { Undo::registerAddRulerPoint(undoManager(), index); },
-                       [index] { Undo::registerDeleteRulerMeasure(undoManager(), index); });
+    return rulers_.editor(index, [index] { Undo::registerAddRulerPoint(undoManager(), index); },
+                          [index] { Undo::registerDeleteRulerMeasure(undoManager(), index); });
 }
 
 void RulerEditing::addMeasure3DPoint(const double point[3]) {
@@ -91,7 +91,7 @@ void RulerEditing::deleteAllMeasures() {
     drawing.deleteActorsOfRuler(index, false, true, false, false);
     if (ruler->pointCount() > 0) {
         drawing.deleteActorsOfRuler(index, true, false, false, false);
-        ruler->reset();
+        editor().reset();
     }
     drawing.deleteAllOrthoActor(index);
     view_->setNeedsDisplay(true);
@@ -106,7 +106,7 @@ void RulerEditing::restoreRulerPoint3DPositionArrayWithArray(const QVariantList&
     const int target = RulerSet::validIndex(rulerIndex);
     // The target's own old actors go (they would stay in the view when it is not current).
     RulerDrawing(view_).deleteActorsOfRuler(target, true, true, true, false);
-    RulerEditor(*rulers_.ruler(target)).restorePoints(points);
+    rulers_.editor(target).restorePoints(points);
     RulerDrawing(view_).displayMeasure();
 }
 

@@ -2,7 +2,6 @@
 
 #include "host/surface/SRView.h"
 #include "plugin/analysis/MXAnalysisViewState.h"
-#include "plugin/analysis/logic/RulerEditor.h"
 #include "plugin/plan/MXRuler.h"
 
 namespace mx::analysis {
@@ -21,13 +20,19 @@ MXRuler* RulerSet::ruler(int index) const { return stateOf(view_).rulers[size_t(
 
 MXRuler* RulerSet::current() const { return ruler(currentIndex()); }
 
+RulerEditor RulerSet::editor(int index, RulerEditor::UndoRegistration addUndo, RulerEditor::UndoRegistration deleteUndo) const {
+    return RulerEditor(*ruler(index), view_, rulerKindOfIndex(index), std::move(addUndo), std::move(deleteUndo));
+}
+
+RulerEditor RulerSet::currentEditor() const { return editor(currentIndex()); }
+
 void RulerSet::setCurrentIndex(int index) { stateOf(view_).currentRulerIndex = validIndex(index); }
 
 int RulerSet::currentIndex() const { return stateOf(view_).currentRulerIndex; }
 
 void RulerSet::load() {
     for (const MXRulerKindRow& row : kRulerKinds)
-        if (row.window == MXRulerWindow::Orthodontic) RulerEditor(*ruler(row.kind)).setPaired();
+        if (row.window == MXRulerWindow::Orthodontic) editor(row.kind).setPaired();
     setCurrentIndex(firstRulerOf(MXRulerWindow::Ruler));
 }
 
@@ -35,7 +40,7 @@ void RulerSet::makeCurrent(int index) {
     const MXRuler::Kind kind = rulerKindOfIndex(index);
     setCurrentIndex(kind);
     for (const MXRulerKindRow& row : kRulerKinds)
-        if (row.window == rulerWindowOf(kind)) RulerEditor(*ruler(row.kind)).setActive(row.kind == kind);
+        if (row.window == rulerWindowOf(kind)) editor(row.kind).setActive(row.kind == kind);
 }
 
 void RulerSet::makeRuler1Current() { makeCurrent(MXRuler::Mandibular); }
@@ -44,13 +49,13 @@ void RulerSet::makeRuler2Current() { makeCurrent(MXRuler::Maxillary); }
 
 void RulerSet::setWindowActive(MXRulerWindow window, bool active) {
     for (const MXRulerKindRow& row : kRulerKinds)
-        if (row.window == window) RulerEditor(*ruler(row.kind)).setActive(active);
+        if (row.window == window) editor(row.kind).setActive(active);
 }
 
 void RulerSet::setIndexOfReferenceTooth(long long row) {
     for (const MXRulerKindRow& kind : kRulerKinds)
-        if (kind.window == MXRulerWindow::Orthodontic) RulerEditor(*ruler(kind.kind)).setReferenceTooth(row);
-    RulerEditor(*current()).setReferenceTooth(row);
+        if (kind.window == MXRulerWindow::Orthodontic) editor(kind.kind).setReferenceTooth(row);
+    currentEditor().setReferenceTooth(row);
 }
 
 }  // namespace mx::analysis

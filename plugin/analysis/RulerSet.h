@@ -5,11 +5,12 @@
 // kind's means the general ruler. Made on the spot on the view: analysis::RulerSet(view).
 //
 // Main thread only.
+#include "plugin/analysis/logic/RulerEditor.h"
+
 class SRView;
 
 namespace mx {
 
-class MXRuler;
 enum class MXRulerWindow;
 
 namespace analysis {
@@ -21,6 +22,10 @@ public:
     static int validIndex(int index);
     // Ruler `index` (never null while the view exists).
     MXRuler* ruler(int index) const;
+    // The editor of ruler `index` (of the current ruler), announcing for the view; the undo
+    // registrations as given.
+    RulerEditor editor(int index, RulerEditor::UndoRegistration addUndo = {}, RulerEditor::UndoRegistration deleteUndo = {}) const;
+    RulerEditor currentEditor() const;
     // The current ruler (ruler 0 until another is chosen).
     MXRuler* current() const;
     int currentIndex() const;

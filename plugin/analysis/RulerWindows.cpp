@@ -8,7 +8,6 @@
 #include "plugin/analysis/MXRulerWindowController.h"
 #include "plugin/analysis/RulerDrawing.h"
 #include "plugin/analysis/RulerSet.h"
-#include "plugin/analysis/logic/RulerEditor.h"
 #include "plugin/plan/MXRuler.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 
@@ -52,12 +51,11 @@ void RulerWindows::openOrthoRulerController() {
     if (!s.orthoRulerWindowController) s.orthoRulerWindowController = std::make_unique<MXOrthoRulerWindowController>(view_, rulers.current());
     s.orthoRulerWindowController->showWindow();
     s.orthoRulerWindowController->setWindowLevel(MXOrthoRulerWindowController::kWindowLevel);
-    // The redraw announces the rulers; the window refreshes itself.
     RulerDrawing(view_).displayMeasure();
 }
 
 void RulerWindows::rulerDidClose() {
-    RulerEditor(*RulerSet(view_).current()).setActive(false);
+    RulerSet(view_).currentEditor().setActive(false);
     if (SRController* controller = view_->controller())
         SRControllerMXAdd(controller).mx_selectToolsMatrixCellWithTag(int(stateOf(view_).previousToolMode));
 }

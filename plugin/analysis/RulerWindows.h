@@ -25,8 +25,8 @@ public:
     // Tool 100: ruler 0 current and active, the ruler window shown at level 25 (unless the
     // orthodontic window is in use and no forced opening was asked for).
     void openRulerController();
-    // Tool 107: ruler 1 current and active, the orthodontic window shown at level 25; the redraw
-    // announces the rulers, and the window refreshes itself.
+    // Tool 107: ruler 1 current and active (announced: the window refreshes itself), the
+    // orthodontic window shown at level 25, the rulers drawn.
     void openOrthoRulerController();
     bool isOrthoRulerWindowVisible() const;
     // The windows closed: the current ruler (or rulers 1 and 2) inactive, the previous tool back.

@@ -12,7 +12,7 @@
 #include "host/surface/SRView.h"
 #include "platform/Dispatch.h"
 #include "platform/QtLog.h"
-#include "plugin/analysis/AnalysisAnnouncements.h"
+#include "plugin/analysis/logic/ArticulatorEditor.h"
 #include "plugin/analysis/MXAnalysisViewState.h"
 #include "plugin/analysis/MXArticulatorViewState.h"
 #include "plugin/analysis/MXArticulatorWindowController.h"
@@ -70,7 +70,8 @@ void SRViewMXArticulator::startMXArticulator() {
     if (!getArticulator()) loadMXArticulator();
     MXArticulatorViewState& a = articulatorStateOf(view_);
     a.pointTool->start();
-    if (MXModelServices* models = MXModelServices::shared()) getArticulator()->setIsMaxillary(models->getIsMaxillary(view_));
+    if (MXModelServices* models = MXModelServices::shared())
+        analysis::ArticulatorEditor(*getArticulator(), view_).setMaxillary(models->getIsMaxillary(view_));
     if (!a.window) a.window = std::make_unique<MXArticulatorWindowController>(view_, getArticulator());
     a.window->showWindow();
     displayArticulatorActors();
@@ -99,7 +100,7 @@ void SRViewMXArticulator::addOcclusalPoint(const double point[3]) {
     const platform::Point3D p1 = points.at(0).value<platform::Point3D>();
     const platform::Point3D p2 = points.at(1).value<platform::Point3D>();
     const platform::Point3D p3 = points.at(2).value<platform::Point3D>();
-    if (!getArticulator()->setOcclusalPoint1(p1, p2, p3))
+    if (!analysis::ArticulatorEditor(*getArticulator(), view_).setOcclusalPoints(p1, p2, p3))
         platform::log(QStringLiteral("articulator : occlusal points refused (on one line, or farther apart than one jaw)"));
     a.pointTool->deleteAllPoints();
     displayArticulatorActors();
@@ -111,11 +112,8 @@ void SRViewMXArticulator::deleteAllOcclusalPoints() {
     // A new articulator at its start values, in place: the principal class and the window keep
     // their reference.
     MXAnalysisViewState& s = stateOf(view_);
-    if (s.articulator)
-        *s.articulator = MXArticulator();
-    else
-        loadMXArticulator();
-    analysis::Announcements::announce(view_, analysis::AnalysisChange::Articulator);
+    if (!s.articulator) loadMXArticulator();
+    analysis::ArticulatorEditor(*s.articulator, view_).reset();
     displayArticulatorActors();
     // The antagonist goes back to rest with the articulator, as the window now shows it.
     applyJawMovements();

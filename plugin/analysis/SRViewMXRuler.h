@@ -31,7 +31,7 @@ public:
     MXOrthoRulerWindowController* orthoRulerWindowController() const;
     // A point added to the current ruler (undoable), then the redraw.
     void addMeasure3DPoint(const double point[3]);
-    // Draws the rulers again and announces them (analysis::Announcements).
+    // Draws the rulers again (the edit before it announced them, analysis::RulerEditor).
     void displayMeasure();
 
 private:

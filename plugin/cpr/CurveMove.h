@@ -20,11 +20,6 @@ public:
     // `extensions`: the workspace's extensions whose node-move hook is lifted during a move (may be null).
     CurveMove(MXPluginHub& hub, CPRControllerMXAdd* extensions) : hub_(hub), extensions_(extensions) {}
 
-    // Moves the curve and the plan by `dz` mm (nothing below 0.01 mm, without a curve of two nodes
-    // or for a value that is not finite).
-    void moveBy(float dz);
-    // A move by a relative height of the MPR images (so that moving by -r lowers the place by r).
-    void moveRelative(float relativeHeight);
     // Moves the nodes of `curve` by dz, the node-move hook lifted meanwhile.
     void moveNodes(CPRCurvedPath* curve, float dz);
     // Moves every nerve point by dz on its transverse image.
@@ -37,6 +32,14 @@ public:
     float panoramicWidthMm() const;
 
 private:
+    // The moves of the curve's height are its editor's (cpr::CurveHeightEditor, which announces them).
+    friend class CurveHeightEditor;
+    // Moves the curve and the plan by `dz` mm (nothing below 0.01 mm, without a curve of two nodes
+    // or for a value that is not finite).
+    void moveBy(float dz);
+    // A move by a relative height of the MPR images (so that moving by -r lowers the place by r).
+    void moveRelative(float relativeHeight);
+
     MXPluginHub& hub_;
     CPRControllerMXAdd* extensions_;
 };

@@ -9,6 +9,7 @@
 #include "platform/NotificationCenter.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/CurveHeightEditor.h"
 #include "plugin/cpr/CurveMove.h"
 #include "plugin/cpr/MXCPRViewContainerView.h"
 #include "plugin/cpr/WorkspaceAnnouncements.h"
@@ -64,7 +65,8 @@ void MXCPRViewContainerController::configure() {
 void MXCPRViewContainerController::sliderAction(QSlider* sender) {
     if (!sender) return;
     const float value = float(sender->value() / kSliderScale);
-    if (MXPluginHub* filter = plugin()) cpr::CurveMove(*filter, CPRControllerMXAdd::forController(filter->cprController())).moveRelative(-(value - currentZ_));
+    if (MXPluginHub* filter = plugin())
+        cpr::CurveHeightEditor(filter, CPRControllerMXAdd::forController(filter->cprController())).moveRelative(-(value - currentZ_));
     currentZ_ = value;
 }
 

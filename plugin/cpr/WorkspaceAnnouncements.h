@@ -1,7 +1,8 @@
 #pragma once
 // cpr::Announcements: the planning workspace announces what changed of it; the controls that show it
-// observe and refresh themselves. A role that moved the arch curve's height (the automatic curve,
-// the curve's moves, the arch position's restore) announces it here and calls no control; the
+// observe and refresh themselves. The editor of the arch curve's height (cpr::CurveHeightEditor:
+// the curve's moves, and the automatic curve, the arch position's restore, the window's start and
+// the curve's deletion telling of a curve laid out anew) announces it here and calls no control; the
 // panoramic container (MXCPRViewContainerController) observes its workspace's announcements and puts
 // its slider on the curve's height again.
 //
@@ -27,7 +28,9 @@ enum class WorkspaceChange : platform::Announcements::Kinds {
     CurveHeight = 1u << 0,  // the arch curve's place in the height of the MPR images
 };
 
-using Announcements = FeatureAnnouncements<MXWorkspaceDidChangeNotification, WorkspaceChange, CPRControllerMXAdd>;
+class CurveHeightEditor;
+
+using Announcements = FeatureAnnouncements<MXWorkspaceDidChangeNotification, WorkspaceChange, CPRControllerMXAdd, CurveHeightEditor>;
 
 }  // namespace cpr
 }  // namespace mx

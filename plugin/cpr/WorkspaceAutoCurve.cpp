@@ -25,6 +25,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/CurveHeightEditor.h"
 #include "plugin/cpr/WorkspaceCommands.h"
 #include "plugin/cpr/WorkspaceSplitViews.h"
 #include "plugin/cpr/logic/AutoCurveRun.h"
@@ -129,7 +130,7 @@ void AutoCurve::startComputeCurvedPath() {
     platform::log(QStringLiteral("Start Automatic Curved Path"));
     autoCurveRun.attempt(platform::Dispatch::now());
     _computeCurvedPath();
-    extensions_.commands().announceCurveHeight();
+    CurveHeightEditor(nullptr, &extensions_).curveLaidOut();
 }
 
 void AutoCurve::_computeCurvedPath() {

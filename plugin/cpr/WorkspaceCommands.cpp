@@ -24,7 +24,6 @@
 #include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/cpr/CurveEditGuard.h"
 #include "plugin/cpr/logic/CPRCurvedPathMXAdd.h"
-#include "plugin/cpr/WorkspaceAnnouncements.h"
 #include "plugin/cpr/WorkspaceSplitViews.h"
 #include "plugin/services/MXImplantServices.h"
 #include "plugin/services/MXPluginHub.h"
@@ -133,8 +132,6 @@ void Commands::resetMprViewsScales() {
     if (controller->mprView2) controller->mprView2->setScaleValue(0.9f);
     if (controller->mprView3) controller->mprView3->setScaleValue(1.2f);
 }
-
-void Commands::announceCurveHeight() { Announcements::announce(&extensions_, WorkspaceChange::CurveHeight); }
 
 void Commands::refresh() {
     CPRController* controller = controller_.data();

@@ -1,7 +1,8 @@
 #pragma once
 // cpr::Commands: the commands on the views and the arch curve of the curved-reformation workspace
 // (they were part of CPRControllerMXAdd): centring, resetting the MPR views and their scales, the
-// curve-height slider, the refresh after a curve change, deleting, reversing and tilting the curve.
+// refresh after a curve change, deleting, reversing and tilting the curve (the curve's height is
+// cpr::CurveHeightEditor's).
 // Held by the window's extensions: CPRControllerMXAdd::commands().
 //
 // Main thread only. Full detail after centring comes through the platform's main-queue dispatch.
@@ -22,9 +23,6 @@ public:
     void centerViews();
     void mx_resetViews();
     void resetMprViewsScales();
-    // Announces that the arch curve's height changed (cpr::Announcements): the panoramic
-    // container's slider follows it.
-    void announceCurveHeight();
     // Gives the curve to the middle transverse view and announces a curve edit, so that the
     // panoramic and transverse images are recomputed.
     void refresh();

@@ -23,7 +23,7 @@
 #include "plugin/cpr/CPRStraightenedViewSetFrameZoomed.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
 #include "plugin/cpr/CurveEditGuard.h"
-#include "plugin/cpr/CurveMove.h"
+#include "plugin/cpr/CurveHeightEditor.h"
 #include "plugin/cpr/DCMViewMXAdd.h"
 #include "plugin/cpr/NerveMarks.h"
 #include "plugin/services/MXGlobals.h"
@@ -148,8 +148,7 @@ EventAnswer dragEnd(EventContext& c) {
             hooks.setBottomTransverseViewDidDrag(true);
             hooks.setTransverseViewOriginX(float(origin.x()));
         }
-        CurveMove(hub, c.extensions).moveBy(-d);
-        if (c.extensions) c.extensions->commands().announceCurveHeight();
+        CurveHeightEditor(&hub, c.extensions).moveBy(-d);
         MXGlobals::transverseViewIsDragging = false;
     }
     MXGlobals::curvedPathIsDragging = false;

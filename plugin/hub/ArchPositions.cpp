@@ -43,6 +43,7 @@
 #include "plugin/services/MXPlanArchiveEntries.h"
 #include "plugin/hub/MaxillonPluginFilterInternal.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/CurveHeightEditor.h"
 #include "plugin/cpr/logic/CPRCurvedPathMXAdd.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
 #include "plugin/plan/TransverseViewData.h"
@@ -133,7 +134,7 @@ void hub::ArchPositions::unarchiveCurvedPathForCurvedPathPosition(qint64 positio
         }
         if (filter_.cprExtensions()) {
             filter_.cprExtensions()->commands().centerViews();
-            filter_.cprExtensions()->commands().announceCurveHeight();
+            cpr::CurveHeightEditor(&filter_, filter_.cprExtensions()).curveLaidOut();
         }
         CPRCurvedPath* curve = controller->curvedPath();
         log(QStringLiteral("Load new curvedPath"));

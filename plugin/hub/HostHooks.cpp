@@ -32,6 +32,7 @@
 #include "plugin/services/MXGlobals.h"
 #include "plugin/hub/MaxillonPluginFilterInternal.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/CurveHeightEditor.h"
 #include "plugin/cpr/logic/CPRCurvedPathMXAdd.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
 #include "plugin/cpr/ROIWindowCommentTextViewEditable.h"
@@ -340,7 +341,7 @@ void hub::HostHooks::OsirixDeletedCurvedPathNotificationOberver(const platform::
         spec.style = platform::AlertStyle::Informational;
         platform::Alert::runModal(spec);
     }
-    if (filter_.cprExtensions()) filter_.cprExtensions()->commands().announceCurveHeight();
+    cpr::CurveHeightEditor(&filter_, filter_.cprExtensions()).curveLaidOut();
 }
 
 }  // namespace mx

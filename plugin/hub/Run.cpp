@@ -56,6 +56,7 @@
 #include "plugin/core/MXUndoManager.h"
 #include "plugin/core/MXUserDefaults.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
+#include "plugin/cpr/CurveHeightEditor.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
 #include "plugin/cpr/MXAutoCurvedPathTbiController.h"
 #include "plugin/cpr/MXCPRBarTools.h"
@@ -241,7 +242,7 @@ void hub::Run::configurePlugin() {
         filter_.archPositions().checkCurvedPath();
         // The height slider shows the curve's place, also for a curve taken over from the host's
         // window (a restored curve had its slider set by the restore already).
-        cprExtensions_->commands().announceCurveHeight();
+        cpr::CurveHeightEditor(&filter_, cprExtensions_.get()).curveLaidOut();
     }
     // The restore may have changed the thickness: 1 again.
     controller->setClippingRangeThickness(1.0);

@@ -215,32 +215,26 @@ void MXSRICPWindowController::windowWillClose() {
     // The sliders to 0, the model stays.
     SRViewMXMatching(view_).restartPlacement();
     view3d::OpacityPresets(view_).loadPreviousActorsOpacity();
-    configure();
     closing_ = false;
 }
 
 // ---- Actions ---------------------------------------------------------------------------------------
 
 void MXSRICPWindowController::match2() {
+    // The run clears the landmarks and restarts the placement (announced: the counters show 0 and
+    // the sliders 0 after every run); a run refused before it started (a model missing) keeps its
+    // landmarks, and the counters keep showing them.
     SRViewMXMatching(view_).runICPWithNewClipFeature(true);
-    // The window's own action shows its result at once (no click meets the old counts): 0 after
-    // every run; a run refused before it started (a model missing) keeps its landmarks, and the
-    // counters keep showing them.
-    configure();
     if (MXPluginHub* h = MXRun::running()) MXCprServices::shared()->displayTransverseViewICPModelUniqueOutline(*h);
 }
 
-void MXSRICPWindowController::reset() {
-    SRViewMXMatching(view_).removeAllICP3DPoints();
-    configure();
-}
+void MXSRICPWindowController::reset() { SRViewMXMatching(view_).removeAllICP3DPoints(); }
 
 void MXSRICPWindowController::resetSliders() {
     view3d::SectionCuts(view_).deleteTransverseViewICPOutline();
     SRViewMXMatching(view_).translateImportedActorWithX(0.0, 0.0, 0.0);
     SRViewMXMatching(view_).rotateImportedActorWithX(0.0, 0.0, 0.0);
     if (MXPluginHub* h = MXRun::running()) MXCprServices::shared()->displayTransverseViewICPModelUniqueOutline(*h);
-    configure();
     view3d::SectionCuts(view_).loadOutlineAfterDelayForModelAtIndex(MXImportedActorWaxUp);
 }
 

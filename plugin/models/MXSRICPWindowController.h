@@ -13,8 +13,8 @@
 // The window keeps no state of the matching's: its refresh (configure) reads the landmark counts
 // and the placement the sliders show from the matching (SRViewMXMatching, MXMatchingViewState) and
 // sets its controls, nothing else. It runs on each of the matching's announcements
-// (models::Announcements, ModelsChange::Matching, one turn of the event loop after the change), at
-// the showing, and at the end of the window's own actions. The window's controls go to the
+// (models::MatchingEditor, ModelsChange::Matching, one turn of the event loop after the change) and
+// at the showing; the window's own actions never refresh it. The window's controls go to the
 // matching's named edits (sliders: translateImportedActorWithX / rotateImportedActorWithX; Reset:
 // removeAllICP3DPoints; closing: restartPlacement).
 //

@@ -1,13 +1,13 @@
 #pragma once
 // models::Announcements: the model slots of a 3D view announce their changes; the windows that show
-// them observe and refresh themselves. A role that changed the clipping (the clipping plane's restored
-// pose, the surfaces after new iso-surface settings) announces it here and calls no window; the
-// clipping window (MXClipPlaneWindowController) observes the announcements of its view and sets its
-// controls from the clipping state again. The matching role (SRViewMXMatching) announces its
-// landmarks and its manual placement the same way; the matching window (MXSRICPWindowController)
-// observes them and reads the counts and the placement from the matching's state. The slots announce
-// each model put in or taken out; the boolean window observes them and shows which models it can
-// combine.
+// them observe and refresh themselves. Only the records' editors announce, and no one calls a
+// window: models::ClippingEditor announces the clipping's settings (the kept side, the surface
+// previewed, the cap, the surfaces after new iso-surface settings), and the clipping window
+// (MXClipPlaneWindowController) observes the announcements of its view and sets its controls from
+// the clipping state again; models::MatchingEditor announces the matching's landmarks and its manual
+// placement, and the matching window (MXSRICPWindowController) reads the counts and the placement
+// again; models::Meshes announces each model put in a slot or taken out, and the boolean window
+// shows which models it can combine.
 //
 // An announcement goes through platform::Announcements, the one way a record's editor announces a
 // change: the notification MXModelsDidChangeNotification with the 3D view as its object and the kinds
@@ -33,7 +33,13 @@ enum class ModelsChange : platform::Announcements::Kinds {
     Slots = 1u << 2,     // a slot's model came, went or was replaced (models::Meshes::setSlot)
 };
 
-using Announcements = FeatureAnnouncements<MXModelsDidChangeNotification, ModelsChange, SRView>;
+class ClippingEditor;
+class MatchingEditor;
+class Meshes;
+
+// The editors: the clipping's settings, the matching's record, and the slots (models::Meshes, the
+// one writer of the view's model slots).
+using Announcements = FeatureAnnouncements<MXModelsDidChangeNotification, ModelsChange, SRView, ClippingEditor, MatchingEditor, Meshes>;
 
 }  // namespace models
 }  // namespace mx

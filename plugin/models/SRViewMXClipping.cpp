@@ -29,7 +29,7 @@
 #include "plugin/models/MXClipPlaneWindowController.h"
 #include "plugin/models/MXClippingViewState.h"
 #include "plugin/models/MXModelsViewState.h"
-#include "plugin/models/ModelsAnnouncements.h"
+#include "plugin/models/ClippingEditor.h"
 #include "plugin/models/ModelsAlerts.h"
 #include "plugin/models/RunRecords.h"
 #include "plugin/models/logic/MXPlaneClipper.h"
@@ -216,7 +216,7 @@ void SRViewMXClipping::startClippingPlaneAndClip(bool restore) {
     view3d::PlanActors(view_).removeTspPlaneActor();
     MXClippingViewState& s = state();
     // Keep the part below the plane for a mandible, above it for a maxilla (the stored jaw, not asked).
-    s.clipIsoSurfaceBelow = !MXSRViewPlanState::forView(view_).feature<MXModelsViewState>().isMaxillary;
+    models::ClippingEditor(view_).setKeepBelow(!MXSRViewPlanState::forView(view_).feature<MXModelsViewState>().isMaxillary);
     if (!restore) {
         if (!s.clipPlaneWindowController) s.clipPlaneWindowController = std::make_unique<MXClipPlaneWindowController>(view_);
         s.clipPlaneWindowController->showWindow();
@@ -243,9 +243,9 @@ void SRViewMXClipping::startClippingPlaneAndClip(bool restore) {
         vtkMatrix4x4* matrix = plane->GetMatrix();
         plane->SetPosition(pose->at(0).toDouble() - matrix->GetElement(0, 3), pose->at(1).toDouble() - matrix->GetElement(1, 3),
                            pose->at(2).toDouble() - matrix->GetElement(2, 3));
-        s.clipIsoSurfaceBelow = pose->at(6).toBool();
-        s.capClippedSurfaces = pose->at(7).toBool();
-        models::Announcements::announce(view_, models::ModelsChange::Clipping);
+        models::ClippingEditor editor(view_);
+        editor.setKeepBelow(pose->at(6).toBool());
+        editor.setCap(pose->at(7).toBool());
     } else {
         platform::logError("No Clipping Plane Position saved");
     }
@@ -296,8 +296,8 @@ void SRViewMXClipping::mx_clipIsoSurfaceForPreview(bool preview) {
         if (s.clipPlaneWindowController) s.clipPlaneWindowController->close();
         return;
     }
-    if (!iso0) s.clipFirstIsoSurface = false;
-    if (!iso1) s.clipFirstIsoSurface = true;
+    if (!iso0) models::ClippingEditor(view_).setClipFirstSurface(false);
+    if (!iso1) models::ClippingEditor(view_).setClipFirstSurface(true);
     if (s.clipIsoSurfaceBackgroundOperation) {
         // Served when the running clip ends; a final clip asked for meanwhile stays a final clip.
         if (preview)
@@ -534,17 +534,16 @@ void SRViewMXClipping::setClippingPlaneActorOpacity(double opacity) {
 // ---- Flags ----------------------------------------------------------------------------------------------------
 
 void SRViewMXClipping::mx_toggleClipIsoSurfaceBelow() {
-    MXClippingViewState& s = state();
-    s.clipIsoSurfaceBelow = !s.clipIsoSurfaceBelow;
+    models::ClippingEditor(view_).toggleKeptSide();
     mx_clipIsoSurfaceForPreview(true);
 }
 
 bool SRViewMXClipping::getClipIsoSurfaceBelow() const { return state().clipIsoSurfaceBelow; }
-void SRViewMXClipping::mx_clipFirstIsoSurface() { state().clipFirstIsoSurface = true; }
-void SRViewMXClipping::mx_clipSecondIsoSurface() { state().clipFirstIsoSurface = false; }
+void SRViewMXClipping::mx_clipFirstIsoSurface() { models::ClippingEditor(view_).setClipFirstSurface(true); }
+void SRViewMXClipping::mx_clipSecondIsoSurface() { models::ClippingEditor(view_).setClipFirstSurface(false); }
 bool SRViewMXClipping::getClipFirstIsoSurface() const { return state().clipFirstIsoSurface; }
 bool SRViewMXClipping::getCapClippedSurfaces() const { return state().capClippedSurfaces; }
-void SRViewMXClipping::setCapClippedSurfaces(bool cap) { state().capClippedSurfaces = cap; }
+void SRViewMXClipping::setCapClippedSurfaces(bool cap) { models::ClippingEditor(view_).setCap(cap); }
 bool SRViewMXClipping::getShowCapDuringPreview() const { return MXSRViewPlanState::forView(view_).showCapDuringPreview; }
 void SRViewMXClipping::setShowCapDuringPreview(bool show) { MXSRViewPlanState::forView(view_).showCapDuringPreview = show; }
 bool SRViewMXClipping::mx_isIso0() const { return view_->iso(0) != nullptr; }
@@ -628,7 +627,7 @@ void SRViewMXClipping::mx_didApplySettings() {
     if (!mx_isIso1()) mx_deleteClippedIso1SurfaceActor();
     bool visible = false;
     if (MXClipPlaneWindowController* window = clipPlaneWindowController()) {
-        models::Announcements::announce(view_, models::ModelsChange::Clipping);
+        models::ClippingEditor(view_).surfacesChanged();
         visible = window->isVisible();
     }
     if (clipped) {

@@ -44,7 +44,7 @@
 #include "plugin/view3d/Queries.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/models/ModelsAlerts.h"
-#include "plugin/models/ModelsAnnouncements.h"
+#include "plugin/models/MatchingEditor.h"
 #include "plugin/models/ModelsModes.h"
 #include "plugin/view3d/SectionCuts.h"
 #include "plugin/view3d/Picking.h"
@@ -99,17 +99,18 @@ SRViewMXMatching::SRViewMXMatching(SRView* view) : view_(view) { Q_ASSERT(view);
 MXMatchingViewState& SRViewMXMatching::state() const { return MXSRViewPlanState::forView(view_).feature<MXMatchingViewState>(); }
 
 void SRViewMXMatching::translateImportedActorWithX(double x, double y, double z) {
-    moveImportedActors(state().placementShift, {x, y, z}, &models::Meshes::placeAt);
+    models::MatchingEditor(view_).setShift({x, y, z});
+    moveImportedActors({x, y, z}, &models::Meshes::placeAt);
 }
 
 void SRViewMXMatching::rotateImportedActorWithX(double x, double y, double z) {
-    moveImportedActors(state().placementTurn, {x, y, z}, &models::Meshes::turnTo);
+    models::MatchingEditor(view_).setTurn({x, y, z});
+    moveImportedActors({x, y, z}, &models::Meshes::turnTo);
 }
 
-// The slider's part of the placement becomes `to`; the matching model goes there, and in matching
-// pair 0 its locked followers with it. Without a matching model both sliders log the same line.
-void SRViewMXMatching::moveImportedActors(std::array<double, 3>& placement, const std::array<double, 3>& to, Move move) {
-    setPlacement(placement, to);
+// The matching model goes to `to`, and in matching pair 0 its locked followers with it. Without a
+// matching model both sliders log the same line.
+void SRViewMXMatching::moveImportedActors(const std::array<double, 3>& to, Move move) {
     vtkActor* actor = view3d::Queries(view_).importedActorForICP();
     if (!actor) {
         platform::logError(QStringLiteral(" translateXImportedActor: actor is nil"));
@@ -126,17 +127,7 @@ void SRViewMXMatching::moveImportedActors(std::array<double, 3>& placement, cons
     view_->setNeedsDisplay(true);
 }
 
-void SRViewMXMatching::setPlacement(std::array<double, 3>& values, const std::array<double, 3>& to) {
-    if (values == to) return;
-    values = to;
-    models::Announcements::announce(view_, models::ModelsChange::Matching);
-}
-
-void SRViewMXMatching::restartPlacement() {
-    MXMatchingViewState& s = state();
-    setPlacement(s.placementShift, {});
-    setPlacement(s.placementTurn, {});
-}
+void SRViewMXMatching::restartPlacement() { models::MatchingEditor(view_).restartPlacement(); }
 
 std::array<double, 3> SRViewMXMatching::placementShift() const {
     const MXMatchingViewState* s = existingState();
@@ -239,11 +230,7 @@ int SRViewMXMatching::indexOfImportedActorForICP() const {
 // ---- Landmarks -----------------------------------------------------------------------------------
 
 void SRViewMXMatching::addLandmark(const double point[3], bool onSource, vtkActor* marker) {
-    MXMatchingViewState& s = state();
-    const std::array<double, 3> position{point[0], point[1], point[2]};
-    (onSource ? s.icpSource3DPointsArray : s.icpTarget3DPointsArray).append(marker);
-    (onSource ? s.icpSource3DPointPositionsArray : s.icpTarget3DPointPositionsArray).append(position);
-    models::Announcements::announce(view_, models::ModelsChange::Matching);
+    models::MatchingEditor(view_).addLandmark(point, onSource, marker);
 }
 
 int SRViewMXMatching::sourceLandmarkCount() const {
@@ -277,9 +264,7 @@ void SRViewMXMatching::removeAllICP3DPoints() {
             if (markers->size() == before) markers->removeAt(0);
         }
     }
-    s.icpSource3DPointPositionsArray.clear();
-    s.icpTarget3DPointPositionsArray.clear();
-    models::Announcements::announce(view_, models::ModelsChange::Matching);
+    models::MatchingEditor(view_).clearLandmarks();
     view_->setNeedsDisplay(true);
 }
 

@@ -141,9 +141,7 @@ private:
     MXMatchingViewState* existingState() const;
     // A mover of one model (Meshes::placeAt, Meshes::turnTo) to an absolute shift or turn.
     using Move = void (models::Meshes::*)(int index, double x, double y, double z);
-    void moveImportedActors(std::array<double, 3>& placement, const std::array<double, 3>& to, Move move);
-    // One part of the placement to `to`, announced when it changes.
-    void setPlacement(std::array<double, 3>& values, const std::array<double, 3>& to);
+    void moveImportedActors(const std::array<double, 3>& to, Move move);
     SRView* view_;
 };
 

@@ -11,7 +11,7 @@
 #include "platform/NotificationCenter.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
-#include "plugin/teeth/TeethAnnouncements.h"
+#include "plugin/teeth/logic/TeethAnnouncements.h"
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/plan/MXToothExportOperation.h"
 #include "plugin/services/MXModelServices.h"

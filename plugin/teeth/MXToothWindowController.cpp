@@ -20,7 +20,7 @@
 #include "plugin/services/MXRunServices.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
-#include "plugin/teeth/TeethAnnouncements.h"
+#include "plugin/teeth/logic/TeethAnnouncements.h"
 #include "plugin/teeth/TeethArch.h"
 #include "plugin/teeth/TeethSelection.h"
 #include "plugin/teeth/TeethToothWindow.h"

@@ -7,6 +7,7 @@
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/TeethArch.h"
 #include "plugin/teeth/TeethToolModes.h"
+#include "plugin/teeth/logic/RecordEditor.h"
 #include "plugin/view3d/MX3DPointTool.h"
 
 namespace mx {
@@ -60,7 +61,7 @@ void SRViewMXToothPath::checkTeethPathNumberOfNodesRegisterUndo(bool registerUnd
 }
 
 void SRViewMXToothPath::deleteUserCurvedPath() {
-    if (const std::shared_ptr<MX3DTeeth> teeth = SRViewMXTooth(view_).get3DTeeth()) teeth->userCurvedPath.reset();
+    teeth::RecordEditor(SRViewMXTooth(view_).get3DTeeth(), {}).dropUserCurve();
 }
 
 void SRViewMXToothPath::loadMXTeethPointTool() { closeAndReleaseMXTeethPointTool(); }

@@ -20,7 +20,6 @@
 #include "plugin/teeth/PluginShapes.h"
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/TeethAlerts.h"
-#include "plugin/teeth/TeethAnnouncements.h"
 #include "plugin/teeth/TeethGum.h"
 #include "plugin/teeth/TeethSingleParts.h"
 #include "plugin/teeth/MXTeethViewState.h"
@@ -58,24 +57,19 @@ QList<double> numbers(const QVariant& value) {
     return list;
 }
 
-// Whoever shows the arch follows it laid out anew (the tooth window, while it shows: its buttons,
-// the arch's values after an undo, the scale of the teeth).
-void announceLaidOut(SRView* view) { teeth::Announcements::announce(view, teeth::TeethChange::ArchLaidOut); }
-
 }  // namespace
 
 teeth::Arch::Arch(SRView* view) : view_(view) { Q_ASSERT(view); }
 
 teeth::RecordEditor teeth::Arch::editor(bool atPress) const {
     const QPointer<SRView> view(view_);
-    return RecordEditor(SRViewMXTooth(view_).get3DTeeth(), teeth::Undo::registerArchChangeOfRun, [view, atPress] {
-        if (!view) return;
-        // The view's arch teeth follow the edit at once (while its workspace runs): laid out anew
-        // from the teeth-path points, the layout taking the arch snapshot at a slider's press only
-        // (one snapshot for a whole drag). Then whoever shows the teeth is told.
-        if (teeth::single::stateOf(view).archFollowsEdits) SRViewMXToothPath(view).updateTeethPathRegisterUndo(atPress);
-        Announcements::announce(view, TeethChange::Changed);
-    });
+    // The view's arch teeth follow the edit at once (while its workspace runs): laid out anew from
+    // the teeth-path points, the layout taking the arch snapshot at a slider's press only (one
+    // snapshot for a whole drag). Then the editor tells whoever shows the teeth.
+    const auto followUp = [view, atPress] {
+        if (view && teeth::single::stateOf(view).archFollowsEdits) SRViewMXToothPath(view).updateTeethPathRegisterUndo(atPress);
+    };
+    return RecordEditor(SRViewMXTooth(view_).get3DTeeth(), teeth::Undo::registerArchChangeOfRun, followUp, view_);
 }
 
 void teeth::Arch::buildTeethCurvedPathWithPoints(const QVariantList& points, bool registerUndo) {
@@ -85,19 +79,13 @@ void teeth::Arch::buildTeethCurvedPathWithPoints(const QVariantList& points, boo
         if (MXRun::isOn()) teeth::Undo::registerArchChange(MXRun::undoManager());
     teeth::Deletion(view_).deleteAllToothActorsAndRegisterUndo(false);
     const bool maxillary = teeth->isMaxillary;
-    teeth->curvedPath.reset();
-    teeth->scale = SRViewMXTooth(view_).getToothScale()[0];
-
-    teeth->curvedPath = std::make_unique<CPRCurvedPath>();
-    if (!teeth->userCurvedPath) teeth::ArchCurve(teeth->curvedPath.get()).mx_buildUserTeethCurvedPathWithPositionArray(points, *teeth);
-    if (points.size() > kPointsNeedingValidCurve && !teeth->userCurvedPath) {
+    RecordEditor edit(teeth, {});
+    if (!edit.buildUserCurve(points, SRViewMXTooth(view_).getToothScale()[0]) && points.size() > kPointsNeedingValidCurve) {
         MXAlert::invalidToothCurvedPath();
         return;
     }
 
-    teeth->curvedPath = teeth->userCurvedPath ? teeth->userCurvedPath->copy() : nullptr;
-    if (teeth->curvedPath) teeth::ArchCurve(teeth->curvedPath.get()).mx_build15NodesToothCurvedPathWithMxTeeth(*teeth);
-    if (!teeth->curvedPath || teeth->curvedPath->nodeCount() == 0) {
+    if (!edit.buildNodeCurve()) {
         if (SRViewMXToothPath(view_).archUserNumberOfPoints() >= kPointsReportingNoCurve) MXAlert::invalidToothCurvedPath();
         return;
     }
@@ -112,10 +100,10 @@ void teeth::Arch::buildTeethCurvedPathWithPoints(const QVariantList& points, boo
 void teeth::Arch::addTeeth(int numberOfTeeth, bool maxillary) {
     const std::shared_ptr<MX3DTeeth> teeth = SRViewMXTooth(view_).get3DTeeth();
     if (!teeth) return;
-    teeth->widths.clear();
     // The record names the arch's actors by their index among the arch teeth: indices of an earlier
     // layout would name other teeth (or none) now.
-    teeth->actorForToothNumber.clear();
+    RecordEditor edit(teeth, {});
+    edit.startLayout();
 
     teeth::ToothNormals& meshes = teeth::pluginToothNormals();
     const teeth::ArchLayoutResult layout =
@@ -159,16 +147,17 @@ void teeth::Arch::addTeeth(int numberOfTeeth, bool maxillary) {
             mapper->Update();
         }
 
-        teeth->toothPropsDictionary.insert(pose.toothNumber, poseList(SRViewMXPolydata::ownProps3DForActor(actor, true)));
+        edit.placeTooth(pose.toothNumber, poseList(SRViewMXPolydata::ownProps3DForActor(actor, true)), int(set->toothArchActors.size()) - 1);
         const auto extra = teeth->toothExtraPropsDictionary.constFind(pose.toothNumber);
         if (extra != teeth->toothExtraPropsDictionary.constEnd()) SRViewMXPolydata::setExtraProps3D(numbers(*extra), actor);
-        teeth->actorForToothNumber.insert(pose.toothNumber, int(set->toothArchActors.size()) - 1);
         ++placed;
     }
-    teeth->widths = layout.widths(placed);
-    announceLaidOut(view_);
+    edit.setWidths(layout.widths(placed));
+    // Whoever shows the arch follows it laid out anew (the tooth window, while it shows: its
+    // buttons, the arch's values after an undo, the scale of the teeth).
+    RecordEditor::archLaidOut(view_);
     if (complete) {
-        teeth->widthSum = layout.widthSum;
+        edit.setWidthSum(layout.widthSum);
         // The gum bar follows a complete layout; a layout cut short leaves it as it was.
         if (teeth->showGum)
             Gum(view_).renderGum();
@@ -190,7 +179,7 @@ void teeth::Arch::deleteToothPath() {
         // The step is the points' in the Edit menu, as the deletion is undone by their return.
         undo->undoManager()->setActionName(QStringLiteral("3D Point Change"));
     }
-    if (teeth) teeth->reset();
+    RecordEditor(teeth, {}).resetArch();
     teeth::Deletion(view_).deleteAllToothActorsAndRegisterUndo(false);
     // The point entry ends with the arch: in the teeth-path tool (its delete key) the view leaves
     // the tool, which announces the end; otherwise the end alone is announced (the tooth window
@@ -199,7 +188,7 @@ void teeth::Arch::deleteToothPath() {
     if (controller && SRControllerMXAdd(controller).mx_getMXCurrentTool() == MXSRToolTeethPath)
         teeth::ToolModes(view_).stopAddingArchPoints();
     else
-        teeth::Announcements::announce(view_, teeth::TeethChange::ArchPointsStopped);
+        RecordEditor::archPointsStopped(view_);
     Gum(view_).deleteGumActor();
 }
 

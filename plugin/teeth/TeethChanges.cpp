@@ -9,7 +9,7 @@
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethActors.h"
-#include "plugin/teeth/TeethAnnouncements.h"
+#include "plugin/teeth/logic/RecordEditor.h"
 #include "plugin/teeth/TeethDeletion.h"
 #include "plugin/teeth/TeethExtraction.h"
 #include "plugin/teeth/TeethPlacement.h"
@@ -73,7 +73,7 @@ void ToothChanges::restoreAllToothWithPropsDictionary(const std::optional<QVaria
         SRViewMXPolydata::setProps3D(pose, actor);
         if (SRViewMXPolydata::isActorSelectedWithProps3D(pose)) {
             flagged = actor;
-            Announcements::announce(view_, TeethChange::ToothSelected, number);
+            RecordEditor::toothSelected(view_, number);
         }
     }
     s.selectedTooth = flagged ? flagged : last;
@@ -81,7 +81,7 @@ void ToothChanges::restoreAllToothWithPropsDictionary(const std::optional<QVaria
     // Each extractor's preview was asked for as the tooth was added, before it stood where it was:
     // they are cut again around the teeth as they stand now, from the working model as it is.
     Extraction(view_).loadExtractPreviews();
-    Announcements::announce(view_, TeethChange::Changed);
+    RecordEditor::teethChanged(view_);
     redraw(view_);
 }
 
@@ -131,9 +131,8 @@ void ToothChanges::restoreToothChange(const ToothChange& change) {
     restoreAllToothWithPropsDictionary(change.singleTeeth);
     if (flaggedArchTooth) {
         stateOf(view_).selectedTooth = flaggedArchTooth;
-        Announcements::announce(view_, TeethChange::ToothSelected, flaggedNumber);
+        RecordEditor::toothSelected(view_, flaggedNumber);
         Selection(view_).unselectAllTeeth();
-        Announcements::announce(view_, TeethChange::Changed);
     }
     redraw(view_);
 }

@@ -13,7 +13,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/plan/MXToothExportOperation.h"
 #include "plugin/services/MXModelServices.h"
-#include "plugin/teeth/TeethAnnouncements.h"
+#include "plugin/teeth/logic/RecordEditor.h"
 #include "plugin/teeth/MXTeethViewState.h"
 #include "plugin/teeth/MXToothExport.h"
 #include "plugin/teeth/TeethActors.h"
@@ -108,7 +108,7 @@ void teeth::Crown::setUseVtkBoolean(bool on) { editOption(&MXToothExportOperatio
 void teeth::Crown::showOptions() {
     if (!toothExportWindow()) return;
     optionsFollowTheModels();
-    Announcements::announce(view_, TeethChange::CrownChanged);
+    RecordEditor::crownChanged(view_);
 }
 
 MXToothExport* teeth::Crown::toothExportWindow() const {

@@ -11,7 +11,7 @@
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/TeethActors.h"
-#include "plugin/teeth/TeethAnnouncements.h"
+#include "plugin/teeth/logic/RecordEditor.h"
 #include "plugin/view3d/SRViewMXPolydata.h"
 
 namespace mx {
@@ -60,20 +60,16 @@ void teeth::CustomPositions::updateExtraPropsForToothActor(vtkActor* actor) {
     const QList<double> built = numbers(*base);
     const QList<double> extra =
         SRViewMXPolydata::extraProps3DForActor(actor, built, SRViewMXPolydata::isActorSelectedWithProps3D(built));
-    if (!extra.isEmpty())
-        teeth->toothExtraPropsDictionary.insert(*number, variantList(extra));
-    else
-        // Back on its built pose: the tooth has no custom position any more.
-        teeth->toothExtraPropsDictionary.remove(*number);
-    teeth::Announcements::announce(view_, teeth::TeethChange::Changed);
+    // Back on its built pose (no extra props): the tooth has no custom position any more.
+    RecordEditor(teeth, {}).setCustomPosition(*number, variantList(extra));
+    RecordEditor::teethChanged(view_);
 }
 
 void teeth::CustomPositions::removeCustomPositionForToothActor(vtkActor* actor) {
     const std::shared_ptr<MX3DTeeth> teeth = SRViewMXTooth(view_).get3DTeeth();
     const std::optional<QString> number = realToothNumberForToothActor(actor);
     if (!teeth || !number) return;
-    teeth->toothPropsDictionary.remove(*number);
-    teeth->toothExtraPropsDictionary.remove(*number);
+    RecordEditor(teeth, {}).forgetTooth(*number);
 }
 
 }  // namespace mx

@@ -39,7 +39,7 @@
 #include "plugin/teeth/TeethPlacement.h"
 #include "plugin/teeth/TeethDeletion.h"
 #include "plugin/teeth/TeethSelection.h"
-#include "plugin/teeth/TeethAnnouncements.h"
+#include "plugin/teeth/logic/RecordEditor.h"
 #include "plugin/teeth/TeethUndo.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
@@ -119,7 +119,7 @@ bool isMaxillaryTooth(SRView* view, const vtkActor* actor) {
 
 void redraw(SRView* view) { view->setNeedsDisplay(true); }
 
-void configureWindow(SRView* view) { teeth::Announcements::announce(view, teeth::TeethChange::Changed); }
+void configureWindow(SRView* view) { teeth::RecordEditor::teethChanged(view); }
 
 // The entry at `i` of a list replaced by `value` (the list padded with empty entries up to i, so
 // that it keeps the extractor list's indices).

@@ -7,6 +7,8 @@
 #include <vtkProperty.h>
 #include <vtkRenderer.h>
 
+#include <array>
+#include <utility>
 #include <vector>
 
 #include "host/records/CPRCurvedPath.h"
@@ -18,6 +20,7 @@
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/logic/GumCurves.h"
 #include "plugin/teeth/logic/GumPrisms.h"
+#include "plugin/teeth/logic/RecordEditor.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
@@ -49,7 +52,7 @@ void teeth::Gum::renderGum() {
     const std::shared_ptr<MX3DTeeth> teeth = SRViewMXTooth(view_).get3DTeeth();
     if (!teeth) return;
     buildGumCurvedPaths();
-    teeth->checkGumShapeArrays();
+    RecordEditor(teeth, {}).fitGumLists();
     if (MXGuideServices* guide = MXGuideServices::shared()) guide->renderAnchorConnections(view_);
 
     const int last = teeth->gumCurvedPath ? teeth->gumCurvedPath->nodeCount() - 1 : -1;
@@ -97,11 +100,10 @@ void teeth::Gum::deleteGumActor() {
 void teeth::Gum::buildGumCurvedPaths() {
     const std::shared_ptr<MX3DTeeth> teeth = SRViewMXTooth(view_).get3DTeeth();
     if (!teeth) return;
-    std::unique_ptr<CPRCurvedPath>* curves[5] = {&teeth->gumCurvedPath, &teeth->gumCurvedPath2, &teeth->gumCurvedPath3,
-                                                 &teeth->gumCurvedPath4, &teeth->gumCurvedPath5};
+    std::array<std::unique_ptr<CPRCurvedPath>, 5> curves;
     for (int c = 1; c <= 5; ++c)
-        *curves[c - 1] = curvedPathFromTeethAtZDistance(teeth::GumCurves::heightOfCurve(c, teeth->isMaxillary),
-                                                        teeth::GumCurves::sideOfCurve(c));
+        curves[size_t(c - 1)] = curvedPathFromTeethAtZDistance(teeth::GumCurves::heightOfCurve(c, teeth->isMaxillary), teeth::GumCurves::sideOfCurve(c));
+    RecordEditor(teeth, {}).setGumCurves(std::move(curves));
 }
 
 std::unique_ptr<CPRCurvedPath> teeth::Gum::curvedPathFromTeethAtZDistance(double z, double y) {

@@ -8,7 +8,6 @@
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/TeethCustomPositions.h"
 #include "plugin/teeth/TeethExtraction.h"
-#include "plugin/teeth/TeethAnnouncements.h"
 #include "plugin/teeth/TeethSingleParts.h"
 #include "plugin/teeth/TeethUndo.h"
 #include "plugin/teeth/logic/RecordEditor.h"
@@ -77,7 +76,7 @@ void Scale::scaleArch(const std::array<double, 3>& scale, Step step, bool& gumSh
     tooth.setToothScale(scale);
     edit.hideGumDuringDrag(pressed, step == Step::Release, gumShownBeforeDrag);
     SRViewMXToothPath(view_).updateTeethPathRegisterUndo(pressed && !undoTaken);
-    Announcements::announce(view_, TeethChange::Changed);
+    RecordEditor::teethChanged(view_);
 }
 
 }  // namespace mx::teeth

@@ -9,7 +9,7 @@
 #include "plugin/teeth/MXTeethViewState.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/TeethActors.h"
-#include "plugin/teeth/TeethAnnouncements.h"
+#include "plugin/teeth/logic/RecordEditor.h"
 #include "plugin/teeth/TeethExtraction.h"
 #include "plugin/teeth/TeethSingleParts.h"
 #include "plugin/teeth/TeethToothWindow.h"
@@ -36,8 +36,7 @@ void Selection::selectToothActor(vtkProp* prop, bool registerUndo) {
     selectAllTeeth();
     ToothWindow(view_).showToothWindow();
     teeth::Extraction(view_).selectExtractActorForSelectedTooth();
-    Announcements::announce(view_, TeethChange::ToothSelected, set->toothActorNumbers.value(index));
-    Announcements::announce(view_, TeethChange::Changed);
+    RecordEditor::toothSelected(view_, set->toothActorNumbers.value(index));
 }
 
 void Selection::selectLastToothActor() {

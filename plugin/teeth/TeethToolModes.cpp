@@ -5,7 +5,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/services/MXModelServices.h"
 #include "plugin/teeth/MXTeethViewState.h"
-#include "plugin/teeth/TeethAnnouncements.h"
+#include "plugin/teeth/logic/RecordEditor.h"
 #include "plugin/teeth/TeethSelection.h"
 #include "plugin/teeth/TeethSingleParts.h"
 #include "plugin/teeth/TeethTools.h"
@@ -29,7 +29,7 @@ void ToolModes::setShouldAddTooth(bool add) {
     s.previousToolMode = currentTool(view_);
     if (SRController* controller = view_->controller()) SRControllerMXAdd(controller).mx_setMxCurrentTool(MXSRToolTooth);
     ToothWindow(view_).showToothWindow();
-    Announcements::announce(view_, TeethChange::Changed);
+    RecordEditor::teethChanged(view_);
 }
 
 bool ToolModes::shouldAddTooth() const { return stateOf(view_).shouldAddTooth; }
@@ -37,7 +37,7 @@ bool ToolModes::shouldAddTooth() const { return stateOf(view_).shouldAddTooth; }
 void ToolModes::stopAddingToothPoint() {
     selectToolCell(view_, stateOf(view_).previousToolMode);
     refreshPanel(view_);
-    Announcements::announce(view_, TeethChange::AddToothStopped);
+    RecordEditor::addToothStopped(view_);
 }
 
 void ToolModes::startAddingArchPoints() {
@@ -54,7 +54,7 @@ void ToolModes::stopAddingArchPoints() {
     view3d::Opacity::set(view_, jawGroup(false), 1.0);
     refreshPanel(view_);
     selectToolCell(view_, stateOf(view_).previousToolMode);
-    Announcements::announce(view_, TeethChange::ArchPointsStopped);
+    RecordEditor::archPointsStopped(view_);
 }
 
 }  // namespace mx::teeth

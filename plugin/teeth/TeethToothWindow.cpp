@@ -6,7 +6,7 @@
 #include "host/surface/SRView.h"
 #include "plugin/teeth/MXTeethViewState.h"
 #include "plugin/teeth/MXToothWindowController.h"
-#include "plugin/teeth/TeethAnnouncements.h"
+#include "plugin/teeth/logic/RecordEditor.h"
 #include "plugin/teeth/TeethSelection.h"
 #include "plugin/teeth/TeethSingleParts.h"
 #include "plugin/teeth/TeethToolModes.h"
@@ -22,7 +22,7 @@ void ToothWindow::openAddToothWindowController() {
     ToolModes(view_).setShouldAddTooth(false);
     Selection(view_).selectLastToothActor();
     showToothWindow();
-    Announcements::announce(view_, TeethChange::Changed);
+    RecordEditor::teethChanged(view_);
 }
 
 void ToothWindow::showToothWindow() {

@@ -16,7 +16,7 @@
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/TeethGum.h"
 #include "plugin/teeth/TeethDeletion.h"
-#include "plugin/teeth/TeethAnnouncements.h"
+#include "plugin/teeth/logic/RecordEditor.h"
 #include "plugin/teeth/TeethChanges.h"
 
 namespace mx::teeth {
@@ -76,7 +76,7 @@ void registerKinds() {
             teeth::Deletion(view).deleteAllToothActorsAndRegisterUndo(false);
             teeth::Gum(view).deleteGumActor();
         }
-        teeth::Announcements::announce(view, teeth::TeethChange::Changed);
+        teeth::RecordEditor::teethChanged(view);
     };
     arch.actionName = [](const std::any&) { return QStringLiteral("3D Tooth Arch Change"); };
     MXUndoManager::registerKind(Undo::archKind(), std::move(arch));

@@ -23,6 +23,7 @@
 #include "plugin/core/MXLocalization.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
+#include "plugin/view3d/OpacityPresetEditor.h"
 #include "plugin/view3d/OpacityPresets.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "plugin/view3d/SRViewMXAddInternal.h"
@@ -245,7 +246,7 @@ void MXSRDisplayWindowController::radioButtonDidCheck(int tag, int row) {
     if (!view_) return;
     if (const view3d::OpacityGroup* group = view3d::Opacity::groupAtRow(row))
         view3d::Opacity::set(view_, group->id, valueForRadioTag(row, tag));
-    view3d::OpacityPresets(view_).setTransparencyPreset(view3d::OpacityPreset::None);
+    view3d::OpacityPresetEditor(view_).setPreset(view3d::OpacityPreset::None);
 }
 
 void MXSRDisplayWindowController::presetPopUpAction() {

@@ -13,13 +13,11 @@
 #include "plugin/view3d/PlanOpacity.h"
 #include "plugin/view3d/Queries.h"
 #include "plugin/view3d/SurfaceOpacity.h"
-#include "plugin/view3d/View3DAnnouncements.h"
+#include "plugin/view3d/OpacityPresetEditor.h"
 
 namespace mx::view3d {
 
 OpacityPresets::OpacityPresets(SRView* view) : view_(view) {}
-
-MXSRViewPlanState& OpacityPresets::state() const { return MXSRViewPlanState::forView(view_); }
 
 // ---- Presets -----------------------------------------------------------------------------------------
 
@@ -94,7 +92,7 @@ Compute both(int surface, double value) {
     return [surface, value](SRView* view) { surfaceAt(view, surface, value); };
 }
 Compute record(int preset) {
-    return [preset](SRView* view) { OpacityPresets(view).setTransparencyPreset(preset); };
+    return [preset](SRView* view) { OpacityPresetEditor(view).setPreset(preset); };
 }
 
 OpacityGroup surfaceGroup(const char* id, int row, const char* title, double initial, bool (Queries::*present)() const,
@@ -261,11 +259,6 @@ const bool registered = (registerGroups(), registerRows(), true);
 
 // ---- The preset number ------------------------------------------------------------------------------
 
-void OpacityPresets::setTransparencyPreset(int preset) {
-    state().transparencyPreset = preset;
-    Announcements::announce(view_, View3DChange::OpacityPreset);
-}
-
-int OpacityPresets::transparencyPreset() const { return state().transparencyPreset; }
+int OpacityPresets::transparencyPreset() const { return OpacityPresetEditor(view_).preset(); }
 
 }  // namespace mx::view3d

@@ -12,10 +12,6 @@
 
 class SRView;
 
-namespace mx {
-struct MXSRViewPlanState;
-}
-
 namespace mx::view3d {
 
 class OpacityPresets {
@@ -36,13 +32,10 @@ public:
     // The copy of the opacities a temporary tool restores when it ends.
     void saveCurrentActorsOpacity();
     void loadPreviousActorsOpacity();
-    // The view's preset number (the setter announces it: view3d::Announcements, OpacityPreset).
-    void setTransparencyPreset(int preset);
+    // The view's preset number (set through view3d::OpacityPresetEditor, which announces it).
     int transparencyPreset() const;
 
 private:
-    MXSRViewPlanState& state() const;
-
     SRView* view_;
 };
 

@@ -19,6 +19,7 @@
 #include "plugin/view3d/DisplayPanel.h"
 #include "plugin/view3d/Input.h"
 #include "plugin/view3d/ModelOpacity.h"
+#include "plugin/view3d/OpacityPresetEditor.h"
 #include "plugin/view3d/OpacityPresets.h"
 #include "plugin/view3d/Queries.h"
 #include "plugin/view3d/SurfaceOpacity.h"
@@ -250,7 +251,7 @@ void SRControllerMXAdd::mx_toggleTransparency(ButtonMatrix* sender) {
     case 4: view3d::ModelOpacity(view).toggleOpacityForActorAtIndex(tag - kFirstModelTag); break;
     default: break;
     }
-    view3d::OpacityPresets(view).setTransparencyPreset(view3d::OpacityPreset::None);
+    view3d::OpacityPresetEditor(view).setPreset(view3d::OpacityPreset::None);
 }
 
 void SRControllerMXAdd::mx_miniTool(ButtonMatrix* sender) {

@@ -25,6 +25,7 @@
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/MXSRWorkspaceSteps.h"
 #include "plugin/view3d/ModelOpacity.h"
+#include "plugin/view3d/OpacityPresetEditor.h"
 #include "plugin/view3d/OpacityPresets.h"
 #include "plugin/view3d/PlanActors.h"
 #include "plugin/view3d/PlanOpacity.h"
@@ -84,7 +85,7 @@ void registerStartSteps() {
     });
     // 8, 9. No preset chosen, then the default opacities again.
     WorkspaceSteps::add(Phase::Start, 80, QStringLiteral("no preset"),
-                        [](SRView* view) { MXSRViewPlanState::forView(view).transparencyPreset = view3d::OpacityPreset::None; });
+                        [](SRView* view) { view3d::OpacityPresetEditor(view).setPreset(view3d::OpacityPreset::None); });
     WorkspaceSteps::add(Phase::Start, 90, QStringLiteral("default opacities again"),
                         [](SRView* view) { view3d::OpacityPresets(view).setOpacityPresetDefault(); });
     // 10. The arch curve at its stored opacity.

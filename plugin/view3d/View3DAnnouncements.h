@@ -1,7 +1,7 @@
 #pragma once
 // view3d::Announcements: the 3D view announces what changed of its display; the windows that show it
-// observe and refresh themselves. A role that changed the view's opacity preset number
-// (view3d::OpacityPresets) announces it here and calls no window; the display panel
+// observe and refresh themselves. The editor of the view's opacity preset number
+// (view3d::OpacityPresetEditor) announces it here and calls no window; the display panel
 // (MXSRDisplayWindowController) observes the announcements of its view and selects the preset's
 // pop-up item again.
 //
@@ -27,7 +27,9 @@ enum class View3DChange : platform::Announcements::Kinds {
     OpacityPreset = 1u << 0,  // the view's opacity preset number
 };
 
-using Announcements = FeatureAnnouncements<MXView3DDidChangeNotification, View3DChange, SRView>;
+class OpacityPresetEditor;
+
+using Announcements = FeatureAnnouncements<MXView3DDidChangeNotification, View3DChange, SRView, OpacityPresetEditor>;
 
 }  // namespace view3d
 }  // namespace mx

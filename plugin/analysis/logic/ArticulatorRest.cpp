@@ -1,5 +1,6 @@
 #include "plugin/analysis/logic/ArticulatorRest.h"
 
+#include "plugin/analysis/logic/ArticulatorEditor.h"
 #include "plugin/plan/MXArticulator.h"
 
 namespace mx::analysis {
@@ -12,19 +13,14 @@ bool ArticulatorRest::reset(MXArticulator& articulator) {
     tempProtrusion_ = m->biteProtrusion();
     tempLaterotrusion_ = m->biteLaterotrusion();
     openingIsReset_ = true;
-    m->setBiteOpening(0.0);
-    m->setBiteProtrusion(0.0);
-    m->setBiteLaterotrusion(0.0);
+    ArticulatorEditor(articulator).setMovementsAtRest(0.0, 0.0, 0.0);
     return true;
 }
 
 bool ArticulatorRest::restore(MXArticulator& articulator) {
-    MXArticulator* m = &articulator;
     if (!openingIsReset_) return false;
     openingIsReset_ = false;
-    m->setBiteOpening(tempOpening_);
-    m->setBiteProtrusion(tempProtrusion_);
-    m->setBiteLaterotrusion(tempLaterotrusion_);
+    ArticulatorEditor(articulator).setMovementsAtRest(tempOpening_, tempProtrusion_, tempLaterotrusion_);
     return true;
 }
 

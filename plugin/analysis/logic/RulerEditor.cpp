@@ -3,13 +3,25 @@
 #include <vector>
 
 #include "platform/BoxedValues.h"
+#include "plugin/analysis/logic/AnalysisAnnouncements.h"
+#include "plugin/analysis/logic/BoltonAnalysis.h"
 #include "plugin/core/MXGeometry.h"
 #include "plugin/plan/MXRuler.h"
 
 namespace mx::analysis {
 
-RulerEditor::RulerEditor(MXRuler& ruler, UndoRegistration addUndo, UndoRegistration deleteUndo)
-    : ruler_(ruler), addUndo_(std::move(addUndo)), deleteUndo_(std::move(deleteUndo)) {}
+RulerEditor::RulerEditor(MXRuler& ruler, const SRView* view, MXRuler::Kind kind, UndoRegistration addUndo, UndoRegistration deleteUndo)
+    : ruler_(ruler), view_(view), kind_(kind), addUndo_(std::move(addUndo)), deleteUndo_(std::move(deleteUndo)) {}
+
+template <class T>
+void RulerEditor::assign(T MXRuler::*field, T value) {
+    ruler_.*field = value;
+    announce();
+}
+
+void RulerEditor::announce() const {
+    Announcements::announce(view_, rulerWindowOf(kind_) == MXRulerWindow::Ruler ? AnalysisChange::GeneralRuler : AnalysisChange::OrthodonticRulers);
+}
 
 // ---- Points ---------------------------------------------------------------------------------------
 
@@ -22,6 +34,7 @@ void RulerEditor::addPoint(const double point[3]) {
         ruler->indexOfSelectedMeasure = n - 2;
     else
         ruler->indexOfSelectedMeasure = n % 2 == 1 ? n / 2 : n / 2 - 1;
+    announce();
 }
 
 void RulerEditor::registerDelete() const {
@@ -39,11 +52,19 @@ bool RulerEditor::levelPoints() {
     QVariantList levelled;
     for (const N3Vector& p : points) levelled.append(platform::boxed(platform::Point3D(p.x, p.y, p.z)));
     ruler->point3DPositionArray() = levelled;
+    announce();
     return true;
 }
 
 void RulerEditor::removePoint(int index) {
-    if (index >= 0 && index < ruler_.pointCount()) ruler_.point3DPositionArray().removeAt(index);
+    if (index < 0 || index >= ruler_.pointCount()) return;
+    ruler_.point3DPositionArray().removeAt(index);
+    announce();
+}
+
+void RulerEditor::reset() {
+    ruler_.reset();
+    announce();
 }
 
 void RulerEditor::restorePoints(const QVariantList& points) {
@@ -53,6 +74,7 @@ void RulerEditor::restorePoints(const QVariantList& points) {
         if (value.userType() == qMetaTypeId<platform::Point3D>()) kept.append(value);
     ruler->setOrthodonticRange(MXRuler::orthodonticRangeForNumberOfPoints(kept.size()));
     ruler->point3DPositionArray() = kept;
+    announce();
 }
 
 int RulerEditor::firstPointOfMeasure(const MXRuler& ruler, int index) { return ruler.mode == MXRuler::Paired ? 2 * index : index; }
@@ -62,19 +84,26 @@ int RulerEditor::firstPointOfMeasure(const MXRuler& ruler, int index) { return r
 void RulerEditor::setContinuous(bool continuous) {
     ruler_.mode = continuous ? MXRuler::Continuous : MXRuler::Paired;
     ruler_.indexOfSelectedMeasure = -1;
+    announce();
 }
 
-void RulerEditor::selectMeasure(int index) { ruler_.indexOfSelectedMeasure = index; }
+void RulerEditor::selectMeasure(int index) { assign(&MXRuler::indexOfSelectedMeasure, int32_t(index)); }
 
-void RulerEditor::setShowMeasures(bool show) { ruler_.showMeasures = show; }
+void RulerEditor::setShowMeasures(bool show) { assign(&MXRuler::showMeasures, show); }
 
-void RulerEditor::setCurveEnabled(bool enabled) { ruler_.isCurveEnabled = enabled; }
+void RulerEditor::setCurveEnabled(bool enabled) { assign(&MXRuler::isCurveEnabled, enabled); }
 
-void RulerEditor::setStartMeasure(int64_t measure) { ruler_.startMeasure = measure; }
+void RulerEditor::setStartMeasure(int64_t measure) { assign(&MXRuler::startMeasure, measure); }
 
-void RulerEditor::setEndMeasureAfterStart(int64_t offset) { ruler_.endMeasure = ruler_.startMeasure + offset + 1; }
+void RulerEditor::setEndMeasureAfterStart(int64_t offset) {
+    ruler_.endMeasure = ruler_.startMeasure + offset + 1;
+    announce();
+}
 
-void RulerEditor::setOrthoRange(int64_t range) { ruler_.setOrthoRange(range); }
+void RulerEditor::setOrthoRange(int64_t range) {
+    ruler_.setOrthoRange(range);
+    announce();
+}
 
 void RulerEditor::setArchSetting(ArchSetting setting, double value) {
     switch (setting) {
@@ -86,6 +115,7 @@ void RulerEditor::setArchSetting(ArchSetting setting, double value) {
     case ArchSetting::ExpansionY: ruler_.setExpansionY(value); break;
     case ArchSetting::Midline: ruler_.setPositionOfMidline(value); break;
     }
+    announce();
 }
 
 double RulerEditor::archSetting(const MXRuler& ruler, ArchSetting setting) {
@@ -103,10 +133,21 @@ double RulerEditor::archSetting(const MXRuler& ruler, ArchSetting setting) {
 
 // ---- The view's ruler set -------------------------------------------------------------------------
 
-void RulerEditor::setActive(bool active) { ruler_.isActive = active; }
+void RulerEditor::setActive(bool active) { assign(&MXRuler::isActive, active); }
 
-void RulerEditor::setPaired() { ruler_.mode = MXRuler::Paired; }
+void RulerEditor::setPaired() {
+    ruler_.mode = MXRuler::Paired;
+    announce();
+}
 
-void RulerEditor::setReferenceTooth(int64_t row) { ruler_.indexOfReferenceTooth = row; }
+void RulerEditor::setReferenceTooth(int64_t row) { assign(&MXRuler::indexOfReferenceTooth, row); }
+
+// ---- Quiet edits ----------------------------------------------------------------------------------
+
+void RulerEditor::updateArch() { ruler_.updateCurve(); }
+
+void RulerEditor::clearAlignment() { ruler_.alignCurvePoint3DPositionArray.clear(); }
+
+void RulerEditor::analyseBolton(MXRuler& maxillary, int64_t referenceRow) { updateBolton(ruler_, maxillary, referenceRow); }
 
 }  // namespace mx::analysis

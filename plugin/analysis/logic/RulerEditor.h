@@ -1,7 +1,17 @@
 #pragma once
-// analysis::RulerEditor: the edits of one ruler's record (they were the 3D view's and the ruler
-// windows' own). The view and the windows read the ruler and forward the user's actions here; the
-// view draws afterwards.
+// analysis::RulerEditor: the one writer of a ruler's record and the one that announces its changes
+// (analysis::Announcements, the kind of the ruler's window: GeneralRuler for the general ruler,
+// OrthodonticRulers for the mandibular and the maxillary ones). The view's ruler roles
+// (analysis::RulerEditing, RulerSet, RulerWindows, RulerDrawing) and the ruler windows call its
+// named edits; nothing else writes a ruler or announces it. The windows observe the announcements
+// of their view and read the rulers again; the view draws the rulers after the edit (the drawing
+// follows the edit, not the announcement).
+//
+// Announcing edits: every edit below but the quiet ones, each announced for the view given at
+// construction (none without a view), batched on the main queue so that the edits of one user
+// action announce once.
+// Quiet edits: the arch and the Bolton analysis the drawing derives from the points as it draws
+// them. They follow an announced edit and are read by the refresh it brings.
 //
 // - Points: a point added (the measure it completes becomes the selected one), points levelled, one
 //   point removed, and the list an undo step or the plan file puts back. The undoable ones register
@@ -20,9 +30,11 @@
 #include <cstdint>
 #include <functional>
 
-namespace mx {
+#include "plugin/plan/MXRuler.h"
 
-class MXRuler;
+class SRView;
+
+namespace mx {
 
 namespace analysis {
 
@@ -34,8 +46,10 @@ public:
     // One undo snapshot of the current ruler's points (analysis::Undo).
     using UndoRegistration = std::function<void()>;
 
-    // Either registration may be empty (then the edit registers nothing).
-    explicit RulerEditor(MXRuler& ruler, UndoRegistration addUndo = {}, UndoRegistration deleteUndo = {});
+    // The editor of `ruler`, of kind `kind` in the 3D view `view` (an address only; null: nothing is
+    // announced). Either registration may be empty (then the edit registers nothing).
+    explicit RulerEditor(MXRuler& ruler, const SRView* view = nullptr, MXRuler::Kind kind = MXRuler::General, UndoRegistration addUndo = {},
+                         UndoRegistration deleteUndo = {});
 
     // ---- Points: snapshot, change ----
     // Appends the point; the selected measure is the last segment (continuous) or the pair the point
@@ -50,6 +64,8 @@ public:
     // ---- Points: no undo ----
     // Removes point `index` (nothing outside the list).
     void removePoint(int index);
+    // Every point gone, and the settings a new ruler has (MXRuler::reset).
+    void reset();
     // The ruler's orthodontic range from the number of points, then its point list replaced by
     // `points` (entries that are not Point3D values are dropped).
     void restorePoints(const QVariantList& points);
@@ -81,8 +97,24 @@ public:
     // The row of the reference tooth in the orthodontic window's width table (-1: none).
     void setReferenceTooth(int64_t row);
 
+    // ---- Quiet edits: what the drawing derives ----
+    // The arch curve and the aligned points from the measured teeth (MXRuler::updateCurve).
+    void updateArch();
+    // The aligned points gone (their actors went).
+    void clearAlignment();
+    // The Bolton analysis of this (mandibular) ruler against `maxillary` (analysis::updateBolton).
+    void analyseBolton(MXRuler& maxillary, int64_t referenceRow);
+
 private:
+    // The ruler changed: announced for its window's kind.
+    void announce() const;
+    // The ruler's `field` set to `value`, then announced.
+    template <class T>
+    void assign(T MXRuler::*field, T value);
+
     MXRuler& ruler_;
+    const SRView* view_;
+    MXRuler::Kind kind_;
     UndoRegistration addUndo_;
     UndoRegistration deleteUndo_;
 };

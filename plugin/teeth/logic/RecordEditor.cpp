@@ -2,8 +2,10 @@
 
 #include <utility>
 
+#include "host/records/CPRCurvedPath.h"
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/plan/TransverseViewData.h"
+#include "plugin/teeth/logic/TeethAnnouncements.h"
 #include "plugin/teeth/logic/ToothArchCurve.h"
 
 namespace mx::teeth {
@@ -25,11 +27,13 @@ auto& gumList(Arch& arch, bool gap, RecordEditor::GumDimension dimension) {
 
 }  // namespace
 
-RecordEditor::RecordEditor(std::shared_ptr<MX3DTeeth> arch, UndoRegistration undo, Announcement announce)
-    : arch_(std::move(arch)), undo_(std::move(undo)), announce_(std::move(announce)) {}
+RecordEditor::RecordEditor(std::shared_ptr<MX3DTeeth> arch, UndoRegistration undo, FollowUp followUp, const void* view)
+    : arch_(std::move(arch)), undo_(std::move(undo)), followUp_(std::move(followUp)), view_(view) {}
 
 void RecordEditor::announce() const {
-    if (arch_ && announce_) announce_();
+    if (!arch_) return;
+    if (followUp_) followUp_();
+    Announcements::announce(view_, Announcements::Kinds(TeethChange::Changed));
 }
 
 template <class T>
@@ -183,5 +187,92 @@ void RecordEditor::setPinOffset(TransverseViewData& pin, PinOffset offset, doubl
     case PinOffset::GumVestibular: pin.setApcGumVestibularOffset(value); break;
     }
 }
+
+// ---- The view's layout of the arch ------------------------------------------------------------------
+
+bool RecordEditor::buildUserCurve(const QVariantList& points, double scale) {
+    if (!arch_) return false;
+    arch_->curvedPath.reset();
+    arch_->scale = scale;
+    arch_->curvedPath = std::make_unique<CPRCurvedPath>();
+    if (!arch_->userCurvedPath) ArchCurve(arch_->curvedPath.get()).mx_buildUserTeethCurvedPathWithPositionArray(points, *arch_);
+    return arch_->userCurvedPath != nullptr;
+}
+
+bool RecordEditor::buildNodeCurve() {
+    if (!arch_) return false;
+    arch_->curvedPath = arch_->userCurvedPath ? arch_->userCurvedPath->copy() : nullptr;
+    if (arch_->curvedPath) ArchCurve(arch_->curvedPath.get()).mx_build15NodesToothCurvedPathWithMxTeeth(*arch_);
+    return arch_->curvedPath && arch_->curvedPath->nodeCount() > 0;
+}
+
+void RecordEditor::dropUserCurve() {
+    if (arch_) arch_->userCurvedPath.reset();
+}
+
+void RecordEditor::startLayout() {
+    if (!arch_) return;
+    arch_->widths.clear();
+    arch_->actorForToothNumber.clear();
+}
+
+void RecordEditor::placeTooth(const QString& toothNumber, const QVariantList& pose, int actorIndex) {
+    if (!arch_) return;
+    arch_->toothPropsDictionary.insert(toothNumber, pose);
+    arch_->actorForToothNumber.insert(toothNumber, actorIndex);
+}
+
+void RecordEditor::setWidths(const QVariantList& widths) {
+    if (arch_) arch_->widths = widths;
+}
+
+void RecordEditor::setWidthSum(double sum) {
+    if (arch_) arch_->widthSum = sum;
+}
+
+void RecordEditor::setCustomPosition(const QString& toothNumber, const QVariantList& extra) {
+    if (!arch_) return;
+    if (!extra.isEmpty())
+        arch_->toothExtraPropsDictionary.insert(toothNumber, extra);
+    else
+        arch_->toothExtraPropsDictionary.remove(toothNumber);
+}
+
+void RecordEditor::forgetTooth(const QString& toothNumber) {
+    if (!arch_) return;
+    arch_->toothPropsDictionary.remove(toothNumber);
+    arch_->toothExtraPropsDictionary.remove(toothNumber);
+}
+
+void RecordEditor::resetArch() {
+    if (arch_) arch_->reset();
+}
+
+void RecordEditor::setGumCurves(std::array<std::unique_ptr<CPRCurvedPath>, 5> curves) {
+    if (!arch_) return;
+    std::unique_ptr<CPRCurvedPath>* fields[5] = {&arch_->gumCurvedPath, &arch_->gumCurvedPath2, &arch_->gumCurvedPath3, &arch_->gumCurvedPath4,
+                                                 &arch_->gumCurvedPath5};
+    for (size_t c = 0; c < curves.size(); ++c) *fields[c] = std::move(curves[c]);
+}
+
+void RecordEditor::fitGumLists() {
+    if (arch_) arch_->checkGumShapeArrays();
+}
+
+// ---- The view's teeth -------------------------------------------------------------------------------
+
+void RecordEditor::teethChanged(const void* view) { Announcements::announce(view, Announcements::Kinds(TeethChange::Changed)); }
+
+void RecordEditor::toothSelected(const void* view, const QString& shapeNumber) {
+    Announcements::announce(view, Announcements::Kinds(TeethChange::ToothSelected) | Announcements::Kinds(TeethChange::Changed), shapeNumber);
+}
+
+void RecordEditor::addToothStopped(const void* view) { Announcements::announce(view, Announcements::Kinds(TeethChange::AddToothStopped)); }
+
+void RecordEditor::archPointsStopped(const void* view) { Announcements::announce(view, Announcements::Kinds(TeethChange::ArchPointsStopped)); }
+
+void RecordEditor::archLaidOut(const void* view) { Announcements::announce(view, Announcements::Kinds(TeethChange::ArchLaidOut)); }
+
+void RecordEditor::crownChanged(const void* view) { Announcements::announce(view, Announcements::Kinds(TeethChange::CrownChanged)); }
 
 }  // namespace mx::teeth

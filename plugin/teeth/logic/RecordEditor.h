@@ -1,28 +1,44 @@
 #pragma once
-// teeth::RecordEditor — the record edits the tooth window makes (they were the window's own): the
-// tooth arch's count of teeth, tooth shape, automatic scale, jaw, position, tilt and shape values,
-// X offsets (one node, a pair, made symmetrical along the arch's curve, reset), the resets of the
-// position and shape values, the gum bar (shown, its overall dimensions, an entry of a per-tooth or
-// per-gap list) and the anchor-pin connectors (on, attached; per pin its discard flag and offsets,
-// kept in the pin's section record). The window shows the records and forwards the user's edits
-// here; rebuilding the arch, the gum bar and the connectors stays the 3D view's.
+// teeth::RecordEditor — the one writer of a view's tooth arch record (MX3DTeeth) and the one that
+// announces the changes of the view's teeth (teeth::Announcements, whose announce only this class
+// reaches). The tooth window's edits (the count of teeth, tooth shape, automatic scale, jaw,
+// position, tilt and shape values, X offsets of one node, a pair, made symmetrical along the
+// arch's curve or reset, the resets of the position and shape values, the gum bar shown, its
+// overall dimensions and an entry of a per-tooth or per-gap list, the anchor-pin connectors on and
+// attached and, per pin, its discard flag and offsets kept in the pin's section record), the view's
+// layout of the arch along its curve, the teeth's custom positions and the gum bar's curves call its
+// named edits; nothing else writes the record's fields or announces the view's teeth. Rebuilding the
+// arch's teeth, the gum bar and the connectors stays the 3D view's.
+//
+// Three kinds of edit:
+//   - Arch edits (from the count of teeth to the resets below, setMaxillary aside): the record
+//     changes, then the follow-up given at construction runs (the one who made the editor lays the
+//     arch out anew in it, teeth::Arch::editor), then Changed is announced for the view given at
+//     construction. An editor without a view announces nothing; an edit without an arch changes
+//     and announces nothing.
+//   - Announcing edits of the view's teeth (static: they write no record field): the roles of the
+//     view tell with them what they changed (teeth added, deleted, restored, scaled or moved, a
+//     tooth selected, a tool mode ended, the arch laid out anew, the temporary crown's options),
+//     once their work is done. Batched (platform::Announcements): one user action is one delivery.
+//   - Quiet edits: the jaw, the gum bar's and the connectors' values and the view's layout of the
+//     arch (its curve, its teeth's poses, widths and custom positions, the gum curves), written as
+//     the work writes them; the work they are part of announces (or not) when it ends.
 //
 // Only the edits named so register an undo snapshot of the arch (the registration given at
 // construction), and they take it before the record changes. An arch edit made by a slider's press
 // has its snapshot taken by the view's arch layout that follows it (teeth::Arch::editor); the
-// other edits leave any snapshot to the caller. An edit without an arch changes nothing.
-//
-// Given a follow-up at construction, each edit of the arch of teeth (the edits from the count of
-// teeth to the resets below, setMaxillary aside) calls it once the record changed: the one who
-// made the editor lays the arch out anew in it and announces the change (teeth::Arch::editor). The
-// gum bar's and the connectors' edits call nothing.
+// other edits leave any snapshot to the caller.
 //
 // Made on the spot on the view's arch record; keeps no state of its own. Main thread only.
 #include <QString>
 #include <QVariantList>
 
+#include <array>
+
 #include <functional>
 #include <memory>
+
+class CPRCurvedPath;
 
 namespace mx {
 
@@ -36,12 +52,12 @@ public:
     // One undo snapshot of the arch (teeth::Undo::registerArchChange).
     using UndoRegistration = std::function<void()>;
 
-    // An edit of the arch of teeth was made (on an arch).
-    using Announcement = std::function<void()>;
+    // What follows an edit of the arch of teeth (on an arch), before it is announced.
+    using FollowUp = std::function<void()>;
 
     // `arch` may be null (every arch edit is then passed over, announcing nothing); `undo` and
-    // `announce` may be empty.
-    RecordEditor(std::shared_ptr<MX3DTeeth> arch, UndoRegistration undo, Announcement announce = {});
+    // `followUp` may be empty; `view` (an SRView*, taken as an address only) null: nothing announced.
+    RecordEditor(std::shared_ptr<MX3DTeeth> arch, UndoRegistration undo, FollowUp followUp = {}, const void* view = nullptr);
 
     // The arch exists, and has been laid out along a curve.
     bool hasArch() const { return arch_ != nullptr; }
@@ -115,8 +131,47 @@ public:
     static void setPinDiscarded(TransverseViewData& pin, bool discarded);
     static void setPinOffset(TransverseViewData& pin, PinOffset offset, double value);
 
+    // ---- The view's layout of the arch (quiet) ----
+    // The curve rebuilt from the teeth-path points (platform::Point3D values) for teeth of scale
+    // `scale` (x): the arch's curve emptied, the user's curve built from the points unless there is
+    // one. False when there is still no user's curve.
+    bool buildUserCurve(const QVariantList& points, double scale);
+    // The arch's curve: the user's curve made a 15-node tooth curve. False when it has no node.
+    bool buildNodeCurve();
+    // The user's curve goes (the points changed).
+    void dropUserCurve();
+    // A layout starts: the widths and the teeth's actor indices of the last one go.
+    void startLayout();
+    // Tooth `toothNumber` laid out with `pose` (its actor's own props), the arch's actor `actorIndex`.
+    void placeTooth(const QString& toothNumber, const QVariantList& pose, int actorIndex);
+    // The layout's widths (of the teeth placed), and their sum once every tooth was placed.
+    void setWidths(const QVariantList& widths);
+    void setWidthSum(double sum);
+    // The custom position of tooth `toothNumber` (its extra props); none (empty) removes it.
+    void setCustomPosition(const QString& toothNumber, const QVariantList& extra);
+    // Tooth `toothNumber` back on its place: its pose and custom position go.
+    void forgetTooth(const QString& toothNumber);
+    // The arch's settings back to their defaults (the arch deleted).
+    void resetArch();
+    // The gum bar's five curves, and its per-tooth and per-gap lists fitted to the count of teeth.
+    void setGumCurves(std::array<std::unique_ptr<CPRCurvedPath>, 5> curves);
+    void fitGumLists();
+
+    // ---- The view's teeth (announced for `view`, an SRView*; nothing for a null view) ----
+    // The teeth changed: added, deleted, restored, reshaped, scaled, moved, a tool mode.
+    static void teethChanged(const void* view);
+    // A tooth became the selected one (its shape number shown): the teeth changed with it.
+    static void toothSelected(const void* view, const QString& shapeNumber);
+    // The add-a-tooth mode ended / the teeth-path point entry ended.
+    static void addToothStopped(const void* view);
+    static void archPointsStopped(const void* view);
+    // The arch's teeth were laid out anew along its curve.
+    static void archLaidOut(const void* view);
+    // The temporary crown's options, the crown or its build's end.
+    static void crownChanged(const void* view);
+
 private:
-    // The arch edit is made: announced when there is an arch.
+    // The arch edit is made: followed up and announced when there is an arch.
     void announce() const;
     // The arch's `field` set to `value` (when there is an arch), then announced.
     template <class T>
@@ -124,7 +179,8 @@ private:
 
     std::shared_ptr<MX3DTeeth> arch_;
     UndoRegistration undo_;
-    Announcement announce_;
+    FollowUp followUp_;
+    const void* view_;
 };
 
 }  // namespace teeth

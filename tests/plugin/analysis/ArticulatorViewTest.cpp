@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTest>
 
 #include <array>
 #include <cmath>
@@ -29,6 +30,7 @@
 #include "plugin/analysis/AnalysisTools.h"
 #include "plugin/analysis/MXArticulatorWindowController.h"
 #include "plugin/analysis/SRViewMXArticulator.h"
+#include "plugin/analysis/logic/AnalysisAnnouncements.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/models/ModelsFiles.h"
 #include "plugin/models/ModelsJaw.h"
@@ -40,6 +42,7 @@
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/plugin/PanelDriving.h"
+#include "tests/support/plugin/AnnouncementCount.h"
 #include "tests/support/plugin/RefreshChecks.h"
 #include "tests/support/plugin/ModelMeshes.h"
 #include "tests/support/plugin/SRViewFixture.h"
@@ -155,6 +158,7 @@ TEST_F(ArticulatorView, ThreePicksSetTheArticulatorAndEndThePicking) {
     ASSERT_EQ(before, mx::MXSRToolSmileLine);
 
     window->window()->findChild<QPushButton*>(QStringLiteral("addOcclusalPointsButton"))->click();
+    mxtest::clock().drain();
     EXPECT_TRUE(articulator().isAddingOcclusalPoints());
     EXPECT_EQ(tools.mx_getMXCurrentTool(), mx::MXSRToolOcclusalPoint);
     EXPECT_TRUE(articulator().articulatorActors().isEmpty());
@@ -183,6 +187,7 @@ TEST_F(ArticulatorView, BackspaceAfterTwoPicksGivesTheStartValues) {
     ASSERT_TRUE(model()->setAngleZ(7));
     window->configure();
     window->openingSlider()->setValue(80);
+    mxtest::clock().drain();
     expectAntagonistFollows("opened");
     articulator().startAddingPoints();
     pick({-22, 12, 8});
@@ -203,8 +208,41 @@ TEST_F(ArticulatorView, BackspaceAfterTwoPicksGivesTheStartValues) {
     // The window's sliders still move the articulator drawn in the view.
     articulator().endAddingPoints();
     window->openingSlider()->setValue(50);
+    mxtest::clock().drain();
     EXPECT_DOUBLE_EQ(model()->biteOpening(), 5.0);
     expectAntagonistFollows("slider after backspace");
+}
+
+// One key on the opening slider is one announcement of the articulator: the opening takes the
+// slider's step, the antagonist follows and the field shows the value. A value the articulator
+// refuses is no announcement and leaves the articulator as it was. The refresh the announcement
+// brings changes nothing in the view (the antagonist, the articulator's actors) or the articulator.
+TEST_F(ArticulatorView, OneKeyIsOneAnnouncementTheAntagonistFollowsAndTheRefreshChangesNothing) {
+    MXArticulatorWindowController* window = start();
+    ASSERT_NE(window, nullptr);
+    window->window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->window()));
+    QSlider* opening = window->openingSlider();
+    const double step = opening->singleStep() / MXArticulatorWindowController::kSliderStepsPerUnit;
+    EXPECT_EQ(announcefx::announcementsDuring(mx::MXAnalysisDidChangeNotification, view, [&] { QTest::keyClick(opening, Qt::Key_Right); }), 1);
+    EXPECT_DOUBLE_EQ(model()->biteOpening(), step);
+    expectAntagonistFollows("one key");
+    EXPECT_EQ(window->field("openingTextField")->text(), MXArticulatorWindowController::numberText(step));
+    // A typed value the articulator refuses (no geometry for it): nothing announced, the
+    // articulator keeps its values and the field shows the kept one again.
+    const QVariantList before = model()->getArticulatorProperties();
+    QLineEdit* field = window->field("intercondylarDistanceTextField");
+    EXPECT_EQ(announcefx::announcementsDuring(mx::MXAnalysisDidChangeNotification, view, [&] {
+                  field->setText(QStringLiteral("210"));
+                  QTest::keyClick(field, Qt::Key_Return);
+              }),
+              0);
+    EXPECT_EQ(model()->getArticulatorProperties(), before);
+    EXPECT_EQ(field->text(), MXArticulatorWindowController::numberText(model()->interCondylarDistance()));
+    const auto articulatorBytes = [this] { return QVariant(model()->getArticulatorProperties()).toString().toUtf8() + QByteArray::number(model()->interCondylarDistance()); };
+    EXPECT_TRUE(refreshfx::refreshChangesNothing({view, articulatorBytes, nullptr},
+                                                 refreshfx::announcedTo(mx::MXAnalysisDidChangeNotification, view,
+                                                                        platform::Announcements::Kinds(mx::analysis::AnalysisChange::Articulator))));
 }
 
 // Every control of the window gives its value to the articulator; accepted values move the
@@ -213,6 +251,7 @@ TEST_F(ArticulatorView, ControlsMoveTheAntagonistAndRefuseValuesWithoutGeometry)
     MXArticulatorWindowController* window = start();
     ASSERT_NE(window, nullptr);
     window->openingSlider()->setValue(100);
+    mxtest::clock().drain();
     EXPECT_DOUBLE_EQ(model()->biteOpening(), 10.0);
     expectAntagonistFollows("opening slider");
     // The worked example: the incisal point moves by (0, -4.825, 8.759).
@@ -223,9 +262,11 @@ TEST_F(ArticulatorView, ControlsMoveTheAntagonistAndRefuseValuesWithoutGeometry)
     EXPECT_EQ(window->field("openingTextField")->text(), QStringLiteral("10"));
 
     window->protrusionSlider()->setValue(15);
+    mxtest::clock().drain();
     EXPECT_DOUBLE_EQ(model()->biteProtrusion(), 1.5);
     expectAntagonistFollows("protrusion slider");
     window->laterotrusionSlider()->setValue(-30);
+    mxtest::clock().drain();
     EXPECT_DOUBLE_EQ(model()->biteLaterotrusion(), -3.0);
     expectAntagonistFollows("laterotrusion slider");
 
@@ -279,12 +320,14 @@ TEST_F(ArticulatorView, ControlsMoveTheAntagonistAndRefuseValuesWithoutGeometry)
 
     // Steppers: their value into the field, then as typed; a refused step springs back.
     window->stepper("sideShiftStepper")->setValue(4.5);
+    mxtest::clock().drain();
     EXPECT_DOUBLE_EQ(model()->sideShift(), 4.5);
     EXPECT_EQ(window->field("sideShiftTextField")->text(), QStringLiteral("4.5"));
     expectAntagonistFollows("side shift stepper");
     const Point3D before = antagonistPosition();
     // A side of 50.2 (condyles 100 apart) leaves the triangle too low for an opening of 12.5.
     window->stepper("bonwillSideDistanceStepper")->setValue(50.2);
+    mxtest::clock().drain();
     EXPECT_DOUBLE_EQ(model()->bonwillSideDistance(), 110.0);
     EXPECT_EQ(window->field("bonwillSideDistanceTextField")->text(), QStringLiteral("110"));
     EXPECT_DOUBLE_EQ(window->stepper("bonwillSideDistanceStepper")->value(), 110.0);
@@ -395,14 +438,18 @@ TEST_F(ArticulatorView, AntagonistTurnsAboutTheCondyles) {
         ASSERT_NE(window, nullptr);
         if (c.picked) {
             window->window()->findChild<QPushButton*>(QStringLiteral("addOcclusalPointsButton"))->click();
+            mxtest::clock().drain();
             for (const Point3D& p : {Point3D(-22, 12, 8), Point3D(1, -30, 2), Point3D(21, 14, 9)}) pick(p);
             ASSERT_EQ(model()->bonwillPoint(), Point3D(1, -30, 2));
         }
         window->stepper("sagittalAngleStepper")->setValue(c.sagittalAngle);
+        mxtest::clock().drain();
         ASSERT_DOUBLE_EQ(model()->angleZ(), c.sagittalAngle);
         ASSERT_EQ(model()->isMaxillary(), c.maxillary);
         window->openingSlider()->setValue(c.opening);
+        mxtest::clock().drain();
         window->protrusionSlider()->setValue(c.protrusion);
+        mxtest::clock().drain();
         window->laterotrusionSlider()->setValue(c.laterotrusion);
         mxtest::clock().drain();
         ASSERT_DOUBLE_EQ(model()->biteOpening(), c.opening / 10.0);
@@ -416,8 +463,11 @@ TEST_F(ArticulatorView, AntagonistTurnsAboutTheCondyles) {
                   0.1);
 
         window->openingSlider()->setValue(0);
+        mxtest::clock().drain();
         window->protrusionSlider()->setValue(0);
+        mxtest::clock().drain();
         window->laterotrusionSlider()->setValue(0);
+        mxtest::clock().drain();
         expectAntagonistAtRest("sliders back at 0");
         mx::view3d::Tools::find(mx::MXSRToolOcclusalPoint)->deleteKey(view);
     }
@@ -426,8 +476,11 @@ TEST_F(ArticulatorView, AntagonistTurnsAboutTheCondyles) {
 TEST_F(ArticulatorView, AntagonistIsWrittenAtRestAndStaysOpenOnScreen) {
     MXArticulatorWindowController* window = start();
     window->openingSlider()->setValue(100);
+    mxtest::clock().drain();
     window->protrusionSlider()->setValue(25);
+    mxtest::clock().drain();
     window->laterotrusionSlider()->setValue(20);
+    mxtest::clock().drain();
     const QVariantList open = model()->getArticulatorProperties();
     vtkNew<vtkMatrix4x4> openMatrix;
     openMatrix->DeepCopy(antagonist()->GetMatrix());
@@ -459,7 +512,9 @@ TEST_F(ArticulatorView, AntagonistIsWrittenAtRestAndStaysOpenOnScreen) {
 TEST_F(ArticulatorView, ASecondResetKeepsTheMovementsOfTheFirst) {
     MXArticulatorWindowController* window = start();
     window->openingSlider()->setValue(120);
+    mxtest::clock().drain();
     window->laterotrusionSlider()->setValue(-25);
+    mxtest::clock().drain();
     const QVariantList open = model()->getArticulatorProperties();
     articulator().resetOpeningForArchive();
     expectAntagonistAtRest("first reset");
@@ -493,6 +548,7 @@ TEST_F(ArticulatorView, WindowIsReusedAndClosesWithThe3DWindow) {
     EXPECT_FALSE(window->isVisible());
     // Once the 3D window is gone its controls act on nothing.
     window->openingSlider()->setValue(200);
+    mxtest::clock().drain();
     window->addOcclusalPoints();
     mxtest::clock().drain();
     EXPECT_EQ(model()->getArticulatorProperties(), values);
@@ -593,6 +649,7 @@ TEST_F(ArticulatorView, TheOcclusalPlaneStandsOnThePickedPoints) {
         MXArticulatorWindowController* window = start();
         ASSERT_NE(window, nullptr);
         window->window()->findChild<QPushButton*>(QStringLiteral("addOcclusalPointsButton"))->click();
+        mxtest::clock().drain();
         for (const Point3D& p : c.picks) pick(p);
         mxtest::clock().drain();
         EXPECT_EQ(model()->isMaxillary(), c.maxillary);

@@ -36,6 +36,7 @@
 #include "plugin/analysis/MXOrthoRulerWindowController.h"
 #include "plugin/analysis/MXRulerWindowController.h"
 #include "plugin/analysis/RulerSet.h"
+#include "plugin/analysis/logic/AnalysisAnnouncements.h"
 #include "plugin/analysis/RulerWindows.h"
 #include "plugin/analysis/SRViewMXRuler.h"
 #include "plugin/core/MXUndoManager.h"
@@ -77,11 +78,12 @@ protected:
 
     SRViewMXRuler rulers() const { return SRViewMXRuler(view); }
     void selectTool(long tool) { SRControllerMXAdd(filter->srController()).mx_selectToolsMatrixCellWithTag(int(tool)); }
-    // Points put straight into a ruler, then drawn (so each has its marker) and shown (the window
-    // shows the drawing's announcement once the main queue is drained).
+    // Points put straight into a ruler, then drawn (so each has its marker) and told as the rulers'
+    // editor tells (the window shows the announcement once the main queue is drained).
     void setPoints(MXRuler* ruler, int count) {
         ruler->point3DPositionArray() = archPoints(count);
         rulers().displayMeasure();
+        refreshfx::announcedTo(mx::MXAnalysisDidChangeNotification, view, platform::Announcements::Kinds(mx::analysis::AnalysisChange::OrthodonticRulers))();
         mxtest::clock().drain();
     }
     // Points picked on the current ruler, as the user does (each one moves the last measure);
@@ -227,6 +229,7 @@ TEST_F(OrthoRulerWindow, TabViewsStayOnOneJaw) {
         ASSERT_NE(item, nullptr);
         QTabWidget* tabs = QString::fromLatin1(s.chosen).endsWith(QLatin1Char('2')) ? window->tabView2() : window->tabView();
         tabs->setCurrentWidget(item);
+        mxtest::clock().drain();
         EXPECT_EQ(window->tabView()->currentWidget(), window->tabItem(s.first));
         EXPECT_EQ(window->tabView2()->currentWidget(), window->tabItem(s.second));
         EXPECT_EQ(rulers().currentRulerIndex(), s.current);
@@ -249,6 +252,7 @@ TEST_F(OrthoRulerWindow, MeasureTableOfTheCurrentRuler) {
 
     // The maxillary ruler: its own rows, numbered from 16.
     window->tabView()->setCurrentWidget(window->tabItem("tabViewMaxillary"));
+    mxtest::clock().drain();
     ASSERT_EQ(table->rowCount(), 2);
     EXPECT_EQ(window->cellText(table, 0, 0), QStringLiteral("16"));
     EXPECT_EQ(window->cellText(table, 1, 0), QStringLiteral("15"));
@@ -256,16 +260,19 @@ TEST_F(OrthoRulerWindow, MeasureTableOfTheCurrentRuler) {
 
     // Choosing a row selects its measure.
     table->selectRow(0);
+    mxtest::clock().drain();
     EXPECT_EQ(rulers().getRuler2()->indexOfSelectedMeasure, 0);
     EXPECT_EQ(table->selectedRanges().first().topRow(), 0);
 
     // A delete button deletes its tooth's two points; delete all empties the ruler.
     const QVariantList points = rulers().getRuler2()->point3DPositionArray();
     window->deleteButtonAtRow(0)->click();
+    mxtest::clock().drain();
     filter->undoManager()->undoManager()->endGrouping();
     EXPECT_EQ(rulers().getRuler2()->point3DPositionArray(), points.mid(2, 2));
     EXPECT_EQ(table->rowCount(), 1);
     window->deleteButton2()->click();
+    mxtest::clock().drain();
     EXPECT_EQ(rulers().getRuler2()->pointCount(), 0);
     EXPECT_EQ(table->rowCount(), 0);
     EXPECT_EQ(rulers().getRuler1()->pointCount(), 6);
@@ -278,23 +285,29 @@ TEST_F(OrthoRulerWindow, CheckBoxesAndLevelling) {
     EXPECT_EQ(actors.measurePoint3DActorArray.size(), 4);
 
     window->showMeasuresCheckBox()->setChecked(false);
+    mxtest::clock().drain();
     EXPECT_FALSE(r1->showMeasures);
     EXPECT_EQ(actors.measurePoint3DActorArray.size(), 0);
     window->showMeasuresCheckBox()->setChecked(true);
+    mxtest::clock().drain();
     EXPECT_TRUE(r1->showMeasures);
     EXPECT_EQ(actors.measurePoint3DActorArray.size(), 4);
 
     window->showCurveCheckBox()->setChecked(true);
+    mxtest::clock().drain();
     EXPECT_TRUE(r1->isCurveEnabled);
     // The curve box follows the ruler shown.
     window->tabView()->setCurrentWidget(window->tabItem("tabViewMaxillary"));
+    mxtest::clock().drain();
     EXPECT_FALSE(window->showCurveCheckBox()->isChecked());
     window->tabView()->setCurrentWidget(window->tabItem("tabViewMandibular"));
+    mxtest::clock().drain();
     EXPECT_TRUE(window->showCurveCheckBox()->isChecked());
 
     // Levelling moves every z to the mean of itself and its neighbours.
     const double middleZ = (r1->pointAtIndex(0).z + r1->pointAtIndex(1).z + r1->pointAtIndex(2).z) / 3.0;
     window->levelButton()->click();
+    mxtest::clock().drain();
     EXPECT_NEAR(r1->pointAtIndex(1).z, middleZ, 1e-9);
 }
 
@@ -317,6 +330,7 @@ TEST_F(OrthoRulerWindow, SlidersWriteTheCurrentRulersSettings) {
     };
     for (const char* jaw : {"tabViewMandibular", "tabViewMaxillary"}) {
         window->tabView()->setCurrentWidget(window->tabItem(jaw));
+        mxtest::clock().drain();
         MXRuler* current = rulers().getRuler();
         MXRuler* other = current == rulers().getRuler1() ? rulers().getRuler2() : rulers().getRuler1();
         for (const auto& c : cases) {
@@ -325,6 +339,7 @@ TEST_F(OrthoRulerWindow, SlidersWriteTheCurrentRulersSettings) {
             ASSERT_NE(slider, nullptr);
             const double before = (other->*c.field)();
             slider->setValue(c.position);
+            mxtest::clock().drain();
             EXPECT_NEAR((current->*c.field)(), c.value, 1e-12);
             EXPECT_EQ((other->*c.field)(), before);
             if (c.textField) {
@@ -336,6 +351,7 @@ TEST_F(OrthoRulerWindow, SlidersWriteTheCurrentRulersSettings) {
     MXRuler* r1 = rulers().getRuler1();
     r1->setAligning(1.0);
     window->tabView()->setCurrentWidget(window->tabItem("tabViewMandibular"));
+    mxtest::clock().drain();
     EXPECT_EQ(window->slider("aligningSlider")->value(), 10);
     EXPECT_EQ(window->slider("midlineSlider")->value(), 30);
 }
@@ -374,10 +390,14 @@ TEST_F(OrthoRulerWindow, StrippingSlidersStripTheSideTheyName) {
         SCOPED_TRACE(std::string(c.jaw) + (c.pickedFromTheRight ? ", picked from the right" : ", picked from the left") +
                      (c.rightSlider ? ", right slider" : ", left slider"));
         window->tabView()->setCurrentWidget(window->tabItem(c.jaw));
+        mxtest::clock().drain();
         MXRuler* ruler = rulers().getRuler();
         right->setValue(0);
+        mxtest::clock().drain();
         left->setValue(0);
+        mxtest::clock().drain();
         window->deleteButton2()->click();
+        mxtest::clock().drain();
         pickPoints(24, !c.pickedFromTheRight);
         ASSERT_EQ(ruler->measureCount(), 12);
         const QVariantList before = ruler->alignCurvePoint3DPositionArray;
@@ -386,6 +406,7 @@ TEST_F(OrthoRulerWindow, StrippingSlidersStripTheSideTheyName) {
         const platform::Point3D midline = before.at(m).value<platform::Point3D>();
 
         (c.rightSlider ? right : left)->setValue(5);
+        mxtest::clock().drain();
         EXPECT_DOUBLE_EQ(c.rightSlider ? ruler->stripping() : ruler->strippingRight(), 5.0);
         const QVariantList after = ruler->alignCurvePoint3DPositionArray;
         ASSERT_EQ(after.size(), before.size());
@@ -408,6 +429,7 @@ TEST_F(OrthoRulerWindow, StrippingSlidersStripTheSideTheyName) {
         EXPECT_EQ(moved, 6);
         EXPECT_EQ(kept, 6);
         (c.rightSlider ? right : left)->setValue(0);
+        mxtest::clock().drain();
     }
 }
 
@@ -418,6 +440,7 @@ TEST_F(OrthoRulerWindow, RangePopUpSetsRuler1sRange) {
     ASSERT_EQ(range->count(), 4);
     EXPECT_EQ(range->currentIndex(), 0);
     range->setCurrentIndex(3);
+    mxtest::clock().drain();
     EXPECT_EQ(r1->orthoRange(), 3);
     QStringList shown;
     for (int row = 0; row < window->tableView2()->rowCount(); ++row) shown << window->cellText(window->tableView2(), row, 0);
@@ -425,7 +448,9 @@ TEST_F(OrthoRulerWindow, RangePopUpSetsRuler1sRange) {
 
     // From the maxillary tab the pop-up still sets (and shows) ruler 1's range.
     window->tabView()->setCurrentWidget(window->tabItem("tabViewMaxillary"));
+    mxtest::clock().drain();
     range->setCurrentIndex(1);
+    mxtest::clock().drain();
     EXPECT_EQ(r1->orthoRange(), 1);
     EXPECT_EQ(rulers().getRuler2()->orthoRange(), 0);
     r1->setOrthoRange(2);
@@ -444,6 +469,7 @@ TEST_F(OrthoRulerWindow, FirstAndLastToothPopUps) {
 
     // Five measures from measure 3: the last tooth can only be the fifth.
     start->setCurrentIndex(3);
+    mxtest::clock().drain();
     EXPECT_EQ(r1->startMeasure, 3);
     EXPECT_EQ(r1->endMeasure, 4);
     EXPECT_EQ(start->currentIndex(), 3);
@@ -452,9 +478,11 @@ TEST_F(OrthoRulerWindow, FirstAndLastToothPopUps) {
 
     // From measure 1 the last tooth item titled 3 is measure 2.
     start->setCurrentIndex(1);
+    mxtest::clock().drain();
     EXPECT_EQ(items(end), QStringList({"3", "4", "5"}));
     EXPECT_EQ(end->currentText(), QStringLiteral("5"));
     end->setCurrentIndex(0);
+    mxtest::clock().drain();
     EXPECT_EQ(r1->startMeasure, 1);
     EXPECT_EQ(r1->endMeasure, 2);
     EXPECT_EQ(end->currentText(), QStringLiteral("3"));
@@ -557,6 +585,7 @@ TEST_F(OrthoRulerWindow, WidthTableWarningAndReferenceTooth) {
 
     // Choosing a row makes it the reference tooth of both jaws.
     table->selectRow(5);
+    mxtest::clock().drain();
     EXPECT_EQ(rulers().getRuler1()->indexOfReferenceTooth, 5);
     EXPECT_EQ(rulers().getRuler2()->indexOfReferenceTooth, 5);
 }
@@ -567,6 +596,7 @@ TEST_F(OrthoRulerWindow, WidthTableWarningAndReferenceTooth) {
 TEST_F(OrthoRulerWindow, TablesShowEveryColumnWhole) {
     pickPoints(24);
     window->tabView()->setCurrentWidget(window->tabItem("tabViewMaxillary"));
+    mxtest::clock().drain();
     pickPoints(24);
     ASSERT_EQ(window->tableView3()->rowCount(), 24);
     ASSERT_EQ(window->tableView2()->rowCount(), 12);

@@ -7,14 +7,19 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
+#include <vtkProperty.h>
 
+#include "tests/support/plugin/AnnouncementCount.h"
 #include "tests/support/plugin/PanelUndoKeys.h"
 #include "tests/support/plugin/PluginFixture.h"
 #include "tests/support/plugin/RefreshChecks.h"
 #include "host/surface/SRView.h"
 #include "platform/BoxedValues.h"
 #include "platform/Events.h"
+#include "plugin/analysis/MXAnalysisViewState.h"
 #include "plugin/analysis/MXRulerWindowController.h"
+#include "plugin/analysis/logic/AnalysisAnnouncements.h"
 #include "plugin/analysis/RulerWindows.h"
 #include "plugin/analysis/SRViewMXRuler.h"
 #include "platform/UndoManager.h"
@@ -82,6 +87,7 @@ TEST_F(RulerWindow, RowsLengthsAndTotalByMode) {
 
     // Continuous: two rows at once, renumbered, selection cleared.
     window->continuousRadio()->setChecked(true);
+    mxtest::clock().drain();
     EXPECT_EQ(ruler->mode, MXRuler::Continuous);
     EXPECT_EQ(ruler->indexOfSelectedMeasure, -1);
     EXPECT_EQ(window->tableView1()->rowCount(), 2);
@@ -91,6 +97,7 @@ TEST_F(RulerWindow, RowsLengthsAndTotalByMode) {
     EXPECT_TRUE(window->tableView1()->selectedRanges().isEmpty());
 
     window->discontinuousRadio()->setChecked(true);
+    mxtest::clock().drain();
     EXPECT_EQ(ruler->mode, MXRuler::Paired);
     EXPECT_EQ(window->tableView1()->rowCount(), 1);
 }
@@ -103,17 +110,20 @@ TEST_F(RulerWindow, SelectionDeleteButtonsAndDeleteAll) {
     EXPECT_EQ(window->tableView1()->selectedRanges().first().topRow(), 1);
     // Choosing a row selects its measure.
     window->tableView1()->selectRow(0);
+    mxtest::clock().drain();
     EXPECT_EQ(ruler->indexOfSelectedMeasure, 0);
 
     // A row's delete button deletes that measure.
     const QVariantList points = ruler->point3DPositionArray();
     window->deleteButtonAtRow(0)->click();
+    mxtest::clock().drain();
     filter->undoManager()->undoManager()->endGrouping();
     EXPECT_EQ(ruler->point3DPositionArray(), points.mid(2, 2));
     EXPECT_EQ(window->tableView1()->rowCount(), 1);
     EXPECT_EQ(window->cellText(0, 1), QStringLiteral("5.0 mm"));
 
     window->deleteButton1()->click();
+    mxtest::clock().drain();
     filter->undoManager()->undoManager()->endGrouping();
     EXPECT_EQ(ruler->pointCount(), 0);
     EXPECT_EQ(window->tableView1()->rowCount(), 0);
@@ -135,6 +145,57 @@ TEST_F(RulerWindow, ShowsTheViewsEditsOnceAnnouncedAndItsRefreshOnlyShows) {
     EXPECT_EQ(window->tableView1()->rowCount(), 0);
     EXPECT_EQ(window->sumTextField1()->text(), QStringLiteral("0.0 mm"));
     EXPECT_TRUE(refreshfx::refreshOnlyShows(filter->undoManager(), [&] { window->configure(); }));
+}
+
+// One user action through the window's controls (a row clicked, the mode's radio clicked) is one
+// announcement of the general ruler; the ruler takes the edit, the view draws it (the chosen
+// measure's line magenta and thicker, the others cyan) and the window shows it. The refresh the
+// announcement brings changes nothing in the view or the ruler.
+TEST_F(RulerWindow, OneActionIsOneAnnouncementTheViewFollowsAndTheRefreshChangesNothing) {
+    addPoints(4);
+    window->window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->window()));
+    QTableWidget* table = window->tableView1();
+    ASSERT_EQ(table->rowCount(), 2);
+    const auto lineColour = [this](int measure) {
+        const MXActorArray& lines = MXSRViewPlanState::forView(view).feature<MXAnalysisViewState>().rulerActors[0].rulerLineActors;
+        double rgb[3] = {-1, -1, -1};
+        if (measure < lines.size()) lines.at(measure)->GetProperty()->GetColor(rgb);
+        return std::vector<double>(rgb, rgb + 3);
+    };
+    const std::vector<double> magenta{1, 0, 1}, cyan{0, 1, 1};
+    const QPoint row0 = table->visualItemRect(table->item(0, 0)).center();
+    EXPECT_EQ(announcefx::announcementsDuring(MXAnalysisDidChangeNotification, view,
+                                              [&] { QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, row0); }),
+              1);
+    EXPECT_EQ(ruler->indexOfSelectedMeasure, 0);
+    EXPECT_EQ(lineColour(0), magenta);
+    EXPECT_EQ(lineColour(1), cyan);
+    ASSERT_FALSE(table->selectedRanges().isEmpty());
+    EXPECT_EQ(table->selectedRanges().first().topRow(), 0);
+
+    // The continuous radio: one announcement, a row per gap (three) shown, nothing selected.
+    ASSERT_TRUE(window->discontinuousRadio()->isChecked());
+    EXPECT_EQ(announcefx::announcementsDuring(MXAnalysisDidChangeNotification, view,
+                                              [&] { QTest::mouseClick(window->continuousRadio(), Qt::LeftButton); }),
+              1);
+    EXPECT_EQ(ruler->mode, MXRuler::Continuous);
+    EXPECT_EQ(table->rowCount(), 3);
+    EXPECT_EQ(ruler->indexOfSelectedMeasure, -1);
+    EXPECT_EQ(lineColour(0), cyan);
+    EXPECT_EQ(lineColour(2), cyan);
+
+    const auto rulerBytes = [this] {
+        QString text = QStringLiteral("%1 %2 %3 %4").arg(ruler->mode).arg(ruler->indexOfSelectedMeasure).arg(ruler->showMeasures).arg(ruler->isActive);
+        for (qsizetype i = 0; i < ruler->pointCount(); ++i) {
+            const N3Vector p = ruler->pointAtIndex(i);
+            text += QStringLiteral(" %1,%2,%3").arg(p.x).arg(p.y).arg(p.z);
+        }
+        return text.toUtf8();
+    };
+    EXPECT_TRUE(refreshfx::refreshChangesNothing({view, rulerBytes, filter->undoManager()},
+                                                 refreshfx::announcedTo(MXAnalysisDidChangeNotification, view,
+                                                                        platform::Announcements::Kinds(analysis::AnalysisChange::GeneralRuler))));
 }
 
 TEST_F(RulerWindow, UndoKeysByExactModifierFlags) {

@@ -3,6 +3,7 @@
 // edit clears the plan only after the burned drill volumes were put back, or keeps the old curve.
 #include <QMouseEvent>
 #include <QSlider>
+#include <QTest>
 
 #include <cmath>
 
@@ -10,14 +11,17 @@
 #include "plugin/cpr/WorkspaceSplitViews.h"
 #include "plugin/cpr/WorkspaceViewHooks.h"
 #include "tests/support/plugin/ImplantFixture.h"
+#include "tests/support/plugin/AnnouncementCount.h"
 #include "tests/support/plugin/PanelDriving.h"
 #include "tests/support/plugin/RefreshChecks.h"
 #include "host/cpr/CPRMPRDCMView.h"
 #include "platform/Log.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/cpr/CurveEditGuard.h"
+#include "plugin/cpr/CurveHeightEditor.h"
 #include "plugin/cpr/CurveMove.h"
 #include "plugin/cpr/MXCPRViewContainerController.h"
+#include "plugin/cpr/WorkspaceAnnouncements.h"
 #include "plugin/implant/MXImplantDisplay.h"
 #include "plugin/services/MXGlobals.h"
 #include "plugin/services/MXCprServices.h"
@@ -76,7 +80,7 @@ TEST_F(CurveMove, ImplantAxesStayInPatientSpaceAndNervePointsFollow) {
         SCOPED_TRACE(dz);
         const double axisBefore = record->parentROI()->points().front()->y();
         const platform::Point2D nerveBefore = filter->cprRecords().nervePointDicLeft.value(nerveKey);
-        mx::cpr::CurveMove(*filter, filter->cprExtensions()).moveBy(dz);
+        mx::cpr::CurveHeightEditor(filter, filter->cprExtensions()).moveBy(dz);
         EXPECT_TRUE(mx::MXGlobals::curvedPathIsDragging);
         EXPECT_FALSE(filter->cprExtensions()->hooks().curvedPathIsMovingOnZAxis());
         double worst = 0.0;
@@ -99,16 +103,16 @@ TEST_F(CurveMove, ImplantAxesStayInPatientSpaceAndNervePointsFollow) {
 
 TEST_F(CurveMove, SmallMovesAndTheSlider) {
     const std::vector<double> heights = nodeHeights();
-    mx::cpr::CurveMove(*filter, filter->cprExtensions()).moveBy(0.009f);
+    mx::cpr::CurveHeightEditor(filter, filter->cprExtensions()).moveBy(0.009f);
     EXPECT_EQ(nodeHeights(), heights);
     EXPECT_FALSE(mx::MXGlobals::curvedPathIsDragging);
-    mx::cpr::CurveMove(*filter, filter->cprExtensions()).moveBy(0.01f);
+    mx::cpr::CurveHeightEditor(filter, filter->cprExtensions()).moveBy(0.01f);
     for (size_t i = 0; i < heights.size(); ++i) EXPECT_NEAR(nodeHeights()[i], heights[i] + 0.01, 1e-5);
     // The slider: a relative change r moves the curve by r x H / 2.
     const float h = mx::cpr::CurveMove(*filter, filter->cprExtensions()).mprImageHeightMm();
     ASSERT_GT(h, 10.0f);
     const float before = mx::cpr::CurveMove(*filter, filter->cprExtensions()).relativeHeight();
-    mx::cpr::CurveMove(*filter, filter->cprExtensions()).moveRelative(0.1f);
+    mx::cpr::CurveHeightEditor(filter, filter->cprExtensions()).moveRelative(0.1f);
     for (size_t i = 0; i < heights.size(); ++i) EXPECT_NEAR(nodeHeights()[i], heights[i] + 0.01 + 0.1 * h / 2.0, 1e-3);
     // The curve's place is counted downwards: a curve moved up by 0.1 has a place smaller by 0.1.
     EXPECT_NEAR(mx::cpr::CurveMove(*filter, filter->cprExtensions()).relativeHeight() - before, -0.1f, 1e-4);
@@ -121,7 +125,7 @@ TEST_F(CurveMove, TheHeightSliderMovesTheCurveWithItsKnob) {
     QSlider* slider = filter->cprExtensions()->splitViews().cprViewContainerController()->slider();
     ASSERT_NE(slider, nullptr);
     ASSERT_TRUE(pluginfx::processEventsUntil([&] { return slider->isVisible() && slider->height() > 200; }));
-    filter->cprExtensions()->commands().announceCurveHeight();
+    mx::cpr::CurveHeightEditor(filter, filter->cprExtensions()).curveLaidOut();
     mxtest::clock().drain();
     const float h = mx::cpr::CurveMove(*filter, filter->cprExtensions()).mprImageHeightMm();
     ASSERT_GT(h, 10.0f);
@@ -139,9 +143,8 @@ TEST_F(CurveMove, TheHeightSliderMovesTheCurveWithItsKnob) {
     image->convertPixX(0.0f, float(image->pheight()) / 2.0f, middleRow, true);
     for (const double above : {0.0, double(h) / 4.0}) {
         SCOPED_TRACE(above);
-        mx::cpr::CurveMove(*filter, filter->cprExtensions()).moveBy(float(double(middleRow[2]) + above - nodeHeights().front()));
-        // The workspace announces the curve's height; the slider follows once the queue is drained.
-        filter->cprExtensions()->commands().announceCurveHeight();
+        mx::cpr::CurveHeightEditor(filter, filter->cprExtensions()).moveBy(float(double(middleRow[2]) + above - nodeHeights().front()));
+        // The move announces the curve's height; the slider follows once the queue is drained.
         mxtest::clock().drain();
         EXPECT_NEAR(slider->value(), -above / (h / 2.0) * 1000.0, 2.0);
     }
@@ -168,13 +171,42 @@ TEST_F(CurveMove, TheHeightSliderMovesTheCurveWithItsKnob) {
         for (size_t i = 0; i < heights.size(); ++i) EXPECT_NEAR(nodeHeights()[i] - heights[i], dz, 1e-4);
         // The slider shown again on the curve (as after a release on a transverse view): the knob stays.
         const int kept = slider->value();
-        filter->cprExtensions()->commands().announceCurveHeight();
+        mx::cpr::CurveHeightEditor(filter, filter->cprExtensions()).curveLaidOut();
         mxtest::clock().drain();
         EXPECT_NEAR(slider->value(), kept, 1);
     }
     // The container's refresh takes no undo step and announces nothing.
     mx::MXCPRViewContainerController* container = filter->cprExtensions()->splitViews().cprViewContainerController();
     EXPECT_TRUE(refreshfx::refreshOnlyShows(filter->undoManager(), [&] { container->configure(); }));
+}
+
+// One key on the height slider is one announcement of the curve's height: the curve (every node)
+// moves by the slider's step in relative height and the knob stays on it; the refresh the
+// announcement brings moves neither the curve nor the knob.
+TEST_F(CurveMove, OneSliderKeyIsOneAnnouncementTheCurveFollowsAndTheRefreshChangesNothing) {
+    QSlider* slider = filter->cprExtensions()->splitViews().cprViewContainerController()->slider();
+    ASSERT_NE(slider, nullptr);
+    ASSERT_TRUE(pluginfx::processEventsUntil([&] { return slider->isVisible() && slider->height() > 200; }));
+    mxtest::clock().drain();
+    const float h = mx::cpr::CurveMove(*filter, filter->cprExtensions()).mprImageHeightMm();
+    ASSERT_GT(h, 10.0f);
+    const std::vector<double> heights = nodeHeights();
+    const int value = slider->value();
+    EXPECT_EQ(announcefx::announcementsDuring(mx::MXWorkspaceDidChangeNotification, filter->cprExtensions(),
+                                              [&] { QTest::keyClick(slider, Qt::Key_PageUp); }),
+              1);
+    const int moved = slider->value() - value;
+    ASSERT_NE(moved, 0);
+    for (size_t i = 0; i < heights.size(); ++i) EXPECT_NEAR(nodeHeights()[i] - heights[i], -moved / 1000.0 * h / 2.0, 1e-3);
+    EXPECT_NEAR(slider->value(), mx::cpr::CurveMove(*filter, filter->cprExtensions()).relativeHeight() * 1000.0f, 1.0f);
+    const auto curve = [&] {
+        QByteArray bytes = QByteArray::number(slider->value());
+        for (const double z : nodeHeights()) bytes += ' ' + QByteArray::number(z, 'g', 17);
+        return bytes;
+    };
+    EXPECT_TRUE(refreshfx::refreshChangesNothing({nullptr, curve, filter->undoManager()},
+                                                 refreshfx::announcedTo(mx::MXWorkspaceDidChangeNotification, filter->cprExtensions(),
+                                                                        platform::Announcements::Kinds(mx::cpr::WorkspaceChange::CurveHeight))));
 }
 
 TEST_F(CurveMove, TheEditWarningRevertsBurnedVolumesBeforeTheDataGoes) {

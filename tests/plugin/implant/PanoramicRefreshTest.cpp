@@ -8,6 +8,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/implant/MXImplantSections.h"
+#include "plugin/cpr/CurveHeightEditor.h"
 #include "plugin/cpr/CurveMove.h"
 #include "plugin/services/MXImplantServices.h"
 
@@ -64,7 +65,7 @@ TEST_F(PanoramicRefresh, TheSectionOnShowKeepsItsKeyAndRecord) {
     };
     const Trigger triggers[] = {
         {"a refresh of the marks", [this] { mx::MXImplantServices::shared()->cprViewRoiRefresh(*filter); }},
-        {"the curve moved by the height slider", [this] { mx::cpr::CurveMove(*filter, filter->cprExtensions()).moveRelative(0.05f); }},
+        {"the curve moved by the height slider", [this] { mx::cpr::CurveHeightEditor(filter, filter->cprExtensions()).moveRelative(0.05f); }},
     };
     struct Scene {
         const char* name;

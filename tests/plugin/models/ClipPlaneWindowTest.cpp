@@ -17,9 +17,12 @@
 #include <QSlider>
 #include <QStandardItemModel>
 
+#include <QTest>
+
 #include <vtkActor.h>
 #include <vtkProperty.h>
 
+#include "tests/support/plugin/AnnouncementCount.h"
 #include "tests/support/plugin/RefreshChecks.h"
 #include "tests/support/plugin/SRViewFixture.h"
 #include "TestSupport.h"
@@ -27,6 +30,7 @@
 #include "platform/Bundle.h"
 #include "platform/Events.h"
 #include "plugin/models/MXClipPlaneWindowController.h"
+#include "plugin/models/ModelsAnnouncements.h"
 #include "plugin/models/SRViewMXClipping.h"
 
 using namespace mx;
@@ -168,15 +172,59 @@ TEST_F(ClipPlaneWindow, ToggleCapAndSurfaceChoice) {
     EXPECT_EQ(window->isoSurfacePopUp()->currentIndex(), 1);
 }
 
-// The view's new surface settings reach the window by the clipping's announcement: once the main
-// queue is drained the pop-up offers only the surface there is and the cap box shows the restored
-// flag; the window's refresh takes no undo step and announces nothing.
+// One key on the cap box or the turn-over button is one announcement of the clipping: the
+// setting changes and the preview is clipped again (its cut follows the kept side); the refresh the
+// announcement brings changes nothing in the view or the settings.
+TEST_F(ClipPlaneWindow, OneKeyIsOneAnnouncementThePreviewFollowsAndTheRefreshChangesNothing) {
+    SRViewMXClipping clipping(view);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->window()));
+    const bool cap = clipping.getCapClippedSurfaces();
+    EXPECT_EQ(announcefx::announcementsDuring(MXModelsDidChangeNotification, view, [&] {
+                  QTest::keyClick(window->capCheckBox(), Qt::Key_Space);
+                  finish();
+              }),
+              1);
+    EXPECT_EQ(clipping.getCapClippedSurfaces(), !cap);
+    EXPECT_EQ(window->capCheckBox()->isChecked(), !cap);
+    vtkActor* preview = clipping.clippedIsoSurfaceActor();
+    ASSERT_NE(preview, nullptr);
+    const auto previewZ = [&] {
+        double bounds[6];
+        clipping.clippedIsoSurfaceActor()->GetBounds(bounds);
+        return std::array<double, 2>{bounds[4], bounds[5]};
+    };
+    const std::array<double, 2> before = previewZ();
+    const bool below = clipping.getClipIsoSurfaceBelow();
+    EXPECT_EQ(announcefx::announcementsDuring(MXModelsDidChangeNotification, view, [&] {
+                  QTest::keyClick(button("inverseButton"), Qt::Key_Space);
+                  finish();
+              }),
+              1);
+    EXPECT_EQ(clipping.getClipIsoSurfaceBelow(), !below);
+    // The other side of the plane is kept: the preview's cut lies at the other end of its height.
+    const std::array<double, 2> after = previewZ();
+    EXPECT_TRUE(below ? after[0] > before[0] + 1.0 : after[1] < before[1] - 1.0) << before[0] << " " << before[1] << " -> " << after[0] << " " << after[1];
+    const auto settings = [&] {
+        return QByteArray::number(int(clipping.getCapClippedSurfaces())) + QByteArray::number(int(clipping.getClipIsoSurfaceBelow())) +
+               QByteArray::number(int(clipping.getClipFirstIsoSurface()));
+    };
+    EXPECT_TRUE(refreshfx::refreshChangesNothing({view, settings, nullptr},
+                                                 refreshfx::announcedTo(MXModelsDidChangeNotification, view,
+                                                                        platform::Announcements::Kinds(models::ModelsChange::Clipping))));
+}
+
+// The view's changes reach the window by the clipping's announcement: the settings its editor
+// changed (the cap box shows the flag) and the view's new surface settings (once the main queue is
+// drained the pop-up offers only the surface there is); the window's refresh takes no undo step and
+// announces nothing.
 TEST_F(ClipPlaneWindow, ShowsTheViewsChangesOnceAnnouncedAndItsRefreshOnlyShows) {
     SRViewMXClipping clipping(view);
     clipping.mx_clipSecondIsoSurface();
     clipping.setCapClippedSurfaces(true);
+    EXPECT_FALSE(window->capCheckBox()->isChecked());
     finish();
-    ASSERT_FALSE(window->capCheckBox()->isChecked());
+    ASSERT_TRUE(window->capCheckBox()->isChecked());
+    EXPECT_EQ(window->isoSurfacePopUp()->currentIndex(), 1);
     controller->setUseSecondSurface(false);
     controller->renderSurfaces();
     ASSERT_EQ(view->iso(1), nullptr);

@@ -3,6 +3,8 @@
 // matching window (counters, enabling, sliders, closing).
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -35,12 +37,14 @@
 #include "plugin/models/ModelsModes.h"
 #include "plugin/models/MXModelsViewState.h"
 #include "plugin/models/MXSRICPWindowController.h"
+#include "plugin/models/ModelsAnnouncements.h"
 #include "plugin/models/SRViewMXMatching.h"
 #include "plugin/models/SRViewMXModels.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 #include "tests/support/plugin/MeshChecks.h"
+#include "tests/support/plugin/AnnouncementCount.h"
 #include "tests/support/plugin/RefreshChecks.h"
 #include "plugin/models/ModelsImport.h"
 #include "plugin/models/ModelsLocks.h"
@@ -502,8 +506,8 @@ TEST_F(MatchingWindow, MatchNeedsALandmarkOnEachSideAndSlidersOnlyBeforeTheFirst
         EXPECT_EQ(w->matchButton2()->isEnabled(), row.match);
         for (QSlider* s : sliders(w)) EXPECT_EQ(s->isEnabled(), row.sliders) << s->objectName().toStdString();
     }
-    // Reset removes the landmarks and their markers.
-    w->resetButton()->click();
+    // Reset removes the landmarks and their markers: one announcement, and the window shows it.
+    EXPECT_EQ(announcefx::announcementsDuring(MXModelsDidChangeNotification, view, [&] { QTest::keyClick(w->resetButton(), Qt::Key_Space); }), 1);
     EXPECT_EQ(matching().sourceLandmarkCount(), 0);
     EXPECT_EQ(matching().targetLandmarkCount(), 0);
     EXPECT_FALSE(w->matchButton2()->isEnabled());
@@ -627,6 +631,7 @@ TEST_F(MatchingWindow, SlidersPlaceTheModelAndADoubleClickSetsOneAxisBack) {
     EXPECT_DOUBLE_EQ(position[2], -4.0);
     // Reset Position: the model back to no shift and no turn, the sliders to 0.
     w->resetSlidersButton()->click();
+    mxtest::clock().drain();
     waxUp->GetPosition(position);
     EXPECT_DOUBLE_EQ(position[2], 0.0);
     expectOrientation(0, 0, 0);

@@ -42,7 +42,8 @@
 #include "plugin/teeth/MXToothExport.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/TeethActors.h"
-#include "plugin/teeth/TeethAnnouncements.h"
+#include "plugin/teeth/logic/RecordEditor.h"
+#include "plugin/teeth/logic/TeethAnnouncements.h"
 #include "plugin/teeth/TeethCrown.h"
 #include "plugin/teeth/TeethWaxUp.h"
 #include "plugin/teeth/logic/WaxUp.h"
@@ -119,7 +120,7 @@ TEST_F(TemporaryCrown, TheWindowShowsTheCrownsKindOfTheTeethsChange) {
     open();
     const bool before = on("subtractScrewAccessHoleCheckBox");
     settings().setSubtractScrewAccessHole(!before);
-    mx::teeth::Announcements::announce(view, mx::teeth::TeethChange::Changed);
+    mx::teeth::RecordEditor::teethChanged(view);
     mxtest::clock().drain();
     EXPECT_EQ(on("subtractScrewAccessHoleCheckBox"), before);
     crownRole().showOptions();

@@ -36,7 +36,8 @@
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/services/MXModelServices.h"
 #include "platform/Announcements.h"
-#include "plugin/teeth/TeethAnnouncements.h"
+#include "plugin/teeth/logic/RecordEditor.h"
+#include "plugin/teeth/logic/TeethAnnouncements.h"
 #include "plugin/teeth/TeethArch.h"
 #include "plugin/teeth/MXTeethViewState.h"
 #include "plugin/teeth/MXToothWindowController.h"
@@ -640,8 +641,7 @@ TEST_F(ToothWindow, HandsTheNextToothsShapeToTheView) {
 // shown; another view's announcements leave it as it is; announcements made together are shown
 // together (the last selected tooth's number).
 TEST_F(ToothWindow, FollowsTheAnnouncementsOfItsView) {
-    using mx::teeth::Announcements;
-    using mx::teeth::TeethChange;
+    using Announcements = mx::teeth::RecordEditor;
     const auto deliver = [] { platform::Announcements::deliverPending(); };
     buildArch();
     Window& w = open();
@@ -652,34 +652,34 @@ TEST_F(ToothWindow, FollowsTheAnnouncementsOfItsView) {
     arch()->xOffset = 2.0;
     EXPECT_NEAR(value("archX"), 0.0, 1e-9);
     int another = 0;
-    Announcements::announce(reinterpret_cast<SRView*>(&another), TeethChange::Changed);
+    Announcements::teethChanged(&another);
     deliver();
     EXPECT_NEAR(value("archX"), 0.0, 1e-9);
-    Announcements::announce(view, TeethChange::Changed);
+    Announcements::teethChanged(view);
     EXPECT_NEAR(value("archX"), 0.0, 1e-9) << "shown before the work that announced has ended";
     deliver();
     EXPECT_NEAR(value("archX"), 2.0, 1e-9);
 
     // The arch laid out anew: shown while the window shows, not while it is hidden.
     arch()->xOffset = 3.0;
-    Announcements::announce(view, TeethChange::ArchLaidOut);
+    Announcements::archLaidOut(view);
     deliver();
     EXPECT_NEAR(value("archX"), 3.0, 1e-9);
     w.close();
     arch()->xOffset = 1.0;
-    Announcements::announce(view, TeethChange::ArchLaidOut);
+    Announcements::archLaidOut(view);
     deliver();
     EXPECT_NEAR(value("archX"), 3.0, 1e-9);
-    Announcements::announce(view, TeethChange::Changed);
+    Announcements::teethChanged(view);
     deliver();
     EXPECT_NEAR(value("archX"), 1.0, 1e-9);
 
     // A selected tooth of the other jaw: its list, number and shape.
     open();
     deliver();
-    Announcements::announce(view, TeethChange::ToothSelected, QStringLiteral("213"));
-    Announcements::announce(view, TeethChange::Changed);
-    Announcements::announce(view, TeethChange::ToothSelected, QStringLiteral("453"));
+    Announcements::toothSelected(view, QStringLiteral("213"));
+    Announcements::teethChanged(view);
+    Announcements::toothSelected(view, QStringLiteral("453"));
     EXPECT_TRUE(w.isMaxillary());
     deliver();
     EXPECT_FALSE(w.isMaxillary());
@@ -690,7 +690,7 @@ TEST_F(ToothWindow, FollowsTheAnnouncementsOfItsView) {
     c<QPushButton>("archAddStopButton")->click();
     deliver();
     ASSERT_TRUE(w.addingArchPoints());
-    Announcements::announce(view, TeethChange::ArchPointsStopped);
+    Announcements::archPointsStopped(view);
     deliver();
     EXPECT_FALSE(w.addingArchPoints());
     EXPECT_NE(c<QPushButton>("archAddStopButton")->text(), QStringLiteral("Stop"));
@@ -699,7 +699,7 @@ TEST_F(ToothWindow, FollowsTheAnnouncementsOfItsView) {
     c<QPushButton>("addToothButton")->click();
     deliver();
     ASSERT_TRUE(w.addingToothPoint());
-    Announcements::announce(view, TeethChange::AddToothStopped);
+    Announcements::addToothStopped(view);
     deliver();
     EXPECT_FALSE(w.addingToothPoint());
     EXPECT_NE(c<QPushButton>("addToothButton")->text(), QStringLiteral("Stop"));

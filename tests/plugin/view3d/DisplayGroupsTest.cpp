@@ -4,6 +4,8 @@
 // real picker on the rendered block; the cut of a known solid by a section plane.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QAbstractButton>
@@ -27,6 +29,7 @@
 #include <vtkTransformPolyDataFilter.h>
 
 #include "tests/plugin/view3d/ServiceFakes.h"
+#include "tests/support/plugin/AnnouncementCount.h"
 #include "tests/support/plugin/RefreshChecks.h"
 #include "tests/support/plugin/SRViewFixture.h"
 #include "TestSupport.h"
@@ -48,6 +51,8 @@
 #include "plugin/view3d/MXSRViewActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/ModelOpacity.h"
+#include "plugin/view3d/OpacityPresetEditor.h"
+#include "plugin/view3d/View3DAnnouncements.h"
 #include "plugin/view3d/OpacityPresets.h"
 #include "plugin/view3d/PlanOpacity.h"
 #include "plugin/view3d/Queries.h"
@@ -199,7 +204,7 @@ TEST_F(DisplayGroups, PresetsHoldTheScreenAndRecordTheirNumber) {
     ASSERT_TRUE(view->updatesEnabled());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.preset);
-        view3d::OpacityPresets(view).setTransparencyPreset(0);
+        view3d::OpacityPresetEditor(view).setPreset(0);
         during = true;
         after = false;
         Opacity::applyPreset(view, c.preset);
@@ -459,6 +464,33 @@ TEST_F(DisplayGroups, PanelRowsShowAndSetTheirGroups) {
 
 // Closing the panel stops its observations; opening it again observes again; the 3D window's close
 // releases it and no row makes a cell any more.
+// One key on the panel's preset pop-up is one announcement of the view's preset number: the next
+// item's preset is applied (the view's surfaces take its opacities) and the pop-up shows it; the
+// refresh the announcement brings changes nothing in the view or the preset number.
+TEST_F(DisplayGroups, OnePresetKeyIsOneAnnouncementAndTheRefreshChangesNothing) {
+    fill(0);
+    view3d::DisplayPanel(view).show();
+    MXSRDisplayWindowController* panel = view3d::DisplayPanel(view).controller();
+    ASSERT_NE(panel, nullptr);
+    QComboBox* popUp = panel->presetPopUp();
+    view3d::OpacityPresets(view).setOpacityPresetDefault();
+    mxtest::clock().drain();
+    const int index = popUp->currentIndex();
+    ASSERT_LT(index + 1, popUp->count());
+    const int next = popUp->itemData(index + 1).toInt();
+    EXPECT_EQ(announcefx::announcementsDuring(MXView3DDidChangeNotification, view, [&] { QTest::keyClick(popUp, Qt::Key_Down); }), 1);
+    EXPECT_EQ(view3d::OpacityPresets(view).transparencyPreset(), next);
+    EXPECT_EQ(popUp->currentData().toInt(), next);
+    // The view shows the preset: the same opacities as the preset applied by name.
+    const double shown = view3d::SurfaceOpacity(view).getIso0SurfaceOpacity();
+    view3d::OpacityPresets(view).applyOpacityPresetWithTag(next);
+    EXPECT_DOUBLE_EQ(view3d::SurfaceOpacity(view).getIso0SurfaceOpacity(), shown);
+    const auto preset = [&] { return QByteArray::number(view3d::OpacityPresets(view).transparencyPreset()); };
+    EXPECT_TRUE(refreshfx::refreshChangesNothing({view, preset, nullptr},
+                                                 refreshfx::announcedTo(MXView3DDidChangeNotification, view,
+                                                                        platform::Announcements::Kinds(view3d::View3DChange::OpacityPreset))));
+}
+
 TEST_F(DisplayGroups, PanelObservesAgainWhenReopened) {
     SRViewMXAdd add(view);
     view3d::DisplayPanel(view).show();

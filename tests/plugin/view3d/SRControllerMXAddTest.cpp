@@ -20,6 +20,7 @@
 #include "plugin/teeth/TeethTools.h"
 #include "plugin/view3d/Camera.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
+#include "plugin/view3d/OpacityPresetEditor.h"
 #include "plugin/view3d/OpacityPresets.h"
 #include "plugin/view3d/MXSRTools.h"
 #include "plugin/view3d/SRControllerMXAdd.h"
@@ -313,7 +314,7 @@ TEST(SRControllerMXAdd, IsoSurfaceTransparencyCycles) {
     Matrix transparency({1, 2, 3, 4});
     const float cycle[] = {0.2f, 0.0f, 1.0f, 0.2f};
     for (float expected : cycle) {
-        view3d::OpacityPresets(view).setTransparencyPreset(3);
+        view3d::OpacityPresetEditor(view).setPreset(3);
         add.mx_toggleTransparency(transparency.select(1));
         EXPECT_FLOAT_EQ(float(view->iso(0)->GetProperty()->GetOpacity()), expected);
         EXPECT_FLOAT_EQ(float(view->iso(1)->GetProperty()->GetOpacity()), expected);
@@ -321,7 +322,7 @@ TEST(SRControllerMXAdd, IsoSurfaceTransparencyCycles) {
         EXPECT_EQ(view3d::OpacityPresets(view).transparencyPreset(), 0);
     }
     // A model tag changes no surface but still resets the preset.
-    view3d::OpacityPresets(view).setTransparencyPreset(2);
+    view3d::OpacityPresetEditor(view).setPreset(2);
     add.mx_toggleTransparency(transparency.select(3));
     EXPECT_FLOAT_EQ(float(view->iso(0)->GetProperty()->GetOpacity()), 0.2f);
     EXPECT_EQ(view3d::OpacityPresets(view).transparencyPreset(), 0);

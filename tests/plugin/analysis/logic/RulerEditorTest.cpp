@@ -24,7 +24,7 @@ struct EditedRuler {
     int adds = 0;
     int deletes = 0;
     RulerEditor editor() {
-        return RulerEditor(ruler, [this] { ++adds; }, [this] { ++deletes; });
+        return RulerEditor(ruler, nullptr, mx::MXRuler::General, [this] { ++adds; }, [this] { ++deletes; });
     }
 };
 
@@ -57,7 +57,7 @@ TEST(RulerEditor, AddedPointSelectsTheMeasureItCompletes) {
 TEST(RulerEditor, SnapshotIsTakenBeforeThePointIsAdded) {
     MXRuler ruler;
     qsizetype seen = -1;
-    RulerEditor editor(ruler, [&] { seen = ruler.pointCount(); });
+    RulerEditor editor(ruler, nullptr, MXRuler::General, [&] { seen = ruler.pointCount(); });
     const double at[3] = {1, 2, 3};
     editor.addPoint(at);
     editor.addPoint(at);

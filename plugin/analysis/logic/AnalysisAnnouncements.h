@@ -1,7 +1,8 @@
 #pragma once
 // analysis::Announcements: the measurements of a 3D view (its rulers and its articulator) announce
-// their changes; the windows that show them observe and refresh themselves. A role that changed a
-// ruler or the articulator announces it here and calls no window; the ruler window, the orthodontic
+// their changes; the windows that show them observe and refresh themselves. The records' editors
+// (analysis::RulerEditor, analysis::ArticulatorEditor) are the only ones that announce, each edit for
+// the view whose record it changed; no role calls a window. The ruler window, the orthodontic
 // window and the articulator window observe the announcements of their view and read the records
 // again (a refresh sets their controls, nothing else).
 //
@@ -29,7 +30,10 @@ enum class AnalysisChange : platform::Announcements::Kinds {
     Articulator = 1u << 2,          // the articulator's movements or settings
 };
 
-using Announcements = FeatureAnnouncements<MXAnalysisDidChangeNotification, AnalysisChange, SRView>;
+class RulerEditor;
+class ArticulatorEditor;
+
+using Announcements = FeatureAnnouncements<MXAnalysisDidChangeNotification, AnalysisChange, SRView, RulerEditor, ArticulatorEditor>;
 
 }  // namespace analysis
 }  // namespace mx
