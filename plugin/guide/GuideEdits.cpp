@@ -33,9 +33,12 @@ void setUndercutRemoval(SRView* view, bool on) {
 
 }  // namespace
 
-SettingsEdits editsOf(SRView* view, MXDrillGuide& guide, const void* sender) {
+SettingsEdits editsOf(SRView* view, MXDrillGuide& guide, const void* sender) { return SettingsEdits(guide, view, hooksOf(view, sender)); }
+
+SettingsEdits::Hooks hooksOf(SRView* view, const void* sender) {
     const QPointer<SRView> target(view);
     SettingsEdits::Hooks hooks;
+    hooks.builtGuideMayGo = [target] { return !target || SRViewMXDrillGuide(target).allowsBuiltDrillGuideDeletion(); };
     hooks.guideUndo = [] { Undo::registerDrillGuideChange(); };
     hooks.sleeveUndo = [sender] {
         if (MXImplantServices* implants = MXImplantServices::shared()) implants->registerUndoImplantFromSender(sender);
@@ -60,7 +63,7 @@ SettingsEdits editsOf(SRView* view, MXDrillGuide& guide, const void* sender) {
     hooks.undercutRemoval = [target](bool on) {
         if (target) setUndercutRemoval(target, on);
     };
-    return SettingsEdits(guide, view, std::move(hooks));
+    return hooks;
 }
 
 RecordEditor editorOf(SRView* view) { return RecordEditor(MXSRViewPlanState::forView(view).feature<MXGuideViewState>().drillGuide.get(), view); }

@@ -132,11 +132,19 @@ void UndercutsView::setBooleanOperationOnUndercuts(bool on) {
     refreshInfo();
     view_->setNeedsDisplay(true);
     editorOf(view_).undercutsChanged();
+    showInsertionGrid();
 }
 
 bool UndercutsView::undercutsPreviewHQ() const { return undercuts().undercutsPreviewHQ(); }
 
 void UndercutsView::setUndercutsPreviewModeHQ(bool hq) { undercuts().setUndercutsPreviewModeHQ(hq); }
+
+bool UndercutsView::choosePreviewQuality(bool highQuality) {
+    if (!highQuality && !Alerts::undercutsModelDeletion(view_)) return false;
+    removeNoUndercutsActor();
+    setUndercutsPreviewModeHQ(highQuality);
+    return true;
+}
 
 Undercuts::AngleChange UndercutsView::setSagittalInsertionAngle(double degrees) {
     SRView* view = view_;
@@ -172,6 +180,13 @@ void UndercutsView::refreshInfo() {
 }
 
 // ---- Insertion grid -----------------------------------------------------------------------------
+
+void UndercutsView::showInsertionGrid() {
+    if (booleanOperationOnUndercuts())
+        renderInsertionGridActor();
+    else
+        removeInsertionGridActor();
+}
 
 void UndercutsView::renderInsertionGridActor() {
     MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
@@ -397,6 +412,12 @@ void UndercutsView::closeWaitWindow() {
 QString UndercutsView::cancelWindowText() const {
     const UndercutsViewState& state = stateOf(view_);
     return state.cancelWindow ? state.cancelWindow->string() : QString();
+}
+
+bool UndercutsView::renderNoUndercutsActorAsked() {
+    if (!Alerts::undercutsModelDeletion(view_)) return false;
+    renderNoUndercutsActor();
+    return true;
 }
 
 void UndercutsView::removeNoUndercutsActor() {
