@@ -1645,23 +1645,17 @@ TEST_F(GuideWindow, TheSwitchesAndSlidersThatReplaceABuiltGuideAskFirst) {
         window->configure();
         showTabOf(*window, w(c.control));
         filter->undoManager()->clearRegistrations();
-        mxtest::expectAlert().message(QStringLiteral("Built Drill Guide found")).press(QStringLiteral("No"));
-        c.act();
-        mxtest::clock().drain();
-        EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
-        EXPECT_FALSE(c.changed());
-        EXPECT_TRUE(c.shownAsBefore());
-        EXPECT_EQ(undoSteps(), 0u);
-        EXPECT_EQ(guide->renderMode, MXDrillGuideRenderModeBuilt);
-
-        mxtest::expectAlert().message(QStringLiteral("Built Drill Guide found")).press(QStringLiteral("Yes"));
-        c.act();
-        mxtest::clock().drain();
-        EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
-        EXPECT_TRUE(c.changed());
-        EXPECT_FALSE(c.shownAsBefore());
-        EXPECT_EQ(undoSteps(), c.steps);
-        EXPECT_EQ(guide->renderMode, MXDrillGuideRenderModePreview);
+        for (const bool yes : {false, true}) {
+            SCOPED_TRACE(yes ? "Yes" : "No");
+            mxtest::expectAlert().message(QStringLiteral("Built Drill Guide found")).press(yes ? QStringLiteral("Yes") : QStringLiteral("No"));
+            c.act();
+            mxtest::clock().drain();
+            EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+            EXPECT_EQ(c.changed(), yes);
+            EXPECT_EQ(c.shownAsBefore(), !yes);
+            EXPECT_EQ(undoSteps(), yes ? c.steps : 0u);
+            EXPECT_EQ(guide->renderMode, yes ? MXDrillGuideRenderModePreview : MXDrillGuideRenderModeBuilt);
+        }
     }
 }
 
