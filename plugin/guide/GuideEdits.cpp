@@ -21,14 +21,17 @@ namespace {
 
 // The undercut removal with what the view shows of it: on, the undercut model without the outline
 // and with the design's opacity preset (outside a design, the last type's); off, the outline again.
+// The insertion grid follows it.
 void setUndercutRemoval(SRView* view, bool on) {
-    UndercutsView(view).setBooleanOperationOnUndercuts(on);
+    UndercutsView undercuts(view);
+    undercuts.setBooleanOperationOnUndercuts(on);
     if (on) {
         view3d::SurfaceOpacity(view).mx_hideOutlineRect();
         view3d::Opacity::applyPreset(view, rowOrLast(guideTypeOfMode(SRViewMXAdd(view).mx_getMode())).opacityPreset);
     } else {
         view3d::SurfaceOpacity(view).mx_showOutlineRect();
     }
+    undercuts.showInsertionGrid();
 }
 
 }  // namespace

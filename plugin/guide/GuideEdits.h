@@ -4,7 +4,7 @@
 // guide::editsOf — the guide record's edits (guide::SettingsEdits) for a 3D view, with the view's
 // work they ask for: the built-guide question ("Built Drill Guide found"), the guide's undo snapshot
 // ("Drill Guide Change"), the implant records' one for a sleeve's edit, the view's insertion angles
-// and undercut removal (guide::UndercutsView), its palatal support, and what follows an edit (a
+// and undercut removal with its insertion grid (guide::UndercutsView), its palatal support, and what follows an edit (a
 // preview, or the arch refreshed: guide::SurfaceVolumeHost::refreshArchWithDelay). The settings
 // window and its sleeve tab forward their edits here; each edit decides what follows it.
 //

@@ -132,7 +132,6 @@ void UndercutsView::setBooleanOperationOnUndercuts(bool on) {
     refreshInfo();
     view_->setNeedsDisplay(true);
     editorOf(view_).undercutsChanged();
-    showInsertionGrid();
 }
 
 bool UndercutsView::undercutsPreviewHQ() const { return undercuts().undercutsPreviewHQ(); }

@@ -50,7 +50,6 @@ public:
     bool booleanOperationOnUndercuts() const;
     // Stores the flag, cancels a running computation, sets the undercut-free model's opacity (1 on,
     // 0 off) and refreshes the guide information; announced (guide::RecordEditor::undercutsChanged).
-    // The insertion grid follows (showInsertionGrid).
     void setBooleanOperationOnUndercuts(bool on);
     bool undercutsPreviewHQ() const;
     void setUndercutsPreviewModeHQ(bool hq);
@@ -70,7 +69,8 @@ public:
     // ---- Insertion grid ----
     // The grid as the undercut removal stands: while it is on, shown (renderInsertionGridActor: in
     // a guide mode, when none exists); while it is off, removed with the angles back to 0
-    // (removeInsertionGridActor). The removal switch and a design's entry call it.
+    // (removeInsertionGridActor). The user's removal switch (guide::editsOf) and a design's entry
+    // call it.
     void showInsertionGrid();
     // In a guide mode, when none exists: the grid ("MXSRSagittalInsertionGridActor"), green, opacity
     // 0.4, not pickable, placed at the centre of the patient surface's bounds and turned to the angles.
