@@ -21,21 +21,27 @@ namespace {
 
 // The undercut removal with what the view shows of it: on, the undercut model without the outline
 // and with the design's opacity preset (outside a design, the last type's); off, the outline again.
+// The insertion grid follows it.
 void setUndercutRemoval(SRView* view, bool on) {
-    UndercutsView(view).setBooleanOperationOnUndercuts(on);
+    UndercutsView undercuts(view);
+    undercuts.setBooleanOperationOnUndercuts(on);
     if (on) {
         view3d::SurfaceOpacity(view).mx_hideOutlineRect();
         view3d::Opacity::applyPreset(view, rowOrLast(guideTypeOfMode(SRViewMXAdd(view).mx_getMode())).opacityPreset);
     } else {
         view3d::SurfaceOpacity(view).mx_showOutlineRect();
     }
+    undercuts.showInsertionGrid();
 }
 
 }  // namespace
 
-SettingsEdits editsOf(SRView* view, MXDrillGuide& guide, const void* sender) {
+SettingsEdits editsOf(SRView* view, MXDrillGuide& guide, const void* sender) { return SettingsEdits(guide, view, hooksOf(view, sender)); }
+
+SettingsEdits::Hooks hooksOf(SRView* view, const void* sender) {
     const QPointer<SRView> target(view);
     SettingsEdits::Hooks hooks;
+    hooks.builtGuideMayGo = [target] { return !target || SRViewMXDrillGuide(target).allowsBuiltDrillGuideDeletion(); };
     hooks.guideUndo = [] { Undo::registerDrillGuideChange(); };
     hooks.sleeveUndo = [sender] {
         if (MXImplantServices* implants = MXImplantServices::shared()) implants->registerUndoImplantFromSender(sender);
@@ -60,7 +66,7 @@ SettingsEdits editsOf(SRView* view, MXDrillGuide& guide, const void* sender) {
     hooks.undercutRemoval = [target](bool on) {
         if (target) setUndercutRemoval(target, on);
     };
-    return SettingsEdits(guide, view, std::move(hooks));
+    return hooks;
 }
 
 RecordEditor editorOf(SRView* view) { return RecordEditor(MXSRViewPlanState::forView(view).feature<MXGuideViewState>().drillGuide.get(), view); }

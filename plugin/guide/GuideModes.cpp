@@ -270,6 +270,7 @@ void enterDesign(SRView* view, const GuideTypeRow& row) {
     if (row.undercuts == UndercutRemoval::Always) UndercutsView(view).setBooleanOperationOnUndercuts(true);
     RecordEditor(guide.get(), view).setType(row.type);
     SettingsWindow(view).show();
+    UndercutsView(view).showInsertionGrid();
     Actors(view).selectNode();
     surfaceShown(view, support);
     view3d::OpacityPresets(view).saveCurrentActorsOpacity();

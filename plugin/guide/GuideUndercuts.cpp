@@ -138,6 +138,13 @@ bool UndercutsView::undercutsPreviewHQ() const { return undercuts().undercutsPre
 
 void UndercutsView::setUndercutsPreviewModeHQ(bool hq) { undercuts().setUndercutsPreviewModeHQ(hq); }
 
+bool UndercutsView::choosePreviewQuality(bool highQuality) {
+    if (!highQuality && !Alerts::undercutsModelDeletion(view_)) return false;
+    removeNoUndercutsActor();
+    setUndercutsPreviewModeHQ(highQuality);
+    return true;
+}
+
 Undercuts::AngleChange UndercutsView::setSagittalInsertionAngle(double degrees) {
     SRView* view = view_;
     const Undercuts::AngleChange change =
@@ -172,6 +179,13 @@ void UndercutsView::refreshInfo() {
 }
 
 // ---- Insertion grid -----------------------------------------------------------------------------
+
+void UndercutsView::showInsertionGrid() {
+    if (booleanOperationOnUndercuts())
+        renderInsertionGridActor();
+    else
+        removeInsertionGridActor();
+}
 
 void UndercutsView::renderInsertionGridActor() {
     MXSRViewPlanState& s = MXSRViewPlanState::forView(view_);
@@ -397,6 +411,12 @@ void UndercutsView::closeWaitWindow() {
 QString UndercutsView::cancelWindowText() const {
     const UndercutsViewState& state = stateOf(view_);
     return state.cancelWindow ? state.cancelWindow->string() : QString();
+}
+
+bool UndercutsView::renderNoUndercutsActorAsked() {
+    if (!Alerts::undercutsModelDeletion(view_)) return false;
+    renderNoUndercutsActor();
+    return true;
 }
 
 void UndercutsView::removeNoUndercutsActor() {

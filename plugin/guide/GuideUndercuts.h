@@ -53,6 +53,10 @@ public:
     void setBooleanOperationOnUndercuts(bool on);
     bool undercutsPreviewHQ() const;
     void setUndercutsPreviewModeHQ(bool hq);
+    // The preview quality the user chose in the settings window (high, or low): low asks "Delete 3D
+    // Model" first while a high-quality model is shown (false on refusal: nothing changes); then the
+    // undercut-free model goes and the quality is stored.
+    bool choosePreviewQuality(bool highQuality);
     // Asks "Delete 3D Model" when a high-quality model is shown; on consent removes the model, stores
     // the angle, refreshes the guide information and turns the grid. Announced whatever the outcome
     // (guide::RecordEditor::undercutsChanged): the settings window shows the angle that holds, a
@@ -63,6 +67,11 @@ public:
     UndercutOptions infoOptions() const;
 
     // ---- Insertion grid ----
+    // The grid as the undercut removal stands: while it is on, shown (renderInsertionGridActor: in
+    // a guide mode, when none exists); while it is off, removed with the angles back to 0
+    // (removeInsertionGridActor). The user's removal switch (guide::editsOf) and a design's entry
+    // call it.
+    void showInsertionGrid();
     // In a guide mode, when none exists: the grid ("MXSRSagittalInsertionGridActor"), green, opacity
     // 0.4, not pickable, placed at the centre of the patient surface's bounds and turned to the angles.
     void renderInsertionGridActor();
@@ -78,6 +87,9 @@ public:
     // closed, undo back on) and "No Undercuts Model Not Built" says what stopped it, unless it was
     // cancelled meanwhile.
     bool renderNoUndercutsActor();
+    // The settings window's Show: "Delete 3D Model" first while a high-quality model is shown, then
+    // the computation (renderNoUndercutsActor); false when the question was refused.
+    bool renderNoUndercutsActorAsked();
     // Asks the running computation to stop and shows "Cancelling Undercuts Operation..."; false when
     // none runs. The computation ends at its next poll; the model shown before it (or none) stays.
     bool cancel();

@@ -33,7 +33,6 @@
 #include "plugin/core/MXLog.h"
 #include "plugin/core/MXNumberField.h"
 #include "plugin/core/MXWindowControls.h"
-#include "plugin/guide/GuideAlerts.h"
 #include "plugin/guide/GuideBuild.h"
 #include "plugin/guide/GuideDeletions.h"
 #include "plugin/guide/GuideEdits.h"
@@ -42,7 +41,6 @@
 #include "plugin/guide/GuideSleevePanel.h"
 #include "plugin/guide/GuideSurfaceVolume.h"
 #include "plugin/guide/GuideUndercuts.h"
-#include "plugin/guide/GuideUndo.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
 #include "plugin/guide/logic/GuideChanges.h"
 #include "plugin/guide/logic/SettingsEdits.h"
@@ -159,9 +157,11 @@ MXTSDrillGuideWindowController::MXTSDrillGuideWindowController(SRView* view) : s
     guide::SleevePanel::Host host;
     host.edited = [this](QLineEdit* field, double value) { sleeveFieldEdited(field, value); };
     host.isReady = [this] { return !isEnablingSubviews_ && !configuring_ && srView_; };
-    host.allowsBuiltDrillGuideDeletion = [this] { return allowsBuiltDrillGuideDeletion(); };
     host.configure = [this] { configure(); };
-    host.registerUndoDrillGuideChange = [this] { registerUndoDrillGuideChange(); };
+    // The sleeve tab's question and guide snapshot are the guide's edits' own.
+    guide::SettingsEdits::Hooks hooks = guide::hooksOf(view, window_.get());
+    host.allowsBuiltDrillGuideDeletion = std::move(hooks.builtGuideMayGo);
+    host.registerUndoDrillGuideChange = std::move(hooks.guideUndo);
     sleevePanel_ = std::make_unique<guide::SleevePanel>(view, sleevePage ? sleevePage : window_.get(), std::move(host));
     connectControls();
     window_->installEventFilter(this);
@@ -545,10 +545,6 @@ void MXTSDrillGuideWindowController::configureUndercuts() {
     setEnabled(previewMode, panel.previewModeEnabled);
     setChecked(previewMode, panel.previewModeOn);
     setEnabled(control<QWidget>("exportUndercutsButton"), panel.exportEnabled);
-    if (panel.insertionGridShown)
-        undercuts.renderInsertionGridActor();
-    else
-        undercuts.removeInsertionGridActor();
     const double sagittal = undercuts.undercuts().sagittalInsertionAngle(), coronal = undercuts.undercuts().coronalInsertionAngle();
     const struct {
         const char* slider;
@@ -636,15 +632,7 @@ bool MXTSDrillGuideWindowController::fieldValueDidChange(const QLineEdit* field,
     return changed;
 }
 
-void MXTSDrillGuideWindowController::registerUndoDrillGuideChange() {
-    guide::Undo::registerDrillGuideChange();
-}
-
 SettingsEdits MXTSDrillGuideWindowController::settingsEdits(MXDrillGuide& guide) { return guide::editsOf(srView_, guide, window_.get()); }
-
-bool MXTSDrillGuideWindowController::allowsBuiltDrillGuideDeletion() {
-    return !srView_ || SRViewMXDrillGuide(srView_).allowsBuiltDrillGuideDeletion();
-}
 
 void MXTSDrillGuideWindowController::forwardEdit(QLineEdit* field, SettingsField which, double value) {
     if (isEnablingSubviews_ || configuring_ || !field || !srView_) return;
@@ -653,18 +641,16 @@ void MXTSDrillGuideWindowController::forwardEdit(QLineEdit* field, SettingsField
     if (!guide) return;
     // The field shows the value as a float.
     const bool changed = fieldValueDidChange(field, which, double(float(value)));
-    // The question first: a refused edit leaves no undo step behind.
-    if (!allowsBuiltDrillGuideDeletion()) {
-        configure();
-        return;
-    }
     SettingsEdits::Edit edit{which, value};
     for (size_t i = 0; i < std::size(kNodeOffsetFields); ++i)
         edit.nodeOffsets[i] = valueOf(control<QLineEdit>(SettingsEdits::rowOf(kNodeOffsetFields[i]).control));
     edit.sleeve = sleevePanel_ ? sleevePanel_->selectedDrillSleeve() : nullptr;
-    if (which == SettingsField::Resolution) setChecked(control<QCheckBox>("autoResolutionCheckBox"), false);
-    // The edit has the view do what follows it (a preview, or the arch refreshed).
-    settingsEdits(*guide).apply(edit, changed);
+    // The edit asks the built-guide question first, then has the view do what follows it (a
+    // preview, or the arch refreshed); refused, the window shows the guide again.
+    if (!settingsEdits(*guide).apply(edit, changed)) {
+        configure();
+        return;
+    }
     // No field keeps its editor.
     if (auto* radio = control<QWidget>(guide::kGuideTypes[0].radio)) radio->setFocus();
 }
@@ -751,14 +737,13 @@ void MXTSDrillGuideWindowController::delete3DPointAction() {
 void MXTSDrillGuideWindowController::palatalRadioDidChange() {
     if (!srView_) return;
     const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(srView_).getDrillGuide();
-    // The palate changes what a built guide holds: the question first ("No": the radio shows the
+    auto* radio = control<QCheckBox>("palatalRadio");
+    // The palate changes what a built guide holds: the edit asks first ("No": the radio shows the
     // guide again).
-    if (guide && !allowsBuiltDrillGuideDeletion()) {
+    if (guide && !settingsEdits(*guide).setPalatalSupport(radio && radio->isChecked())) {
         configure();
         return;
     }
-    auto* radio = control<QCheckBox>("palatalRadio");
-    if (guide) settingsEdits(*guide).setPalatalSupport(radio && radio->isChecked());
     // The thickness again, under the new bounds.
     fieldEdited(control<QLineEdit>(SettingsEdits::rowOf(SettingsField::Thickness).control));
 }
@@ -780,10 +765,9 @@ void MXTSDrillGuideWindowController::resolutionSliderDidChange(SliderEvent event
     const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(srView_).getDrillGuide();
     auto* slider = control<QSlider>("resolutionSlider");
     if (!guide || !slider) return;
-    registerUndoDrillGuideChange();
-    setChecked(control<QCheckBox>("autoResolutionCheckBox"), false);
     const double position = double(slider->value()) / kResolutionSliderSteps;
-    const guide::ResolutionSlider::Step step = guide::ResolutionSlider::moved(position, event, guide->minCalcResolution, guide->maxCalcResolution);
+    const guide::ResolutionSlider::Step step = settingsEdits(*guide).moveResolutionSlider(position, event);
+    setChecked(control<QCheckBox>("autoResolutionCheckBox"), step.autoResolution);
     auto* field = control<QLineEdit>(SettingsEdits::rowOf(SettingsField::Resolution).control);
     setText(field, step.field);
     if (step.indicators == guide::IndicatorChange::Dim) enableLevelsIndicator(false);
@@ -796,33 +780,22 @@ void MXTSDrillGuideWindowController::autoResolutionCheck() {
     if (!srView_) return;
     const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(srView_).getDrillGuide();
     if (!guide) return;
-    // The question first: a refused change leaves no undo step behind.
-    if (!allowsBuiltDrillGuideDeletion()) {
-        configure();
-        return;
-    }
+    // Refused at the built-guide question: the box shows the guide again.
     auto* box = control<QCheckBox>("autoResolutionCheckBox");
-    settingsEdits(*guide).setAutoResolution(box && box->isChecked());
+    if (!settingsEdits(*guide).setAutoResolution(box && box->isChecked())) configure();
 }
 
 void MXTSDrillGuideWindowController::checkUndercutsDidChange() {
     if (!srView_) return;
     const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(srView_).getDrillGuide();
     if (!guide) return;
-    if (!allowsBuiltDrillGuideDeletion()) {
-        configure();
-        return;
-    }
     auto* box = control<QCheckBox>("checkUndercuts");
-    settingsEdits(*guide).setUndercutRemoval(box && box->isChecked());
+    if (!settingsEdits(*guide).setUndercutRemoval(box && box->isChecked())) configure();
 }
 
 void MXTSDrillGuideWindowController::showUndercuts() {
     if (!srView_) return;
-    if (guide::Alerts::undercutsModelDeletion(srView_))
-        guide::UndercutsView(srView_).renderNoUndercutsActor();
-    else
-        setChecked(control<QCheckBox>("undercutsPreviewModeCheckBox"), false);
+    if (!guide::UndercutsView(srView_).renderNoUndercutsActorAsked()) setChecked(control<QCheckBox>("undercutsPreviewModeCheckBox"), false);
 }
 
 void MXTSDrillGuideWindowController::exportUndercuts() {
@@ -833,26 +806,21 @@ void MXTSDrillGuideWindowController::undercutsPreviewModeDidChange() {
     if (!srView_) return;
     auto* box = control<QCheckBox>("undercutsPreviewModeCheckBox");
     if (!box) return;
-    if (box->isChecked() && !guide::Alerts::undercutsModelDeletion(srView_)) {
-        setChecked(box, false);
-        return;
-    }
-    guide::UndercutsView undercuts(srView_);
-    undercuts.removeNoUndercutsActor();
-    undercuts.setUndercutsPreviewModeHQ(!box->isChecked());
+    // The box on is the low-quality preview.
+    if (!guide::UndercutsView(srView_).choosePreviewQuality(!box->isChecked())) setChecked(box, false);
 }
 
 void MXTSDrillGuideWindowController::insertionSlider(QSlider* slider, bool sagittal, SliderEvent event) {
     if (!srView_ || !slider || configuring_) return;
-    if (!allowsBuiltDrillGuideDeletion()) {
-        configure();
-        return;
-    }
     const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(srView_).getDrillGuide();
     if (!guide) return;
     const guide::InsertionSlider::Step step =
         guide::InsertionSlider::moved(float(double(slider->value()) / kInsertionSliderStepsPerDegree), event);
-    settingsEdits(*guide).moveInsertionSlider(sagittal ? SettingsField::SagittalInsertion : SettingsField::CoronalInsertion, step);
+    // Refused at the built-guide question: the slider shows the angle that holds.
+    if (!settingsEdits(*guide).moveInsertionSlider(sagittal ? SettingsField::SagittalInsertion : SettingsField::CoronalInsertion, step)) {
+        configure();
+        return;
+    }
     if (step.indicators == guide::IndicatorChange::Dim) enableLevelsIndicator(false);
     if (step.indicators == guide::IndicatorChange::Restore) enableLevelsIndicator(true);
 }
@@ -880,8 +848,7 @@ void MXTSDrillGuideWindowController::smoothAntagonistCheckBoxDidChange() {
 void MXTSDrillGuideWindowController::displayDistanceScalar() {
     if (!srView_) return;
     const std::shared_ptr<MXDrillGuide> guide = SRViewMXDrillGuide(srView_).getDrillGuide();
-    // The distance is shown on the preview, which takes a built guide's place: asked first.
-    if (guide && !allowsBuiltDrillGuideDeletion()) return;
+    // The distance is shown on the preview, which takes a built guide's place: the edit asks first.
     if (guide) settingsEdits(*guide).showScalarDistance();
 }
 

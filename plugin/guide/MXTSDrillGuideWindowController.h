@@ -2,8 +2,10 @@
 // The guide settings window: the floating window of the guide design modes of the 3D view (1
 // tooth-supported, 2 bone-supported). It mirrors the view's guide, the drill sleeve of each planned
 // implant and the view's undercut settings into its controls and forwards every edit to the guide's
-// named edits (guide::editsOf: guide::SettingsEdits, which take the undo snapshots and decide what
-// follows in the view, a preview or the arch refreshed) and its commands to the guide's roles.
+// named edits (guide::editsOf: guide::SettingsEdits, which ask the built-guide question, take the
+// undo snapshots and decide what follows in the view, a preview or the arch refreshed) and its
+// commands to the guide's roles (the undercut-free model and its preview quality to
+// guide::UndercutsView, which also shows the insertion grid as the undercut removal stands).
 //
 // Panels: guide type and buttons (Build / Cancel, Export, Delete, Refresh arch), the guide's
 // parameters and its nodes, and on a tab widget the sleeves (guide::SleevePanel), the resolution
@@ -15,13 +17,13 @@
 // Every typed field, the sleeve tab's too, is a row of guide::SettingsEdits' table (its control,
 // caption, stepper and the stepper's range): the window shows the guide by the table's rows and
 // forwards each edit there by one route (forwardEdit); the palatal switch, the undercut switch, the
-// insertion sliders, the node and sleeve choices, the automatic resolution and the antagonist
-// switches go to their named edits too; its commands go to the guide's roles (the type radios to
+// insertion sliders, the resolution slider, the node and sleeve choices, the automatic resolution
+// and the antagonist switches go to their named edits too; its commands go to the guide's roles (the type radios to
 // guide::Modes, Build to guide::Build, the deletions to guide::Deletions). The guide's changes reach
 // the window as announcements for its view (guide::GuideChanges), which it observes: it refreshes
 // itself only then, and on its own only to show the guide again after an edit it refused. The
 // refresh (configure) reads the records and sets the controls: it writes no record, takes no undo
-// step and announces nothing.
+// step, announces nothing and leaves the view's actors as they are.
 // A typed value is checked first (fieldEdited): text that is no finite number, or a number
 // outside the field's range (the bounds the window shows beside the field, else the guide's or the
 // control's), is refused with an alert and applies nothing; an accepted one goes to the edit as
@@ -158,18 +160,16 @@ private:
     bool fieldValueDidChange(const QLineEdit* field, guide::SettingsField which, double shown);
     // The one route from a typed field to its edit, for the window's fields (fieldEdited, the
     // steppers and the resolution slider through it) and the sleeve tab's (sleeveFieldEdited):
-    // `value` for the field `which` shown in `field`: the built-guide question, the undo snapshot
-    // when the value shown changed, then the edit (guide::SettingsEdits, which has the view
-    // preview or refresh the arch after it).
+    // `value` for the field `which` shown in `field` goes to its edit (guide::SettingsEdits), with
+    // the undo snapshot asked for when the value shown changed; the edit asks the built-guide
+    // question first and has the view preview or refresh the arch after it.
     void forwardEdit(QLineEdit* field, guide::SettingsField which, double value);
     // A value the sleeve tab checked (or a preset's or stepper's own) for its field `field`.
     void sleeveFieldEdited(QLineEdit* field, double value);
     // What the ranges and values of the typed fields depend on now.
     guide::SettingsEdits::FieldState fieldState(const MXDrillGuide& guide) const;
-    void registerUndoDrillGuideChange();
     // The record edits on `guide` for the window's view (guide::editsOf).
     guide::SettingsEdits settingsEdits(MXDrillGuide& guide);
-    bool allowsBuiltDrillGuideDeletion();
     void insertionSlider(QSlider* slider, bool sagittal, guide::SliderEvent event);
     // The value in the field of `field`'s row of guide::SettingsEdits' table and in its stepper;
     // both enabled or not.

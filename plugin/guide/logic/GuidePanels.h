@@ -123,6 +123,8 @@ public:
         double field = 0;
         IndicatorChange indicators = IndicatorChange::None;
         bool apply = false;
+        // The automatic resolution as the window shows it while the slider is in hand: off.
+        bool autoResolution = false;
     };
     static Step moved(double position, SliderEvent event, double minCalcResolution, double maxCalcResolution);
 };

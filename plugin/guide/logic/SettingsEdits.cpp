@@ -161,7 +161,9 @@ std::optional<double> SettingsEdits::take(SettingsField field, const QString& te
     return typed.value;
 }
 
-AfterEdit SettingsEdits::apply(const Edit& edit, bool snapshot) {
+std::optional<AfterEdit> SettingsEdits::apply(const Edit& edit, bool snapshot) {
+    // The question first: a refused edit leaves no undo step behind.
+    if (!builtGuideMayGo()) return std::nullopt;
     const float value = float(edit.value);
     switch (edit.field) {
     case F::Thickness: setThickness(value, snapshot); break;
@@ -200,6 +202,14 @@ AfterEdit SettingsEdits::apply(const Edit& edit, bool snapshot) {
 
 void SettingsEdits::registerUndo() const {
     if (hooks_.guideUndo) hooks_.guideUndo();
+}
+
+bool SettingsEdits::builtGuideMayGo() const { return !hooks_.builtGuideMayGo || hooks_.builtGuideMayGo(); }
+
+ResolutionSlider::Step SettingsEdits::moveResolutionSlider(double position, SliderEvent event) const {
+    registerUndo();
+    const MXDrillGuide* guide = editor_.guide();
+    return ResolutionSlider::moved(position, event, guide->minCalcResolution, guide->maxCalcResolution);
 }
 
 void SettingsEdits::follow(AfterEdit after) const {
@@ -270,10 +280,12 @@ void SettingsEdits::chooseSleeve(int index) {
     editor_.chooseSleeve(index);
 }
 
-void SettingsEdits::setAutoResolution(bool on) {
+bool SettingsEdits::setAutoResolution(bool on) {
+    if (!builtGuideMayGo()) return false;
     registerUndo();
     editor_.setAutoResolution(on);
     follow(AfterEdit::Preview);
+    return true;
 }
 
 // ---- Not undoable ----------------------------------------------------------------------------------
@@ -282,31 +294,39 @@ void SettingsEdits::setSubtractAntagonist(bool on) { editor_.setSubtractAntagoni
 
 void SettingsEdits::setSmoothAntagonist(bool on) { editor_.setSmoothAntagonist(on); }
 
-void SettingsEdits::showScalarDistance() {
+bool SettingsEdits::showScalarDistance() {
+    if (!builtGuideMayGo()) return false;
     editor_.showScalarDistance();
     follow(AfterEdit::Preview);
+    return true;
 }
 
-void SettingsEdits::setPalatalSupport(bool on) {
+bool SettingsEdits::setPalatalSupport(bool on) {
+    if (!builtGuideMayGo()) return false;
     if (hooks_.palatalSupport) hooks_.palatalSupport(on);
     editor_.palatalSupportChanged();
     follow(AfterEdit::Preview);
+    return true;
 }
 
-void SettingsEdits::setUndercutRemoval(bool on) {
+bool SettingsEdits::setUndercutRemoval(bool on) {
+    if (!builtGuideMayGo()) return false;
     if (hooks_.undercutRemoval)
         hooks_.undercutRemoval(on);
     else
         editor_.undercutsChanged();
     follow(AfterEdit::Preview);
+    return true;
 }
 
-void SettingsEdits::moveInsertionSlider(SettingsField angle, const InsertionSlider::Step& step) {
+bool SettingsEdits::moveInsertionSlider(SettingsField angle, const InsertionSlider::Step& step) {
+    if (!builtGuideMayGo()) return false;
     if (hooks_.insertionAngle)
         hooks_.insertionAngle(angle, double(step.angle));
     else
         editor_.undercutsChanged();
     if (step.preview) follow(AfterEdit::Preview);
+    return true;
 }
 
 }  // namespace mx::guide

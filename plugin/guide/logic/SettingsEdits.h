@@ -6,6 +6,12 @@
 // window reads the guide and forwards the user's edits here; each edit decides what follows it in
 // the view (a preview, or the arch refreshed: the hooks given at construction do the view's work).
 //
+// An edit whose preview would take a built guide's place asks the built-guide question first (the
+// hook given at construction): "No" leaves the record, the view and the undo history as they were,
+// and the edit answers so (the window then shows the guide again). The typed values, the automatic
+// resolution, the palatal support, the undercut removal, the insertion sliders and the antagonist
+// distance ask; the selections, the resolution slider's moves before its release and the antagonist
+// switches do not.
 // An undoable edit takes its undo snapshot first (the registration given at construction), then
 // writes the record with the record's own limits. Edits of typed values snapshot only when asked
 // (the window asks when its fields' values changed), selections and the automatic resolution
@@ -103,6 +109,9 @@ public:
         // The view's undercut removal with what it shows (the undercut model, the outline, the
         // design's opacity preset); it announces the change itself.
         std::function<void(bool on)> undercutRemoval;
+        // The built-guide question ("Built Drill Guide found"): true to go on (no built guide
+        // shown, or "Yes"). Unset: the edits go on.
+        std::function<bool()> builtGuideMayGo;
     };
 
     // The edits of `guide`, the guide of `view` (an SRView*, for the announcements only; null:
@@ -153,14 +162,24 @@ public:
         // The sleeve a sleeve field writes (nothing written without one).
         MXDrillSleeve* sleeve = nullptr;
     };
-    // Writes `edit` through the setters below, the snapshot first when `snapshot` (a float field
-    // takes the value rounded to a float); an insertion angle goes to `insertionAngle`. Then the
-    // view does what the field's row says (answered too).
-    AfterEdit apply(const Edit& edit, bool snapshot);
+    // The built-guide question, then `edit` written through the setters below, the snapshot first
+    // when `snapshot` (a float field takes the value rounded to a float); an insertion angle goes to
+    // `insertionAngle`; a resolution switches the automatic resolution off. Then the view does what
+    // the field's row says (answered too); none, with nothing written, after "No".
+    std::optional<AfterEdit> apply(const Edit& edit, bool snapshot);
 
     // The guide snapshot alone: the one the undoable edits below take first, and a typed guide
     // value or an insertion angle when asked for (a sleeve value takes the implant records').
     void registerUndo() const;
+    // The built-guide question alone (true: go on): the one the edits that say so ask first.
+    bool builtGuideMayGo() const;
+
+    // One message of the resolution slider at `position` (0..1 between the design's calculation
+    // bounds): every message takes a guide snapshot; the step says what the resolution field shows,
+    // the indicators' change and whether the value is applied (the release: the window forwards the
+    // field then, as typed). While the slider is in hand the automatic resolution shows off
+    // (Step::autoResolution); the record's goes off with the value applied.
+    ResolutionSlider::Step moveResolutionSlider(double position, SliderEvent event) const;
 
     // ---- Typed values: the snapshot when `snapshot`, then the value with the guide's limits ----
     void setThickness(float value, bool snapshot);
@@ -184,24 +203,25 @@ public:
     // The sleeve chosen in the sleeve tab's list (its position among the implants, stored as given;
     // whoever reads it takes guide::SleevePanelRules::selectedIndex of it).
     void chooseSleeve(int index);
-    // Followed by a preview.
-    void setAutoResolution(bool on);
+    // Asks the built-guide question first (false: nothing changed); followed by a preview.
+    bool setAutoResolution(bool on);
 
     // ---- Not undoable ----
     void setSubtractAntagonist(bool on);
     void setSmoothAntagonist(bool on);
+    // Each of these asks the built-guide question first (false: nothing changed).
     // The preview that follows is coloured by the distance to the antagonist.
-    void showScalarDistance();
+    bool showScalarDistance();
     // The guide rests on the palatal mucosa or not (the view's flag and the guide's), followed by a
     // preview. The thickness's bounds follow it: the window forwards its thickness again.
-    void setPalatalSupport(bool on);
+    bool setPalatalSupport(bool on);
     // The view's undercut removal on or off (with what the view shows of it), followed by a
     // preview.
-    void setUndercutRemoval(bool on);
+    bool setUndercutRemoval(bool on);
     // An insertion slider moved (SettingsField::SagittalInsertion / CoronalInsertion): its angle to
     // `insertionAngle`, without a snapshot; a preview follows the step that asks for one (the
-    // release).
-    void moveInsertionSlider(SettingsField angle, const InsertionSlider::Step& step);
+    // release). Every message asks.
+    bool moveInsertionSlider(SettingsField angle, const InsertionSlider::Step& step);
 
 private:
     void snapshotIf(bool snapshot) const;

@@ -39,6 +39,7 @@
 #include "tests/support/plugin/PanelDriving.h"
 #include "tests/support/plugin/GuideBoxFixture.h"
 #include "tests/support/plugin/PluginFixture.h"
+#include "tests/support/plugin/RefreshChecks.h"
 #include "tests/support/plugin/SRViewFixture.h"
 #include "host/surface/SRView.h"
 #include "platform/Dispatch.h"
@@ -70,6 +71,7 @@
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/view3d/MXSROpacity.h"
 #include "plugin/view3d/OpacityPresets.h"
+#include "plugin/view3d/PlanActors.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
 #include "plugin/view3d/SRViewMXAdd.h"
 
@@ -1592,6 +1594,222 @@ TEST_F(GuideWindow, TheTypeRadiosSwitchTheViewMode) {
     EXPECT_EQ(w<QRadioButton>("radioDrillGuideTypeToothSupported")->isChecked(), state().mode == MXSRModeToothSupportedDrillGuide);
 }
 
+// ---- What the guide's edits and its undercuts role decide ----------------------------------------
+
+// The tab of `control` in front, so that the control has its place at the window's default size.
+void showTabOf(MXTSDrillGuideWindowController& window, QWidget* control) {
+    QTabWidget* tabs = window.tabView();
+    ASSERT_NE(tabs, nullptr);
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->widget(i)->isAncestorOf(control)) tabs->setCurrentIndex(i);
+    QApplication::processEvents();
+}
+
+// The switches and sliders whose preview takes a built guide's place ask "Built Drill Guide found"
+// first, driven as the user drives them: "No" changes nothing (the record, the view's undercut
+// settings, the undo history, the built guide) and the control shows the guide again; "Yes" takes
+// the change with its undo steps, and the preview replaces the built guide.
+TEST_F(GuideWindow, TheSwitchesAndSlidersThatReplaceABuiltGuideAskFirst) {
+    window->showWindow();
+    guide::UndercutsView undercuts(view);
+    const struct {
+        const char* what;
+        const char* control;
+        std::function<void()> arrange;
+        std::function<void()> act;
+        std::function<bool()> changed;
+        std::function<bool()> shownAsBefore;
+        size_t steps;  // the undo steps a "Yes" takes
+    } cases[] = {
+        {"the automatic resolution box", "autoResolutionCheckBox", [this] { guide->autoResolution = true; },
+         [this] { panelfx::click(w<QCheckBox>("autoResolutionCheckBox")); }, [this] { return !guide->autoResolution; },
+         [this] { return w<QCheckBox>("autoResolutionCheckBox")->isChecked(); }, 1},
+        {"the undercut switch", "checkUndercuts", [&undercuts] { undercuts.setBooleanOperationOnUndercuts(false); },
+         [this] { panelfx::click(w<QCheckBox>("checkUndercuts")); }, [&undercuts] { return undercuts.booleanOperationOnUndercuts(); },
+         [this] { return !w<QCheckBox>("checkUndercuts")->isChecked(); }, 0},
+        {"the sagittal insertion slider's key", "insertionSlider", [&undercuts] { undercuts.setBooleanOperationOnUndercuts(true); },
+         [this] {
+             auto* slider = w<QSlider>("insertionSlider");
+             slider->setFocus();
+             QTest::keyClick(slider, Qt::Key_Right);
+             QApplication::processEvents();  // the key's change counts as the release
+         },
+         [&undercuts] { return undercuts.undercuts().sagittalInsertionAngle() == 1.0; },
+         [this] { return w<QSlider>("insertionSlider")->value() == 0 && w<QLineEdit>("insertiontextField")->text() == QStringLiteral("0"); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        guide->renderMode = MXDrillGuideRenderModeBuilt;
+        mxtest::clock().drain();
+        window->configure();
+        showTabOf(*window, w(c.control));
+        filter->undoManager()->clearRegistrations();
+        for (const bool yes : {false, true}) {
+            SCOPED_TRACE(yes ? "Yes" : "No");
+            mxtest::expectAlert().message(QStringLiteral("Built Drill Guide found")).press(yes ? QStringLiteral("Yes") : QStringLiteral("No"));
+            c.act();
+            mxtest::clock().drain();
+            EXPECT_TRUE(mxtest::responder().verify().isEmpty()) << mxtest::responder().verify().join('\n').toStdString();
+            EXPECT_EQ(c.changed(), yes);
+            EXPECT_EQ(c.shownAsBefore(), !yes);
+            EXPECT_EQ(undoSteps(), yes ? c.steps : 0u);
+            EXPECT_EQ(guide->renderMode, yes ? MXDrillGuideRenderModePreview : MXDrillGuideRenderModeBuilt);
+        }
+    }
+}
+
+// The resolution slider dragged with the mouse at the window's default size: every message is a
+// snapshot of the guide, the automatic resolution shows off from the press while the record keeps it
+// until the release writes the spacing; Ctrl+Z then gives back the spacing and the automatic
+// resolution. A spacing typed switches the automatic resolution off too, in the record and the box.
+TEST_F(GuideWindow, TheResolutionSliderDraggedSwitchesTheAutomaticResolutionOffAndUndoGivesItBack) {
+    guide->minCalcResolution = 0.07;
+    guide->maxCalcResolution = 0.02;
+    guide->resolution = 0.04;
+    guide->autoResolution = true;
+    window->showWindow();
+    window->configure();
+    auto* slider = w<QSlider>("resolutionSlider");
+    auto* box = w<QCheckBox>("autoResolutionCheckBox");
+    showTabOf(*window, slider);
+    ASSERT_TRUE(box->isChecked());
+    const int target = MXTSDrillGuideWindowController::kResolutionSliderSteps / 4;
+    panelfx::drag(slider, target, 4, false);
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_TRUE(guide->autoResolution);
+    EXPECT_DOUBLE_EQ(guide->resolution, 0.04);
+    const size_t held = undoSteps();
+    EXPECT_GE(held, 2u);  // the press and the moves
+    const double released =
+        guide::ResolutionSlider::resolutionAt(double(slider->value()) / MXTSDrillGuideWindowController::kResolutionSliderSteps, 0.07, 0.02);
+    panelfx::mouse(slider, QEvent::MouseButtonRelease, panelfx::pointForValue(slider, target), Qt::LeftButton, Qt::NoButton);
+    mxtest::clock().drain();
+    EXPECT_NEAR(guide->resolution, released, 1e-6);
+    EXPECT_GT(guide->resolution, 0.04);
+    EXPECT_FALSE(guide->autoResolution);
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(undoSteps(), held + 2);  // the release's message and the spacing written
+    EXPECT_EQ(filter->undoManager()->registrations().back().action, QStringLiteral("registerUndoDrillGuideChange"));
+
+    QTest::keyClick(slider, Qt::Key_Z, Qt::ControlModifier);
+    mxtest::clock().drain();
+    std::shared_ptr<MXDrillGuide> current = SRViewMXDrillGuide(view).getDrillGuide();
+    EXPECT_DOUBLE_EQ(current->resolution, 0.04);
+    EXPECT_TRUE(current->autoResolution);
+    EXPECT_TRUE(box->isChecked());
+
+    // Typed: the same, without a slider.
+    type("resolutionTextField", QStringLiteral("0.05"));
+    mxtest::clock().drain();
+    current = SRViewMXDrillGuide(view).getDrillGuide();
+    EXPECT_DOUBLE_EQ(current->resolution, 0.05);
+    EXPECT_FALSE(current->autoResolution);
+    EXPECT_FALSE(box->isChecked());
+}
+
+// The undercut-free model's Show and its preview quality are the undercuts role's: while a
+// high-quality model is shown, each asks "Delete 3D Model" first; "No" keeps the model, its quality
+// and starts nothing, "Yes" goes on. Back to high quality loses nothing and asks nothing.
+TEST_F(GuideWindow, TheUndercutModelsShowAndItsQualityAskBeforeAHighQualityModelGoes) {
+    guide::UndercutsView undercuts(view);
+    std::vector<guide::UndercutsViewState::Task> started;
+    guide::UndercutsView::stateOf(view).executor = {[&started](guide::UndercutsViewState::Task task) { started.push_back(std::move(task)); },
+                                                   [](guide::UndercutsViewState::Task task) { task(); }};
+    undercuts.setBooleanOperationOnUndercuts(true);
+    window->showWindow();
+    mxtest::clock().drain();
+    const auto model = [this] { return state().actors->actorDictionary.value(QString::fromLatin1(MXSRUndercutsActor)).Get(); };
+    const auto highQualityModel = [&] {
+        undercuts.setUndercutsPreviewModeHQ(true);
+        undercuts.showUndercutFreeModel(mxtest::boxMesh(-14, 14, -6, 6, 0, kTop));
+        window->configure();
+        ASSERT_NE(model(), nullptr);
+    };
+    auto* lowQuality = w<QCheckBox>("undercutsPreviewModeCheckBox");
+    showTabOf(*window, lowQuality);
+
+    highQualityModel();
+    mxtest::expectAlert().message(QStringLiteral("Delete 3D Model")).press(QStringLiteral("No"));
+    panelfx::click(w<QPushButton>("showUndercutsButton"));
+    EXPECT_TRUE(mxtest::responder().verify().isEmpty());
+    EXPECT_TRUE(started.empty());
+    EXPECT_NE(model(), nullptr);
+    EXPECT_FALSE(lowQuality->isChecked());
+    mxtest::expectAlert().message(QStringLiteral("Delete 3D Model")).press(QStringLiteral("Yes"));
+    mxtest::expectAlert().message(QStringLiteral("HQ Undercuts Computation")).press(QStringLiteral("Yes"));
+    panelfx::click(w<QPushButton>("showUndercutsButton"));
+    EXPECT_TRUE(mxtest::responder().verify().isEmpty());
+    EXPECT_EQ(started.size(), 1u);
+    undercuts.cancelSilently();
+    for (auto& task : started) task();
+    started.clear();
+    mxtest::clock().drain();
+
+    highQualityModel();
+    mxtest::expectAlert().message(QStringLiteral("Delete 3D Model")).press(QStringLiteral("No"));
+    panelfx::click(lowQuality);
+    EXPECT_TRUE(mxtest::responder().verify().isEmpty());
+    EXPECT_FALSE(lowQuality->isChecked());
+    EXPECT_TRUE(undercuts.undercutsPreviewHQ());
+    EXPECT_NE(model(), nullptr);
+    mxtest::expectAlert().message(QStringLiteral("Delete 3D Model")).press(QStringLiteral("Yes"));
+    panelfx::click(lowQuality);
+    EXPECT_TRUE(mxtest::responder().verify().isEmpty());
+    EXPECT_TRUE(lowQuality->isChecked());
+    EXPECT_FALSE(undercuts.undercutsPreviewHQ());
+    EXPECT_EQ(model(), nullptr);
+    // A low-quality model goes without a question when the high quality is chosen again.
+    undercuts.showUndercutFreeModel(mxtest::boxMesh(-14, 14, -6, 6, 0, kTop));
+    const size_t alerts = mxtest::responder().shown().size();
+    panelfx::click(lowQuality);
+    EXPECT_EQ(mxtest::responder().shown().size(), alerts);
+    EXPECT_TRUE(undercuts.undercutsPreviewHQ());
+    EXPECT_EQ(model(), nullptr);
+    EXPECT_TRUE(started.empty());
+}
+
+// The insertion grid follows the undercut switch, not the window's refresh: on, the grid stands in
+// the view; off, it goes and the angles are 0 again. A refresh leaves the view's grid and angles as
+// they are (a grid gone stays gone) and only shows.
+TEST_F(GuideWindow, TheInsertionGridFollowsTheUndercutSwitchAndNotTheRefresh) {
+    const auto grid = [this] { return state().actors->actorDictionary.value(QStringLiteral("MXSRSagittalInsertionGridActor")).Get(); };
+    guide::UndercutsView undercuts(view);
+    undercuts.setBooleanOperationOnUndercuts(false);
+    window->showWindow();
+    mxtest::clock().drain();
+    EXPECT_EQ(grid(), nullptr);
+    auto* removal = w<QCheckBox>("checkUndercuts");
+    showTabOf(*window, removal);
+    panelfx::click(removal);
+    EXPECT_NE(grid(), nullptr);
+    mxtest::clock().drain();
+    auto* slider = w<QSlider>("insertionSlider");
+    ASSERT_TRUE(slider->isEnabled());
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Right);
+    QApplication::processEvents();
+    mxtest::clock().drain();
+    ASSERT_DOUBLE_EQ(undercuts.undercuts().sagittalInsertionAngle(), 1.0);
+
+    view3d::PlanActors(view).deleteActorFromActorsDictionaryWithKey(QStringLiteral("MXSRSagittalInsertionGridActor"));
+    EXPECT_TRUE(refreshfx::refreshOnlyShows(filter->undoManager(), [this] { window->configure(); }));
+    EXPECT_EQ(grid(), nullptr);
+    EXPECT_DOUBLE_EQ(undercuts.undercuts().sagittalInsertionAngle(), 1.0);
+
+    undercuts.renderInsertionGridActor();
+    ASSERT_NE(grid(), nullptr);
+    panelfx::click(removal);
+    EXPECT_EQ(grid(), nullptr);
+    EXPECT_DOUBLE_EQ(undercuts.undercuts().sagittalInsertionAngle(), 0.0);
+    mxtest::clock().drain();
+    EXPECT_EQ(w<QLineEdit>("insertiontextField")->text(), QStringLiteral("0"));
+    EXPECT_EQ(slider->value(), 0);
+    // Off, a refresh brings no grid back either.
+    EXPECT_TRUE(refreshfx::refreshOnlyShows(filter->undoManager(), [this] { window->configure(); }));
+    EXPECT_EQ(grid(), nullptr);
+}
+
 // The guide's step of the view's mode switch: leaving the matching of the working model onto the CT
 // computes the guide's surface volume again, which that matching drops.
 class GuideModeSwitch : public pluginfx::GuideOnBoxTest {};
@@ -1878,6 +2096,32 @@ TEST_F(GuideModeSwitch, TheGuideOfTheOtherDesignGoesOnlyToADesignThatOpensAndIts
 }
 
 // ---- Services ---------------------------------------------------------------------------------------
+
+// A design entered with the undercut removal on shows the insertion grid as its window opens; the
+// user's close of the window takes the grid away and leaves the removal on.
+TEST_F(GuideModeSwitch, ADesignEnteredWithTheUndercutRemovalOnShowsTheInsertionGrid) {
+    const auto grid = [this] { return state().actors->actorDictionary.value(QStringLiteral("MXSRSagittalInsertionGridActor")).Get(); };
+    state().mode = MXSRModeToothSupportedDrillGuide;
+    state().feature<MXGuideViewState>().previousDrillGuideMode = MXSRModeToothSupportedDrillGuide;
+    guide::UndercutsView(view).setBooleanOperationOnUndercuts(false);
+    guide::SettingsWindow(view).show();
+    MXTSDrillGuideWindowController* window = guide::SettingsWindow(view).existing();
+    ASSERT_NE(window, nullptr);
+    mxtest::clock().drain();
+    window->control<QCheckBox>("checkUndercuts")->click();
+    mxtest::clock().drain();
+    ASSERT_NE(grid(), nullptr);
+    window->window()->close();
+    mxtest::clock().drain();
+    ASSERT_EQ(state().mode, MXSRModeNone);
+    ASSERT_EQ(grid(), nullptr);
+    ASSERT_TRUE(guide::UndercutsView(view).booleanOperationOnUndercuts());
+    guide::Modes::chooseDesign(view, MXSRModeToothSupportedDrillGuide);
+    mxtest::clock().drain();
+    ASSERT_EQ(state().mode, MXSRModeToothSupportedDrillGuide);
+    EXPECT_TRUE(guide::SettingsWindow(view).isVisible());
+    EXPECT_NE(grid(), nullptr);
+}
 
 TEST_F(GuideWindow, TheViewsWindowServices) {
     window.reset();
