@@ -48,13 +48,23 @@ struct Block {
 };
 
 TEST(CoverWall, TheTubeLeavesAWallAPrinterHoldsOverACrownItPassesNear) {
+    // The tube upright, and tilted along the crown's face (y) by `tilt` mm per mm up.
+    for (const double tilt : {0.0, 0.5})
     for (const double voxel : {0.05, 0.3}) {
-        // The crown's face at x = 4; the tube along z about (axisX, 3), radius 2, from z = 1 up to 7.
+        // The crown's face at x = 4; the tube about the axis through (axisX, 3, 3), radius 2, from
+        // z = 1 up to 7.
         for (const double gap : {0.2, 0.0, -0.5, 1.0 + 2.0 * voxel + CoverWall::kPrintableWall}) {
-            SCOPED_TRACE(testing::Message() << "voxel " << voxel << ", the tube's wall " << gap << " mm from the crown");
+            SCOPED_TRACE(testing::Message() << "voxel " << voxel << ", tilt " << tilt << ", the tube's wall " << gap
+                                            << " mm from the crown");
             Block b(voxel, 4.0);
             const double radius = 2.0, axisX = 4.0 - gap - radius;
-            const double from[3] = {axisX, 3.0, 1.0}, to[3] = {axisX, 3.0, 7.0};
+            const double from[3] = {axisX, 3.0 - 2.0 * tilt, 1.0}, to[3] = {axisX, 3.0 + 4.0 * tilt, 7.0};
+            // A point's distance from the tube's axis.
+            const auto across = [&](double x, double y, double z) {
+                const double dx = x - axisX, dy = y - 3.0, dz = z - 3.0;
+                const double along = (tilt * dy + dz) / std::sqrt(1.0 + tilt * tilt);
+                return std::sqrt(std::max(0.0, dx * dx + dy * dy + dz * dz - along * along));
+            };
             CoverWall wall;
             ASSERT_TRUE(wall.measure(b.grid.data(), b.bounds, b.spacing, from, to, radius, VoxelCode::Forbidden));
             for (int k = 0; k < b.g.dim(2); ++k)
@@ -62,7 +72,7 @@ TEST(CoverWall, TheTubeLeavesAWallAPrinterHoldsOverACrownItPassesNear) {
                     for (int i = 0; i < b.g.dim(0); ++i) {
                         const double x = b.g.centre(0, i), y = b.g.centre(1, j), z = b.g.centre(2, k);
                         float& v = b.grid[size_t(b.g.index(i, j, k))];
-                        if (v <= VoxelCode::Inside && z >= 1.0 && std::hypot(x - axisX, y - 3.0) < radius) v = 0.0f;
+                        if (v <= VoxelCode::Inside && z >= 1.0 && across(x, y, z) < radius) v = 0.0f;
                     }
             wall.restore(b.grid.data());
             // Along the line from the axis to the crown, halfway up the guide: the wall, the guide's
@@ -92,7 +102,7 @@ TEST(CoverWall, TheTubeLeavesAWallAPrinterHoldsOverACrownItPassesNear) {
             EXPECT_EQ(b.at(axisX + 0.5, 3.0, 5.5), 0.0f);
             EXPECT_EQ(b.at(4.7, 3.0, 3.0), VoxelCode::Forbidden);
             const auto c = voxelAt(axisX + 1.0, 5.9, 3.0);
-            EXPECT_EQ(b.at(c[0], c[1], c[2]), std::hypot(c[0] - axisX, c[1] - 3.0) < radius ? 0.0f : VoxelCode::Inside);
+            EXPECT_EQ(b.at(c[0], c[1], c[2]), across(c[0], c[1], c[2]) < radius ? 0.0f : VoxelCode::Inside);
             EXPECT_EQ(b.at(axisX + 0.3, 3.0, 0.5), VoxelCode::Inside);
         }
     }
