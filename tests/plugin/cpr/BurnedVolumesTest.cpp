@@ -98,7 +98,7 @@ TEST_F(BurnedVolumes, EveryPathThatDropsARecordPutsTheVoxelsBackFirst) {
              for (const mx::TransverseViewDataPtr& r : std::as_const(filter->implantRecords().transverseViewDataDic)) EXPECT_EQ(r->ROIVolume(), nullptr);
          }},
         {"a move along the arch",
-         [this] { EXPECT_TRUE(mx::MXImplantEditing(*filter).moveXCPRViewRoisWithDistance(filter->implantRecords().ftspKey, 0.02f)); }},
+         [this] { EXPECT_FALSE(mx::MXImplantEditing(*filter).moveXCPRViewRoisWithDistance(filter->implantRecords().ftspKey, 0.02f).isEmpty()); }},
         {"the edit warning answered Yes",
          [this] {
              mxtest::expectAlert().message(QStringLiteral("Drill Volume")).press(QStringLiteral("Yes"));
