@@ -394,6 +394,23 @@ void RecordEditor::drillVolumeChanged() { announceDefault(); }
 
 // ---- Quiet edits ------------------------------------------------------------------------------------------
 
+bool RecordEditor::startImplant(const QString& key) {
+    const TransverseViewDataPtr r = record(key);
+    if (!r) return false;
+    const bool automatic = current_.defaultImplantWidth == 0.0f;
+    r->setImplantId(current_.defaultImplantId);
+    r->setImplantWidth(current_.defaultImplantWidth);
+    r->setImplantMDAngle(0.0f);
+    r->setImplantNumber(QStringLiteral("--"));  // no number yet (MXImplantNumberNull)
+    r->setAutoWidth(automatic);
+    r->setROIVolume(nullptr);
+    current_.implantId = r->implantId();
+    current_.MDAngle = 0.0f;
+    current_.number = r->implantNumber();
+    current_.autoWidth = automatic;
+    return true;
+}
+
 void RecordEditor::shiftDown(double dy, const AxisRelativePoints& relativePoints) {
     auto shift = [dy](const ROIPtr& region) {
         if (!region) return;

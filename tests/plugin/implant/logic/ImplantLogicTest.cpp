@@ -387,6 +387,9 @@ TEST_F(ImplantRecordEditor, ForAllChangesOnlyImplantsWithAnAbutmentAndAnnouncesT
     announced.posts.clear();
     EXPECT_TRUE(e.applyMultiUnitToAll(kImplantKey, true));
     EXPECT_EQ(announced.posts, (std::vector<QStringList>{{kImplantKey, bare, other}}));
+    for (const QString& key : {kImplantKey, other}) EXPECT_FALSE(records.value(key)->hasMultiunit()) << key.toStdString();
+    EXPECT_TRUE(records.value(kRegionsKey)->hasMultiunit());
+    EXPECT_TRUE(snapshotKeys.isEmpty());
     // With a single implant changed the key is the post's object.
     records.remove(bare);
     records.value(other)->setHasMultiunit(false);
@@ -394,9 +397,6 @@ TEST_F(ImplantRecordEditor, ForAllChangesOnlyImplantsWithAnAbutmentAndAnnouncesT
     announced.keys.clear();
     e.applyTcmuHeightToAll(12.0);
     EXPECT_EQ(announced.keys, QStringList{kImplantKey});
-    for (const QString& key : {kImplantKey, other}) EXPECT_FALSE(records.value(key)->hasMultiunit()) << key.toStdString();
-    EXPECT_TRUE(records.value(kRegionsKey)->hasMultiunit());
-    EXPECT_TRUE(snapshotKeys.isEmpty());
 }
 
 // A new system takes a chosen width along: the new system's width that the catalogue matches to the
@@ -526,7 +526,8 @@ TEST_F(ImplantRecordEditor, TheNumberSheetsNumberGoesToTheCurrentImplantAndIsAnn
     platform::Announcements::deliverPending();
     EXPECT_EQ(current.number, QStringLiteral("22"));
     EXPECT_EQ(records.value(kRegionsKey)->implantNumber(), before);
-    EXPECT_EQ(heard.size(), 2u);
+    EXPECT_EQ(announced.keys, (QStringList{QString(), QString()}));
+    EXPECT_TRUE(heard.empty());
     EXPECT_TRUE(snapshotKeys.isEmpty());
 }
 
