@@ -88,7 +88,7 @@ void MXImplantPlacement::roiSelected(const ROIPtr& roi) {
             // Selecting a placed implant's axis changes nothing: a built guide stays built.
             preview = !record->containsImplant() || !MXGuideServices::showsBuiltGuide(hub_.getSRView());
             // A new implant takes the defaults and is the one being edited from now on.
-            if (!record->containsImplant()) implant::runEditor(&hub_).startImplant(runRecords().ftspKey);
+            if (!record->containsImplant()) implant::runEditor(&hub_).startImplant(*record);
             sections.saveImplantParentROI(roi, runRecords().ftspKey);
             // The implant being edited is of the jaw its axis points into (the number lists offer
             // that jaw's teeth from the start).

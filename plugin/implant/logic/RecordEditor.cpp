@@ -394,9 +394,8 @@ void RecordEditor::drillVolumeChanged() { announceDefault(); }
 
 // ---- Quiet edits ------------------------------------------------------------------------------------------
 
-bool RecordEditor::startImplant(const QString& key) {
-    const TransverseViewDataPtr r = record(key);
-    if (!r) return false;
+void RecordEditor::startImplant(TransverseViewData& section) {
+    TransverseViewData* const r = &section;
     const bool automatic = current_.defaultImplantWidth == 0.0f;
     r->setImplantId(current_.defaultImplantId);
     r->setImplantWidth(current_.defaultImplantWidth);
@@ -408,7 +407,6 @@ bool RecordEditor::startImplant(const QString& key) {
     current_.MDAngle = 0.0f;
     current_.number = r->implantNumber();
     current_.autoWidth = automatic;
-    return true;
 }
 
 void RecordEditor::shiftDown(double dy, const AxisRelativePoints& relativePoints) {

@@ -217,10 +217,11 @@ public:
     void drillVolumeChanged();
 
     // ---- Quiet edits (the work they are part of shows them; nothing announced) ----
-    // The key's section takes a new implant: the default system and width (the current implant's
-    // record's; width 0: automatic), no tilt along the arch, no number, no volume; the current
-    // implant is this one from then on. The placement shows it and selects it. False without record.
-    bool startImplant(const QString& key);
+    // The current section's record (not yet among the records while its axis is being stored) takes
+    // a new implant: the default system and width (the current implant's record's; width 0:
+    // automatic), no tilt along the arch, no number, no volume; the current implant is this one from
+    // then on. The placement shows it and selects it.
+    void startImplant(TransverseViewData& section);
     // The relative coordinates of an implant axis's first two points on its section (nullopt when
     // they cannot be had).
     using AxisRelativePoints = std::function<std::optional<std::pair<platform::Point2D, platform::Point2D>>(const ROIPtr&)>;

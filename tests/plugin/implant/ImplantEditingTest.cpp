@@ -153,7 +153,8 @@ TEST_F(ImplantEditing, AMoveAlongTheArchNeverTakesAnotherImplantsPlace) {
     measurement->setPoints({MyPoint::point(QPointF(10, 10)), MyPoint::point(QPointF(10, 40))});
     filter->implantRecords().transverseViewDataDic.insert(targetKey, std::make_shared<mx::TransverseViewData>(std::make_shared<ROIList>(ROIList{measurement}), target));
     const mx::TransverseViewDataPtr moving = record(first);
-    ASSERT_EQ(MXImplantEditing(*filter).moveXCPRViewRoisWithDistance(first, 0.1f), targetKey);
+    // The panel's move, through the implant's editor: its announcement redraws the marks.
+    ASSERT_TRUE(mx::implant::runEditor(filter).moveAlongArch(first, 0.1f));
     EXPECT_FALSE(filter->implantRecords().transverseViewDataDic.contains(first));
     EXPECT_EQ(record(targetKey), moving);
     EXPECT_EQ(moving->roiList()->back(), measurement);

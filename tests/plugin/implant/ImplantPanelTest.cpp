@@ -553,10 +553,7 @@ TEST_F(ImplantPanel, EachEditIsOneImplantChangedAndThePanelShowsTheRecordAfterIt
         EXPECT_NEAR(c<QComboBox>("lengthCombo")->currentData().toDouble(), double(r->implantLength()) * 10.0, 1e-4);
         EXPECT_EQ(c<QAbstractButton>("flipButton")->isEnabled(), r->implantMDAngle() == 0.0f);
     };
-    const auto typeAngle = [this](const char* field, const char* text) {
-        c<QLineEdit>(field)->setText(QString::fromLatin1(text));
-        panelfx::sendKey(c<QLineEdit>(field), Qt::Key_Return);
-    };
+    const auto typeAngle = [this](const char* field, const char* text) { panelfx::type(c<QLineEdit>(field), QString::fromLatin1(text)); };
     const struct Case {
         const char* what;
         std::function<void()> act;
