@@ -234,18 +234,14 @@ bool RecordEditor::deleteImplant(const QString& key) {
 
 // ---- The keyboard's edits ---------------------------------------------------------------------------------
 
-bool RecordEditor::tiltCurrentBuccoLingual(float delta) {
-    const QString key = planning_ ? planning_->currentKey() : QString();
-    if (!record(key) || !planning_->builtGuideMayGo()) return false;
-    planning_->tiltCurrentBuccoLingual(delta);
-    announce(key);
-    return true;
-}
+bool RecordEditor::tiltCurrentBuccoLingual(float delta) { return tiltCurrent(delta, &Planning::tiltCurrentBuccoLingual); }
 
-bool RecordEditor::tiltCurrentMesioDistal(float delta) {
+bool RecordEditor::tiltCurrentMesioDistal(float delta) { return tiltCurrent(delta, &Planning::tiltCurrentMesioDistal); }
+
+bool RecordEditor::tiltCurrent(float delta, void (Planning::*tilt)(float)) {
     const QString key = planning_ ? planning_->currentKey() : QString();
     if (!record(key) || !planning_->builtGuideMayGo()) return false;
-    planning_->tiltCurrentMesioDistal(delta);
+    ((*planning_).*tilt)(delta);
     announce(key);
     return true;
 }

@@ -247,6 +247,8 @@ private:
     // The key's implant tilted from the record's angle (`stored`) to `angle` by the planning's `tilt`.
     bool tiltTo(const QString& key, float angle, Snapshot snapshot, float (TransverseViewData::*stored)() const,
                 void (Planning::*tilt)(const QString&, float));
+    // The keyboard's tilt of the current implant by the planning's `tilt`, after the guide's question.
+    bool tiltCurrent(float delta, void (Planning::*tilt)(float));
     // "ImplantChanged" for one key, for several (none: nothing), for the defaults.
     static void announce(const QString& key);
     static void announce(const QStringList& keys);
