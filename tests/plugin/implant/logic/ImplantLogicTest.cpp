@@ -22,6 +22,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "plugin/core/MXConstants.h"
+#include "plugin/core/MXUserDefaults.h"
 #include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/logic/RecordEditor.h"
 #include "plugin/implant/logic/Selection.h"
@@ -529,6 +530,35 @@ TEST_F(ImplantRecordEditor, TheNumberSheetsNumberGoesToTheCurrentImplantAndIsAnn
     EXPECT_EQ(announced.keys, (QStringList{QString(), QString()}));
     EXPECT_TRUE(heard.empty());
     EXPECT_TRUE(snapshotKeys.isEmpty());
+}
+
+// The default width of new implants: automatic (0) keeps the diameter the preferences hold for
+// when it is off again, a width equal to the stored diameter leaves it as typed, another width is
+// stored in mm; each one announcement of the defaults.
+TEST_F(ImplantRecordEditor, TheDefaultWidthKeepsTheStoredDiameterUnlessItSaysAnother) {
+    const struct Case {
+        const char* what;
+        double stored;  // mm
+        float width;    // cm
+        bool automatic;
+        double kept;  // mm
+    } cases[] = {
+        {"automatic", 4.13, 0.0f, true, 4.13},
+        {"the stored diameter again", 4.13, float(4.13 / 10.0), false, 4.13},
+        {"another diameter", 4.13, 0.35f, false, double(0.35f) * 10.0},
+        {"the narrowest", 4.13, 0.09f, false, double(0.09f) * 10.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mx::MXUserDefaults::setDouble(c.stored, QStringLiteral("favoriteImplantDiameterKey"));
+        mx::MXUserDefaults::setBOOL(!c.automatic, QStringLiteral("implantAutoDiameterKey"));
+        ImplantAnnouncements announced;
+        editor().setDefaultWidth(c.width);
+        EXPECT_FLOAT_EQ(current.defaultImplantWidth, c.width);
+        EXPECT_EQ(mx::MXUserDefaults::implantAutoDiameter(), c.automatic);
+        EXPECT_EQ(mx::MXUserDefaults::favoriteImplantDiameter(), c.kept);
+        EXPECT_EQ(announced.keys, QStringList{QString()});
+    }
 }
 
 // The current implant's record: its default system is one the catalogue holds (an id it lacks
