@@ -13,7 +13,6 @@
 #include "host/viewer/ViewerController.h"
 #include "host/widgets/WaitRendering.h"
 #include "platform/Alerts.h"
-#include "platform/NotificationCenter.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
@@ -107,7 +106,7 @@ bool CPRTransverseViewMD::ROIVolumeForDrillWidthInMm(float widthInMm, float leng
     // The volume region belongs to the current implant too.
     const ROIPtr volume = DrillVolumes::outline(*viewer, *shape, request.key, MXImplantServices::shared()->sectionRecords(*hub), cpr::RunRecords::of(*hub).burnedVolumes);
     implant->setCurrentROIVolume(*hub, volume);
-    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXImplantDidChangeNotification));
+    implant->drillVolumeChanged(*hub);
     DrillVolumes::burn(*viewer, *shape, volume, request.key, pixelValue);
     return true;
 }
@@ -118,14 +117,14 @@ void CPRTransverseViewMD::eraseVolumeROI() {
     WaitRendering wait(MXLocalization::localizedStringForKey(QStringLiteral("SPLASH_DELETING_VOLUME"), QStringLiteral("Deleting volume...")));
     wait.showWindow(view_->window());
     revertBurnedVolume(MXImplantServices::shared()->currentSectionKey(*hub));
-    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXImplantDidChangeNotification));
+    MXImplantServices::shared()->drillVolumeChanged(*hub);
     wait.close();
     refreshViews();
 }
 
 bool CPRTransverseViewMD::revertBurnedVolume(const QString& key) {
     MXPluginHub* hub = MXPluginHub::plugin();
-    TransverseViewDataDic* records = MXRun::sectionRecords();
+    const TransverseViewDataDic* records = MXRun::sectionRecords();
     if (!hub || !records) return false;
     const std::optional<MXBurnedVolume> volume = DrillVolumes::revert(key, cpr::RunRecords::of(*hub).burnedVolumes, *records);
     if (!volume) return false;
@@ -137,7 +136,7 @@ bool CPRTransverseViewMD::revertBurnedVolume(const QString& key) {
 
 void CPRTransverseViewMD::revertAllBurnedVolumes() {
     MXPluginHub* hub = MXPluginHub::plugin();
-    TransverseViewDataDic* records = MXRun::sectionRecords();
+    const TransverseViewDataDic* records = MXRun::sectionRecords();
     if (!hub || !records) return;
     for (const MXBurnedVolume& volume : DrillVolumes::revertAll(cpr::RunRecords::of(*hub).burnedVolumes, *records))
         if (MXImplantServices* implant = MXImplantServices::shared(); implant && implant->currentROIVolume(*hub) == volume.region)

@@ -51,9 +51,7 @@ void CurveMove::moveBy(float dz) {
     CPRTransverseView* transverse = cpr::RunRecords::of(hub_).transverseView.data();
     const DCMPix* sectionPix = transverse ? transverse->curDCM() : nullptr;
     const double spacingY = sectionPix ? sectionPix->pixelSpacingY() : 0.0;
-    if (spacingY > 0.0)
-        CurveShift::moveRecords(MXImplantServices::shared()->sectionRecords(hub_), double(dz) / spacingY,
-                                [this](const ROIPtr& axis) { return MXImplantServices::shared()->relativePointsForRoi(hub_, axis); });
+    if (spacingY > 0.0) MXImplantServices::shared()->shiftSectionsDown(hub_, double(dz) / spacingY);
     moveNervePoints(dz);
     if (extensions_) extensions_->hooks().setCurvedPathIsMovingOnZAxis(false);
     MXImplantServices::shared()->cprViewRoiRefresh(hub_);

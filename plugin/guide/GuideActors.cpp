@@ -266,7 +266,7 @@ void Actors::observeChanges(SRView* view, const void* owner) {
 
 void Actors::renderSleeveOutline(const QString& key) {
     ActorSet* a = set();
-    TransverseViewDataDic* records = MXRun::isOn() ? MXRun::sectionRecords() : nullptr;
+    const TransverseViewDataDic* records = MXRun::isOn() ? MXRun::sectionRecords() : nullptr;
     if (!a || !records) return;
     const TransverseViewDataPtr record = records->value(key);
     if (!record || !record->drillSleeve()) return;
@@ -450,7 +450,7 @@ bool allowsRender(SRView* view) {
 void willRender(SRView* view, const QString& key, const double p0[3], const double p1[3]) {
     std::shared_ptr<MXDrillGuide> guide = guideOf(view);
     if (!guide) guide = SRViewMXDrillGuide(view).createDrillGuide();
-    TransverseViewDataDic* records = MXRun::isOn() ? MXRun::sectionRecords() : nullptr;
+    const TransverseViewDataDic* records = MXRun::isOn() ? MXRun::sectionRecords() : nullptr;
     const TransverseViewDataPtr record = records ? records->value(key) : nullptr;
     if (!record) return;
     const float width = record->implantWidth();

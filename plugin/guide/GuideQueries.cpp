@@ -48,7 +48,7 @@ bool Queries::isMaxillary(SRView* view) {
 }
 
 TransverseViewDataDic Queries::records() {
-    TransverseViewDataDic* records = MXRun::isOn() ? MXRun::sectionRecords() : nullptr;
+    const TransverseViewDataDic* records = MXRun::isOn() ? MXRun::sectionRecords() : nullptr;
     return records ? *records : TransverseViewDataDic();
 }
 

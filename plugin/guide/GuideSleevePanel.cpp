@@ -30,7 +30,7 @@ QString number(double value) { return QString::number(value, 'g', 6); }
 const QString kImplantNumberNull = QStringLiteral("--");
 
 // The run's section records while a run is on (null otherwise).
-TransverseViewDataDic* runRecords() { return MXRun::isOn() ? MXRun::sectionRecords() : nullptr; }
+const TransverseViewDataDic* runRecords() { return MXRun::isOn() ? MXRun::sectionRecords() : nullptr; }
 
 // Styles the sleeve tab's steppers: a spin box shown as its arrows alone, beside the field that
 // shows its value (18 pixels wide, its own text not drawn, so that the arrows never cover digits).
@@ -322,7 +322,7 @@ void SleevePanel::configure(const QStringList& sortedKeys, int selectedIndex) {
         const QSignalBlocker blocker(d.popUp);
         d.popUp->clear();
     }
-    TransverseViewDataDic* records = runRecords();
+    const TransverseViewDataDic* records = runRecords();
     MXCatalogueDyn* catalogue = records ? MXRun::catalogue() : nullptr;
     d.noImplant = sortedKeys.isEmpty() || selectedIndex < 0 || selectedIndex >= sortedKeys.size();
     d.selected = nullptr;

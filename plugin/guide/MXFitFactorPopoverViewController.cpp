@@ -94,7 +94,7 @@ void MXFitFactorPopoverViewController::sliderMessage(bool released) {
 void MXFitFactorPopoverViewController::applyToAll() {
     // Every planned implant's sleeve, those the guide leaves out too.
     QList<MXDrillSleevePtr> sleeves;
-    if (TransverseViewDataDic* records = MXRun::isOn() ? MXRun::sectionRecords() : nullptr) {
+    if (const TransverseViewDataDic* records = MXRun::isOn() ? MXRun::sectionRecords() : nullptr) {
         for (const TransverseViewDataPtr& record : *records) {
             if (record && record->containsImplant() && record->drillSleeve()) sleeves.append(record->drillSleeve());
         }

@@ -54,7 +54,7 @@ public:
         // The preview that follows replaces a built guide: the user is asked first.
         if (!SRViewMXDrillGuide(view).allowsBuiltDrillGuideDeletion()) return;
         QList<MXDrillSleevePtr> sleeves;
-        if (TransverseViewDataDic* records = MXRun::sectionRecords())
+        if (const TransverseViewDataDic* records = MXRun::sectionRecords())
             for (const TransverseViewDataPtr& record : std::as_const(*records))
                 if (record && record->drillSleeve()) sleeves.append(record->drillSleeve());
         guide::setFitFactor(sleeves, fitFactor);

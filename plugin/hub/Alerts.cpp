@@ -5,7 +5,7 @@
 #include "plugin/core/MXAlert.h"
 #include "plugin/hub/MaxillonPluginFilter.h"
 #include "plugin/hub/MaxillonPluginFilterInternal.h"
-#include "plugin/implant/ImplantEntries.h"
+#include "plugin/implant/ImplantRunEditor.h"
 
 namespace mx::hub {
 
@@ -67,8 +67,6 @@ void Alerts::alertChangePixDataError(const QString& reason) {
     platform::Alert::runModal(spec);
 }
 
-void Alerts::alertImplantDeletionForTspKey(const QString& tspKey, std::function<void()> whenConfirmed) {
-    implant::Entries(filter_).askDeleteImplant(tspKey, std::move(whenConfirmed));
-}
+void Alerts::alertImplantDeletionForTspKey(const QString& tspKey) { implant::runEditor(&filter_).deleteImplant(tspKey); }
 
 }  // namespace mx::hub

@@ -30,7 +30,7 @@ public:
     void alertSRControllerShouldOpen();
     // The rebuild's "Error" alert; the reason, when given, follows the text.
     static void alertChangePixDataError(const QString& reason = QString());
-    void alertImplantDeletionForTspKey(const QString& tspKey, std::function<void()> whenConfirmed = {});
+    void alertImplantDeletionForTspKey(const QString& tspKey);
 
 private:
     MaxillonPluginFilter& filter_;

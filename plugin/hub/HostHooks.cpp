@@ -36,6 +36,7 @@
 #include "plugin/cpr/logic/CPRCurvedPathMXAdd.h"
 #include "plugin/cpr/CPRTransverseViewMD.h"
 #include "plugin/cpr/ROIWindowCommentTextViewEditable.h"
+#include "plugin/implant/ImplantRunEditor.h"
 #include "plugin/implant/MXImplantDisplay.h"
 #include "plugin/implant/MXImplantFollowing.h"
 #include "plugin/implant/MXImplantPlacement.h"
@@ -237,9 +238,10 @@ void hub::HostHooks::roiRemovedFromArray(const platform::Notification& notificat
 
 void hub::HostHooks::implantDidChangeNotificationObserver(const platform::Notification& notification) {
     if (!MXGlobals::isPluginON || state_.flags.isClosing) return;
-    // The key of the changed implant, or none.
-    const QString key = notification.object.userType() == QMetaType::QString ? notification.object.toString() : QString();
-    MXImplantDisplay(filter_).implantDidChange(key);
+    // The keys of the changed implants (one announcement for each user action), or none.
+    const QStringList keys = implant::RecordEditor::changedKeys(notification);
+    if (keys.isEmpty()) MXImplantDisplay(filter_).implantDidChange(QString());
+    for (const QString& key : keys) MXImplantDisplay(filter_).implantDidChange(key);
 }
 
 void hub::HostHooks::NSViewFrameDidChangeNotificationObserver(const platform::Notification& notification) {

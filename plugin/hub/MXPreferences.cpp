@@ -322,14 +322,6 @@ bool isChecked(const MXPreferences& preferences, const char* name) {
     auto* box = preferences.control<QAbstractButton>(QString::fromLatin1(name));
     return box && box->isChecked();
 }
-void postImplantChanged() { platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXImplantDidChangeNotification)); }
-
-// The current-implant record of the principal class's run, whose new implants take a changed
-// default at once (null without the principal class; the preferences keep the default all the same).
-implant::CurrentImplantRecord* runImplant() {
-    MXPluginHub* hub = MXPluginHub::plugin();
-    return hub ? &implant::RunRecords::of(*hub).currentImplant : nullptr;
-}
 
 // A field takes the values its stepper (or the fit slider) can reach, within what the preference
 // may hold.
@@ -360,7 +352,6 @@ void MXPreferences::pointOffsetCheckBoxDidChange() {
 
 void MXPreferences::autoDiameterDidCheck() {
     const bool automatic = isChecked(*this, "autoDiameterCheckBox");
-    MXUserDefaults::setBOOL(automatic, QString::fromLatin1(MXImplantAutoDiameterKey));
     float width = 0.0f;
     if (!automatic) {
         // The field shows the stored diameter: that is the one to use.
@@ -368,8 +359,9 @@ void MXPreferences::autoDiameterDidCheck() {
         const std::optional<double> typed = field ? MXNumberField::read(field->text()) : std::nullopt;
         width = float((typed && *typed > 0.0 ? *typed : MXUserDefaults::favoriteImplantDiameter()) / 10.0);
     }
-    if (implant::CurrentImplantRecord* current = runImplant()) current->defaultImplantWidth = width;
-    postImplantChanged();
+    // Stored and announced by the implant records' editor: new implants of the running plan take the
+    // default at once.
+    implant::runEditor(MXPluginHub::plugin()).setDefaultWidth(width);
     configure();
 }
 
@@ -429,10 +421,8 @@ void MXPreferences::controlTextDidEndEditing(QObject* object) {
             MXNumberField::take(field->text(), QString::fromLatin1(rule->caption), rangeOf(*this, *rule), fit ? (stored - 1.0) * 100.0 : stored);
         if (typed.accepted) {
             MXUserDefaults::setDouble(fit ? 1.0 + typed.value / 100.0 : typed.value, QString::fromLatin1(rule->key));
-            if (field->objectName() == QLatin1String("implantDiameterTextField")) {
-                if (implant::CurrentImplantRecord* current = runImplant()) current->defaultImplantWidth = float(typed.value / 10.0);
-                postImplantChanged();
-            }
+            if (field->objectName() == QLatin1String("implantDiameterTextField"))
+                implant::runEditor(MXPluginHub::plugin()).setDefaultWidth(float(typed.value / 10.0));
         }
     }
     configure();

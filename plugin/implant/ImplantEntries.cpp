@@ -13,13 +13,11 @@
 #include "host/view2d/ROIWindow.h"
 #include "platform/Alerts.h"
 #include "platform/Dispatch.h"
-#include "platform/NotificationCenter.h"
 #include "plugin/core/MXAlert.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXLocalization.h"
 #include "plugin/implant/ImplantInfoWindow.h"
 #include "plugin/implant/ImplantNumberWindowController.h"
-#include "plugin/implant/ImplantRunEditor.h"
 #include "plugin/implant/MXImplantDisplay.h"
 #include "plugin/implant/MXImplantInfoWindowController.h"
 #include "plugin/implant/MXImplantMarks.h"
@@ -82,11 +80,11 @@ void Entries::askResetAll() {
     MXRunServices::of(hub_).resetData();
 }
 
-void Entries::askDeleteImplant(const QString& key, std::function<void()> whenConfirmed) {
+void Entries::askDeleteImplant(const QString& key, std::function<void()> whenConfirmed, std::function<void()> whenDeleted) {
     MXPluginHub* hub = &hub_;
-    auto onAnswer = [hub, key, whenConfirmed](qint64 response) {
+    auto onAnswer = [hub, key, whenConfirmed, whenDeleted](qint64 response) {
         if (response == platform::AlertFirstButton)
-            platform::Dispatch::mainAsync([hub, key, whenConfirmed] { Entries(*hub).deleteImplant(key, whenConfirmed); });
+            platform::Dispatch::mainAsync([hub, key, whenConfirmed, whenDeleted] { Entries(*hub).deleteImplant(key, whenConfirmed, whenDeleted); });
     };
     // A sheet on the implant panel's window while the panel is open, else a modal alert.
     MXImplantInfoWindowController* controller = InfoWindow::of(hub_).controller();
@@ -103,7 +101,7 @@ void Entries::askDeleteImplant(const QString& key, std::function<void()> whenCon
                                                QStringLiteral("Yes"), QStringLiteral("No")));
 }
 
-void Entries::deleteImplant(const QString& key, std::function<void()> beforeDeletion) {
+void Entries::deleteImplant(const QString& key, std::function<void()> beforeDeletion, std::function<void()> afterDeletion) {
     // A built guide goes back to its preview once the user agreed: its mesh still holds the
     // deleted implant's sleeve.
     const bool built = MXGuideServices::showsBuiltGuide(hub_.getSRView());
@@ -131,8 +129,7 @@ void Entries::deleteImplant(const QString& key, std::function<void()> beforeDele
     const qint64 implants = MXImplantSections(hub_).getTransverseViewDataImplantDic().size();
     if (implants > 0) runRecords().indexOfSelectedImplant = std::min(runRecords().indexOfSelectedImplant, implants - 1);
     if (built && hub_.srController()) MXGuideServices::generateDrillGuideForPreview(hub_.getSRView());
-    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXImplantDidChangeNotification), QVariant(key));
-    runEditor(&hub_).recordsChanged();
+    if (afterDeletion) afterDeletion();
 }
 
 std::optional<std::pair<platform::Point2D, platform::Point2D>> Entries::relativePoints(const ROIPtr& roi) const {

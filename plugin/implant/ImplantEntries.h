@@ -45,11 +45,13 @@ public:
     // Asks before the whole plan of the arch position goes ("Reset"); on Yes the plan is cleared.
     void askResetAll();
     // Asks first ("Delete Implant": a sheet on the implant panel while it is shown, else a modal
-    // alert); on Yes the key's implant goes, soon after, `whenConfirmed` running just before.
-    void askDeleteImplant(const QString& key, std::function<void()> whenConfirmed = {});
+    // alert); on Yes the key's implant goes, soon after, `whenConfirmed` running just before and
+    // `whenDeleted` just after (implant::RecordEditor::deleteImplant announces there).
+    void askDeleteImplant(const QString& key, std::function<void()> whenConfirmed = {}, std::function<void()> whenDeleted = {});
     // Deletes the implant of the key (nothing when the guide question is answered No or there is
-    // no record); `beforeDeletion` runs once the deletion is sure to happen.
-    void deleteImplant(const QString& key, std::function<void()> beforeDeletion = {});
+    // no record); `beforeDeletion` runs once the deletion is sure to happen, `afterDeletion` once
+    // the implant went.
+    void deleteImplant(const QString& key, std::function<void()> beforeDeletion = {}, std::function<void()> afterDeletion = {});
     // Closes every host region window and colour panel.
     static void closeRegionWindows();
     // The implant number sheet on `window`, offering the numbers that are not in use.

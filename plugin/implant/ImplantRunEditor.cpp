@@ -24,10 +24,21 @@ public:
     // The editor's caller has asked the built guide's question: MXImplantEditing does not ask again.
     void tiltBuccoLingual(const QString& key, float delta) override { MXImplantEditing(hub_).rotateImplantWithDeltaBLAngle(key, delta, true); }
     void tiltMesioDistal(const QString& key, float delta) override { MXImplantEditing(hub_).rotateImplantWithDeltaMDAngle(key, delta, true); }
-    void parallelizeTo(const QString& key) override { MXImplantEditing(hub_).parallelizeImplantsToImplantAtKey(key); }
-    bool moveAlongArch(const QString& key, float step) override { return MXImplantEditing(hub_).moveXCPRViewRoisWithDistance(key, step); }
+    QStringList parallelizeTo(const QString& key) override { return MXImplantEditing(hub_).parallelizeImplantsToImplantAtKey(key); }
+    QString moveAlongArch(const QString& key, float step) override { return MXImplantEditing(hub_).moveXCPRViewRoisWithDistance(key, step); }
     void flipCurrent() override { MXImplantEditing(hub_).flip(); }
-    void askDelete(const QString& key, std::function<void()> whenConfirmed) override { Entries(hub_).askDeleteImplant(key, std::move(whenConfirmed)); }
+    QString currentKey() const override { return RunRecords::of(hub_).ftspKey; }
+    // The keyboard's edits ask the built guide's question through the editor.
+    void tiltCurrentBuccoLingual(float delta) override { MXImplantEditing(hub_).rotateImplantWithDeltaBLAngle(currentKey(), delta, true); }
+    void tiltCurrentMesioDistal(float delta) override { MXImplantEditing(hub_).rotateImplantWithDeltaMDAngle(currentKey(), delta, true); }
+    bool moveCurrentAlongArch(float step) override { return MXImplantEditing(hub_).moveXCPRViewRoisWithDistance(step); }
+    void moveCurrentAxis(float dx, float dy) override {
+        if (dx != 0.0f) MXImplantEditing(hub_).moveXTransverseViewRoiWithDistance(dx);
+        if (dy != 0.0f) MXImplantEditing(hub_).moveYTransverseViewRoiWithDistance(dy);
+    }
+    void askDelete(const QString& key, std::function<void()> whenConfirmed, std::function<void()> whenDeleted) override {
+        Entries(hub_).askDeleteImplant(key, std::move(whenConfirmed), std::move(whenDeleted));
+    }
     void leftOutOfGuide(const QString& key) override {
         if (hub_.getSRView()) MXView3DServices::of(hub_).deleteDrillSleeveActorForKey(key);
     }

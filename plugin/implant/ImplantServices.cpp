@@ -8,6 +8,7 @@
 
 #include "plugin/implant/ImplantEntries.h"
 #include "plugin/implant/ImplantInfoWindow.h"
+#include "plugin/implant/ImplantRunEditor.h"
 #include "plugin/implant/ImplantUndo.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/implant/MXImplantDisplay.h"
@@ -35,6 +36,7 @@ public:
     void setCurrentROIVolume(MXPluginHub& hub, ROIPtr region) const override {
         implant::RunRecords::of(hub).currentImplant.ROIVolume = std::move(region);
     }
+    void drillVolumeChanged(MXPluginHub& hub) const override { implant::runEditor(&hub).drillVolumeChanged(); }
     bool isImplantInfoPanelVisible() const override {
         MXImplantInfoWindowController* panel = implant::InfoWindow::ofPlugin();
         return panel && panel->window() && panel->window()->isVisible();
@@ -44,7 +46,10 @@ public:
             panel->close();
     }
 
-    TransverseViewDataDic& sectionRecords(MXPluginHub& hub) const override { return implant::RunRecords::of(hub).transverseViewDataDic; }
+    const TransverseViewDataDic& sectionRecords(MXPluginHub& hub) const override { return implant::RunRecords::of(hub).transverseViewDataDic; }
+    void shiftSectionsDown(MXPluginHub& hub, double dy) const override {
+        implant::runEditor(&hub).shiftDown(dy, [&hub](const ROIPtr& axis) { return implant::Entries(hub).relativePoints(axis); });
+    }
     float currentSection(MXPluginHub& hub) const override { return implant::RunRecords::of(hub).ftsp; }
     QString currentSectionKey(MXPluginHub& hub) const override { return implant::RunRecords::of(hub).ftspKey; }
     QString selectedSectionKey(MXPluginHub& hub) const override { return implant::RunRecords::of(hub).selectedFtspKey; }
@@ -60,7 +65,7 @@ public:
     bool computeP0(MXPluginHub& hub, double p0[3], double p1[3], const QString& key) const override {
         return implant::Entries(hub).axisEndPoints(p0, p1, key);
     }
-    void flip(MXPluginHub& hub) const override { MXImplantEditing(hub).flip(); }
+    void flip(MXPluginHub& hub) const override { implant::runEditor(&hub).flipCurrent(); }
     void showImplantNumberSheet(QWidget* window, const QStringList& numbersInUse) const override {
         implant::Entries::showNumberSheet(window, numbersInUse);
     }

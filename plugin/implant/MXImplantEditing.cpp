@@ -1,4 +1,3 @@
-#include "plugin/implant/ImplantRunEditor.h"
 #include "plugin/implant/MXImplantEditing.h"
 
 #include <QStringList>
@@ -11,7 +10,6 @@
 #include "host/cpr/CPRStraightenedView.h"
 #include "host/cpr/CPRTransverseView.h"
 #include "host/imaging/DCMPix.h"
-#include "platform/NotificationCenter.h"
 #include "platform/QtLog.h"
 #include "plugin/core/MXAlert.h"
 #include "plugin/core/MXConstants.h"
@@ -28,10 +26,6 @@
 namespace mx {
 
 namespace {
-
-void postImplantChanged(const QString& key) {
-    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXImplantDidChangeNotification), QVariant(key));
-}
 
 // The panoramic image's width in mm (0 without image).
 double panoramicWidthInMm(MXPluginHub& hub) {
@@ -186,14 +180,14 @@ bool MXImplantEditing::moveXCPRViewRoisWithDistance(float step) {
     return true;
 }
 
-bool MXImplantEditing::moveXCPRViewRoisWithDistance(const QString& key, float step) {
+QString MXImplantEditing::moveXCPRViewRoisWithDistance(const QString& key, float step) {
     const TransverseViewDataPtr record = runRecords().transverseViewDataDic.value(key);
-    if (!record || !MXGuideServices::checkDrillGuideRenderingAllowsEditing(hub_.getSRView())) return false;
+    if (!record || !MXGuideServices::checkDrillGuideRenderingAllowsEditing(hub_.getSRView())) return {};
     if (record->autoWidth()) record->setImplantWidth(0.0f);
     const float position = std::clamp(record->transverseSectionPosition() + step, 0.0f, 1.0f);
     const QString newKey = MXPluginHub::ftspKeyWithFtsp(position);
-    if (collisionWithImplantFromTspKey(key, step)) return false;
-    if (targetHoldsAnotherImplant(newKey, key)) return false;
+    if (collisionWithImplantFromTspKey(key, step)) return {};
+    if (targetHoldsAnotherImplant(newKey, key)) return {};
     if (newKey != key) {
         revertBurnedVolume(key);
         if (const TransverseViewDataPtr there = runRecords().transverseViewDataDic.value(newKey)) {
@@ -222,10 +216,9 @@ bool MXImplantEditing::moveXCPRViewRoisWithDistance(const QString& key, float st
         runRecords().implant3DKeysToDelete.append(key);
         runRecords().implantCprViewKeysToDelete.append(key);
     }
-    // The implant is redrawn where it is now; the queued keys go with that drawing.
-    postImplantChanged(newKey);
-    implant::runEditor(&hub_).select(newKey);
-    return true;
+    // The editor's announcement of the new key redraws the implant there; the queued keys go with
+    // that drawing.
+    return newKey;
 }
 
 // ---- Tilts ------------------------------------------------------------------------------------------------------
@@ -247,7 +240,6 @@ void MXImplantEditing::rotateBL(const QString& key, float delta, bool askGuide) 
     MXImplant::rotateParentROI(*axis, angle);
     MXImplantSections(hub_).saveImplantParentROI(axis, key);
     record->setImplantBLAngle(angle);
-    postImplantChanged(key);
     if (hub_.srController()) MXGuideServices::generateDrillGuideForPreview(hub_.getSRView());
 }
 
@@ -258,7 +250,6 @@ void MXImplantEditing::rotateMD(const QString& key, float delta, bool askGuide) 
     if (record->autoWidth()) record->setImplantWidth(0.0f);
     record->setImplantMDAngle(std::clamp(record->implantMDAngle() + delta, -60.0f, 60.0f));
     if (key == runRecords().ftspKey) runRecords().currentImplant.MDAngle = record->implantMDAngle();
-    postImplantChanged(key);
     if (hub_.srController()) MXGuideServices::generateDrillGuideForPreview(hub_.getSRView());
 }
 
@@ -281,7 +272,6 @@ void MXImplantEditing::setImplantLengthInMm(const QString& key, float length) {
         record->setImplantLength(hub_.catalogue()->implantLengthForImplantId(record->implantId(), record->implantWidth(),
                                                                              MXImplant::boneLengthFromParentRoi(*axis)));
     MXImplantSections(hub_).saveImplantParentROI(axis, key);
-    postImplantChanged(key);
 }
 
 void MXImplantEditing::setImplantLengthInMm(float length) {
@@ -301,15 +291,16 @@ void MXImplantEditing::setImplantLengthInMm(float length) {
 
 // ---- Parallelising ------------------------------------------------------------------------------------------------
 
-void MXImplantEditing::parallelizeImplantsToImplantAtKey(const QString& reference) {
+QStringList MXImplantEditing::parallelizeImplantsToImplantAtKey(const QString& reference) {
     MXImplantDisplay display(hub_);
     MXCprServices* cpr = MXCprServices::shared();
     CPRTransverseView* view = cpr ? cpr->transverseView(hub_) : nullptr;
     double p0[3], p1[3];
-    if (!cpr || !view || !(view->pixelSpacingY() > 0.0) || !display.computeP0(p0, p1, reference)) return;
+    QStringList changed;
+    if (!cpr || !view || !(view->pixelSpacingY() > 0.0) || !display.computeP0(p0, p1, reference)) return changed;
     double direction[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
     const double norm = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] + direction[2] * direction[2]);
-    if (!(norm > 0.0)) return;
+    if (!(norm > 0.0)) return changed;
     for (double& c : direction) c /= norm;
     const bool up = p1[2] > p0[2];
     const MXCatalogueDyn* catalogue = hub_.catalogue();
@@ -342,7 +333,9 @@ void MXImplantEditing::parallelizeImplantsToImplantAtKey(const QString& referenc
         MXImplantSections(hub_).saveImplantParentROI(axis, key);
         rotateMD(key, md, false);
         rotateBL(key, bl, false);
+        changed << key;
     }
+    return changed;
 }
 
 // ---- Previous axis --------------------------------------------------------------------------------------------------

@@ -2,7 +2,8 @@
 // Editing placed implants: moving the axis on its transverse section, turning it end for end,
 // moving an implant along the arch (tested against its neighbours), tilting it bucco-lingually (BL,
 // within +-89.9 degrees) or mesio-distally (MD, within +-60 degrees), giving it a new length and
-// making other implants parallel to one. None of these takes an undo snapshot.
+// making other implants parallel to one. None of these takes an undo snapshot or announces the
+// change: implant::RecordEditor, which asks for them (implant::runEditor), does both.
 //
 // Units: moves on the transverse view in pixels of the transverse image, along the arch in fractions
 // of the curve (the section position unit), angles in degrees, lengths asked for in millimetres.
@@ -14,6 +15,7 @@
 //
 // Made on the spot on the run's state; keeps no state of its own. Main thread only.
 #include <QString>
+#include <QStringList>
 
 #include "plugin/implant/RunRecords.h"
 
@@ -32,8 +34,9 @@ public:
     void flip();
     // The current implant moved along the arch by `step` (keyboard); false when refused.
     bool moveXCPRViewRoisWithDistance(float step);
-    // The key's implant moved along the arch by `step` (information panel); false when refused.
-    bool moveXCPRViewRoisWithDistance(const QString& key, float step);
+    // The key's implant moved along the arch by `step` (information panel): its new key, empty when
+    // refused.
+    QString moveXCPRViewRoisWithDistance(const QString& key, float step);
     // A record (with or without implant) next to the current one, in the direction of the move,
     // would lie closer than 5 mm along the arch.
     bool objectFromCurrentImplantAtTspDistance(float step) const;
@@ -52,8 +55,9 @@ public:
     void setImplantLengthInMm(const QString& key, float length);
     void setImplantLengthInMm(float length);
     // Every eligible implant takes the direction of the key's implant, keeping its entry point and
-    // length. Each implant is changed only once its guide question (if any) was answered Yes.
-    void parallelizeImplantsToImplantAtKey(const QString& key);
+    // length. Each implant is changed only once its guide question (if any) was answered Yes. The
+    // keys of the implants changed.
+    QStringList parallelizeImplantsToImplantAtKey(const QString& key);
     // The axis region on the transverse view takes the points of the saved previous axis.
     void previousParentROIrecup();
 

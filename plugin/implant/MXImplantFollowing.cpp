@@ -7,7 +7,6 @@
 #include "host/records/CPRCurvedPath.h"
 #include "host/cpr/CPRStraightenedView.h"
 #include "host/imaging/DCMPix.h"
-#include "plugin/core/MXUserDefaults.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/implant/MXImplantDisplay.h"
 #include "plugin/implant/MXImplantMarks.h"
@@ -87,8 +86,9 @@ void MXImplantFollowing::loadCurrentImplant(const TransverseViewData* record, bo
         if (archive) MXRunServices::of(hub_).archivePluginObjectsAfterDelay();
         return;
     }
-    const bool automatic = MXUserDefaults::implantAutoDiameter();
-    const float width = automatic ? 0.0f : float(MXUserDefaults::favoriteImplantDiameter() / 10.0);
+    // The default width is the current implant's record's (its editor keeps the preferences along).
+    const float width = current.defaultImplantWidth;
+    const bool automatic = width == 0.0f;
     current.implant = current.defaultImplant;
     current.implantId = current.defaultImplantId;
     current.drillWidth = width;

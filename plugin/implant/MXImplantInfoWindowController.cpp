@@ -60,9 +60,11 @@ MXImplantInfoWindowController::MXImplantInfoWindowController(MXPluginHub* plugin
     platform::NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(MXPluginOffNotification), QVariant(), this,
                                                               [this](const platform::Notification&) { close(); });
     window_->installEventFilter(this);
-    if (plugin_)
+    if (plugin_) {
         implant::RecordEditor::observe(implant::RunRecords::of(*plugin_).transverseViewDataDic, this,
                                        [this](platform::Announcements::Kinds kinds, const QString& key) { recordsDidChange(kinds, key); });
+        implant::RecordEditor::observeChanges(this, [this](const QStringList& keys) { implantsDidChange(keys); });
+    }
     // Each panel connects its controls and sets them up (a layout that did not load has none).
     list_ = std::make_unique<implant::ListPanel>(*this);
     system_ = std::make_unique<implant::SystemPanel>(*this);
@@ -242,6 +244,14 @@ void MXImplantInfoWindowController::recordsDidChange(unsigned kinds, const QStri
     // the list): the views select the one now shown.
     configure();
     selectShownImplantInViews();
+}
+
+void MXImplantInfoWindowController::implantsDidChange(const QStringList& keys) {
+    if (!plugin_ || implant::InfoWindow::of(*plugin_).controller() != this) return;
+    const QStringList before = sortedKeys_;
+    configure();
+    for (const QString& key : keys)
+        if (before.contains(key) && !sortedKeys_.contains(key)) return selectShownImplantInViews();
 }
 
 void MXImplantInfoWindowController::selectShownImplantInViews() {

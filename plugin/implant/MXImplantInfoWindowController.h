@@ -18,8 +18,11 @@
 // implant's record editor (implant::runEditor: implant::RecordEditor on the run, which takes the
 // edit's undo snapshot, decides what follows the edit and has the planning change the axis); the
 // implant the user chooses goes into the run's selection through implant::Selection. The filter's
-// panel observes the records' announcement (implant::RecordEditor::observe): it shows the implant the
-// logic selects there, and refreshes when the logic says the records changed.
+// panel follows every implant's change: it observes "ImplantChanged" (implant::RecordEditor::
+// observeChanges), the editor's one announcement of each edit, whoever asked for it, and shows the
+// records again (a panel's edit never refreshes the panel itself); and it observes the selection's
+// announcement (implant::RecordEditor::observe): it shows the implant the logic selects there, and
+// refreshes when the logic says the records should be read again.
 // It keeps only the key of the implant shown, the sorted keys of the sections that hold an implant
 // (rebuilt by every configure) and a few flags; the position of the implant shown in that list is the
 // run's (implant::RunRecords::indexOfSelectedImplant).
@@ -171,6 +174,9 @@ private:
     void showAutoDisplay();
     // The records' announcement (implant::RecordEditor), for the filter's own panel.
     void recordsDidChange(unsigned kinds, const QString& selectedKey);
+    // "ImplantChanged" of the keys (none: the defaults), for the filter's own panel: shows the
+    // records again; an implant shown that went gives way to the one now shown in the views too.
+    void implantsDidChange(const QStringList& keys);
     // The implant shown selected on the panoramic and 3D views.
     void selectShownImplantInViews();
 

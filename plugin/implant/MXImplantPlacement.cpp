@@ -12,7 +12,6 @@
 #include "host/cpr/CPRTransverseView.h"
 #include "host/view2d/ROIWindow.h"
 #include "plugin/core/MXConstants.h"
-#include "plugin/core/MXUserDefaults.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/implant/MXImplantDisplay.h"
 #include "plugin/implant/MXImplantEditing.h"
@@ -88,21 +87,8 @@ void MXImplantPlacement::roiSelected(const ROIPtr& roi) {
         if (const TransverseViewDataPtr record = runRecords().transverseViewData) {
             // Selecting a placed implant's axis changes nothing: a built guide stays built.
             preview = !record->containsImplant() || !MXGuideServices::showsBuiltGuide(hub_.getSRView());
-            if (!record->containsImplant()) {
-                const bool automatic = MXUserDefaults::implantAutoDiameter();
-                record->setImplantId(runRecords().currentImplant.defaultImplantId);
-                record->setImplantWidth(automatic ? 0.0f : float(MXUserDefaults::favoriteImplantDiameter() / 10.0));
-                record->setImplantMDAngle(0.0f);
-                record->setImplantNumber(QString::fromLatin1(MXImplantNumberNull));
-                record->setAutoWidth(automatic);
-                record->setROIVolume(nullptr);
-                // The implant being edited is this one from now on.
-                implant::CurrentImplantRecord& current = runRecords().currentImplant;
-                current.implantId = record->implantId();
-                current.MDAngle = 0.0f;
-                current.number = record->implantNumber();
-                current.autoWidth = automatic;
-            }
+            // A new implant takes the defaults and is the one being edited from now on.
+            if (!record->containsImplant()) implant::runEditor(&hub_).startImplant(*record);
             sections.saveImplantParentROI(roi, runRecords().ftspKey);
             // The implant being edited is of the jaw its axis points into (the number lists offer
             // that jaw's teeth from the start).

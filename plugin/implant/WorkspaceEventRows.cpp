@@ -22,7 +22,6 @@
 #include "plugin/implant/ImplantRunEditor.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/implant/RunRecords.h"
-#include "plugin/implant/MXImplantEditing.h"
 #include "plugin/plan/TransverseViewData.h"
 #include "plugin/services/MXPluginHub.h"
 #include "plugin/services/MXWorkspaceEvents.h"
@@ -100,23 +99,23 @@ EventAnswer arrows(EventContext& c) {
     if (control) {
         if (!shift || !numericPad) return EventAnswer::HandedOn;
         if (!c.repeatGuardPasses()) return EventAnswer::Consumed;
-        return answer(horizontal && act([&] { MXImplantEditing(hub).rotateImplantWithDeltaMDAngle(sign * kAngleStep); }));
+        return answer(horizontal && act([&] { runEditor(&hub).tiltCurrentMesioDistal(sign * kAngleStep); }));
     }
     if (shift) {
         if (!numericPad) return EventAnswer::HandedOn;
         if (!c.repeatGuardPasses()) return EventAnswer::Consumed;
-        return answer(horizontal && act([&] { MXImplantEditing(hub).rotateImplantWithDeltaBLAngle(sign * kAngleStep); }));
+        return answer(horizontal && act([&] { runEditor(&hub).tiltCurrentBuccoLingual(sign * kAngleStep); }));
     }
     if (!numericPad) return EventAnswer::HandedOn;
     if (!c.repeatGuardPasses()) return EventAnswer::Consumed;
     if (horizontal && c.panoramic && c.responder == c.panoramic)
-        return answer(act([&] { MXImplantEditing(hub).moveXCPRViewRoisWithDistance(sign * kPanoramicStep); }));
+        return answer(act([&] { runEditor(&hub).moveCurrentAlongArch(sign * kPanoramicStep); }));
     if (horizontal && c.transverse && c.responder == c.transverse)
-        return answer(act([&] { MXImplantEditing(hub).moveXTransverseViewRoiWithDistance(sign * MXMoveImplantWithArrowDistance); }));
+        return answer(act([&] { runEditor(&hub).moveCurrentAxis(sign * MXMoveImplantWithArrowDistance, 0.0f); }));
     if (key == Key::DownArrow || key == Key::UpArrow) {
         // Without an implant the key goes on to the host (an MPR view moves its plane with it).
         const float step = key == Key::DownArrow ? MXMoveImplantWithArrowDistance : -MXMoveImplantWithArrowDistance;
-        return answer(act([&] { MXImplantEditing(hub).moveYTransverseViewRoiWithDistance(step); }));
+        return answer(act([&] { runEditor(&hub).moveCurrentAxis(0.0f, step); }));
     }
     return EventAnswer::HandedOn;
 }

@@ -45,13 +45,21 @@ public:
     // The drill or hole volume region burned for the current implant of `hub`'s run (null when none).
     virtual ROIPtr currentROIVolume(MXPluginHub& hub) const = 0;
     virtual void setCurrentROIVolume(MXPluginHub& hub, ROIPtr region) const = 0;
+    // The current implant's drill or hole volume was burned or erased: the implant's editor
+    // announces it ("ImplantChanged", the implant's one announcement).
+    virtual void drillVolumeChanged(MXPluginHub& hub) const = 0;
     // The implant information panel of the run: whether its window is shown, and closing it.
     virtual bool isImplantInfoPanelVisible() const = 0;
     virtual void closeImplantInfoPanel() const = 0;
 
     // ---- Section records and the current section of a run ------------------------------------------
-    // The section records by section key.
-    virtual TransverseViewDataDic& sectionRecords(MXPluginHub& hub) const = 0;
+    // The section records by section key, to read: the implant feature's record editor
+    // (implant::RecordEditor) is their one writer, and the other features ask it for their edits
+    // through the named edits below.
+    virtual const TransverseViewDataDic& sectionRecords(MXPluginHub& hub) const = 0;
+    // The arch curve moved in height: every section record's regions and implant axis move `dy`
+    // pixels down their images (implant::RecordEditor::shiftDown; the curve's move shows them).
+    virtual void shiftSectionsDown(MXPluginHub& hub, double dy) const = 0;
     // The current section's rounded position and its key (0 and empty before the first section).
     virtual float currentSection(MXPluginHub& hub) const = 0;
     virtual QString currentSectionKey(MXPluginHub& hub) const = 0;

@@ -29,8 +29,8 @@ MXRunServices* MXRun::runningServices() {
 
 MXUndoManager* MXRun::undoManager() { return ofHub<MXUndoManager*>([](MXPluginHub& hub) { return hub.undoManager(); }); }
 
-TransverseViewDataDic* MXRun::sectionRecords() {
-    return ofHub<TransverseViewDataDic*>([](MXPluginHub& hub) {
+const TransverseViewDataDic* MXRun::sectionRecords() {
+    return ofHub<const TransverseViewDataDic*>([](MXPluginHub& hub) {
         MXImplantServices* implant = MXImplantServices::shared();
         return implant ? &implant->sectionRecords(hub) : nullptr;
     });

@@ -39,8 +39,9 @@ public:
     // The run's undo history: it exists from the end of a run's start until the run's state is
     // released at its stop (null otherwise).
     static MXUndoManager* undoManager();
-    // The run's section records by section key (empty outside a run).
-    static TransverseViewDataDic* sectionRecords();
+    // The run's section records by section key, to read (null outside a run; the implant feature's
+    // record editor writes them).
+    static const TransverseViewDataDic* sectionRecords();
     // The key of the run's current section (empty outside a run), and of the section whose implant
     // the implant panel selected.
     static QString currentSectionKey();

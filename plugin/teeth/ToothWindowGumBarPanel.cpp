@@ -89,7 +89,7 @@ void fillPopUp(QComboBox* popUp, const QStringList& titles, quint64 index) {
     popUp->setCurrentIndex(index < quint64(titles.size()) ? int(index) : -1);
 }
 
-TransverseViewDataDic* sectionRecords() {
+const TransverseViewDataDic* sectionRecords() {
     return MXRun::sectionRecords();
 }
 

@@ -102,7 +102,7 @@ bool PlanActors::buildDirectionLineVector(double v[3]) {
     v[0] = v[1] = v[2] = 0.0;
     MXPluginHub* h = hub();
     if (!h) return true;
-    TransverseViewDataDic& records = MXImplantServices::shared()->sectionRecords(*h);
+    const TransverseViewDataDic& records = MXImplantServices::shared()->sectionRecords(*h);
     bool first = true;
     for (const QString& key : recordKeys(records)) {
         const TransverseViewDataPtr record = records.value(key);
@@ -132,7 +132,7 @@ void PlanActors::renderAllDirectionLineActors() {
     if (!buildDirectionLineVector(v)) return;
     const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     if (!std::isfinite(length) || length == 0.0) return;
-    TransverseViewDataDic& records = MXImplantServices::shared()->sectionRecords(*h);
+    const TransverseViewDataDic& records = MXImplantServices::shared()->sectionRecords(*h);
     for (const QString& key : recordKeys(records)) {
         const TransverseViewDataPtr record = records.value(key);
         if (!record || !record->containsImplant()) continue;

@@ -19,32 +19,6 @@ void moveNodes(CPRCurvedPath& curve, float dz) {
     }
 }
 
-void moveRecords(TransverseViewDataDic& records, double dy, const AxisRelativePoints& relativePoints) {
-    auto shift = [dy](const ROIPtr& region) {
-        if (!region) return;
-        for (const MyPointPtr& point : region->points())
-            if (point) point->setPoint(QPointF(point->x(), point->y() + dy));
-    };
-    for (auto it = records.begin(); it != records.end(); ++it) {
-        const TransverseViewDataPtr& record = it.value();
-        if (!record) continue;
-        if (record->roiList())
-            for (const ROIPtr& region : *record->roiList())
-                if (region != record->parentROI()) shift(region);
-        const ROIPtr& axis = record->parentROI();
-        if (!axis) continue;
-        shift(axis);
-        const auto relative = relativePoints(axis);
-        if (!relative) {
-            platform::logError(QStringLiteral("Error : tvd.parentROI relativePoints is nil"));
-            continue;
-        }
-        record->parentROIRelativePoints().clear();
-        record->parentROIRelativePoints().push_back(relative->first);
-        record->parentROIRelativePoints().push_back(relative->second);
-    }
-}
-
 void moveNervePoints(QMap<QString, platform::Point2D>& points, const SectionImageSize& image, float dz) {
     if (!(image.spacingY > 0.0)) return;
     const double halfWidth = double(image.width) / 2.0;

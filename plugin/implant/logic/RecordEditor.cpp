@@ -1,8 +1,11 @@
 #include "plugin/implant/logic/RecordEditor.h"
 
+#include <QPointF>
+
 #include <utility>
 
 #include "platform/NotificationCenter.h"
+#include "platform/QtLog.h"
 #include "platform/UserDefaults.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/core/MXUserDefaults.h"
@@ -50,7 +53,15 @@ void RecordEditor::registerUndo(const QString& key) const {
 }
 
 void RecordEditor::announce(const QString& key) {
+    if (key.isEmpty()) return;
     platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXImplantDidChangeNotification), QVariant(key));
+}
+
+void RecordEditor::announce(const QStringList& keys) {
+    if (keys.size() == 1) return announce(keys.front());
+    if (keys.isEmpty()) return;
+    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(MXImplantDidChangeNotification), QVariant(),
+                                                       QVariantMap{{QStringLiteral("keys"), keys}});
 }
 
 void RecordEditor::announceDefault() {
@@ -75,6 +86,18 @@ platform::NotificationCenter::Token RecordEditor::observe(const TransverseViewDa
                                                 // Only a selection brings a key.
                                                 observer(kinds, detail.toString());
                                             });
+}
+
+QStringList RecordEditor::changedKeys(const platform::Notification& notification) {
+    if (notification.object.userType() == QMetaType::QString) return {notification.object.toString()};
+    return notification.userInfo.value(QStringLiteral("keys")).toStringList();
+}
+
+platform::NotificationCenter::Token RecordEditor::observeChanges(const void* owner, std::function<void(const QStringList& keys)> observer) {
+    if (!observer) return {};
+    return platform::NotificationCenter::defaultCenter().addObserver(
+        QString::fromLatin1(MXImplantDidChangeNotification), nullptr, owner,
+        [observer = std::move(observer)](const platform::Notification& notification) { observer(changedKeys(notification)); });
 }
 
 // ---- Undoable ---------------------------------------------------------------------------------------
@@ -156,6 +179,7 @@ bool RecordEditor::setLength(const QString& key, float length) {
     if (!planning_ || !record(key) || !builtGuideMayGo()) return false;
     registerUndo(key);
     planning_->setLength(key, length);
+    announce(key);
     guideFollows();
     return true;
 }
@@ -174,28 +198,66 @@ bool RecordEditor::tiltTo(const QString& key, float angle, Snapshot snapshot, fl
     if (!planning_ || !r) return false;
     if (snapshot == Snapshot::Take) registerUndo(key);
     ((*planning_).*tilt)(key, angle - ((*r).*stored)());
+    announce(key);
     return true;
 }
 
 bool RecordEditor::parallelizeTo(const QString& key) {
     if (!planning_) return false;
     registerUndo(key);
-    planning_->parallelizeTo(key);
+    announce(planning_->parallelizeTo(key));
     return true;
 }
 
 bool RecordEditor::moveAlongArch(const QString& key, float step, Snapshot snapshot) {
     if (!planning_ || !record(key)) return false;
     if (snapshot == Snapshot::Take) registerUndo(key);
-    return planning_->moveAlongArch(key, step);
+    const QString moved = planning_->moveAlongArch(key, step);
+    if (moved.isEmpty()) return false;
+    // The implant is redrawn where it is now, and stays the selected one there.
+    announce(moved);
+    select(moved);
+    return true;
 }
 
 bool RecordEditor::deleteImplant(const QString& key) {
     if (!planning_ || key.isEmpty()) return false;
     // The snapshot is taken only once the user answered Yes, just before the implant goes.
-    planning_->askDelete(key, [undo = undo_, key] {
-        if (undo) undo(key);
-    });
+    planning_->askDelete(
+        key,
+        [undo = undo_, key] {
+            if (undo) undo(key);
+        },
+        [key] { announce(key); });
+    return true;
+}
+
+// ---- The keyboard's edits ---------------------------------------------------------------------------------
+
+bool RecordEditor::tiltCurrentBuccoLingual(float delta) { return tiltCurrent(delta, &Planning::tiltCurrentBuccoLingual); }
+
+bool RecordEditor::tiltCurrentMesioDistal(float delta) { return tiltCurrent(delta, &Planning::tiltCurrentMesioDistal); }
+
+bool RecordEditor::tiltCurrent(float delta, void (Planning::*tilt)(float)) {
+    const QString key = planning_ ? planning_->currentKey() : QString();
+    if (!record(key) || !planning_->builtGuideMayGo()) return false;
+    ((*planning_).*tilt)(delta);
+    announce(key);
+    return true;
+}
+
+bool RecordEditor::moveCurrentAlongArch(float step) {
+    if (!planning_ || !record(planning_->currentKey()) || !planning_->moveCurrentAlongArch(step)) return false;
+    // The implant's key is the section's it moved to.
+    announce(planning_->currentKey());
+    return true;
+}
+
+bool RecordEditor::moveCurrentAxis(float dx, float dy) {
+    const QString key = planning_ ? planning_->currentKey() : QString();
+    if (!record(key)) return false;
+    planning_->moveCurrentAxis(dx, dy);
+    announce(key);
     return true;
 }
 
@@ -204,6 +266,7 @@ bool RecordEditor::deleteImplant(const QString& key) {
 bool RecordEditor::flipCurrent() {
     if (!planning_) return false;
     planning_->flipCurrent();
+    announce(planning_->currentKey());
     return true;
 }
 
@@ -260,6 +323,7 @@ bool RecordEditor::applyMultiUnitToAll(const QString& sourceKey, bool remove) {
     if (!source) return false;
     // A copy: an observer of an announcement may change the records.
     const TransverseViewDataDic records = records_;
+    QStringList changed;
     for (auto it = records.cbegin(); it != records.cend(); ++it) {
         const TransverseViewDataPtr& r = it.value();
         if (!r || !r->containsImplant()) continue;
@@ -277,27 +341,30 @@ bool RecordEditor::applyMultiUnitToAll(const QString& sourceKey, bool remove) {
             r->setMuDiameter(source->muDiameter());
             r->setMuAngle(0.0);
         }
-        announce(it.key());
+        changed << it.key();
     }
+    announce(changed);
     return true;
 }
 
 void RecordEditor::applyTcmuHeightToAll(double height) {
-    const TransverseViewDataDic records = records_;
-    for (auto it = records.cbegin(); it != records.cend(); ++it) {
+    QStringList changed;
+    for (auto it = records_.cbegin(); it != records_.cend(); ++it) {
         if (!it.value() || !it.value()->containsImplant() || !it.value()->hasMultiunit()) continue;
         it.value()->setTcmuHeight(height);
-        announce(it.key());
+        changed << it.key();
     }
+    announce(changed);
 }
 
 void RecordEditor::applyTcmuDiameterToAll(double diameter) {
-    const TransverseViewDataDic records = records_;
-    for (auto it = records.cbegin(); it != records.cend(); ++it) {
+    QStringList changed;
+    for (auto it = records_.cbegin(); it != records_.cend(); ++it) {
         if (!it.value() || !it.value()->containsImplant() || !it.value()->hasMultiunit()) continue;
         it.value()->setTcmuDiameter(diameter);
-        announce(it.key());
+        changed << it.key();
     }
+    announce(changed);
 }
 
 // ---- Defaults ---------------------------------------------------------------------------------------------
@@ -312,8 +379,56 @@ void RecordEditor::setDefaultSystem(qint64 implantId) {
 void RecordEditor::setDefaultWidth(float width) {
     current_.defaultImplantWidth = width;
     MXUserDefaults::setBOOL(width == 0.0f, QString::fromLatin1(kAutoDiameterKey));
-    if (width > 0.0f) MXUserDefaults::setDouble(double(width) * 10.0, QString::fromLatin1(kFavoriteDiameterKey));
+    // The diameter typed in the preferences stays as typed: it is stored again only when the width
+    // says another.
+    if (width > 0.0f && float(MXUserDefaults::favoriteImplantDiameter() / 10.0) != width)
+        MXUserDefaults::setDouble(double(width) * 10.0, QString::fromLatin1(kFavoriteDiameterKey));
     announceDefault();
+}
+
+void RecordEditor::drillVolumeChanged() { announceDefault(); }
+
+// ---- Quiet edits ------------------------------------------------------------------------------------------
+
+void RecordEditor::startImplant(TransverseViewData& section) {
+    TransverseViewData* const r = &section;
+    const bool automatic = current_.defaultImplantWidth == 0.0f;
+    r->setImplantId(current_.defaultImplantId);
+    r->setImplantWidth(current_.defaultImplantWidth);
+    r->setImplantMDAngle(0.0f);
+    r->setImplantNumber(QStringLiteral("--"));  // no number yet (MXImplantNumberNull)
+    r->setAutoWidth(automatic);
+    r->setROIVolume(nullptr);
+    current_.implantId = r->implantId();
+    current_.MDAngle = 0.0f;
+    current_.number = r->implantNumber();
+    current_.autoWidth = automatic;
+}
+
+void RecordEditor::shiftDown(double dy, const AxisRelativePoints& relativePoints) {
+    auto shift = [dy](const ROIPtr& region) {
+        if (!region) return;
+        for (const MyPointPtr& point : region->points())
+            if (point) point->setPoint(QPointF(point->x(), point->y() + dy));
+    };
+    for (auto it = records_.begin(); it != records_.end(); ++it) {
+        const TransverseViewDataPtr& record = it.value();
+        if (!record) continue;
+        if (record->roiList())
+            for (const ROIPtr& region : *record->roiList())
+                if (region != record->parentROI()) shift(region);
+        const ROIPtr& axis = record->parentROI();
+        if (!axis) continue;
+        shift(axis);
+        const auto relative = relativePoints(axis);
+        if (!relative) {
+            platform::logError(QStringLiteral("Error : tvd.parentROI relativePoints is nil"));
+            continue;
+        }
+        record->parentROIRelativePoints().clear();
+        record->parentROIRelativePoints().push_back(relative->first);
+        record->parentROIRelativePoints().push_back(relative->second);
+    }
 }
 
 // ---- The number sheet ------------------------------------------------------------------------------------
@@ -323,7 +438,6 @@ void RecordEditor::setCurrentImplantNumber(const QString& key, const QString& nu
     // The current section's implant carries the number: its label, mark and the panel show it.
     if (const TransverseViewDataPtr r = record(key); r && r->containsImplant()) r->setImplantNumber(number);
     announceDefault();
-    recordsChanged();
 }
 
 }  // namespace mx::implant

@@ -8,8 +8,14 @@
 //
 // Each edit of a user action that the panel makes undoable registers one undo snapshot of the records
 // first (the registration given at construction, with the key), then changes the record and announces
-// "ImplantChanged" with the record's key (a default: with no object) so that the views follow. An
-// edit of a key without a record changes nothing and registers nothing (false).
+// it. The announcement is "ImplantChanged" (MXImplantDidChangeNotification), posted by this editor
+// alone and once for each of its edits, whoever asks for it (the windows, the keyboard, the 3D view,
+// the preferences, the other features): its object is the key of the implant that changed, none
+// when the edit changed the defaults (the current implant's record) or several implants, whose keys
+// its user info then lists under "keys" (changedKeys reads either). The views (the transverse,
+// panoramic and 3D views) and every window that shows an implant observe it and show the records
+// again; nobody else posts it. An edit of a key without a record changes nothing, registers nothing
+// and announces nothing (false).
 //
 // The edits of what a built guide holds of an implant (system, width, automatic width, length, left
 // out of the guide or not) ask the Planning first (builtGuideMayGo): refused, they change nothing,
@@ -20,24 +26,30 @@
 // deletion change the implant on its section images and in the views: the editor takes the snapshot
 // (the flip none, the deletion once the user agreed) and hands the change to the implant::Planning
 // given at construction (the run's: MXImplantEditing, the implant entries' deletion, the 3D view),
-// which announces it. Without a Planning they change nothing and register nothing.
+// and announces the implants the planning changed. Without a Planning they change nothing and
+// register nothing.
 //
-// The editor also owns the records' announcement "ImplantRecordsDidChange" (platform::Announcements,
-// its object the section records the editor was made on): the logic says through it which implant it
-// made the selected one (Selected, the key as the detail) and that the records changed
-// (RecordsChanged); the windows that show the records (the implant information panel of the run)
-// observe it and read the records again. Batched: the announcements of one piece of work reach the
+// The editor also owns the selection's announcement "ImplantRecordsDidChange" (platform::Announcements,
+// its object the section records the editor was made on), which is not a change of an implant: the
+// logic says through it which implant it made the selected one (Selected, the key as the detail), and
+// that the window should read records it did not change again (RecordsChanged: an edit refused at
+// the built guide's question, the plan's records cleared); the implant information panel of the run
+// observes it. Batched: the announcements of one piece of work reach the
 // observers once, after it, the kinds or-ed and the last selected key kept; the logic never calls a
 // window back.
 //
 // Made on the spot on the run's records (the section records and the current implant's record,
 // implant::CurrentImplantRecord); keeps no state of its own. Main thread only.
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "platform/Announcements.h"
+#include "platform/BoxedValues.h"
 #include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/plan/TransverseViewData.h"
 
@@ -59,14 +71,24 @@ public:
     // guide's question has been asked.
     virtual void tiltBuccoLingual(const QString& key, float delta) = 0;
     virtual void tiltMesioDistal(const QString& key, float delta) = 0;
-    // Every eligible implant takes the direction of the key's.
-    virtual void parallelizeTo(const QString& key) = 0;
-    // The key's implant moved along the arch by `step` (fraction of the curve); false when refused.
-    virtual bool moveAlongArch(const QString& key, float step) = 0;
+    // Every eligible implant takes the direction of the key's; the keys of the implants it changed.
+    virtual QStringList parallelizeTo(const QString& key) = 0;
+    // The key's implant moved along the arch by `step` (fraction of the curve): the key it has now,
+    // empty when refused.
+    virtual QString moveAlongArch(const QString& key, float step) = 0;
     // The current section's implant turned end for end.
     virtual void flipCurrent() = 0;
-    // Asks the user, then deletes the key's implant, `whenConfirmed` running once the deletion is sure.
-    virtual void askDelete(const QString& key, std::function<void()> whenConfirmed) = 0;
+    // The current section's key (empty without one): the implant the keyboard's edits change.
+    virtual QString currentKey() const { return {}; }
+    // The current section's implant, from the keyboard: tilted by `delta` degrees, moved along the
+    // arch by `step` (false when refused), its axis moved by (dx, dy) pixels of the section image.
+    virtual void tiltCurrentBuccoLingual(float) {}
+    virtual void tiltCurrentMesioDistal(float) {}
+    virtual bool moveCurrentAlongArch(float) { return false; }
+    virtual void moveCurrentAxis(float, float) {}
+    // Asks the user, then deletes the key's implant, `whenConfirmed` running once the deletion is
+    // sure and `whenDeleted` once the implant went.
+    virtual void askDelete(const QString& key, std::function<void()> whenConfirmed, std::function<void()> whenDeleted) = 0;
     // The key's implant was left out of the guide: its sleeve goes from the 3D view.
     virtual void leftOutOfGuide(const QString& key) = 0;
     // The key's implant took a multi-unit abutment: the 3D view shows it through its tubes.
@@ -115,6 +137,14 @@ public:
     // platform::NotificationCenter::removeObserversOf(owner).
     static platform::NotificationCenter::Token observe(const TransverseViewDataDic& records, const void* owner, Observer observer);
 
+    // ---- "ImplantChanged" ----
+    // The keys an "ImplantChanged" names: its object's key, or its user info's "keys"; empty when the
+    // defaults changed.
+    static QStringList changedKeys(const platform::Notification& notification);
+    // Calls `observer` with the changed keys after each "ImplantChanged", for `owner`, until
+    // platform::NotificationCenter::removeObserversOf(owner).
+    static platform::NotificationCenter::Token observeChanges(const void* owner, std::function<void(const QStringList& keys)> observer);
+
     // ---- Undoable: snapshot, change, announce ----
     bool setNumber(const QString& key, const QString& number);
     // A new system; a chosen width follows it (the new system's width that matches the record's width
@@ -145,8 +175,16 @@ public:
     // The key's implant along the arch by `step`; false when there is no record or the move was
     // refused (the snapshot of a first move stays).
     bool moveAlongArch(const QString& key, float step, Snapshot snapshot = Snapshot::Take);
-    // Asks the user; on Yes the snapshot, then the key's implant goes.
+    // Asks the user; on Yes the snapshot, then the key's implant goes (announced once it went).
     bool deleteImplant(const QString& key);
+
+    // ---- The keyboard's edits of the current section's implant (no snapshot) ----
+    // Each asks the built guide's question first (the axis moves and the flip do not), then
+    // announces the current key. False without a Planning, without a current record or when refused.
+    bool tiltCurrentBuccoLingual(float delta);
+    bool tiltCurrentMesioDistal(float delta);
+    bool moveCurrentAlongArch(float step);
+    bool moveCurrentAxis(float dx, float dy);
 
     // ---- Not undoable: change, announce ----
     // A width set without a snapshot (the edits that call it have taken theirs).
@@ -156,13 +194,13 @@ public:
     bool setMultiUnitHeight(const QString& key, double height);
     bool setTcmuHeight(const QString& key, double height);
     bool setTcmuDiameter(const QString& key, double diameter);
-    // The current section's implant turned end for end (the planning's own announcement).
+    // The current section's implant turned end for end.
     bool flipCurrent();
     // The abutment of `source` (height and diameter, angle 0) on every implant whose system takes one
-    // (not bone screws, not anchor pins, none the catalogue forbids), or off on every implant. Each
-    // changed implant is announced. False without a source record.
+    // (not bone screws, not anchor pins, none the catalogue forbids), or off on every implant. The
+    // changed implants are announced together. False without a source record.
     bool applyMultiUnitToAll(const QString& source, bool remove);
-    // The TCMU height or diameter on every implant with an abutment, each announced.
+    // The TCMU height or diameter on every implant with an abutment, announced together.
     void applyTcmuHeightToAll(double height);
     void applyTcmuDiameterToAll(double diameter);
 
@@ -174,10 +212,28 @@ public:
     // The width new implants take (cm; 0: automatic), in the current implant's record and the
     // preferences.
     void setDefaultWidth(float width);
+    // The current implant's drill or hole volume was burned or reverted (its region is the current
+    // implant's record's, written by the volume's owner as it burns).
+    void drillVolumeChanged();
+
+    // ---- Quiet edits (the work they are part of shows them; nothing announced) ----
+    // The current section's record (not yet among the records while its axis is being stored) takes
+    // a new implant: the default system and width (the current implant's record's; width 0:
+    // automatic), no tilt along the arch, no number, no volume; the current implant is this one from
+    // then on. The placement shows it and selects it.
+    void startImplant(TransverseViewData& section);
+    // The relative coordinates of an implant axis's first two points on its section (nullopt when
+    // they cannot be had).
+    using AxisRelativePoints = std::function<std::optional<std::pair<platform::Point2D, platform::Point2D>>(const ROIPtr&)>;
+    // The arch curve moved in height: the points of every region of every record move `dy` pixels
+    // down its image (the implant axis once), and the axis stores its new relative points
+    // (`relativePoints`); an axis without them keeps its old ones, with the error line
+    // "Error : tvd.parentROI relativePoints is nil".
+    void shiftDown(double dy, const AxisRelativePoints& relativePoints);
 
     // ---- The number sheet ----
     // The current implant's number, and the number of the key's record when it holds an implant;
-    // announced with no object, and as RecordsChanged.
+    // announced with no object.
     void setCurrentImplantNumber(const QString& key, const QString& number);
 
 private:
@@ -191,7 +247,11 @@ private:
     // The key's implant tilted from the record's angle (`stored`) to `angle` by the planning's `tilt`.
     bool tiltTo(const QString& key, float angle, Snapshot snapshot, float (TransverseViewData::*stored)() const,
                 void (Planning::*tilt)(const QString&, float));
+    // The keyboard's tilt of the current implant by the planning's `tilt`, after the guide's question.
+    bool tiltCurrent(float delta, void (Planning::*tilt)(float));
+    // "ImplantChanged" for one key, for several (none: nothing), for the defaults.
     static void announce(const QString& key);
+    static void announce(const QStringList& keys);
     static void announceDefault();
 
     TransverseViewDataDic& records_;

@@ -19,6 +19,7 @@
 #include "plugin/implant/MXImplant.h"
 #include "plugin/implant/MXImplantEditing.h"
 #include "plugin/implant/ImplantEntries.h"
+#include "plugin/implant/ImplantRunEditor.h"
 #include "plugin/services/MXCprServices.h"
 #include "plugin/services/MXImplantServices.h"
 
@@ -87,7 +88,12 @@ TEST_F(BurnedVolumes, EveryPathThatDropsARecordPutsTheVoxelsBackFirst) {
              mxtest::expectAlert().message(QStringLiteral("Reset")).press(QStringLiteral("Yes"));
              mx::implant::Entries(*filter).askResetAll();
          }},
-        {"implant deletion", [this] { mx::implant::Entries(*filter).deleteImplant(filter->implantRecords().ftspKey); }},
+        {"implant deletion",
+         [this] {
+             mxtest::expectAlert().message(QStringLiteral("Delete Implant")).press(QStringLiteral("Yes"));
+             mx::implant::runEditor(filter).deleteImplant(filter->implantRecords().ftspKey);
+             mxtest::clock().drain();
+         }},
         {"undo (a snapshot of the records restored)",
          [this] {
              mx::TransverseViewDataDic snapshot;
@@ -98,7 +104,7 @@ TEST_F(BurnedVolumes, EveryPathThatDropsARecordPutsTheVoxelsBackFirst) {
              for (const mx::TransverseViewDataPtr& r : std::as_const(filter->implantRecords().transverseViewDataDic)) EXPECT_EQ(r->ROIVolume(), nullptr);
          }},
         {"a move along the arch",
-         [this] { EXPECT_TRUE(mx::MXImplantEditing(*filter).moveXCPRViewRoisWithDistance(filter->implantRecords().ftspKey, 0.02f)); }},
+         [this] { EXPECT_TRUE(mx::implant::runEditor(filter).moveAlongArch(filter->implantRecords().ftspKey, 0.02f)); }},
         {"the edit warning answered Yes",
          [this] {
              mxtest::expectAlert().message(QStringLiteral("Drill Volume")).press(QStringLiteral("Yes"));

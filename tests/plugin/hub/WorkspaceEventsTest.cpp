@@ -218,6 +218,31 @@ TEST_F(WorkspaceEvents, DeleteNearANerveOpensTheNerveMenuAndOnTheAxisDeletesTheI
     EXPECT_FALSE(record->containsImplant());
 }
 
+// With either nerve tool the Delete key belongs to the nerve commands: a nerve away from the key's
+// point opens no menu, and the selected implant axis is not asked about (the key goes on).
+TEST_F(WorkspaceEvents, WithANerveToolTheDeleteKeyNeverAsksAboutTheSelectedImplant) {
+    transverse()->setFocus();
+    mx::TransverseViewDataPtr record = placeImplant();
+    record->parentROI()->setROIMode(2);
+    ROIPtr nerve = mx::cpr::NerveMarks(*filter).regionWithPoint(centreOf(transverse()) + QPointF(80, 0), 2.0f);
+    nerve->setComments(QStringLiteral("NerveL"));
+    transverse()->curRoiList().push_back(nerve);
+    int menus = 0;
+    mx::CPRTransverseViewMD::setMenuPresenter([&](QMenu&) { ++menus; });
+    for (const int tool : {1002, 1003}) {
+        SCOPED_TRACE(tool);
+        extensions()->tools().setMXTool(tool);
+        EXPECT_FALSE(handle(key(Key::Delete, 0)));
+        mxtest::clock().drain();
+        EXPECT_TRUE(mxtest::responder().problems().isEmpty()) << mxtest::responder().problems().join(QStringLiteral("; ")).toStdString();
+        EXPECT_TRUE(record->containsImplant());
+    }
+    mx::CPRTransverseViewMD::setMenuPresenter(nullptr);
+    EXPECT_EQ(menus, 0);
+    transverse()->curRoiList().erase(std::find(transverse()->curRoiList().begin(), transverse()->curRoiList().end(), nerve));
+    extensions()->tools().setMXTool(1001);
+}
+
 TEST_F(WorkspaceEvents, AnImplantTheBuiltGuideQuestionKeptKeepsItsAxis) {
     transverse()->setFocus();
     mx::TransverseViewDataPtr record = placeImplant();

@@ -11,6 +11,7 @@
 #include "platform/NotificationCenter.h"
 #include "plugin/core/MXConstants.h"
 #include "plugin/guide/SRViewMXDrillGuide.h"
+#include "plugin/implant/ImplantRunEditor.h"
 #include "plugin/implant/MXImplant.h"
 #include "plugin/implant/MXImplantEditing.h"
 #include "plugin/plan/MXDrillGuide.h"
@@ -90,15 +91,16 @@ TEST_F(ImplantEditing, TiltsStopAtTheirLimitsAndTellTheViews) {
     int changes = 0;
     const auto token = platform::NotificationCenter::defaultCenter().addObserver(
         QString::fromLatin1(mx::MXImplantDidChangeNotification), QVariant(key), this, [&](const platform::Notification&) { ++changes; });
+    // The keyboard's tilts, through the implant's editor (which announces them).
     record(key)->setImplantBLAngle(89.5f);
-    mx::MXImplantEditing(*filter).rotateImplantWithDeltaBLAngle(1.0f);
+    EXPECT_TRUE(mx::implant::runEditor(filter).tiltCurrentBuccoLingual(1.0f));
     EXPECT_FLOAT_EQ(record(key)->implantBLAngle(), 89.9f);
     record(key)->setImplantBLAngle(10.0f);
-    mx::MXImplantEditing(*filter).rotateImplantWithDeltaBLAngle(-25.0f);
+    EXPECT_TRUE(mx::implant::runEditor(filter).tiltCurrentBuccoLingual(-25.0f));
     EXPECT_FLOAT_EQ(record(key)->implantBLAngle(), -15.0f);
     EXPECT_NEAR(MXImplant::BLAngleWithParentROI(*record(key)->parentROI()), -15.0, 1e-3);
     record(key)->setImplantMDAngle(-59.5f);
-    mx::MXImplantEditing(*filter).rotateImplantWithDeltaMDAngle(-1.0f);
+    EXPECT_TRUE(mx::implant::runEditor(filter).tiltCurrentMesioDistal(-1.0f));
     EXPECT_FLOAT_EQ(record(key)->implantMDAngle(), -60.0f);
     EXPECT_FLOAT_EQ(filter->implantRecords().currentImplant.MDAngle, -60.0f);
     platform::NotificationCenter::defaultCenter().removeObserver(token);
@@ -128,7 +130,7 @@ TEST_F(ImplantEditing, AMoveAlongTheArchNeverTakesAnotherImplantsPlace) {
     const float step = record(last)->transverseSectionPosition() - record(first)->transverseSectionPosition();
     // Past its neighbour onto the last implant's section: refused, with a word to the user.
     mxtest::expectAlert().message(QStringLiteral("Implant Move")).press(QStringLiteral("OK"));
-    EXPECT_FALSE(MXImplantEditing(*filter).moveXCPRViewRoisWithDistance(first, step));
+    EXPECT_TRUE(MXImplantEditing(*filter).moveXCPRViewRoisWithDistance(first, step).isEmpty());
     EXPECT_TRUE(record(first) && record(middle) && record(last));
     EXPECT_EQ(filter->implantRecords().transverseViewDataDic.size(), 3);
     // A move of nothing, at either end of the arch's implants, leaves each where it is.
@@ -143,7 +145,7 @@ TEST_F(ImplantEditing, AMoveAlongTheArchNeverTakesAnotherImplantsPlace) {
     // Against the neighbour: refused while the two would come within 1 mm side to side.
     const float towards = record(middle)->transverseSectionPosition() - record(first)->transverseSectionPosition();
     const float touching = float((double(record(first)->implantWidth() + record(middle)->implantWidth()) * 10.0 / 2.0 + 0.5) / panoramicWidthMm());
-    EXPECT_FALSE(MXImplantEditing(*filter).moveXCPRViewRoisWithDistance(first, towards - touching));
+    EXPECT_TRUE(MXImplantEditing(*filter).moveXCPRViewRoisWithDistance(first, towards - touching).isEmpty());
     // A record of regions only does not block, and its regions join the implant that lands on it.
     const float target = record(first)->transverseSectionPosition() + 0.1f;
     const QString targetKey = mx::MaxillonPluginFilter::ftspKeyWithFtsp(target);
@@ -151,7 +153,8 @@ TEST_F(ImplantEditing, AMoveAlongTheArchNeverTakesAnotherImplantsPlace) {
     measurement->setPoints({MyPoint::point(QPointF(10, 10)), MyPoint::point(QPointF(10, 40))});
     filter->implantRecords().transverseViewDataDic.insert(targetKey, std::make_shared<mx::TransverseViewData>(std::make_shared<ROIList>(ROIList{measurement}), target));
     const mx::TransverseViewDataPtr moving = record(first);
-    ASSERT_TRUE(MXImplantEditing(*filter).moveXCPRViewRoisWithDistance(first, 0.1f));
+    // The panel's move, through the implant's editor: its announcement redraws the marks.
+    ASSERT_TRUE(mx::implant::runEditor(filter).moveAlongArch(first, 0.1f));
     EXPECT_FALSE(filter->implantRecords().transverseViewDataDic.contains(first));
     EXPECT_EQ(record(targetKey), moving);
     EXPECT_EQ(moving->roiList()->back(), measurement);

@@ -538,6 +538,44 @@ TEST_F(ImplantPanel, EveryValueThePanelOffersIsOneARestoredRecordMayHold) {
     EXPECT_GE(c<QSlider>("blSlider")->minimum() / 10.0, -double(R::kMaxBLAngle) - 1e-6);
 }
 
+// Each user action is one "ImplantChanged", posted by the implant's editor, and the panel follows it
+// by itself (no edit refreshes the panel): the flip, which went out unannounced, a length chosen and
+// an angle typed, each on either implant the panel shows.
+TEST_F(ImplantPanel, EachEditIsOneImplantChangedAndThePanelShowsTheRecordAfterIt) {
+    std::vector<QStringList> posts;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        QString::fromLatin1(mx::MXImplantDidChangeNotification), QVariant(), this,
+        [&](const platform::Notification& n) { posts.push_back(mx::implant::RecordEditor::changedKeys(n)); });
+    // The panel's angle fields and length as the record holds them (the fields show whole degrees).
+    const auto showsTheRecord = [this](const TransverseViewDataPtr& r) {
+        EXPECT_NEAR(c<QLineEdit>("blAngleTextField")->text().toDouble(), double(r->implantBLAngle()), 0.5);
+        EXPECT_NEAR(c<QLineEdit>("mdAngleTextField")->text().toDouble(), double(r->implantMDAngle()), 0.5);
+        EXPECT_NEAR(c<QComboBox>("lengthCombo")->currentData().toDouble(), double(r->implantLength()) * 10.0, 1e-4);
+        EXPECT_EQ(c<QAbstractButton>("flipButton")->isEnabled(), r->implantMDAngle() == 0.0f);
+    };
+    const auto typeAngle = [this](const char* field, const char* text) { panelfx::type(c<QLineEdit>(field), QString::fromLatin1(text)); };
+    const struct Case {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        {"the flip button", [&] { c<QAbstractButton>("flipButton")->click(); }},
+        {"the shortest length chosen", [&] { ASSERT_TRUE(panelfx::chooseIndex(c<QComboBox>("lengthCombo"), 0)); }},
+        {"a bucco-lingual angle typed", [&] { typeAngle("blAngleTextField", "12"); }},
+        {"a mesio-distal angle typed", [&] { typeAngle("mdAngleTextField", "-7"); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const TransverseViewDataPtr r = shown();
+        const QString key = panel->selectedFtspKey();
+        posts.clear();
+        k.act();
+        pluginfx::processEventsUntil([] { return true; }, 20);
+        EXPECT_EQ(posts, std::vector<QStringList>{{key}});
+        showsTheRecord(r);
+    }
+    platform::NotificationCenter::defaultCenter().removeObserversOf(this);
+}
+
 TEST_F(ImplantPanel, FlipRegionInfoTcmuForAllAndAutoDisplayDoTheirWork) {
     const TransverseViewDataPtr r = shown();
     const QString other = filter->implantRecords().ftspKey == first ? second : first;
@@ -779,7 +817,9 @@ TEST_F(ImplantPanel, AbutmentForAllSkipsSystemsWithoutAbutmentsAndRemovingClears
 
     QStringList posted;
     platform::NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(mx::MXImplantDidChangeNotification), QVariant(), this,
-                                                              [&](const platform::Notification& n) { posted << n.object.toString(); });
+                                                              [&](const platform::Notification& n) {
+                                                                  posted << mx::implant::RecordEditor::changedKeys(n);
+                                                              });
     c<QAbstractButton>("muAddToAllButton")->click();
     EXPECT_FALSE(record(other)->hasMultiunit());
     EXPECT_TRUE(r->hasMultiunit());
@@ -788,7 +828,7 @@ TEST_F(ImplantPanel, AbutmentForAllSkipsSystemsWithoutAbutmentsAndRemovingClears
     EXPECT_DOUBLE_EQ(r->muAngle(), 0.0);
     EXPECT_FALSE(posted.contains(other));
 
-    // Removing clears every implant's abutment, announcing each.
+    // Removing clears every implant's abutment, announcing each in one announcement.
     record(other)->setHasMultiunit(true);
     posted.clear();
     c<QAbstractButton>("muRemoveFromAllButton")->click();

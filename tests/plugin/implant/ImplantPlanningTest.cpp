@@ -18,6 +18,7 @@
 #include "plugin/core/MXConstants.h"
 #include "plugin/cpr/CPRControllerMXAdd.h"
 #include "plugin/implant/MXImplant.h"
+#include "plugin/implant/ImplantRunEditor.h"
 #include "plugin/implant/MXImplantEditing.h"
 #include "plugin/implant/MXImplantFollowing.h"
 #include "plugin/implant/MXImplantMarks.h"
@@ -393,7 +394,8 @@ TEST_F(ImplantPlanning, PanoramicMarksShowTheSelectionTheTiltAndSectionsWithoutI
     EXPECT_EQ(withComment(panoramic->curRoiList(), QStringLiteral("Implant-TSP:") + secondKey)->rgbcolor(),
               filter->implantRecords().transverseViewData->implantROIColor());
     // An implant leaning more than 60 degrees is seen end-on: an oval about its entry.
-    mx::MXImplantEditing(*filter).rotateImplantWithDeltaBLAngle(firstKey, 75.0f);
+    // Tilted through the implant's editor, whose announcement redraws the marks.
+    ASSERT_TRUE(mx::implant::runEditor(filter).setBuccoLingualAngle(firstKey, first->implantBLAngle() + 75.0f));
     const ROIPtr oval = withComment(panoramic->curRoiList(), QStringLiteral("Implant-TSP:") + firstKey);
     ASSERT_NE(oval, nullptr);
     EXPECT_EQ(oval->type(), ROITypeOval);
@@ -484,7 +486,8 @@ TEST_F(ImplantPlanning, AnImplantAtTheCurvesEndShowsItsPanoramicMarkWhole) {
             EXPECT_GE(box.left(), left - 1e-6);
             EXPECT_LE(box.right(), right + 1e-6);
             // Leaning more than 60 degrees, seen end-on: the oval about the entry moves in too.
-            mx::MXImplantEditing(*filter).rotateImplantWithDeltaBLAngle(filter->implantRecords().ftspKey, 75.0f);
+            const QString key = filter->implantRecords().ftspKey;
+            ASSERT_TRUE(mx::implant::runEditor(filter).setBuccoLingualAngle(key, filter->implantRecords().transverseViewDataDic.value(key)->implantBLAngle() + 75.0f));
             const ROIPtr oval = withComment(panoramic->curRoiList(), QStringLiteral("Implant-TSP:") + filter->implantRecords().ftspKey);
             ASSERT_TRUE(oval && oval->type() == ROITypeOval);
             const double a = oval->rect().origin.x() - oval->rect().size.width(), b = oval->rect().origin.x() + oval->rect().size.width();

@@ -6,6 +6,7 @@
 // the axis edits and the deletion handed to the planning after their snapshot.
 #include <gtest/gtest.h>
 
+#include <QPointF>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "plugin/core/MXConstants.h"
+#include "plugin/core/MXUserDefaults.h"
 #include "plugin/implant/logic/CurrentImplant.h"
 #include "plugin/implant/logic/RecordEditor.h"
 #include "plugin/implant/logic/Selection.h"
@@ -65,17 +67,22 @@ public:
     Listener& operator=(const Listener&) = delete;
 };
 
-// The keys "ImplantChanged" was posted with while it lives (an empty string: posted with no object).
+// The keys "ImplantChanged" was posted with while it lives (an empty string: posted with no object),
+// and the keys each post names (RecordEditor::changedKeys).
 class ImplantAnnouncements {
 public:
     ImplantAnnouncements() {
         platform::NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(mx::MXImplantDidChangeNotification), QVariant(), this,
-                                                                  [this](const platform::Notification& n) { keys << n.object.toString(); });
+                                                                  [this](const platform::Notification& n) {
+                                                                      keys << n.object.toString();
+                                                                      posts.push_back(RecordEditor::changedKeys(n));
+                                                                  });
     }
     ~ImplantAnnouncements() { platform::NotificationCenter::defaultCenter().removeObserversOf(this); }
     ImplantAnnouncements(const ImplantAnnouncements&) = delete;
     ImplantAnnouncements& operator=(const ImplantAnnouncements&) = delete;
     QStringList keys;
+    std::vector<QStringList> posts;
 };
 
 TEST(ImplantRecordsAnnouncement, AWorksAnnouncementsReachEachObserverOfItsRecordsOnceAfterTheWork) {
@@ -295,7 +302,65 @@ TEST_F(ImplantRecordEditor, TheWindowsWorkRunsAfterTheChangeAndBeforeTheAnnounce
     }
 }
 
-TEST_F(ImplantRecordEditor, ForAllChangesOnlyImplantsWithAnAbutmentAndAnnouncesEach) {
+// The curve moved in height: every region and axis moves once down its image, and the axis keeps
+// its new relative points (an axis without them keeps its old ones, and says so).
+TEST_F(ImplantRecordEditor, TheCurveMovedInHeightMovesRegionsAndAxesOnceAndTheAxisKeepsItsRelativePoints) {
+    const auto regionWith = [](std::vector<QPointF> points) {
+        auto region = std::make_shared<ROI>();
+        for (const QPointF& p : points) region->points().push_back(std::make_shared<MyPoint>(p));
+        return region;
+    };
+    const auto ys = [](const ROIPtr& region) {
+        std::vector<double> result;
+        for (const MyPointPtr& point : region->points()) result.push_back(point->y());
+        return result;
+    };
+    // Record "a": a region and its implant axis, the axis in its region list too; "b": a region and
+    // no axis; "c": an axis whose relative points cannot be had; "d": no record.
+    const ROIPtr regionA = regionWith({QPointF(1, 10), QPointF(2, 20)});
+    const ROIPtr axisA = regionWith({QPointF(3, 30), QPointF(4, 40)});
+    auto a = std::make_shared<TransverseViewData>(std::make_shared<ROIList>(ROIList{regionA, axisA}), 0.25f);
+    a->setParentROI(axisA);
+    const ROIPtr regionB = regionWith({QPointF(5, 50)});
+    auto b = std::make_shared<TransverseViewData>(std::make_shared<ROIList>(ROIList{regionB}), 0.5f);
+    const ROIPtr axisC = regionWith({QPointF(6, 60), QPointF(7, 70)});
+    auto c = std::make_shared<TransverseViewData>(nullptr, 0.75f);
+    c->setParentROI(axisC);
+    c->setParentROIRelativePoints({platform::Point2D{9, 9}, platform::Point2D{8, 8}});
+    records = TransverseViewDataDic{{QStringLiteral("a"), a}, {QStringLiteral("b"), b}, {QStringLiteral("c"), c}, {QStringLiteral("d"), nullptr}};
+
+    std::vector<ROIPtr> asked;
+    platform::LogCapture log;
+    ImplantAnnouncements announced;
+    editor().shiftDown(2.5, [&](const ROIPtr& axis) -> std::optional<std::pair<platform::Point2D, platform::Point2D>> {
+        asked.push_back(axis);
+        if (axis == axisC) return std::nullopt;
+        // Read after the move: the axis's points as they are then.
+        return std::make_pair(platform::Point2D{axis->points()[0]->x(), axis->points()[0]->y()},
+                              platform::Point2D{axis->points()[1]->x(), axis->points()[1]->y()});
+    });
+
+    EXPECT_EQ(ys(regionA), (std::vector<double>{12.5, 22.5}));
+    EXPECT_EQ(ys(axisA), (std::vector<double>{32.5, 42.5}));
+    EXPECT_EQ(ys(regionB), (std::vector<double>{52.5}));
+    EXPECT_EQ(ys(axisC), (std::vector<double>{62.5, 72.5}));
+    EXPECT_DOUBLE_EQ(axisA->points()[0]->x(), 3.0);
+    EXPECT_EQ(asked, (std::vector<ROIPtr>{axisA, axisC}));
+    ASSERT_EQ(a->parentROIRelativePoints().size(), 2u);
+    EXPECT_DOUBLE_EQ(a->parentROIRelativePoints()[0].y, 32.5);
+    EXPECT_DOUBLE_EQ(a->parentROIRelativePoints()[1].y, 42.5);
+    EXPECT_TRUE(b->parentROIRelativePoints().empty());
+    ASSERT_EQ(c->parentROIRelativePoints().size(), 2u);
+    EXPECT_DOUBLE_EQ(c->parentROIRelativePoints()[0].x, 9.0);
+    EXPECT_DOUBLE_EQ(c->parentROIRelativePoints()[1].x, 8.0);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines().front().text, platform::logLine(platform::LogLevel::Error, "Error : tvd.parentROI relativePoints is nil"));
+    // A quiet edit: the curve's move shows it.
+    EXPECT_TRUE(announced.keys.isEmpty());
+}
+
+// One edit of every implant is one user action: one "ImplantChanged" that names each changed implant.
+TEST_F(ImplantRecordEditor, ForAllChangesOnlyImplantsWithAnAbutmentAndAnnouncesThemOnce) {
     const QString other = QStringLiteral("0.700000");
     const QString bare = QStringLiteral("0.600000");
     records.insert(other, logicRecord(0.70f, true));
@@ -309,7 +374,7 @@ TEST_F(ImplantRecordEditor, ForAllChangesOnlyImplantsWithAnAbutmentAndAnnouncesE
 
     e.applyTcmuHeightToAll(14.0);
     e.applyTcmuDiameterToAll(6.5);
-    EXPECT_EQ(announced.keys, (QStringList{kImplantKey, other, kImplantKey, other}));
+    EXPECT_EQ(announced.posts, (std::vector<QStringList>{{kImplantKey, other}, {kImplantKey, other}}));
     for (const QString& key : {kImplantKey, other}) {
         EXPECT_EQ(records.value(key)->tcmuHeight(), 14.0) << key.toStdString();
         EXPECT_EQ(records.value(key)->tcmuDiameter(), 6.5) << key.toStdString();
@@ -319,13 +384,20 @@ TEST_F(ImplantRecordEditor, ForAllChangesOnlyImplantsWithAnAbutmentAndAnnouncesE
         EXPECT_NE(records.value(key)->tcmuDiameter(), 6.5) << key.toStdString();
     }
 
-    // Removing from all: every implant, announced in key order; a section of regions is no implant.
-    announced.keys.clear();
+    // Removing from all: every implant, named in key order; a section of regions is no implant.
+    announced.posts.clear();
     EXPECT_TRUE(e.applyMultiUnitToAll(kImplantKey, true));
-    EXPECT_EQ(announced.keys, (QStringList{kImplantKey, bare, other}));
+    EXPECT_EQ(announced.posts, (std::vector<QStringList>{{kImplantKey, bare, other}}));
     for (const QString& key : {kImplantKey, other}) EXPECT_FALSE(records.value(key)->hasMultiunit()) << key.toStdString();
     EXPECT_TRUE(records.value(kRegionsKey)->hasMultiunit());
     EXPECT_TRUE(snapshotKeys.isEmpty());
+    // With a single implant changed the key is the post's object.
+    records.remove(bare);
+    records.value(other)->setHasMultiunit(false);
+    implantRecord()->setHasMultiunit(true);
+    announced.keys.clear();
+    e.applyTcmuHeightToAll(12.0);
+    EXPECT_EQ(announced.keys, QStringList{kImplantKey});
 }
 
 // A new system takes a chosen width along: the new system's width that the catalogue matches to the
@@ -429,7 +501,7 @@ TEST_F(ImplantRecordEditor, AddingTheAbutmentToAllSkipsTheSystemsThatTakeNone) {
         EXPECT_EQ(r.muDiameter(), 6.0);
         expected << c.key;
     }
-    EXPECT_EQ(announced.keys, expected);
+    EXPECT_EQ(announced.posts, std::vector<QStringList>{expected});
     EXPECT_FALSE(records.value(kRegionsKey)->hasMultiunit());
     EXPECT_TRUE(snapshotKeys.isEmpty());
 }
@@ -444,10 +516,10 @@ TEST_F(ImplantRecordEditor, TheNumberSheetsNumberGoesToTheCurrentImplantAndIsAnn
     e.setCurrentImplantNumber(kImplantKey, QStringLiteral("21"));
     EXPECT_EQ(current.number, QStringLiteral("21"));
     EXPECT_EQ(implantRecord()->implantNumber(), QStringLiteral("21"));
+    // One announcement: "ImplantChanged" of the defaults, which the windows follow.
     EXPECT_EQ(announced.keys, QStringList{QString()});
     platform::Announcements::deliverPending();
-    ASSERT_EQ(heard.size(), 1u);
-    EXPECT_EQ(heard.front().kinds, Kinds(RecordEditor::RecordsChanged));
+    EXPECT_TRUE(heard.empty());
 
     // A section without an implant keeps its number; the current implant's changes all the same.
     const QString before = records.value(kRegionsKey)->implantNumber();
@@ -455,8 +527,38 @@ TEST_F(ImplantRecordEditor, TheNumberSheetsNumberGoesToTheCurrentImplantAndIsAnn
     platform::Announcements::deliverPending();
     EXPECT_EQ(current.number, QStringLiteral("22"));
     EXPECT_EQ(records.value(kRegionsKey)->implantNumber(), before);
-    EXPECT_EQ(heard.size(), 2u);
+    EXPECT_EQ(announced.keys, (QStringList{QString(), QString()}));
+    EXPECT_TRUE(heard.empty());
     EXPECT_TRUE(snapshotKeys.isEmpty());
+}
+
+// The default width of new implants: automatic (0) keeps the diameter the preferences hold for
+// when it is off again, a width equal to the stored diameter leaves it as typed, another width is
+// stored in mm; each one announcement of the defaults.
+TEST_F(ImplantRecordEditor, TheDefaultWidthKeepsTheStoredDiameterUnlessItSaysAnother) {
+    const struct Case {
+        const char* what;
+        double stored;  // mm
+        float width;    // cm
+        bool automatic;
+        double kept;  // mm
+    } cases[] = {
+        {"automatic", 4.13, 0.0f, true, 4.13},
+        {"the stored diameter again", 4.13, float(4.13 / 10.0), false, 4.13},
+        {"another diameter", 4.13, 0.35f, false, double(0.35f) * 10.0},
+        {"the narrowest", 4.13, 0.09f, false, double(0.09f) * 10.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mx::MXUserDefaults::setDouble(c.stored, QStringLiteral("favoriteImplantDiameterKey"));
+        mx::MXUserDefaults::setBOOL(!c.automatic, QStringLiteral("implantAutoDiameterKey"));
+        ImplantAnnouncements announced;
+        editor().setDefaultWidth(c.width);
+        EXPECT_FLOAT_EQ(current.defaultImplantWidth, c.width);
+        EXPECT_EQ(mx::MXUserDefaults::implantAutoDiameter(), c.automatic);
+        EXPECT_EQ(mx::MXUserDefaults::favoriteImplantDiameter(), c.kept);
+        EXPECT_EQ(announced.keys, QStringList{QString()});
+    }
 }
 
 // The current implant's record: its default system is one the catalogue holds (an id it lacks
@@ -528,15 +630,19 @@ public:
     void setLength(const QString& key, float length) override { add("length", key, length); }
     void tiltBuccoLingual(const QString& key, float delta) override { add("BL", key, delta); }
     void tiltMesioDistal(const QString& key, float delta) override { add("MD", key, delta); }
-    void parallelizeTo(const QString& key) override { add("parallel", key, 0.0f); }
-    bool moveAlongArch(const QString& key, float step) override {
+    QStringList parallelizeTo(const QString& key) override {
+        add("parallel", key, 0.0f);
+        return parallelized;
+    }
+    QString moveAlongArch(const QString& key, float step) override {
         add("move", key, step);
-        return moveAccepted;
+        return moveAccepted ? movedTo : QString();
     }
     void flipCurrent() override { add("flip", QString(), 0.0f); }
-    void askDelete(const QString& key, std::function<void()> whenConfirmed) override {
+    void askDelete(const QString& key, std::function<void()> whenConfirmed, std::function<void()> whenDeleted) override {
         add("ask delete", key, 0.0f);
         confirmDeletion = std::move(whenConfirmed);
+        deleted = std::move(whenDeleted);
     }
     void leftOutOfGuide(const QString& key) override { add("sleeve goes", key, 0.0f); }
     void abutmentAdded(const QString& key) override { add("tubes", key, 0.0f); }
@@ -553,11 +659,15 @@ public:
 
     std::vector<Call> calls;
     bool moveAccepted = true;
+    // The key a move gives the implant, and the implants parallelising changes.
+    QString movedTo = QStringLiteral("0.290000");
+    QStringList parallelized;
     bool guideMayGo = true;
     int guideQuestions = 0;
     std::vector<size_t> guideFollowedAfter;
     std::function<void()> whenGuideFollows;
     std::function<void()> confirmDeletion;
+    std::function<void()> deleted;
 
 private:
     void add(const char* what, const QString& key, float value) { calls.push_back({QString::fromLatin1(what), key, value, snapshots_.size()}); }
