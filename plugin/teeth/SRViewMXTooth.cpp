@@ -7,6 +7,8 @@
 #include "plugin/teeth/TeethArch.h"
 #include "plugin/teeth/TeethCrown.h"
 #include "plugin/teeth/TeethExtraction.h"
+#include "plugin/teeth/logic/TeethAnnouncements.h"
+#include "platform/NotificationCenter.h"
 #include "plugin/teeth/MXTeethViewState.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethPontics.h"
@@ -58,9 +60,11 @@ MXTeethViewState::MXTeethViewState(SRView* view) : srView(view), teethPathTool(s
     teethPathTool->setColorRed(252.0 / 255.0, 107.0 / 255.0, 209.0 / 255.0);
     // Restored points rebuild the teeth path.
     teethPathTool->setRestoreCallback([view](MX3DPointTool* tool) { SRViewMXToothPath(view).shouldRestoreTeethPathFromObject(tool); });
+    // The extraction preview follows the selected tooth and its mark as the teeth change.
+    teeth::Announcements::observe(view, this, [view](teeth::Announcements::Kinds, const QString&) { teeth::Extraction(view).previewFollowsSelection(); });
 }
 
-MXTeethViewState::~MXTeethViewState() = default;
+MXTeethViewState::~MXTeethViewState() { platform::NotificationCenter::defaultCenter().removeObserversOf(this); }
 
 void MXTeethViewState::workspaceWillStart() { archFollowsEdits = true; }
 

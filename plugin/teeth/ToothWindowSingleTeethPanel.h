@@ -46,9 +46,8 @@ public:
     // The shape controls: an arch tooth keeps its number and shape; without a selection the arch
     // has no single number.
     void configureShapeControls(vtkActor* selected, bool hasCurve);
-    // The view's tooth visibility from the show boxes (extractor teeth at half opacity when shown);
-    // `hideExtractors`: hidden whatever their box says (the window closes).
-    void applyVisibility(bool hideExtractors = false);
+    // The show boxes: the kinds of teeth the view shows (MXTeethViewState::shownTeeth).
+    void configureShowBoxes();
     // While an extractor's preview is computed its scale and shape stay as they are.
     void holdScaleAndShape();
 
@@ -76,6 +75,8 @@ private:
     void deleteAllTeeth();
     void exportTooth();
     void checkToothTypeRadioButton();
+    // The show boxes' choice forwarded to the view (teeth::showToothKinds).
+    void showKinds();
     QString shapeSuffix() const;
     void setSelectedToothShapeNumber();
     // Hands the shape the controls show (toothShapeNumber) to the view as the next tooth's shape
