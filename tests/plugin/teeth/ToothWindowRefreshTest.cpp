@@ -1,9 +1,9 @@
 // The tooth window's refresh only shows: driven by the view's teeth announcement, as the program
 // drives it, it changes nothing in the view (the teeth's opacities set elsewhere, an extraction
 // preview, the gum bar), in the arch record or in the teeth's stored opacities, for each of its
-// panels' states. One user action through the window's controls is one announcement, and the
-// opacities the window's show boxes give the teeth are right after the user's actions without a
-// refresh putting them right.
+// panels' states. The opacities the window's show boxes give the teeth are right after each of the
+// user's actions without a refresh putting them right, and one user action through the window's
+// controls is one announcement.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -11,7 +11,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTest>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <string>
@@ -21,6 +25,7 @@
 #include <vtkProperty.h>
 
 #include "platform/Announcements.h"
+#include "platform/NotificationCenter.h"
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/teeth/logic/TeethAnnouncements.h"
 #include "plugin/teeth/TeethDeletion.h"
@@ -35,6 +40,7 @@
 
 namespace toothwindowrefresh_test {
 
+using mx::teeth::Placement;
 using mx::teeth::TeethChange;
 
 class ToothWindowRefresh : public toothwindowfx::ToothWindow {
@@ -56,6 +62,28 @@ protected:
         return refreshfx::refreshChangesNothing(watched(), refreshfx::announcedTo(mx::MXTeethDidChangeNotification, view, platform::Announcements::Kinds(change)));
     }
     static double opacityOf(vtkActor* actor) { return actor->GetProperty()->GetOpacity(); }
+    // The tab that holds `control` brought to the front, as the user does before using it.
+    static void showTabOf(QWidget* control) {
+        for (QWidget* page = control; page && page->parentWidget(); page = page->parentWidget())
+            if (auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget()))
+                if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget())) tabs->setCurrentWidget(page);
+    }
+    // The opacities the window's show boxes give the teeth (the rule its refresh once applied): both
+    // jaws' stored values, every tooth's opacity.
+    void expectShownAsTheBoxesSay(bool closed = false) {
+        const bool teeth = c<QCheckBox>("showTeethCheckBox")->isChecked();
+        const bool wedges = c<QCheckBox>("showWedgesCheckBox")->isChecked();
+        const bool extractors = !closed && c<QCheckBox>("showExtractorsCheckBox")->isChecked();
+        const double jaw = teeth ? 1.0 : 0.0;
+        for (const char* group : {"teethMaxillary", "teethMandibular"}) EXPECT_EQ(mx::view3d::Opacity::stored(QString::fromLatin1(group)), jaw) << group;
+        for (int i = 0; i < actors().toothActors.size(); ++i) {
+            const QString number = actors().toothActorNumbers.value(i);
+            const double expected = Placement::isExtractorShapeNumber(number)                ? (extractors ? 0.5 : 0.0)
+                                    : !wedges && Placement::isWedgeShapeNumber(number) ? std::min(jaw, 0.2)
+                                                                                          : jaw;
+            EXPECT_EQ(opacityOf(actors().toothActors[i]), expected) << number.toStdString();
+        }
+    }
     // Adds a tooth through the window: "Add a Tooth", its number and shape, a picked point.
     vtkActor* addThroughTheWindow(const char* number, const char* shapeRadio, double x) {
         panelfx::click(c<QPushButton>("addToothButton"));
@@ -122,6 +150,100 @@ TEST_F(ToothWindowRefresh, ARefreshChangesNothing) {
         k.outside();
         for (const TeethChange change : {TeethChange::Changed, TeethChange::ArchLaidOut}) EXPECT_TRUE(refreshChangesNothing(change));
     }
+}
+
+
+// The user's actions through the window's controls, at its default size, each followed by the
+// delivery of what it announced: the teeth's opacities are what the show boxes say after each,
+// teeth added of every kind, boxes unticked before and after, a tooth reshaped, the window closed
+// (the extractors hidden) and opened again, with no refresh putting them right.
+TEST_F(ToothWindowRefresh, TheTeethShowAsTheBoxesSayAfterEachAction) {
+    mx::teeth::Deletion(view).deleteAllToothActorsAndRegisterUndo(false);
+    toothwindowfx::Window& w = open();
+    ASSERT_NE(addThroughTheWindow("14", "crownRadioButton", -10), nullptr);
+    expectShownAsTheBoxesSay();
+    ASSERT_NE(addThroughTheWindow("15", "wedgeRadioButton", -16), nullptr);
+    ASSERT_NE(addThroughTheWindow("16", "extractorRadioButton", -22), nullptr);
+    expectShownAsTheBoxesSay();
+    panelfx::click(c<QCheckBox>("showWedgesCheckBox"));
+    delivered();
+    ASSERT_FALSE(c<QCheckBox>("showWedgesCheckBox")->isChecked());
+    expectShownAsTheBoxesSay();
+    panelfx::click(c<QCheckBox>("showExtractorsCheckBox"));
+    delivered();
+    expectShownAsTheBoxesSay();
+    // A new wedge while the wedges are hidden: hidden as they are.
+    ASSERT_NE(addThroughTheWindow("24", "wedgeRadioButton", 10), nullptr);
+    ASSERT_FALSE(c<QCheckBox>("showWedgesCheckBox")->isChecked());
+    expectShownAsTheBoxesSay();
+    panelfx::click(c<QCheckBox>("showTeethCheckBox"));
+    delivered();
+    expectShownAsTheBoxesSay();
+    // The selected tooth (the last one added) made a crown: shown as the teeth are.
+    panelfx::click(c<QRadioButton>("crownRadioButton"));
+    delivered();
+    expectShownAsTheBoxesSay();
+    panelfx::click(c<QCheckBox>("showTeethCheckBox"));
+    delivered();
+    expectShownAsTheBoxesSay();
+    // Closed: the extractors hidden whatever their box; opened again: as the boxes say.
+    panelfx::click(c<QCheckBox>("showExtractorsCheckBox"));
+    delivered();
+    w.window()->close();
+    delivered();
+    expectShownAsTheBoxesSay(true);
+    open();
+    expectShownAsTheBoxesSay();
+}
+
+// Each user action on the arch through the window's controls (keys on its sliders and its count,
+// clicks on its buttons and radios) is one delivery of the view's teeth announcements, whatever
+// the layouts and records it changed.
+TEST_F(ToothWindowRefresh, OneUserActionIsOneAnnouncement) {
+    buildArch();
+    open();
+    delivered();
+    int deliveries = 0;
+    platform::Announcements::observe(QString::fromLatin1(mx::MXTeethDidChangeNotification), view, this,
+                                     [&](platform::Announcements::Kinds, const QVariant&) { ++deliveries; });
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+    };
+    const auto key = [this](const char* name, Qt::Key k) {
+        return [this, name, k] {
+            showTabOf(c(name));
+            QTest::keyClick(c(name), k);
+        };
+    };
+    const auto press = [this](const char* name) {
+        return [this, name] {
+            showTabOf(c(name));
+            panelfx::click(c<QAbstractButton>(name));
+        };
+    };
+    const Case cases[] = {
+        {"shift x", key("archX", Qt::Key_Right)},
+        {"tilt", key("archXTiltSlider", Qt::Key_Right)},
+        {"count of teeth", key("archNumberOfTeethPopUpButton", Qt::Key_Up)},
+        {"arch shape", press("archDentureRadioButton")},
+        {"symmetrical offsets", press("archMakeXOffsetsSymmetricalButton")},
+        {"position reset", press("resetAllPositionSlidersButton")},
+        {"curve of Spee", key("archSpeeOffsetSlider", Qt::Key_Right)},
+        {"shape reset", press("resetAllShape2SlidersButton")},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const QByteArray before = refreshfx::recordBytes(arch());
+        deliveries = 0;
+        k.act();
+        EXPECT_EQ(deliveries, 0) << "delivered inside the action";
+        delivered();
+        EXPECT_NE(refreshfx::recordBytes(arch()), before) << "the action changed nothing";
+        EXPECT_EQ(deliveries, 1);
+        endStep();
+    }
+    platform::NotificationCenter::defaultCenter().removeObserversOf(this);
 }
 
 }  // namespace toothwindowrefresh_test
