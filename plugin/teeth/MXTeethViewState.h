@@ -39,6 +39,9 @@ struct MXTeethViewState : MXSRViewFeatureState {
     // The workspace ended: the arch teeth no longer follow them.
     void stopFollowingArchEdits();
     bool archFollowsEdits = true;
+    // While the workspace runs, the state follows the view's teeth announcements: the extraction
+    // preview ends when the selected tooth is not marked (teeth::Extraction::previewFollowsSelection).
+    void followTeeth(bool follow);
 
     // Removes the teeth-path spheres (the points stay) and the temporary crown.
     void deleteAllActors() override;

@@ -111,6 +111,7 @@ SingleTeethPanel::SingleTeethPanel(MXToothWindowController& window) : window_(wi
     // kind of tooth shown, a crown to add.
     MXModelServices* models = MXModelServices::shared();
     isMaxillary_ = models && view() ? models->getIsMaxillary(view()) : true;
+    forwardJaw();
     for (const char* name : kAllTeethBoxes) setChecked(window_.control<QCheckBox>(name), false);
     for (const char* name : kShowBoxes) setChecked(window_.control<QCheckBox>(name), true);
     showKinds();
@@ -248,6 +249,7 @@ void SingleTeethPanel::selectToothWithShapeNumber(const QString& shapeNumber) {
     if (auto* popUp = window_.control<QComboBox>("toothPopUp")) {
         if (popUp->findText(number) < 0) {
             isMaxillary_ = !isMaxillary_;
+            forwardJaw();
             window_.configure();
         }
         const QSignalBlocker block(popUp);
@@ -256,6 +258,8 @@ void SingleTeethPanel::selectToothWithShapeNumber(const QString& shapeNumber) {
     }
     forwardNextToothShape();
 }
+
+void SingleTeethPanel::forwardJaw() { window_.editor().setMaxillary(isMaxillary_); }
 
 void SingleTeethPanel::stopAddingToothPoint() {
     addingToothPoint_ = false;
@@ -271,6 +275,7 @@ void SingleTeethPanel::setToothNumber() {
 
 void SingleTeethPanel::locationRadioDidChange() {
     isMaxillary_ = isChecked(window_.control<QRadioButton>("maxillaryRadioButton"));
+    forwardJaw();
     window_.configure();
     forwardNextToothShape();
     setSelectedToothShapeNumber();

@@ -55,6 +55,9 @@ public:
     QString toothShapeNumber() const;
     void selectToothWithShapeNumber(const QString& shapeNumber);
     void stopAddingToothPoint();
+    // The arch takes the jaw the window shows (no undo step of its own): as the window opens, the
+    // jaw is chosen or follows a selected tooth of the other jaw, and the arch points' entry starts.
+    void forwardJaw();
     void removeCustomPosition();
     // The master slider's action (the arch's size slider moves it too).
     void setScale(QObject* sender);

@@ -28,6 +28,7 @@
 #include "platform/NotificationCenter.h"
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/teeth/logic/TeethAnnouncements.h"
+#include "plugin/teeth/TeethArch.h"
 #include "plugin/teeth/TeethDeletion.h"
 #include "plugin/teeth/TeethPlacement.h"
 #include "plugin/teeth/TeethSelection.h"
@@ -133,6 +134,9 @@ TEST_F(ToothWindowRefresh, ARefreshChangesNothing) {
              EXPECT_TRUE(mx::MXTeethProcessState::shared().extractPreviewModeOn);
          },
          [&] { mx::view3d::Opacity::set(view, QStringLiteral("teethMaxillary"), 1.0 / 3.0); }},
+        {"an arch record of the other jaw than the window shows (a plan read)",
+         [&] { buildArch(); },
+         [&] { arch()->isMaxillary = false; }},
         {"an arch with its gum bar, the gum half shown",
          [&] {
              buildArch();
@@ -143,6 +147,10 @@ TEST_F(ToothWindowRefresh, ARefreshChangesNothing) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         mx::teeth::Deletion(view).deleteAllToothActorsAndRegisterUndo(false);
+        mx::teeth::Arch(view).deleteToothPath();
+        // Each case starts with the arch on the jaw the window shows (a case before may have read
+        // another).
+        arch()->isMaxillary = true;
         open();
         k.state();
         delivered();
@@ -152,7 +160,6 @@ TEST_F(ToothWindowRefresh, ARefreshChangesNothing) {
     }
 }
 
-
 // The user's actions through the window's controls, at its default size, each followed by the
 // delivery of what it announced: the teeth's opacities are what the show boxes say after each,
 // teeth added of every kind, boxes unticked before and after, a tooth reshaped, the window closed
@@ -160,35 +167,30 @@ TEST_F(ToothWindowRefresh, ARefreshChangesNothing) {
 TEST_F(ToothWindowRefresh, TheTeethShowAsTheBoxesSayAfterEachAction) {
     mx::teeth::Deletion(view).deleteAllToothActorsAndRegisterUndo(false);
     toothwindowfx::Window& w = open();
+    // A click on a box or a radio, its announcements delivered, and the teeth as the boxes say.
+    const auto click = [this](const char* name) {
+        panelfx::click(c<QAbstractButton>(name));
+        delivered();
+        expectShownAsTheBoxesSay();
+    };
     ASSERT_NE(addThroughTheWindow("14", "crownRadioButton", -10), nullptr);
     expectShownAsTheBoxesSay();
     ASSERT_NE(addThroughTheWindow("15", "wedgeRadioButton", -16), nullptr);
     ASSERT_NE(addThroughTheWindow("16", "extractorRadioButton", -22), nullptr);
     expectShownAsTheBoxesSay();
-    panelfx::click(c<QCheckBox>("showWedgesCheckBox"));
-    delivered();
+    click("showWedgesCheckBox");
     ASSERT_FALSE(c<QCheckBox>("showWedgesCheckBox")->isChecked());
-    expectShownAsTheBoxesSay();
-    panelfx::click(c<QCheckBox>("showExtractorsCheckBox"));
-    delivered();
-    expectShownAsTheBoxesSay();
+    click("showExtractorsCheckBox");
     // A new wedge while the wedges are hidden: hidden as they are.
     ASSERT_NE(addThroughTheWindow("24", "wedgeRadioButton", 10), nullptr);
     ASSERT_FALSE(c<QCheckBox>("showWedgesCheckBox")->isChecked());
     expectShownAsTheBoxesSay();
-    panelfx::click(c<QCheckBox>("showTeethCheckBox"));
-    delivered();
-    expectShownAsTheBoxesSay();
+    click("showTeethCheckBox");
     // The selected tooth (the last one added) made a crown: shown as the teeth are.
-    panelfx::click(c<QRadioButton>("crownRadioButton"));
-    delivered();
-    expectShownAsTheBoxesSay();
-    panelfx::click(c<QCheckBox>("showTeethCheckBox"));
-    delivered();
-    expectShownAsTheBoxesSay();
+    click("crownRadioButton");
+    click("showTeethCheckBox");
     // Closed: the extractors hidden whatever their box; opened again: as the boxes say.
-    panelfx::click(c<QCheckBox>("showExtractorsCheckBox"));
-    delivered();
+    click("showExtractorsCheckBox");
     w.window()->close();
     delivered();
     expectShownAsTheBoxesSay(true);
