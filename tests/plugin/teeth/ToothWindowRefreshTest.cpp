@@ -198,6 +198,40 @@ TEST_F(ToothWindowRefresh, TheTeethShowAsTheBoxesSayAfterEachAction) {
     expectShownAsTheBoxesSay();
 }
 
+// The extraction preview shows the selected tooth marked for extraction, without a refresh ending
+// it: selecting that tooth again keeps it, selecting an unmarked tooth in the view ends it, and so
+// does unmarking the selected tooth through the window.
+TEST_F(ToothWindowRefresh, TheExtractionPreviewEndsWithoutAMarkedSelectedTooth) {
+    mx::teeth::Deletion(view).deleteAllToothActorsAndRegisterUndo(false);
+    open();
+    vtkActor* marked = addTooth(QStringLiteral("14"), -10);
+    vtkActor* other = addTooth(QStringLiteral("24"), 10);
+    const bool& on = mx::MXTeethProcessState::shared().extractPreviewModeOn;
+    const auto select = [this](vtkActor* tooth) {
+        mx::teeth::Selection(view).selectToothActor(tooth, false);
+        delivered();
+    };
+    const auto previewOfMarked = [&] {
+        select(marked);
+        if (!c<QCheckBox>("extractCheckBox")->isChecked()) panelfx::click(c<QCheckBox>("extractCheckBox"));
+        panelfx::click(c<QCheckBox>("extractPreviewSwitch"));
+        delivered();
+        ASSERT_TRUE(on);
+    };
+    previewOfMarked();
+    select(marked);
+    EXPECT_TRUE(on);
+    EXPECT_TRUE(c<QCheckBox>("extractPreviewSwitch")->isChecked());
+    select(other);
+    EXPECT_FALSE(on);
+    EXPECT_FALSE(c<QCheckBox>("extractPreviewSwitch")->isChecked());
+    previewOfMarked();
+    panelfx::click(c<QCheckBox>("extractCheckBox"));
+    delivered();
+    EXPECT_FALSE(on);
+    EXPECT_FALSE(c<QCheckBox>("extractPreviewSwitch")->isChecked());
+}
+
 // Each user action on the arch through the window's controls (keys on its sliders and its count,
 // clicks on its buttons and radios) is one delivery of the view's teeth announcements, whatever
 // the layouts and records it changed.
