@@ -39,6 +39,9 @@ struct MXTeethViewState : MXSRViewFeatureState {
     // The workspace ended: the arch teeth no longer follow them.
     void stopFollowingArchEdits();
     bool archFollowsEdits = true;
+    // While the workspace runs, the state follows the view's teeth announcements: the extraction
+    // preview ends when the selected tooth is not marked (teeth::Extraction::previewFollowsSelection).
+    void followTeeth(bool follow);
 
     // Removes the teeth-path spheres (the points stay) and the temporary crown.
     void deleteAllActors() override;
@@ -66,6 +69,16 @@ struct MXTeethViewState : MXSRViewFeatureState {
     std::shared_ptr<MXToothExport> exportWindow;
     // The tooth window, made the first time it is wanted (shared: the state does not need its type).
     std::shared_ptr<MXToothWindowController> toothWindow;
+    // The kinds of teeth shown, the tooth window's show boxes (the user's choice): the teeth of both
+    // jaws (at 1, else at 0), the wedge-shaped teeth (else at 0.2 at most) and the extractors (at
+    // 0.5, else hidden). None before the tooth window first opened: until then nothing applies them
+    // (teeth::applyToothVisibility).
+    struct ShownTeeth {
+        bool teeth = true;
+        bool wedges = true;
+        bool extractors = true;
+    };
+    std::optional<ShownTeeth> shownTeeth;
     // The models the tooth window made fixed while it shows (a model's lock is its draggable flag:
     // only these are made draggable again).
     std::vector<vtkWeakPointer<vtkActor>> modelsFixedByToothWindow;

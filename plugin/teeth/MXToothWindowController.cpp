@@ -20,6 +20,7 @@
 #include "plugin/services/MXRunServices.h"
 #include "plugin/teeth/SRViewMXTooth.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
+#include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/logic/TeethAnnouncements.h"
 #include "plugin/teeth/TeethArch.h"
 #include "plugin/teeth/TeethSelection.h"
@@ -105,7 +106,7 @@ bool MXToothWindowController::windowShouldClose() {
     extraction_->leavePreview();
     if (srView_) teeth::ToothWindow(srView_).toothWindowDidClose();
     configure();
-    singleTeeth_->applyVisibility(true);
+    if (srView_) teeth::applyToothVisibility(srView_, true);
     return true;
 }
 
@@ -222,7 +223,7 @@ void MXToothWindowController::configure() {
     singleTeeth_->configureScale(selected);
     arch_->configureButtons(hasCurve);
     singleTeeth_->configureShapeControls(selected, hasCurve);
-    singleTeeth_->applyVisibility();
+    singleTeeth_->configureShowBoxes();
     if (extraction_->configurePreviewProgress(extractorOn)) singleTeeth_->holdScaleAndShape();
     arch_->configureFields();
     gumBar_->configure();

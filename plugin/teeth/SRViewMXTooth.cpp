@@ -7,6 +7,8 @@
 #include "plugin/teeth/TeethArch.h"
 #include "plugin/teeth/TeethCrown.h"
 #include "plugin/teeth/TeethExtraction.h"
+#include "plugin/teeth/logic/TeethAnnouncements.h"
+#include "platform/NotificationCenter.h"
 #include "plugin/teeth/MXTeethViewState.h"
 #include "plugin/teeth/SRViewMXToothPath.h"
 #include "plugin/teeth/TeethPontics.h"
@@ -58,13 +60,28 @@ MXTeethViewState::MXTeethViewState(SRView* view) : srView(view), teethPathTool(s
     teethPathTool->setColorRed(252.0 / 255.0, 107.0 / 255.0, 209.0 / 255.0);
     // Restored points rebuild the teeth path.
     teethPathTool->setRestoreCallback([view](MX3DPointTool* tool) { SRViewMXToothPath(view).shouldRestoreTeethPathFromObject(tool); });
+    followTeeth(true);
 }
 
-MXTeethViewState::~MXTeethViewState() = default;
+MXTeethViewState::~MXTeethViewState() { platform::NotificationCenter::defaultCenter().removeObserversOf(this); }
 
-void MXTeethViewState::workspaceWillStart() { archFollowsEdits = true; }
+void MXTeethViewState::workspaceWillStart() {
+    archFollowsEdits = true;
+    followTeeth(true);
+}
 
-void MXTeethViewState::stopFollowingArchEdits() { archFollowsEdits = false; }
+void MXTeethViewState::stopFollowingArchEdits() {
+    archFollowsEdits = false;
+    followTeeth(false);
+}
+
+void MXTeethViewState::followTeeth(bool follow) {
+    platform::NotificationCenter::defaultCenter().removeObserversOf(this);
+    // The extraction preview follows the selected tooth and its mark as the teeth change.
+    SRView* view = srView;
+    if (follow)
+        teeth::Announcements::observe(view, this, [view](teeth::Announcements::Kinds, const QString&) { teeth::Extraction(view).previewFollowsSelection(); });
+}
 
 void MXTeethViewState::deleteAllActors() {
     teethPathTool->deleteAll3DPointsActors();
@@ -94,6 +111,7 @@ void SRViewMXTooth::closeAndRelease3DTooth() {
     s.selectedTooth = nullptr;
     s.previousSelectedTooth = nullptr;
     s.shouldAddTooth = false;
+    s.shownTeeth.reset();
     s.teeth.reset();
     // The workspace ends with the arch record: its edits are no longer followed.
     s.stopFollowingArchEdits();

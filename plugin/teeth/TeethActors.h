@@ -28,5 +28,14 @@ bool hasToothActors(SRView* view);
 // and given to the jaw's teeth (extractor shapes stay hidden).
 QString jawOpacityGroup(bool maxillary);
 void setToothActorsOpacity(SRView* view, double opacity, bool maxillary);
+// The kinds of teeth the view shows (MXTeethViewState::shownTeeth) given to its teeth: both jaws'
+// groups at 1 or 0 (stored), then wedge-shaped teeth at 0.2 at most when hidden and extractors at
+// 0.5 when shown (`hideExtractors`: hidden whatever the choice, as the tooth window closes).
+// Nothing before the tooth window first opened. Called by the user's actions that change what
+// shows: the choice itself, the window opened or closed, a tooth added or reshaped, teeth restored,
+// the teeth-path point entry ended, the extraction preview switched.
+void applyToothVisibility(SRView* view, bool hideExtractors = false);
+// The user's choice of the kinds shown (the tooth window's show boxes): kept, then applied.
+void showToothKinds(SRView* view, bool teeth, bool wedges, bool extractors);
 
 }  // namespace mx::teeth

@@ -10,6 +10,7 @@
 #include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/TeethExtraction.h"
 #include "plugin/teeth/TeethSelection.h"
+#include "plugin/teeth/logic/RecordEditor.h"
 #include "plugin/teeth/TeethSingleParts.h"
 #include "plugin/teeth/TeethToolModes.h"
 
@@ -40,16 +41,7 @@ void Deletion::deleteToothActor(vtkActor* actor) {
             set->toothArchActors.removeAt(arch);
             // The arch record names its teeth by their index among the arch teeth: the deleted
             // tooth's number goes and the later teeth move down one place.
-            if (const std::shared_ptr<MX3DTeeth> teeth = SRViewMXTooth(view_).get3DTeeth()) {
-                for (auto it = teeth->actorForToothNumber.begin(); it != teeth->actorForToothNumber.end();) {
-                    if (it.value() == arch) {
-                        it = teeth->actorForToothNumber.erase(it);
-                        continue;
-                    }
-                    if (it.value() > arch) --it.value();
-                    ++it;
-                }
-            }
+            RecordEditor(SRViewMXTooth(view_).get3DTeeth(), {}).forgetArchActor(arch);
         }
         view_->aRenderer()->RemoveActor(keep);
         set->toothActors.removeAt(index);

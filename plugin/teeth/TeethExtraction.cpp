@@ -39,6 +39,8 @@
 #include "plugin/teeth/TeethPlacement.h"
 #include "plugin/teeth/TeethDeletion.h"
 #include "plugin/teeth/TeethSelection.h"
+#include "plugin/view3d/MXSROpacity.h"
+#include "plugin/view3d/OpacityPresetKinds.h"
 #include "plugin/teeth/logic/RecordEditor.h"
 #include "plugin/teeth/TeethUndo.h"
 #include "plugin/view3d/MXSRViewPlanState.h"
@@ -509,6 +511,13 @@ bool Extraction::isExtractPreviewComputing() const {
 }
 
 bool Extraction::isExtractPreviewModeOn() const { return MXTeethProcessState::shared().extractPreviewModeOn; }
+
+void Extraction::previewFollowsSelection() {
+    if (!isExtractPreviewModeOn()) return;
+    vtkActor* selected = Selection(view_).getSelectedToothActor();
+    if (selected && Placement(view_).isToothActorToExtract(selected)) return;
+    view3d::Opacity::applyPreset(view_, view3d::OpacityPreset::ExtractionPreviewOff);
+}
 
 bool Extraction::allowedExtractForCurrentTooth() const {
     const ExtractionState& s = stateOf(view_);

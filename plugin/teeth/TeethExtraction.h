@@ -89,6 +89,11 @@ public:
     // A preview is being computed: a full or clip rebuild, or a cut.
     bool isExtractPreviewComputing() const;
     bool isExtractPreviewModeOn() const;
+    // The extraction preview shows the selected tooth marked for extraction: without one (another
+    // tooth selected, none, the tooth unmarked, deleted or extracted) the preview ends and the
+    // models get their opacities back. The view's teeth state runs it on each delivery of the
+    // view's teeth announcements; the marking's own action runs it too.
+    void previewFollowsSelection();
     bool allowedExtractForCurrentTooth() const;
     // The index of a tooth in the extractor list, -1 when it is none.
     int extractorIndexForToothActor(const vtkProp* prop) const;

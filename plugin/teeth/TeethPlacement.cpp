@@ -115,6 +115,8 @@ vtkActor* Placement::addToothAtPoint(const double point[3], const QString& shape
     set->toothActorNumbers.append(shapeNumber);
     if (extractor) teeth::Extraction(view_).didAddExtractorToothActorValue(actor);
 
+    // The new tooth shows as the tooth window's choice of kinds has it.
+    applyToothVisibility(view_);
     if (registerUndo) ToolModes(view_).stopAddingToothPoint();
     refreshPanel(view_);
     redraw(view_);
@@ -143,6 +145,7 @@ void Placement::setCurrentToothActorShapeNumber(const QString& shapeNumber) {
         teeth::Extraction(view_).extractorActorWillBeDeletedWithValue(selected);
         setMesh(selected, mesh);
     }
+    applyToothVisibility(view_);
     redraw(view_);
 }
 

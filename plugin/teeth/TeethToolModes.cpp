@@ -6,6 +6,7 @@
 #include "plugin/services/MXModelServices.h"
 #include "plugin/teeth/MXTeethViewState.h"
 #include "plugin/teeth/logic/RecordEditor.h"
+#include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/TeethSelection.h"
 #include "plugin/teeth/TeethSingleParts.h"
 #include "plugin/teeth/TeethTools.h"
@@ -52,6 +53,7 @@ void ToolModes::startAddingArchPoints() {
 void ToolModes::stopAddingArchPoints() {
     view3d::Opacity::set(view_, jawGroup(true), 1.0);
     view3d::Opacity::set(view_, jawGroup(false), 1.0);
+    applyToothVisibility(view_);
     refreshPanel(view_);
     selectToolCell(view_, stateOf(view_).previousToolMode);
     RecordEditor::archPointsStopped(view_);

@@ -7,6 +7,7 @@
 #include "plugin/teeth/MXTeethViewState.h"
 #include "plugin/teeth/MXToothWindowController.h"
 #include "plugin/teeth/logic/RecordEditor.h"
+#include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/TeethSelection.h"
 #include "plugin/teeth/TeethSingleParts.h"
 #include "plugin/teeth/TeethToolModes.h"
@@ -33,6 +34,8 @@ void ToothWindow::showToothWindow() {
         s.toothWindow->setWindowLevel(25);
     }
     if (!s.toothWindow->isVisible()) s.toothWindow->showWindow();
+    // The window shows: its choice of the kinds of teeth shown holds again.
+    applyToothVisibility(view_);
 }
 
 void ToothWindow::toothWindowDidClose() {

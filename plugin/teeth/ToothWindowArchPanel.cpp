@@ -114,8 +114,6 @@ ArchPanel::~ArchPanel() {
 
 void ArchPanel::configureButtons(bool hasCurve) {
     const std::shared_ptr<MX3DTeeth>& shown = window_.shownArch();
-    // The arch takes the jaw of the single-teeth side (no undo step of its own).
-    RecordEditor(shown, {}).setMaxillary(window_.singleTeeth().isMaxillary());
     if (auto* count = window_.control<QComboBox>("archNumberOfTeethPopUpButton")) {
         const QSignalBlocker block(count);
         const int index = count->findText(QString::asprintf("%i", shown ? shown->numberOfTeeth : MX3DTeeth::kDefaultNumberOfTeeth));
@@ -177,6 +175,8 @@ void ArchPanel::archAddStopButtonAction() {
     if (!view) return;
     addingArchPoints_ = !addingArchPoints_;
     if (addingArchPoints_) {
+        // The arch is laid out on the jaw the window shows.
+        window_.singleTeeth().forwardJaw();
         if (Placement(view).addTeethArchAllowed())
             SRViewMXToothPath(view).startMXTeethPointTool();
         else

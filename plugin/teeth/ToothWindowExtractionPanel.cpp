@@ -5,6 +5,7 @@
 
 #include "host/surface/SRView.h"
 #include "plugin/teeth/MXToothWindowController.h"
+#include "plugin/teeth/TeethActors.h"
 #include "plugin/teeth/TeethExtraction.h"
 #include "plugin/teeth/TeethPlacement.h"
 #include "plugin/teeth/TeethSelection.h"
@@ -40,8 +41,7 @@ void ExtractionPanel::configure(vtkActor* selected, bool hasCurve, bool extracto
     }
     if (auto* preview = window_.control<QCheckBox>("extractPreviewSwitch")) {
         preview->setEnabled(marked);
-        // A switch turned off here also leaves the preview: the models would stay hidden otherwise.
-        if (!marked && preview->isChecked()) view3d::Opacity::applyPreset(view, OpacityPreset::ExtractionPreviewOff);
+        // The preview shows a marked tooth only (teeth::Extraction::previewFollowsSelection).
         if (!marked) setChecked(preview, false);
     }
     setEnabled(window_.control<QWidget>("extractButton"), Extraction(view).allowedExtractForCurrentTooth());
@@ -64,6 +64,8 @@ void ExtractionPanel::previewSwitchDidChange() {
         view3d::Opacity::applyPreset(view, preview->isChecked() ? OpacityPreset::ExtractionPreviewOn : OpacityPreset::ExtractionPreviewOff);
         // The preview mode hides every preview: the selected tooth's shows.
         if (preview->isChecked()) Extraction(view).selectExtractActorForSelectedTooth();
+        // The kinds of teeth shown as chosen, over the preview's opacities.
+        applyToothVisibility(view);
     }
     window_.configure();
 }
@@ -72,6 +74,8 @@ void ExtractionPanel::extractCheckBoxDidChange() {
     SRView* view = window_.view();
     if (!view) return;
     if (vtkActor* selected = Selection(view).getSelectedToothActor()) Placement(view).setToothActorToExtract(selected, isChecked(window_.control<QCheckBox>("extractCheckBox")));
+    // An unmarked tooth leaves the preview: the models would stay hidden otherwise.
+    Extraction(view).previewFollowsSelection();
     window_.configure();
 }
 

@@ -33,7 +33,8 @@
 #include "plugin/teeth/ToothWindowControls.h"
 #include "plugin/teeth/logic/RecordEditor.h"
 #include "plugin/teeth/logic/ToothShapeKinds.h"
-#include "plugin/view3d/MXSROpacity.h"
+#include "plugin/teeth/MXTeethViewState.h"
+#include "plugin/view3d/MXSRViewPlanState.h"
 
 namespace mx::teeth {
 
@@ -73,28 +74,11 @@ constexpr double kMinScaleSlider = 6.0;
 constexpr double kMaxScaleSlider = 16.0;
 constexpr double kDefaultScaleSlider = 11.0;
 
+// The show boxes: all teeth, wedge-shaped teeth, extractors.
+constexpr const char* kShowBoxes[] = {"showTeethCheckBox", "showWedgesCheckBox", "showExtractorsCheckBox"};
 constexpr const char* kAllTeethBoxes[] = {"globalCheckBox", "globalXCheckBox", "globalYCheckBox", "globalZCheckBox"};
 constexpr const char* kScaleControls[] = {"scaleSlider", "scaleXSlider", "scaleYSlider", "scaleZSlider", "resetScaleSLiderButton", "resetScaleXSliderButton",
                                           "resetScaleYSliderButton", "resetScaleZSliderButton"};
-
-// The view's tooth visibility: the teeth of both jaws at `opacity` (the jaws' opacity groups),
-// then wedge-shaped teeth at 0.2 when `hideWedges` and extractor-shaped teeth at `extractorOpacity`.
-void applyToothVisibility(SRView* view, double opacity, bool hideWedges, double extractorOpacity) {
-    view3d::Opacity::set(view, QStringLiteral("teethMaxillary"), opacity);
-    view3d::Opacity::set(view, QStringLiteral("teethMandibular"), opacity);
-    const ActorSet* set = actorsOf(view);
-    if (!set) return;
-    for (int i = 0; i < set->toothActors.size() && i < set->toothActorNumbers.size(); ++i) {
-        const QString& number = set->toothActorNumbers[i];
-        vtkActor* actor = set->toothActors[i];
-        if (!actor) continue;
-        if (Placement::isExtractorShapeNumber(number))
-            actor->GetProperty()->SetOpacity(extractorOpacity);
-        else if (hideWedges && Placement::isWedgeShapeNumber(number))
-            actor->GetProperty()->SetOpacity(std::min(opacity, 0.2));
-    }
-    view->setNeedsDisplay(true);
-}
 
 }  // namespace
 
@@ -121,15 +105,16 @@ SingleTeethPanel::SingleTeethPanel(MXToothWindowController& window) : window_(wi
     plain("customPositionButton", [this] { removeCustomPosition(); });
     plain("exportButton1", [this] { exportTooth(); });
     plain("exportButton2", [this] { exportTooth(); });
-    for (const char* name : {"showTeethCheckBox", "showWedgesCheckBox", "showExtractorsCheckBox"})
-        window_.connectButton(name, [this](QObject*) { window_.configure(); });
+    for (const char* name : kShowBoxes) window_.connectButton(name, [this](QObject*) { showKinds(); });
 
     // The first state: the jaw of the working model, the scale for the selected tooth alone, every
     // kind of tooth shown, a crown to add.
     MXModelServices* models = MXModelServices::shared();
     isMaxillary_ = models && view() ? models->getIsMaxillary(view()) : true;
+    forwardJaw();
     for (const char* name : kAllTeethBoxes) setChecked(window_.control<QCheckBox>(name), false);
-    for (const char* name : {"showWedgesCheckBox", "showTeethCheckBox", "showExtractorsCheckBox"}) setChecked(window_.control<QCheckBox>(name), true);
+    for (const char* name : kShowBoxes) setChecked(window_.control<QCheckBox>(name), true);
+    showKinds();
     addingToothPoint_ = false;
     setChecked(window_.control<QRadioButton>(shapeKindRow(ShapeKind::Crown).radio), true);
 }
@@ -215,11 +200,18 @@ void SingleTeethPanel::configureShapeControls(vtkActor* selected, bool hasCurve)
     }
 }
 
-void SingleTeethPanel::applyVisibility(bool hideExtractors) {
+void SingleTeethPanel::configureShowBoxes() {
     if (!view()) return;
-    const double extractors = !hideExtractors && isChecked(window_.control<QCheckBox>("showExtractorsCheckBox")) ? 0.5 : 0.0;
-    applyToothVisibility(view(), isChecked(window_.control<QCheckBox>("showTeethCheckBox")) ? 1.0 : 0.0,
-                         !isChecked(window_.control<QCheckBox>("showWedgesCheckBox")), extractors);
+    const auto& shown = MXSRViewPlanState::forView(view()).feature<MXTeethViewState>().shownTeeth;
+    if (!shown) return;
+    setChecked(window_.control<QCheckBox>("showTeethCheckBox"), shown->teeth);
+    setChecked(window_.control<QCheckBox>("showWedgesCheckBox"), shown->wedges);
+    setChecked(window_.control<QCheckBox>("showExtractorsCheckBox"), shown->extractors);
+}
+
+void SingleTeethPanel::showKinds() {
+    const auto box = [this](const char* name) { return isChecked(window_.control<QCheckBox>(name)); };
+    showToothKinds(view(), box("showTeethCheckBox"), box("showWedgesCheckBox"), box("showExtractorsCheckBox"));
 }
 
 void SingleTeethPanel::holdScaleAndShape() {
@@ -257,6 +249,7 @@ void SingleTeethPanel::selectToothWithShapeNumber(const QString& shapeNumber) {
     if (auto* popUp = window_.control<QComboBox>("toothPopUp")) {
         if (popUp->findText(number) < 0) {
             isMaxillary_ = !isMaxillary_;
+            forwardJaw();
             window_.configure();
         }
         const QSignalBlocker block(popUp);
@@ -265,6 +258,8 @@ void SingleTeethPanel::selectToothWithShapeNumber(const QString& shapeNumber) {
     }
     forwardNextToothShape();
 }
+
+void SingleTeethPanel::forwardJaw() { window_.editor().setMaxillary(isMaxillary_); }
 
 void SingleTeethPanel::stopAddingToothPoint() {
     addingToothPoint_ = false;
@@ -280,6 +275,7 @@ void SingleTeethPanel::setToothNumber() {
 
 void SingleTeethPanel::locationRadioDidChange() {
     isMaxillary_ = isChecked(window_.control<QRadioButton>("maxillaryRadioButton"));
+    forwardJaw();
     window_.configure();
     forwardNextToothShape();
     setSelectedToothShapeNumber();
@@ -358,6 +354,7 @@ void SingleTeethPanel::checkToothTypeRadioButton() {
         setChecked(window_.control<QCheckBox>("showTeethCheckBox"), true);
     if (on(ShapeKind::Wedge)) setChecked(window_.control<QCheckBox>("showWedgesCheckBox"), true);
     if (on(ShapeKind::Extractor)) setChecked(window_.control<QCheckBox>("showExtractorsCheckBox"), true);
+    showKinds();
     window_.configure();
 }
 

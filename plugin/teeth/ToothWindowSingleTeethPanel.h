@@ -46,9 +46,8 @@ public:
     // The shape controls: an arch tooth keeps its number and shape; without a selection the arch
     // has no single number.
     void configureShapeControls(vtkActor* selected, bool hasCurve);
-    // The view's tooth visibility from the show boxes (extractor teeth at half opacity when shown);
-    // `hideExtractors`: hidden whatever their box says (the window closes).
-    void applyVisibility(bool hideExtractors = false);
+    // The show boxes: the kinds of teeth the view shows (MXTeethViewState::shownTeeth).
+    void configureShowBoxes();
     // While an extractor's preview is computed its scale and shape stay as they are.
     void holdScaleAndShape();
 
@@ -56,6 +55,9 @@ public:
     QString toothShapeNumber() const;
     void selectToothWithShapeNumber(const QString& shapeNumber);
     void stopAddingToothPoint();
+    // The arch takes the jaw the window shows (no undo step of its own): as the window opens, the
+    // jaw is chosen or follows a selected tooth of the other jaw, and the arch points' entry starts.
+    void forwardJaw();
     void removeCustomPosition();
     // The master slider's action (the arch's size slider moves it too).
     void setScale(QObject* sender);
@@ -76,6 +78,8 @@ private:
     void deleteAllTeeth();
     void exportTooth();
     void checkToothTypeRadioButton();
+    // The show boxes' choice forwarded to the view (teeth::showToothKinds).
+    void showKinds();
     QString shapeSuffix() const;
     void setSelectedToothShapeNumber();
     // Hands the shape the controls show (toothShapeNumber) to the view as the next tooth's shape

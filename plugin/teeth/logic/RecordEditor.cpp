@@ -230,6 +230,18 @@ void RecordEditor::setWidthSum(double sum) {
     if (arch_) arch_->widthSum = sum;
 }
 
+void RecordEditor::forgetArchActor(int archIndex) {
+    if (!arch_) return;
+    for (auto it = arch_->actorForToothNumber.begin(); it != arch_->actorForToothNumber.end();) {
+        if (it.value() == archIndex) {
+            it = arch_->actorForToothNumber.erase(it);
+            continue;
+        }
+        if (it.value() > archIndex) --it.value();
+        ++it;
+    }
+}
+
 void RecordEditor::setCustomPosition(const QString& toothNumber, const QVariantList& extra) {
     if (!arch_) return;
     if (!extra.isEmpty())

@@ -147,6 +147,9 @@ public:
     // The layout's widths (of the teeth placed), and their sum once every tooth was placed.
     void setWidths(const QVariantList& widths);
     void setWidthSum(double sum);
+    // The arch's actor `archIndex` went: its tooth number no longer names an actor, the later
+    // actors move down one place.
+    void forgetArchActor(int archIndex);
     // The custom position of tooth `toothNumber` (its extra props); none (empty) removes it.
     void setCustomPosition(const QString& toothNumber, const QVariantList& extra);
     // Tooth `toothNumber` back on its place: its pose and custom position go.

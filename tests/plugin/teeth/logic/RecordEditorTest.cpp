@@ -2,7 +2,9 @@
 // change and only where the edit takes one (an arch laid out along a curve), the gum lists' entries
 // at and just past their ends, the X offsets of a node pair on their own sides, the pins' connector
 // offsets each in its own field, no arch changing nothing, and the edits of the arch of teeth
-// announced once each after the change (the gum bar's, the connectors' and the jaw's not).
+// announced once each after the change (the gum bar's, the connectors' and the jaw's not), for the
+// editor's view only and after its follow-up; the view's teeth announced with their kinds; the
+// layout's quiet edits each in their own fields.
 #include <gtest/gtest.h>
 
 #include <QVariantList>
@@ -15,7 +17,10 @@
 #include "host/records/CPRCurvedPath.h"
 #include "plugin/plan/MX3DTeeth.h"
 #include "plugin/plan/TransverseViewData.h"
+#include "platform/Announcements.h"
+#include "platform/NotificationCenter.h"
 #include "plugin/teeth/logic/RecordEditor.h"
+#include "plugin/teeth/logic/TeethAnnouncements.h"
 
 namespace recordeditor_test {
 
@@ -275,6 +280,117 @@ TEST(ToothRecordEditor, ArchEditsAnnounceOnceAfterTheChange) {
         RecordEditor none(nullptr, {}, [] { ADD_FAILURE() << "announced without an arch"; });
         c.edit(none);
     }
+}
+
+
+// An arch edit is announced for the editor's view, once its follow-up ran (the layout it asks for
+// is part of the change), with the kind Changed; an editor without a view, or without an arch,
+// announces nothing. The view's teeth are announced with their own kinds, a selected tooth with its
+// shape number; announcements made together are one delivery.
+TEST(ToothRecordEditor, AnnouncesForItsViewAfterItsFollowUp) {
+    using mx::teeth::Announcements;
+    using mx::teeth::TeethChange;
+    int view = 0, other = 0;
+    std::vector<std::pair<Announcements::Kinds, QString>> seen;
+    Announcements::observe(&view, &seen, [&](Announcements::Kinds kinds, const QString& number) { seen.emplace_back(kinds, number); });
+    platform::Announcements::deliverPending();
+
+    const auto arch = archWithValues(true);
+    bool followed = false;
+    RecordEditor(arch, {}, [&] {
+        followed = true;
+        EXPECT_FALSE(platform::Announcements::isPending(QString::fromLatin1(mx::MXTeethDidChangeNotification), &view)) << "announced before the follow-up";
+    }, &view).setShiftX(4.0);
+    EXPECT_TRUE(followed);
+    RecordEditor(arch, {}, {}, &other).setShiftY(1.0);
+    RecordEditor(arch, {}).setShiftZ(1.0);
+    RecordEditor(nullptr, {}, {}, &view).setShiftZ(1.0);
+    EXPECT_TRUE(seen.empty()) << "delivered inside the edit";
+    platform::Announcements::deliverPending();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].first, Announcements::Kinds(TeethChange::Changed));
+
+    const struct {
+        const char* name;
+        std::function<void()> announce;
+        Announcements::Kinds kinds;
+        QString number;
+    } cases[] = {
+        {"teeth changed", [&] { RecordEditor::teethChanged(&view); }, Announcements::Kinds(TeethChange::Changed), {}},
+        {"tooth selected", [&] { RecordEditor::toothSelected(&view, "159"); },
+         Announcements::Kinds(TeethChange::ToothSelected) | Announcements::Kinds(TeethChange::Changed), "159"},
+        {"add mode ended", [&] { RecordEditor::addToothStopped(&view); }, Announcements::Kinds(TeethChange::AddToothStopped), {}},
+        {"point entry ended", [&] { RecordEditor::archPointsStopped(&view); }, Announcements::Kinds(TeethChange::ArchPointsStopped), {}},
+        {"laid out", [&] { RecordEditor::archLaidOut(&view); }, Announcements::Kinds(TeethChange::ArchLaidOut), {}},
+        {"crown", [&] { RecordEditor::crownChanged(&view); }, Announcements::Kinds(TeethChange::CrownChanged), {}},
+        {"together", [&] {
+             RecordEditor::toothSelected(&view, "213");
+             RecordEditor::archLaidOut(&view);
+             RecordEditor::toothSelected(&view, "453");
+         },
+         Announcements::Kinds(TeethChange::ToothSelected) | Announcements::Kinds(TeethChange::Changed) | Announcements::Kinds(TeethChange::ArchLaidOut), "453"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen.clear();
+        c.announce();
+        RecordEditor::teethChanged(nullptr);
+        platform::Announcements::deliverPending();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].first, c.kinds);
+        EXPECT_EQ(seen[0].second, c.number);
+    }
+    platform::NotificationCenter::defaultCenter().removeObserversOf(&seen);
+}
+
+// The layout's quiet edits: a layout starts without the last one's widths and actor indices, each
+// placed tooth keeps its pose and actor, an arch actor that goes takes its number with it and moves
+// the later ones down (the first and the last actor), a custom position is kept or, empty, removed,
+// and a tooth put back loses both its pose and its custom position.
+TEST(ToothRecordEditor, TheLayoutsQuietEditsKeepTheirOwnFields) {
+    const auto arch = std::make_shared<MX3DTeeth>();
+    RecordEditor edit(arch, [] { FAIL() << "no snapshot"; });
+    arch->widths = {1.0};
+    arch->actorForToothNumber.insert("99", 7);
+    edit.startLayout();
+    EXPECT_TRUE(arch->widths.isEmpty());
+    EXPECT_TRUE(arch->actorForToothNumber.isEmpty());
+    for (int i = 0; i < 4; ++i) edit.placeTooth(QString::number(11 + i), {double(i)}, i);
+    edit.setWidths({8.0, 7.0});
+    edit.setWidthSum(15.0);
+    EXPECT_EQ(arch->toothPropsDictionary.value("13").toList(), (QVariantList{2.0}));
+    EXPECT_EQ(arch->widths, (QVariantList{8.0, 7.0}));
+    EXPECT_EQ(arch->widthSum, 15.0);
+
+    const struct {
+        int gone;
+        QMap<QString, int> left;
+    } cases[] = {{0, {{"12", 0}, {"13", 1}, {"14", 2}}}, {3, {{"11", 0}, {"12", 1}, {"13", 2}}}, {1, {{"11", 0}, {"13", 1}, {"14", 2}}}, {4, {{"11", 0}, {"12", 1}, {"13", 2}, {"14", 3}}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gone);
+        arch->actorForToothNumber = {{"11", 0}, {"12", 1}, {"13", 2}, {"14", 3}};
+        edit.forgetArchActor(c.gone);
+        EXPECT_EQ(arch->actorForToothNumber, c.left);
+    }
+
+    edit.setCustomPosition("12", {1.0, 2.0});
+    EXPECT_EQ(arch->toothExtraPropsDictionary.value("12").toList(), (QVariantList{1.0, 2.0}));
+    edit.setCustomPosition("12", {});
+    EXPECT_FALSE(arch->toothExtraPropsDictionary.contains("12"));
+    edit.setCustomPosition("13", {3.0});
+    edit.forgetTooth("13");
+    EXPECT_FALSE(arch->toothExtraPropsDictionary.contains("13"));
+    EXPECT_FALSE(arch->toothPropsDictionary.contains("13"));
+    EXPECT_TRUE(arch->toothPropsDictionary.contains("12"));
+
+    // No arch: nothing, and no curve built.
+    RecordEditor none(nullptr, {});
+    none.startLayout();
+    none.placeTooth("11", {}, 0);
+    none.forgetArchActor(0);
+    none.setCustomPosition("11", {1.0});
+    EXPECT_FALSE(none.buildUserCurve({}, 1.0));
+    EXPECT_FALSE(none.buildNodeCurve());
 }
 
 }  // namespace recordeditor_test
