@@ -770,201 +770,300 @@ void BuildPipeline::cutMarkers(const BuildSnapshot& snapshot, float* grid, const
     }
 }
 
-BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData* unionMesh,
-                                     vtkPolyData* patientSurface, const Progress& progress) {
-    const bool implants = snapshot.containsImplant();
-    vtkSmartPointer<vtkPolyData> surface;
-    if (patientSurface) {
-        surface = vtkSmartPointer<vtkPolyData>::New();
-        surface->DeepCopy(patientSurface);
+// ---- Building the guide on the fine grid ---------------------------------------------------------------
+// The steps of construct, in order, each entering its named stage (BuildStage) where it has one and
+// asking the cancel flag where its work ends: the fine grid sized and allocated (sizeFineGrid); the
+// forbidden space written from the patient's surface (writeForbiddenSpace: walled and decimated,
+// then markTeethToExtract, measureClearanceBand and fillUndercuts); a splint's imprint of the
+// antagonist (takeAntagonistImprint); the arch written into the grid (writeArch); the drill
+// clearances cut (cutDrillClearances); the grid blurred (blur); meshed, with its caps, holes and
+// pockets (mesh); the clearance kept on the mesh (keepClearance); and the walls of the holes and
+// pockets trued (trueHolesAndPockets). A step returns false when the build stops there, `failure`
+// saying why (Cancelled when the cancel flag stopped it). The grid is released once, when the
+// meshing is done with it or when the work ends.
+class BuildPipeline::Construction {
+public:
+    Construction(BuildPipeline& pipeline, const BuildSnapshot& snapshot, vtkPolyData* unionMesh,
+                 vtkPolyData* patientSurface, const Progress& progress)
+        : pipeline_(pipeline), snapshot_(snapshot), progress_(progress), toolkit_(pipeline.context_),
+          implants_(snapshot.containsImplant()), archMesh_(unionMesh) {
+        if (patientSurface) {
+            surface_ = vtkSmartPointer<vtkPolyData>::New();
+            surface_->DeepCopy(patientSurface);
+        }
+        extended_ = surface_;
     }
 
-    // The fine grid, at exactly the resolution that was checked (as the finest allowed, the sizing
-    // keeps it whenever the budget holds the union's grid at it; the union lies within the bounds
-    // the main thread planned it for, the automatic resolution included).
-    if (reach(BuildStage::kFineGrid)) return failed(BuildFailure::Cancelled, {});
-    double spacing[3] = {snapshot.resolution, snapshot.resolution, snapshot.resolution};
-    platform::log(format("Spacing before:%f", spacing[2]));
-    MXVolumeToolkit toolkit(context_);
-    double bounds[6], maxSpacing[3];
-    vtkSmartPointer<vtkPolyData> archMesh = unionMesh;
-    const uint64_t size = toolkit.dataSizeAndBounds(bounds, maxSpacing, archMesh, spacing, 0.0, snapshot.resolution);
-    platform::log(format("Spacing after:%f", spacing[2]));
-    if (size == 0) {
-        if (context_.alert) context_.alert("Not Enough Memory", "Please design a smaller Drill Guide.");
-        return failed(BuildFailure::TooBig, "*** Unable to build data volume");
-    }
-    if (std::fabs(spacing[2] - snapshot.resolution) > 1e-9) {
-        BuildResult result = failed(BuildFailure::ResolutionChanged,
-                                    format("*** The guide needs a resolution of %.3f mm", spacing[2]));
-        for (int a = 0; a < 3; ++a) result.spacing[a] = spacing[a];
-        return result;
-    }
-    Grid grid(allocate(size_t(size / sizeof(float))), memory_.release);
-    if (!grid) {
-        if (context_.alert) context_.alert("Not Enough Memory", "Please design a smaller Drill Guide.");
-        return failed(BuildFailure::TooBig, "*** Unable to build data volume");
-    }
-    if (cancelled()) return failed(BuildFailure::Cancelled, {});
-    float* data = grid.get();
+    // Why the build stopped, once a step returned false.
+    BuildResult failure;
 
-    // Forbidden space: the patient's surface and the room the guide keeps around it, with the teeth
-    // to extract cleared and the undercuts filled along z when no insertion angle is set.
-    ClearanceBand clearance;
-    vtkSmartPointer<vtkPolyData> extended = surface;
-    if (surface) {
-        if (reach(BuildStage::kForbiddenSpace)) return failed(BuildFailure::Cancelled, {});
+    // 1. The fine grid, at exactly the resolution that was checked (as the finest allowed, the
+    // sizing keeps it whenever the budget holds the union's grid at it; the union lies within the
+    // bounds the main thread planned it for, the automatic resolution included). Refused when it
+    // needs another spacing (ResolutionChanged) or no memory holds it (TooBig).
+    bool sizeFineGrid() {
+        if (!enter(BuildStage::kFineGrid)) return false;
+        for (double& s : spacing_) s = snapshot_.resolution;
+        platform::log(format("Spacing before:%f", spacing_[2]));
+        double maxSpacing[3];
+        const uint64_t size = toolkit_.dataSizeAndBounds(bounds_, maxSpacing, archMesh_, spacing_, 0.0, snapshot_.resolution);
+        platform::log(format("Spacing after:%f", spacing_[2]));
+        if (size == 0) return tooBig();
+        if (std::fabs(spacing_[2] - snapshot_.resolution) > 1e-9) {
+            stop(BuildFailure::ResolutionChanged, format("*** The guide needs a resolution of %.3f mm", spacing_[2]));
+            for (int a = 0; a < 3; ++a) failure.spacing[a] = spacing_[a];
+            return false;
+        }
+        grid_.emplace(pipeline_.allocate(size_t(size / sizeof(float))), pipeline_.memory_.release);
+        if (!*grid_) return tooBig();
+        data_ = grid_->get();
+        return goOn();
+    }
+
+    // 2. Forbidden space: the patient's surface and the room the guide keeps around it, with the
+    // teeth to extract cleared and the undercuts filled along z when no insertion angle is set.
+    // Nothing without a patient surface (a guide from the working model).
+    bool writeForbiddenSpace() {
+        if (!surface_) return true;
+        if (!enter(BuildStage::kForbiddenSpace)) return false;
         // A wall from the rim, where it lies, to the far side of the grid, not only of the clipped
         // surface: clipped to the guide's footprint, a scan under a guide that only dips into it
         // (or lies within it) is a thin layer, or a flat patch that would close nothing; walled to
         // the grid's side it closes the scan's solid under the guide wherever the guide is, and a
         // scan that ends under the guide (on a palate's slope) keeps its edge inside that solid.
-        if (snapshot.extendBoundaries)
-            extended = snapshot.extendBoundaries(surface, snapshot.reverseUndercutScan,
-                                                 snapshot.reverseUndercutScan ? bounds[5] : bounds[4]);
-        if (hasPoints(extended)) {
-            // Decimated as what the surface was made from: the bone's iso-surface or a model.
-            vtkSmartPointer<vtkPolyData> decimated;
-            const auto stop = [this] { return cancelled(); };
-            if (cancelled()) return failed(BuildFailure::Cancelled, {});
-            switch (drillGuideLimitsRow(snapshot.type).support) {
-            case MXDrillGuideSupport::Bone: decimated = MXMeshUtilities::polyDataDecimateISO(extended, stop); break;
-            case MXDrillGuideSupport::Model: decimated = MXMeshUtilities::polyDataDecimateModel(extended, stop); break;
-            }
-            if (cancelled()) return failed(BuildFailure::Cancelled, {});
-            toolkit._mx_polyDataToImageDataWithData(data, decimated, bounds, spacing, VoxelCode::Forbidden, 0, 0, 0, 0);
-            if (cancelled()) return failed(BuildFailure::Cancelled, {});
-            // The teeth to extract are cleared before the clearance is measured, so that the band
-            // follows the surface that stays: their space is marked, measured as outside, and the
-            // surface within it gives no cap (else a thin slit would follow the old outline).
-            bool removing = false;
-            if (!snapshot.teethToExtract.empty() && reach(BuildStage::kTeethToExtract))
-                return failed(BuildFailure::Cancelled, {});
-            for (const vtkSmartPointer<vtkPolyData>& tooth : snapshot.teethToExtract) {
-                if (cancelled()) return failed(BuildFailure::Cancelled, {});
-                if (!hasPoints(tooth)) continue;
-                toolkit._mx_polyDataToImageDataWithData(data, tooth, bounds, spacing, kRemovedMark, 1, 0, 0, 0);
-                removing = true;
-            }
-            if (reach(BuildStage::kClearanceBand)) return failed(BuildFailure::Cancelled, {});
-            // Measured against the surface as it is, not its decimated copy: a crown's rim that the
-            // decimation cut off still gets its clearance.
-            if (!clearance.measure(data, bounds, spacing, extended, kClearance, VoxelCode::Forbidden,
-                                   [this] { return cancelled(); },
-                                   removing ? std::optional<float>(kRemovedMark) : std::nullopt))
-                return failed(BuildFailure::Cancelled, {});
-            if (snapshot.undercutRemoval && snapshot.sagittalAngle == 0.0f && snapshot.coronalAngle == 0.0f) {
-                if (reach(BuildStage::kUndercutFill)) return failed(BuildFailure::Cancelled, {});
-                MXVolumeContext scan = context_;
-                scan.reverseUndercutVolumeDataScan = snapshot.reverseUndercutScan;
-                MXVolumeToolkit(scan).computeUndercutsInVolumeData(data, bounds, spacing, VoxelCode::Forbidden);
-            }
+        if (snapshot_.extendBoundaries)
+            extended_ = snapshot_.extendBoundaries(surface_, snapshot_.reverseUndercutScan,
+                                                   snapshot_.reverseUndercutScan ? bounds_[5] : bounds_[4]);
+        if (!hasPoints(extended_)) return true;
+        // Decimated as what the surface was made from: the bone's iso-surface or a model.
+        vtkSmartPointer<vtkPolyData> decimated;
+        if (!goOn()) return false;
+        switch (drillGuideLimitsRow(snapshot_.type).support) {
+        case MXDrillGuideSupport::Bone: decimated = MXMeshUtilities::polyDataDecimateISO(extended_, asked()); break;
+        case MXDrillGuideSupport::Model: decimated = MXMeshUtilities::polyDataDecimateModel(extended_, asked()); break;
         }
+        if (!goOn()) return false;
+        toolkit_._mx_polyDataToImageDataWithData(data_, decimated, bounds_, spacing_, VoxelCode::Forbidden, 0, 0, 0, 0);
+        return goOn() && markTeethToExtract() && measureClearanceBand() && fillUndercuts();
     }
-    if (cancelled()) return failed(BuildFailure::Cancelled, {});
-    if (progress) progress(2, 40);
-    int blurRadius = blurVoxels(kBlurRadius, spacing[2]);
-    bool smoothedImprint = false;
 
-    // A splint takes the antagonist's imprint: sharp as forbidden space, or smoothed as solid that
-    // the arch's difference clears.
-    if (!implants && surface && snapshot.subtractAntagonist && hasPoints(snapshot.antagonist)) {
-        if (reach(BuildStage::kAntagonist)) return failed(BuildFailure::Cancelled, {});
+    // 2a. The teeth to extract are cleared before the clearance is measured, so that the band
+    // follows the surface that stays: their space is marked, measured as outside, and the surface
+    // within it gives no cap (else a thin slit would follow the old outline).
+    bool markTeethToExtract() {
+        if (!snapshot_.teethToExtract.empty() && !enter(BuildStage::kTeethToExtract)) return false;
+        for (const vtkSmartPointer<vtkPolyData>& tooth : snapshot_.teethToExtract) {
+            if (!goOn()) return false;
+            if (!hasPoints(tooth)) continue;
+            toolkit_._mx_polyDataToImageDataWithData(data_, tooth, bounds_, spacing_, kRemovedMark, 1, 0, 0, 0);
+            removing_ = true;
+        }
+        return true;
+    }
+
+    // 2b. The room the guide keeps around the surface (ClearanceBand), measured against the
+    // surface as it is, not its decimated copy: a crown's rim that the decimation cut off still
+    // gets its clearance.
+    bool measureClearanceBand() {
+        if (!enter(BuildStage::kClearanceBand)) return false;
+        if (!clearance_.measure(data_, bounds_, spacing_, extended_, kClearance, VoxelCode::Forbidden, asked(),
+                                removing_ ? std::optional<float>(kRemovedMark) : std::nullopt))
+            return stop(BuildFailure::Cancelled);
+        return true;
+    }
+
+    // 2c. The undercuts filled along z (from the bottom up on a maxilla), when asked for and no
+    // insertion angle is set.
+    bool fillUndercuts() {
+        if (!(snapshot_.undercutRemoval && snapshot_.sagittalAngle == 0.0f && snapshot_.coronalAngle == 0.0f)) return true;
+        if (!enter(BuildStage::kUndercutFill)) return false;
+        MXVolumeContext scan = pipeline_.context_;
+        scan.reverseUndercutVolumeDataScan = snapshot_.reverseUndercutScan;
+        MXVolumeToolkit(scan).computeUndercutsInVolumeData(data_, bounds_, spacing_, VoxelCode::Forbidden);
+        return true;
+    }
+
+    // 3. A splint takes the antagonist's imprint: sharp as forbidden space, or smoothed as solid
+    // that the arch's difference clears (and a wide blur then smooths). Starts with the 40 percent
+    // report, the forbidden space done.
+    bool takeAntagonistImprint() {
+        if (!goOn()) return false;
+        report(2, 40);
+        blurRadius_ = blurVoxels(kBlurRadius, spacing_[2]);
+        if (implants_ || !surface_ || !snapshot_.subtractAntagonist || !hasPoints(snapshot_.antagonist)) return true;
+        if (!enter(BuildStage::kAntagonist)) return false;
         platform::log("Start difference DrillGuide - Antagonist");
-        vtkSmartPointer<vtkPolyData> antagonist = snapshot.antagonist;
-        if (snapshot.extendBoundaries)
-            antagonist = snapshot.extendBoundaries(antagonist, !snapshot.reverseUndercutScan, std::nullopt);
-        if (hasPoints(antagonist)) antagonist = MXMeshUtilities::polyDataDecimateModel(antagonist, [this] { return cancelled(); });
-        if (cancelled()) return failed(BuildFailure::Cancelled, {});
+        vtkSmartPointer<vtkPolyData> antagonist = snapshot_.antagonist;
+        if (snapshot_.extendBoundaries)
+            antagonist = snapshot_.extendBoundaries(antagonist, !snapshot_.reverseUndercutScan, std::nullopt);
+        if (hasPoints(antagonist)) antagonist = MXMeshUtilities::polyDataDecimateModel(antagonist, asked());
+        if (!goOn()) return false;
         if (hasPoints(antagonist)) {
-            const bool smooth = snapshot.smoothAntagonist != 0.0f;
-            toolkit._mx_polyDataToImageDataWithData(data, antagonist, bounds, spacing,
-                                                    smooth ? VoxelCode::Inside : VoxelCode::Forbidden, 1, 0, 0, 0);
-            if (smooth) blurRadius = kSmoothAntagonistBlurRadius, smoothedImprint = true;
+            const bool smooth = snapshot_.smoothAntagonist != 0.0f;
+            toolkit_._mx_polyDataToImageDataWithData(data_, antagonist, bounds_, spacing_,
+                                                     smooth ? VoxelCode::Inside : VoxelCode::Forbidden, 1, 0, 0, 0);
+            if (smooth) blurRadius_ = kSmoothAntagonistBlurRadius, smoothedImprint_ = true;
+        }
+        return true;
+    }
+
+    // 4. The arch (the union mesh) into the grid: less the forbidden space over a patient surface,
+    // else as the whole solid. On the coarser grids its sides (its top over the teeth) go where the
+    // union mesh puts them, not to the nearest voxel faces; not with a smoothed imprint, whose
+    // cleared voxels inside the arch hold 0 as the outside does.
+    bool writeArch() {
+        if (!enter(BuildStage::kArchDifference)) return false;
+        if (surface_) {
+            platform::log("Start difference Arch - Undercut");
+            toolkit_.substractVolumeData(data_, archMesh_, bounds_, spacing_);
+        } else {
+            platform::log("Start adding duplicate to volume");
+            toolkit_.addToBlankVolumeData(data_, archMesh_, bounds_, spacing_);
+        }
+        if (!goOn()) return false;
+        if (spacing_[2] >= kPlacedSurfaceSpacing && !smoothedImprint_ &&
+            !ArchReach::placeSurface(data_, bounds_, spacing_, archMesh_, asked()))
+            return stop(BuildFailure::Cancelled);
+        report(3, 60);
+        return true;
+    }
+
+    // 5. The room above each taken sleeve for the drill (a guide with implants only).
+    bool cutDrillClearances() {
+        if (!implants_) return true;
+        if (!enter(BuildStage::kDrillClearances)) return false;
+        platform::log("Start  Difference Top Tubes Loop");
+        return pipeline_.cutClearances(snapshot_, data_, bounds_, spacing_) || stop(BuildFailure::Cancelled);
+    }
+
+    // 6. The grid blurred; first the guide's voxels on the crowns' faces are noted for the caps
+    // (ClearanceBand::noteGuide): those the mesher's own smoothing would average with the crowns.
+    bool blur() {
+        if (!enter(BuildStage::kBlur)) return false;
+        clearance_.noteGuide(data_, bounds_, spacing_, kContour, VoxelCode::Forbidden, kMesherBlurVoxels);
+        toolkit_.fastBlurBoxVolumeData2(data_, bounds_, spacing_, blurRadius_);
+        if (!goOn()) return false;
+        report(4, 80);
+        return true;
+    }
+
+    // 7. The grid meshed half a unit below the iso value (kContour). Once smoothed, it is capped
+    // around the patient's surface, so that the guide keeps its clearance there (ClearanceBand).
+    // The grid is released as soon as its iso-surface is out: the decimation that follows needs as
+    // much memory again. A large grid is meshed from every second voxel, its points put on the
+    // fine grid's surface and its triangles refined where they would cut across the fine surface's
+    // creases (where the capped inner side meets the outer side), so that every point is still a
+    // point of the fine surface. The drill holes and the markers' pockets are cut into the smoothed
+    // grid, after its last blur, where the iso-surface puts their walls where they are planned
+    // (Pockets), not rounded in. No mesh is a failure (NoGuide).
+    bool mesh() {
+        if (!enter(BuildStage::kMeshing)) return false;
+        toolkit_.setMeshFromEverySecondVoxel(true);
+        mesh_ = toolkit_.polydataFromVolumeData2(
+            data_, bounds_, spacing_, kContour, false, [this](float* smoothed) { finishSmoothedGrid(smoothed); },
+            [this] { grid_->reset(); });
+        grid_->reset();
+        if (!goOn()) return false;
+        if (!hasPoints(mesh_)) return stop(BuildFailure::NoGuide, "***  drillGuide is NULL");
+        return true;
+    }
+
+    // 8. What the coarse grids' iso-surface still lacks of the clearance on the surface's round
+    // edges (ClearanceBand::keepClear). Bounded by the decimated mesh's point budget: a fraction
+    // of a second; the next stage asks.
+    bool keepClearance() {
+        if (!enter(BuildStage::kClearanceKept)) return false;
+        if (hasPoints(extended_)) ClearanceBand::keepClear(mesh_, extended_, kClearance, spacing_[2], snapshot_.teethToExtract);
+        return true;
+    }
+
+    // 9. What the interpolation between voxel centres and the facets leave of the guide inside a
+    // hole or a pocket, put out onto their walls (Pockets::trueWalls).
+    bool trueHolesAndPockets() {
+        if (!enter(BuildStage::kHolesAndPockets)) return false;
+        const Pockets::Trued trued = pockets(snapshot_).trueWalls(mesh_, 8, asked());
+        if (trued.cancelled) return stop(BuildFailure::Cancelled);
+        if (trued.moved + trued.added + trued.stillInside > 0)
+            platform::log(format("Holes and pockets: %.0f points put on their walls", double(trued.moved)) +
+                          format(", %.0f added", double(trued.added)) +
+                          format(", %.0f facets still inside", double(trued.stillInside)));
+        return true;
+    }
+
+    // The built guide, with the fine grid's spacing.
+    BuildResult result() const {
+        BuildResult built;
+        built.mesh = mesh_;
+        for (int a = 0; a < 3; ++a) built.spacing[a] = spacing_[a];
+        return built;
+    }
+
+private:
+    // Enters a stage (BuildPipeline::reach); false, cancelled, when the cancel flag is up.
+    bool enter(const char* stage) { return !pipeline_.reach(stage) || stop(BuildFailure::Cancelled); }
+    // False, cancelled, when the cancel flag is up.
+    bool goOn() { return !pipeline_.cancelled() || stop(BuildFailure::Cancelled); }
+    // The cancel flag, for the stages' own polls.
+    std::function<bool()> asked() const {
+        return [this] { return pipeline_.cancelled(); };
+    }
+    // The build stops here: always false.
+    bool stop(BuildFailure why, const std::string& reason = {}) {
+        failure = failed(why, reason);
+        return false;
+    }
+    bool tooBig() {
+        if (pipeline_.context_.alert) pipeline_.context_.alert("Not Enough Memory", "Please design a smaller Drill Guide.");
+        return stop(BuildFailure::TooBig, "*** Unable to build data volume");
+    }
+    void report(int step, int percent) const {
+        if (progress_) progress_(step, percent);
+    }
+
+    // The smoothed grid, before it is meshed: capped around the patient's surface, its arch's ends
+    // squared, the holes and the markers' pockets cut.
+    void finishSmoothedGrid(float* smoothed) {
+        clearance_.capSmoothedGrid(smoothed, kContour);
+        // The ends square a voxel beyond where they were planned, so that their edges' rounding
+        // (within a voxel) lies beyond it (the sleeves keep their shapes).
+        if (!snapshot_.archEnds.empty())
+            ArchEnds::capBeyond(snapshot_.archEnds, smoothed, bounds_, spacing_, spacing_[2], spacing_[2], kContour,
+                                [this](const double* p) { return withinASleeve(snapshot_, p, kUnionSleeveExtra, spacing_[2]); });
+        if (implants_) {
+            platform::log("Start  Difference Inner Tubes Loop");
+            pipeline_.cutHoles(snapshot_, smoothed, bounds_, spacing_);
+        }
+        if (!snapshot_.markers.empty()) {
+            platform::log("Start  Difference Radio 3D Points Loop");
+            pipeline_.cutMarkers(snapshot_, smoothed, bounds_, spacing_);
         }
     }
 
-    if (reach(BuildStage::kArchDifference)) return failed(BuildFailure::Cancelled, {});
-    if (surface) {
-        platform::log("Start difference Arch - Undercut");
-        toolkit.substractVolumeData(data, archMesh, bounds, spacing);
-    } else {
-        platform::log("Start adding duplicate to volume");
-        toolkit.addToBlankVolumeData(data, archMesh, bounds, spacing);
-    }
-    if (cancelled()) return failed(BuildFailure::Cancelled, {});
-    // On the coarser grids the arch's sides (its top over the teeth) go where the union mesh puts
-    // them, not to the nearest voxel faces. Not with a smoothed imprint, whose cleared voxels
-    // inside the arch hold 0 as the outside does.
-    if (spacing[2] >= kPlacedSurfaceSpacing && !smoothedImprint &&
-        !ArchReach::placeSurface(data, bounds, spacing, archMesh, [this] { return cancelled(); }))
-        return failed(BuildFailure::Cancelled, {});
-    if (progress) progress(3, 60);
+    BuildPipeline& pipeline_;
+    const BuildSnapshot& snapshot_;
+    const Progress& progress_;
+    MXVolumeToolkit toolkit_;
+    const bool implants_;
+    const vtkSmartPointer<vtkPolyData> archMesh_;  // the union of the arch and the sleeves
+    vtkSmartPointer<vtkPolyData> surface_;         // a copy of the patient's surface; null: none
+    vtkSmartPointer<vtkPolyData> extended_;        // the surface walled to the grid's far side
+    double spacing_[3] = {0, 0, 0}, bounds_[6] = {0, 0, 0, 0, 0, 0};
+    std::optional<Grid> grid_;
+    float* data_ = nullptr;
+    ClearanceBand clearance_;
+    bool removing_ = false;         // teeth to extract marked in the grid
+    int blurRadius_ = 0;
+    bool smoothedImprint_ = false;  // the antagonist's imprint written as solid, to be smoothed
+    vtkSmartPointer<vtkPolyData> mesh_;
+};
 
-    if (implants) {
-        if (reach(BuildStage::kDrillClearances)) return failed(BuildFailure::Cancelled, {});
-        platform::log("Start  Difference Top Tubes Loop");
-        if (!cutClearances(snapshot, data, bounds, spacing)) return failed(BuildFailure::Cancelled, {});
-    }
-    if (reach(BuildStage::kBlur)) return failed(BuildFailure::Cancelled, {});
-    // The guide's voxels on the crowns' faces, for the caps (ClearanceBand::noteGuide): those the
-    // mesher's own smoothing would average with the crowns.
-    clearance.noteGuide(data, bounds, spacing, kContour, VoxelCode::Forbidden, kMesherBlurVoxels);
-    toolkit.fastBlurBoxVolumeData2(data, bounds, spacing, blurRadius);
-    if (cancelled()) return failed(BuildFailure::Cancelled, {});
-    if (progress) progress(4, 80);
-
-    // The grid is meshed half a unit below the iso value (kContour). Once smoothed, it is capped
-    // around the patient's surface, so that the guide keeps its clearance there (ClearanceBand). The grid is released as
-    // soon as its iso-surface is out: the decimation that follows needs as much memory again.
-    // A large grid is meshed from every second voxel, its points put on the fine grid's surface and
-    // its triangles refined where they would cut across the fine surface's creases (where the capped
-    // inner side meets the outer side), so that every point is still a point of the fine surface.
-    // The drill holes and the markers' pockets are cut into the smoothed grid, after its last blur,
-    // where the iso-surface puts their walls where they are planned (Pockets), not rounded in.
-    if (reach(BuildStage::kMeshing)) return failed(BuildFailure::Cancelled, {});
-    toolkit.setMeshFromEverySecondVoxel(true);
-    vtkSmartPointer<vtkPolyData> mesh = toolkit.polydataFromVolumeData2(
-        data, bounds, spacing, kContour, false,
-        [&](float* smoothed) {
-            clearance.capSmoothedGrid(smoothed, kContour);
-            // The ends square a voxel beyond where they were planned, so that their edges' rounding
-            // (within a voxel) lies beyond it (the sleeves keep their shapes).
-            if (!snapshot.archEnds.empty())
-                ArchEnds::capBeyond(snapshot.archEnds, smoothed, bounds, spacing, spacing[2], spacing[2], kContour,
-                                    [&snapshot, &spacing](const double* p) {
-                                        return withinASleeve(snapshot, p, kUnionSleeveExtra, spacing[2]);
-                                    });
-            if (implants) {
-                platform::log("Start  Difference Inner Tubes Loop");
-                cutHoles(snapshot, smoothed, bounds, spacing);
-            }
-            if (!snapshot.markers.empty()) {
-                platform::log("Start  Difference Radio 3D Points Loop");
-                cutMarkers(snapshot, smoothed, bounds, spacing);
-            }
-        },
-        [&grid] { grid.reset(); });
-    grid.reset();
-    if (cancelled()) return failed(BuildFailure::Cancelled, {});
-    if (!hasPoints(mesh)) return failed(BuildFailure::NoGuide, "***  drillGuide is NULL");
-    // What the coarse grids' iso-surface still lacks of the clearance on the surface's round edges.
-    if (reach(BuildStage::kClearanceKept)) return failed(BuildFailure::Cancelled, {});
-    // (Bounded by the decimated mesh's point budget: a fraction of a second; the next stage asks.)
-    if (hasPoints(extended)) ClearanceBand::keepClear(mesh, extended, kClearance, spacing[2], snapshot.teethToExtract);
-    // What the interpolation between voxel centres and the facets leave of the guide inside a hole
-    // or a pocket.
-    if (reach(BuildStage::kHolesAndPockets)) return failed(BuildFailure::Cancelled, {});
-    const Pockets::Trued trued = pockets(snapshot).trueWalls(mesh, 8, [this] { return cancelled(); });
-    if (trued.cancelled) return failed(BuildFailure::Cancelled, {});
-    if (trued.moved + trued.added + trued.stillInside > 0)
-        platform::log(format("Holes and pockets: %.0f points put on their walls", double(trued.moved)) +
-                      format(", %.0f added", double(trued.added)) +
-                      format(", %.0f facets still inside", double(trued.stillInside)));
-    BuildResult result;
-    result.mesh = mesh;
-    for (int a = 0; a < 3; ++a) result.spacing[a] = spacing[a];
-    return result;
+BuildResult BuildPipeline::construct(const BuildSnapshot& snapshot, vtkPolyData* unionMesh,
+                                     vtkPolyData* patientSurface, const Progress& progress) {
+    Construction work(*this, snapshot, unionMesh, patientSurface, progress);
+    if (!work.sizeFineGrid() || !work.writeForbiddenSpace() || !work.takeAntagonistImprint() || !work.writeArch() ||
+        !work.cutDrillClearances() || !work.blur() || !work.mesh() || !work.keepClearance() || !work.trueHolesAndPockets())
+        return work.failure;
+    return work.result();
 }
 
 BuildResult BuildPipeline::run(const BuildSnapshot& snapshot, const Progress& progress) {

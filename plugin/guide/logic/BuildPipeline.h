@@ -282,6 +282,9 @@ public:
     static Pockets pockets(const BuildSnapshot& snapshot);
 
 private:
+    // The work of one construct: its steps and what they share (BuildPipeline.cpp).
+    class Construction;
+
     bool cancelled() const;
     // Enters a stage: the context's stageReached, then the cancel flag; true when cancelled.
     bool reach(const char* stage) const;

@@ -727,71 +727,93 @@ std::vector<bool> insideAny(const std::vector<std::array<double, 3>>& at,
     return inside;
 }
 
-}  // namespace
+// ---- Keeping the clearance on the built guide -----------------------------------------------------------
+// The steps of keepClear, in order: the points at one place grouped (groupCoincidentPoints), every
+// vertex measured against the surface and those facing it found (findFacing), those nearer than
+// their target moved out to it (moveOut), the facets facing the surface read with the way the
+// guide's faces turn (readFacets) and those round them (readFacetsAround), the surface's vertices
+// the facets may come too near listed (findProbes); then rounds of pushing the facets off those
+// vertices: the guide's sides at its facets, edges and corners (sidesOf), the pushes the vertices
+// ask (pushesAsked), each group of points moved by the largest asked of it (pushLargest), and the
+// moved vertices measured and moved out again (remeasure, moveOut).
+class ClearanceKeeping {
+public:
+    // The rounds of pushing the facets off the surface's vertices.
+    static constexpr int kRounds = 10;
 
-size_t ClearanceBand::keepClear(vtkPolyData* mesh, vtkPolyData* surface, double clearance, double voxel,
-                                const std::vector<vtkSmartPointer<vtkPolyData>>& removed) {
-    if (!mesh || !mesh->GetPoints() || mesh->GetNumberOfPoints() == 0 || !surface || !surface->GetPoints()) return 0;
-    const auto start = std::chrono::steady_clock::now();
-    vtkPoints* points = mesh->GetPoints();
-    const vtkIdType n = mesh->GetNumberOfPoints();
-    double bounds[6];
-    mesh->GetBounds(bounds);
+    ClearanceKeeping(vtkPolyData* mesh, vtkPolyData* surface, double clearance, double voxel,
+                     const std::vector<vtkSmartPointer<vtkPolyData>>& removed)
+        : target(ClearanceBand::isoDistance(clearance, voxel)), mesh_(mesh), surface_(surface), points_(mesh->GetPoints()),
+          n_(mesh->GetNumberOfPoints()), clearance_(clearance), voxel_(voxel), removed_(removed), bounds_(boundsOf(mesh)),
+          near_(target + 2.0 * voxel),
+          bins_(surface, bounds_.data(), near_) {}
+
     // Each vertex's target distance: the iso distance for the sharpness of the surface it faces, at
     // most this.
-    const double target = isoDistance(clearance, voxel);
-    // Vertices within this of the surface, and the triangles they belong to, are the guide's side
-    // that faces the surface.
-    const double near = target + 2.0 * voxel;
-    const TriangleBins bins(surface, bounds, near);
-    if (bins.triangleCount() == 0) return 0;
-    const int workers = volumeThreadCount();
+    const double target;
+    size_t moved = 0;   // the vertices moved out to their target (each counted once)
+    size_t pushed = 0;  // the pushes asked of the facets, over the rounds
 
-    // Points at the same place (the normals split the mesh along its sharp edges) move together.
-    std::vector<vtkIdType> order(static_cast<size_t>(n)), group(static_cast<size_t>(n));
-    std::vector<std::array<double, 3>> at(static_cast<size_t>(n));
-    for (vtkIdType i = 0; i < n; ++i) points->GetPoint(i, at[size_t(i)].data()), order[size_t(i)] = i;
-    std::sort(order.begin(), order.end(), [&at](vtkIdType x, vtkIdType y) { return at[size_t(x)] < at[size_t(y)]; });
-    for (size_t k = 0; k < order.size(); ++k)
-        group[size_t(order[k])] = k > 0 && at[size_t(order[k])] == at[size_t(order[k - 1])] ? group[size_t(order[k - 1])] : order[k];
+    // Whether any of the surface lies within reach of the guide (else there is nothing to keep).
+    bool surfaceNear() const { return bins_.triangleCount() > 0; }
 
-    // 1. Each vertex nearer than the target distance goes out to it, away from its nearest point
-    //    (NaN: none within reach), unless that point is gone.
-    using Gone = bool (*)(const double*);
-    constexpr const Gone* kNothingGone = nullptr;
-    std::vector<std::array<double, 3>> nearest(static_cast<size_t>(n));
-    std::vector<double> distance(static_cast<size_t>(n), near), targetOf(static_cast<size_t>(n), target);
-    const auto measure = [&](const std::vector<vtkIdType>& which) {
-        volumeParallelFor(0, int64_t(which.size()), 1024, workers, [&](int64_t b, int64_t e, int) {
+    // 1. Points at the same place (the normals split the mesh along its sharp edges) move together:
+    // each point's group is the first of them in the order of their coordinates.
+    void groupCoincidentPoints() {
+        std::vector<vtkIdType> order(static_cast<size_t>(n_));
+        group_.resize(static_cast<size_t>(n_));
+        std::vector<std::array<double, 3>> at(static_cast<size_t>(n_));
+        for (vtkIdType i = 0; i < n_; ++i) points_->GetPoint(i, at[size_t(i)].data()), order[size_t(i)] = i;
+        std::sort(order.begin(), order.end(), [&at](vtkIdType x, vtkIdType y) { return at[size_t(x)] < at[size_t(y)]; });
+        for (size_t k = 0; k < order.size(); ++k)
+            group_[size_t(order[k])] = k > 0 && at[size_t(order[k])] == at[size_t(order[k - 1])] ? group_[size_t(order[k - 1])] : order[k];
+    }
+
+    // 2. Every vertex measured against the surface; those within `near` of it (and the triangles
+    // they belong to) are the guide's side that faces the surface. Returns them.
+    std::vector<vtkIdType> findFacing() {
+        nearest_.resize(static_cast<size_t>(n_));
+        distance_.assign(static_cast<size_t>(n_), near_);
+        targetOf_.assign(static_cast<size_t>(n_), target);
+        std::vector<vtkIdType> all(static_cast<size_t>(n_));
+        for (vtkIdType i = 0; i < n_; ++i) all[size_t(i)] = i;
+        remeasure(all);
+        facing_.assign(static_cast<size_t>(n_), false);
+        std::vector<vtkIdType> candidates;
+        for (vtkIdType i = 0; i < n_; ++i) {
+            if (!(distance_[size_t(i)] < near_)) continue;
+            facing_[size_t(i)] = true;
+            candidates.push_back(i);
+        }
+        return candidates;
+    }
+
+    // The distance of each of `which` to the surface, its nearest point there (NaN: none within
+    // reach) and its target distance for the sharpness of the surface there.
+    void remeasure(const std::vector<vtkIdType>& which) {
+        using Gone = bool (*)(const double*);
+        constexpr const Gone* kNothingGone = nullptr;
+        volumeParallelFor(0, int64_t(which.size()), 1024, workers_, [&](int64_t b, int64_t e, int) {
             for (int64_t w = b; w < e; ++w) {
                 const vtkIdType i = which[size_t(w)];
                 double p[3], q[3] = {std::nan(""), 0, 0}, bend = 1.0;
-                points->GetPoint(i, p);
-                distance[size_t(i)] = bins.distance(p, kNothingGone, q, &bend, voxel);
-                nearest[size_t(i)] = {q[0], q[1], q[2]};
-                targetOf[size_t(i)] = isoDistance(clearance, voxel, sharpness(bend));
+                points_->GetPoint(i, p);
+                distance_[size_t(i)] = bins_.distance(p, kNothingGone, q, &bend, voxel_);
+                nearest_[size_t(i)] = {q[0], q[1], q[2]};
+                targetOf_[size_t(i)] = ClearanceBand::isoDistance(clearance_, voxel_, ClearanceBand::sharpness(bend));
             }
         });
-    };
-    std::vector<vtkIdType> all(static_cast<size_t>(n));
-    for (vtkIdType i = 0; i < n; ++i) all[size_t(i)] = i;
-    measure(all);
-    std::vector<bool> facing(static_cast<size_t>(n), false);
-    std::vector<vtkIdType> candidates;
-    for (vtkIdType i = 0; i < n; ++i) {
-        if (!(distance[size_t(i)] < near)) continue;
-        facing[size_t(i)] = true;
-        candidates.push_back(i);
     }
-    size_t moved = 0;
-    // Moves the candidates (measured) that lie nearer than the target, measured again after each
-    // move: a vertex in a hollow of the surface may then lie too near another part of it.
-    const auto outToTarget = [&](const std::vector<vtkIdType>& measured) {
+
+    // 3. Each of `measured` nearer than its target goes out to it, away from its nearest point,
+    // unless that point is gone; measured again after each move (a vertex in a hollow of the
+    // surface may then lie too near another part of it), in at most three passes.
+    void moveOut(const std::vector<vtkIdType>& measured) {
         std::vector<vtkIdType> moving;
         std::vector<std::array<double, 3>> feet;
         for (vtkIdType i : measured)
-            if (distance[size_t(i)] < targetOf[size_t(i)]) moving.push_back(i), feet.push_back(nearest[size_t(i)]);
-        const std::vector<bool> gone = insideAny(feet, removed);
+            if (distance_[size_t(i)] < targetOf_[size_t(i)]) moving.push_back(i), feet.push_back(nearest_[size_t(i)]);
+        const std::vector<bool> gone = insideAny(feet, removed_);
         std::vector<vtkIdType> kept;
         for (size_t k = 0; k < moving.size(); ++k)
             if (!gone[k]) kept.push_back(moving[k]);
@@ -799,130 +821,112 @@ size_t ClearanceBand::keepClear(vtkPolyData* mesh, vtkPolyData* surface, double 
         for (int pass = 0; pass < 3 && !moving.empty(); ++pass) {
             std::vector<vtkIdType> again;
             for (vtkIdType i : moving) {
-                if (!(distance[size_t(i)] < targetOf[size_t(i)])) continue;
-                const auto& q = nearest[size_t(i)];
+                if (!(distance_[size_t(i)] < targetOf_[size_t(i)])) continue;
+                const auto& q = nearest_[size_t(i)];
                 double p[3];
-                points->GetPoint(i, p);
+                points_->GetPoint(i, p);
                 const double d[3] = {p[0] - q[0], p[1] - q[1], p[2] - q[2]};
                 const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
                 if (!(length > 1e-9)) continue;
-                const double s = targetOf[size_t(i)] / length;
-                points->SetPoint(i, q[0] + s * d[0], q[1] + s * d[1], q[2] + s * d[2]);
+                const double s = targetOf_[size_t(i)] / length;
+                points_->SetPoint(i, q[0] + s * d[0], q[1] + s * d[1], q[2] + s * d[2]);
                 again.push_back(i);
                 if (pass == 0) ++moved;
             }
             if (again.empty()) break;
-            measure(again);
+            remeasure(again);
             moving.swap(again);
         }
-    };
-    outToTarget(candidates);
+    }
 
-    // 2. The facets between them: a vertex of the surface nearer to the guide than the clearance
-    //    pushes the guide's triangle nearest to it away, by what is missing.
-    //    A vertex just inside the guide pushes the facet back past it. Which side a vertex lies on
-    //    follows from the way the guide's faces turn (the sign of the volume they enclose).
-    std::vector<std::array<vtkIdType, 3>> triangles;
-    double volume = 0.0;
-    {
+    // 4. The triangles with a vertex facing the surface, the ones the pushes move, and the way the
+    // guide's faces turn (the sign of the volume they enclose), which tells which side of a facet a
+    // vertex of the surface lies on.
+    void readFacets() {
+        double volume = 0.0;
         vtkNew<vtkIdList> ids;
-        vtkCellArray* polys = mesh->GetPolys();
+        vtkCellArray* polys = mesh_->GetPolys();
         polys->InitTraversal();
-        const double c[3] = {(bounds[0] + bounds[1]) / 2, (bounds[2] + bounds[3]) / 2, (bounds[4] + bounds[5]) / 2};
+        const double c[3] = {(bounds_[0] + bounds_[1]) / 2, (bounds_[2] + bounds_[3]) / 2, (bounds_[4] + bounds_[5]) / 2};
         while (polys->GetNextCell(ids)) {
             bool faces = false;
-            for (vtkIdType k = 0; k < ids->GetNumberOfIds(); ++k) faces = faces || facing[size_t(ids->GetId(k))];
+            for (vtkIdType k = 0; k < ids->GetNumberOfIds(); ++k) faces = faces || facing_[size_t(ids->GetId(k))];
             for (vtkIdType k = 1; k + 1 < ids->GetNumberOfIds(); ++k) {
                 double p[3][3];
-                points->GetPoint(ids->GetId(0), p[0]);
-                points->GetPoint(ids->GetId(k), p[1]);
-                points->GetPoint(ids->GetId(k + 1), p[2]);
+                points_->GetPoint(ids->GetId(0), p[0]);
+                points_->GetPoint(ids->GetId(k), p[1]);
+                points_->GetPoint(ids->GetId(k + 1), p[2]);
                 for (auto& corner : p)
                     for (int a = 0; a < 3; ++a) corner[a] -= c[a];
                 volume += (p[0][0] * (p[1][1] * p[2][2] - p[1][2] * p[2][1]) - p[0][1] * (p[1][0] * p[2][2] - p[1][2] * p[2][0]) +
                            p[0][2] * (p[1][0] * p[2][1] - p[1][1] * p[2][0])) / 6.0;
-                if (faces) triangles.push_back({ids->GetId(0), ids->GetId(k), ids->GetId(k + 1)});
+                if (faces) triangles_.push_back({ids->GetId(0), ids->GetId(k), ids->GetId(k + 1)});
             }
         }
+        outwards_ = volume >= 0 ? 1.0 : -1.0;
     }
-    const double outwards = volume >= 0 ? 1.0 : -1.0;
-    // The triangles round the facing ones (a corner or an edge of theirs), for the normals at their
-    // edges and corners.
-    std::vector<std::array<vtkIdType, 3>> around;
-    {
-        std::vector<char> touched(static_cast<size_t>(n), 0);
-        for (const auto& tri : triangles)
-            for (vtkIdType id : tri) touched[size_t(group[size_t(id)])] = 1;
+
+    // 5. The triangles round the facing ones (a corner or an edge of theirs), for the normals at
+    // their edges and corners.
+    void readFacetsAround() {
+        std::vector<char> touched(static_cast<size_t>(n_), 0);
+        for (const auto& tri : triangles_)
+            for (vtkIdType id : tri) touched[size_t(group_[size_t(id)])] = 1;
         vtkNew<vtkIdList> ids;
-        vtkCellArray* polys = mesh->GetPolys();
+        vtkCellArray* polys = mesh_->GetPolys();
         polys->InitTraversal();
         while (polys->GetNextCell(ids)) {
             bool touches = false;
-            for (vtkIdType k = 0; k < ids->GetNumberOfIds(); ++k) touches = touches || touched[size_t(group[size_t(ids->GetId(k))])];
+            for (vtkIdType k = 0; k < ids->GetNumberOfIds(); ++k) touches = touches || touched[size_t(group_[size_t(ids->GetId(k))])];
             if (!touches) continue;
-            for (vtkIdType k = 1; k + 1 < ids->GetNumberOfIds(); ++k) around.push_back({ids->GetId(0), ids->GetId(k), ids->GetId(k + 1)});
+            for (vtkIdType k = 1; k + 1 < ids->GetNumberOfIds(); ++k) around_.push_back({ids->GetId(0), ids->GetId(k), ids->GetId(k + 1)});
         }
     }
-    std::vector<std::array<double, 3>> probes;
-    for (vtkIdType i = 0; i < surface->GetNumberOfPoints(); ++i) {
-        double p[3];
-        surface->GetPoint(i, p);
-        if (p[0] < bounds[0] - near || p[0] > bounds[1] + near || p[1] < bounds[2] - near || p[1] > bounds[3] + near ||
-            p[2] < bounds[4] - near || p[2] > bounds[5] + near)
-            continue;
-        probes.push_back({p[0], p[1], p[2]});
-    }
-    {
-        const std::vector<bool> gone = insideAny(probes, removed);
+
+    // 6. The surface's vertices within reach of the guide's bounds, but those inside a removed mesh
+    // (gone with the tooth): the ones that push the facets.
+    void findProbes() {
+        const double* bounds = bounds_.data();
+        for (vtkIdType i = 0; i < surface_->GetNumberOfPoints(); ++i) {
+            double p[3];
+            surface_->GetPoint(i, p);
+            if (p[0] < bounds[0] - near_ || p[0] > bounds[1] + near_ || p[1] < bounds[2] - near_ || p[1] > bounds[3] + near_ ||
+                p[2] < bounds[4] - near_ || p[2] > bounds[5] + near_)
+                continue;
+            probes_.push_back({p[0], p[1], p[2]});
+        }
+        const std::vector<bool> gone = insideAny(probes_, removed_);
         std::vector<std::array<double, 3>> kept;
-        for (size_t k = 0; k < probes.size(); ++k)
-            if (!gone[k]) kept.push_back(probes[k]);
-        probes.swap(kept);
+        for (size_t k = 0; k < probes_.size(); ++k)
+            if (!gone[k]) kept.push_back(probes_[k]);
+        probes_.swap(kept);
     }
-    size_t pushed = 0;
-    constexpr int kRounds = 10;
-    for (int pass = 0; pass < kRounds && !triangles.empty() && !probes.empty(); ++pass) {
-        const GuideFacets facets(points, triangles, clearance);
-        struct Push {
-            size_t triangle;
-            std::array<double, 3> by;
-        };
-        // The facet's move for a vertex `d` from it along u (from the vertex to the facet): outside
-        // the guide on away from it to the clearance, inside back past it; a little beyond the
-        // clearance, so that the pushes end.
-        const auto push = [clearance](const double u[3], double d, bool outside) {
-            const double by = outside ? (clearance + 1e-3 - d) / d : -(clearance + 1e-3 + d) / d;
-            return std::array<double, 3>{u[0] * by, u[1] * by, u[2] * by};
-        };
-        // The guide's side, turned outwards, where a vertex of the surface is nearest to it: inside a
-        // facet its normal; on an edge the sum of its two facets' normals; at a corner the normals of
-        // the facets round it, each weighted by its angle there (points at one place taken as one
-        // corner, by group). Which side of the closed guide a point lies on follows from it exactly,
-        // also beside a sharp edge of the guide (its inner side meeting its rim), where a normal
-        // blended over the facet would tell the wrong side.
-        const auto outwardNormal = [&](const std::array<vtkIdType, 3>& tri, double c[3][3], double normal[3]) {
-            for (int i = 0; i < 3; ++i) points->GetPoint(tri[size_t(i)], c[i]);
-            const double e1[3] = {c[1][0] - c[0][0], c[1][1] - c[0][1], c[1][2] - c[0][2]};
-            const double e2[3] = {c[2][0] - c[0][0], c[2][1] - c[0][1], c[2][2] - c[0][2]};
-            normal[0] = e1[1] * e2[2] - e1[2] * e2[1], normal[1] = e1[2] * e2[0] - e1[0] * e2[2], normal[2] = e1[0] * e2[1] - e1[1] * e2[0];
-            const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
-            if (!(length > 0.0)) return false;
-            for (int a = 0; a < 3; ++a) normal[a] *= outwards / length;
-            return true;
-        };
-        std::vector<std::array<double, 3>> unitNormal(triangles.size(), {0, 0, 0});
-        for (size_t t = 0; t < triangles.size(); ++t) {
-            double c[3][3], normal[3];
-            if (outwardNormal(triangles[t], c, normal)) unitNormal[t] = {normal[0], normal[1], normal[2]};
-        }
-        std::vector<std::array<double, 3>> corner(static_cast<size_t>(n), {0, 0, 0});
+
+    // Whether there is a facet to push and a vertex to push it.
+    bool canPush() const { return !triangles_.empty() && !probes_.empty(); }
+
+    // The guide's side, turned outwards, where a vertex of the surface is nearest to it: inside a
+    // facet its normal (by facing triangle); on an edge the sum of its two facets' normals (by the
+    // groups of its ends: edgeKey); at a corner the normals of the facets round it, each weighted by
+    // its angle there (by group). Which side of the closed guide a point lies on follows from it
+    // exactly, also beside a sharp edge of the guide (its inner side meeting its rim), where a
+    // normal blended over the facet would tell the wrong side. `blended`: the facets' area normals
+    // round each corner summed (by group), blended over a facet by the nearest point's place in it.
+    struct Sides {
+        std::vector<std::array<double, 3>> facet, corner, blended;
         std::unordered_map<uint64_t, std::array<double, 3>> edge;
-        const auto edgeKey = [&group](vtkIdType a, vtkIdType b) {
-            uint64_t x = uint64_t(group[size_t(a)]), y = uint64_t(group[size_t(b)]);
-            if (x > y) std::swap(x, y);
-            return (x << 32) | y;
-        };
-        for (const auto& tri : around) {
+    };
+
+    // 7a. The guide's sides, for where its points lie now.
+    Sides sidesOf() const {
+        Sides sides;
+        sides.facet.assign(triangles_.size(), {0, 0, 0});
+        for (size_t t = 0; t < triangles_.size(); ++t) {
+            double c[3][3], normal[3];
+            if (outwardNormal(triangles_[t], c, normal)) sides.facet[t] = {normal[0], normal[1], normal[2]};
+        }
+        sides.corner.assign(static_cast<size_t>(n_), {0, 0, 0});
+        for (const auto& tri : around_) {
             double c[3][3], normal[3];
             if (!outwardNormal(tri, c, normal)) continue;
             for (int i = 0; i < 3; ++i) {
@@ -934,43 +938,53 @@ size_t ClearanceBand::keepClear(vtkPolyData* mesh, vtkPolyData* surface, double 
                 const double lv = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
                 if (!(lu > 0.0 && lv > 0.0)) continue;
                 const double angle = std::acos(std::clamp((u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) / (lu * lv), -1.0, 1.0));
-                auto& sum = corner[size_t(group[size_t(tri[size_t(i)])])];
+                auto& sum = sides.corner[size_t(group_[size_t(tri[size_t(i)])])];
                 for (int j = 0; j < 3; ++j) sum[size_t(j)] += angle * normal[j];
-                auto& along = edge[edgeKey(tri[size_t(i)], tri[size_t((i + 1) % 3)])];
+                auto& along = sides.edge[edgeKey(tri[size_t(i)], tri[size_t((i + 1) % 3)])];
                 for (int j = 0; j < 3; ++j) along[size_t(j)] += normal[j];
             }
         }
-        // The guide's side at each corner blended over the facet by the nearest point's place in it
-        // (the facets round the corner, their areas' normals summed, by group): plain over the
-        // guide's faces, where the way to the facet runs along it too (at its edge).
-        std::vector<std::array<double, 3>> side(static_cast<size_t>(n), {0, 0, 0});
-        for (const auto& tri : triangles) {
+        // Plain over the guide's faces, where the way to the facet runs along it too (at its edge).
+        sides.blended.assign(static_cast<size_t>(n_), {0, 0, 0});
+        for (const auto& tri : triangles_) {
             double a[3], e1[3], e2[3];
-            points->GetPoint(tri[0], a);
-            points->GetPoint(tri[1], e1);
-            points->GetPoint(tri[2], e2);
+            points_->GetPoint(tri[0], a);
+            points_->GetPoint(tri[1], e1);
+            points_->GetPoint(tri[2], e2);
             for (int i = 0; i < 3; ++i) e1[i] -= a[i], e2[i] -= a[i];
             const double normal[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
             for (vtkIdType id : tri)
-                for (int i = 0; i < 3; ++i) side[size_t(group[size_t(id)])][size_t(i)] += outwards * normal[i];
+                for (int i = 0; i < 3; ++i) sides.blended[size_t(group_[size_t(id)])][size_t(i)] += outwards_ * normal[i];
         }
-        std::vector<std::vector<Push>> found(static_cast<size_t>(workers));
-        volumeParallelFor(0, int64_t(probes.size()), 512, workers, [&](int64_t b, int64_t e, int worker) {
+        return sides;
+    }
+
+    // A facing triangle's move, asked by a vertex of the surface nearer to it than the clearance.
+    struct Push {
+        size_t triangle;
+        std::array<double, 3> by;
+    };
+
+    // 7b. The pushes the surface's vertices ask of the facets nearest to them (by worker): outside
+    // the guide (its side at the nearest point turned towards the vertex) the facet goes on away
+    // from the vertex to the clearance; inside, it goes back past it.
+    std::vector<std::vector<Push>> pushesAsked(const Sides& sides) const {
+        const GuideFacets facets(points_, triangles_, clearance_);
+        std::vector<std::vector<Push>> found(static_cast<size_t>(workers_));
+        volumeParallelFor(0, int64_t(probes_.size()), 512, workers_, [&](int64_t b, int64_t e, int worker) {
             for (int64_t k = b; k < e; ++k) {
-                const double* v = probes[size_t(k)].data();
+                const double* v = probes_[size_t(k)].data();
                 size_t t = 0;
                 double x[3], d = 0;
-                if (!facets.nearest(v, t, x, d) || !(d < clearance)) continue;
+                if (!facets.nearest(v, t, x, d) || !(d < clearance_)) continue;
                 const double u[3] = {x[0] - v[0], x[1] - v[1], x[2] - v[2]};
                 if (!(d > 1e-9)) continue;
-                // Outside the guide (its side at the nearest point turned towards the vertex) the
-                // facet goes on away from it to the clearance; inside, it goes back past it.
                 double c[3][3], w[3];
-                for (int i = 0; i < 3; ++i) points->GetPoint(triangles[t][size_t(i)], c[i]);
+                for (int i = 0; i < 3; ++i) points_->GetPoint(triangles_[t][size_t(i)], c[i]);
                 barycentric(x, c, w);
                 double blended[3] = {0, 0, 0};
                 for (int i = 0; i < 3; ++i)
-                    for (int j = 0; j < 3; ++j) blended[j] += w[i] * side[size_t(group[size_t(triangles[t][size_t(i)])])][size_t(j)];
+                    for (int j = 0; j < 3; ++j) blended[j] += w[i] * sides.blended[size_t(group_[size_t(triangles_[t][size_t(i)])])][size_t(j)];
                 const double blendedLength = std::sqrt(blended[0] * blended[0] + blended[1] * blended[1] + blended[2] * blended[2]);
                 double across = blendedLength > 0.0 ? (blended[0] * u[0] + blended[1] * u[1] + blended[2] * u[2]) / (blendedLength * d) : 0.0;
                 if (std::abs(across) < kPlainSide) {
@@ -981,12 +995,12 @@ size_t ClearanceBand::keepClear(vtkPolyData* mesh, vtkPolyData* surface, double 
                         if (w[i] < kOnBorder) ++zeros, apart = i;
                         else kept = i;
                     }
-                    std::array<double, 3> normal = unitNormal[t];
+                    std::array<double, 3> normal = sides.facet[t];
                     if (zeros == 2) {
-                        normal = corner[size_t(group[size_t(triangles[t][size_t(kept)])])];
+                        normal = sides.corner[size_t(group_[size_t(triangles_[t][size_t(kept)])])];
                     } else if (zeros == 1) {
-                        const auto found = edge.find(edgeKey(triangles[t][size_t((apart + 1) % 3)], triangles[t][size_t((apart + 2) % 3)]));
-                        if (found != edge.end()) normal = found->second;
+                        const auto found = sides.edge.find(edgeKey(triangles_[t][size_t((apart + 1) % 3)], triangles_[t][size_t((apart + 2) % 3)]));
+                        if (found != sides.edge.end()) normal = found->second;
                     }
                     const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
                     if (!(length > 0)) continue;
@@ -998,45 +1012,127 @@ size_t ClearanceBand::keepClear(vtkPolyData* mesh, vtkPolyData* surface, double 
                 found[size_t(worker)].push_back({t, push(u, d, across < 0)});
             }
         });
-        // Each group of points takes the largest push asked of it.
-        std::vector<std::array<double, 3>> shift(static_cast<size_t>(n), {0, 0, 0});
-        std::vector<double> size(static_cast<size_t>(n), 0.0);
+        return found;
+    }
+
+    // 7c. Each group of points moved by the largest push asked of it. Returns the pushes asked
+    // (none: nothing moved) and the points moved in `shifted`.
+    size_t pushLargest(const std::vector<std::vector<Push>>& found, std::vector<vtkIdType>& shifted) {
+        std::vector<std::array<double, 3>> shift(static_cast<size_t>(n_), {0, 0, 0});
+        std::vector<double> size(static_cast<size_t>(n_), 0.0);
         size_t asked = 0;
         for (const auto& list : found)
             for (const Push& entry : list) {
                 ++asked;
                 const double length = std::sqrt(entry.by[0] * entry.by[0] + entry.by[1] * entry.by[1] + entry.by[2] * entry.by[2]);
-                for (vtkIdType id : triangles[entry.triangle]) {
-                    const size_t g = size_t(group[size_t(id)]);
+                for (vtkIdType id : triangles_[entry.triangle]) {
+                    const size_t g = size_t(group_[size_t(id)]);
                     // Equal pushes settled by their direction, so that the workers' order does not matter.
                     if (length > size[g] || (length == size[g] && entry.by < shift[g])) size[g] = length, shift[g] = entry.by;
                 }
             }
-        if (asked == 0) break;
-        pushed += asked;
-        std::vector<vtkIdType> shifted;
-        for (vtkIdType i = 0; i < n; ++i) {
-            const size_t g = size_t(group[size_t(i)]);
+        if (asked == 0) return 0;
+        for (vtkIdType i = 0; i < n_; ++i) {
+            const size_t g = size_t(group_[size_t(i)]);
             if (size[g] == 0.0) continue;
             double p[3];
-            points->GetPoint(i, p);
-            points->SetPoint(i, p[0] + shift[g][0], p[1] + shift[g][1], p[2] + shift[g][2]);
+            points_->GetPoint(i, p);
+            points_->SetPoint(i, p[0] + shift[g][0], p[1] + shift[g][1], p[2] + shift[g][2]);
             shifted.push_back(i);
         }
+        return asked;
+    }
+
+private:
+    static std::array<double, 6> boundsOf(vtkPolyData* mesh) {
+        std::array<double, 6> bounds;
+        mesh->GetBounds(bounds.data());
+        return bounds;
+    }
+
+    // The facet's move for a vertex `d` from it along u (from the vertex to the facet): outside the
+    // guide on away from it to the clearance, inside back past it; a little beyond the clearance,
+    // so that the pushes end.
+    std::array<double, 3> push(const double u[3], double d, bool outside) const {
+        const double by = outside ? (clearance_ + 1e-3 - d) / d : -(clearance_ + 1e-3 + d) / d;
+        return std::array<double, 3>{u[0] * by, u[1] * by, u[2] * by};
+    }
+
+    // The triangle's corners in `c` and its unit normal turned out of the guide; false when it has
+    // no area.
+    bool outwardNormal(const std::array<vtkIdType, 3>& tri, double c[3][3], double normal[3]) const {
+        for (int i = 0; i < 3; ++i) points_->GetPoint(tri[size_t(i)], c[i]);
+        const double e1[3] = {c[1][0] - c[0][0], c[1][1] - c[0][1], c[1][2] - c[0][2]};
+        const double e2[3] = {c[2][0] - c[0][0], c[2][1] - c[0][1], c[2][2] - c[0][2]};
+        normal[0] = e1[1] * e2[2] - e1[2] * e2[1], normal[1] = e1[2] * e2[0] - e1[0] * e2[2], normal[2] = e1[0] * e2[1] - e1[1] * e2[0];
+        const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+        if (!(length > 0.0)) return false;
+        for (int a = 0; a < 3; ++a) normal[a] *= outwards_ / length;
+        return true;
+    }
+
+    // An edge by the groups of its ends.
+    uint64_t edgeKey(vtkIdType a, vtkIdType b) const {
+        uint64_t x = uint64_t(group_[size_t(a)]), y = uint64_t(group_[size_t(b)]);
+        if (x > y) std::swap(x, y);
+        return (x << 32) | y;
+    }
+
+    vtkPolyData* mesh_;
+    vtkPolyData* surface_;
+    vtkPoints* points_;
+    const vtkIdType n_;
+    const double clearance_, voxel_;
+    const std::vector<vtkSmartPointer<vtkPolyData>>& removed_;
+    const std::array<double, 6> bounds_;
+    // Vertices within this of the surface, and the triangles they belong to, are the guide's side
+    // that faces the surface.
+    const double near_;
+    const TriangleBins bins_;
+    const int workers_ = volumeThreadCount();
+
+    std::vector<vtkIdType> group_;                     // by point: the first point at its place
+    std::vector<std::array<double, 3>> nearest_;       // by point: its nearest point of the surface
+    std::vector<double> distance_, targetOf_;          // by point: its distance to the surface, its target
+    std::vector<bool> facing_;                         // by point: within `near` of the surface
+    std::vector<std::array<vtkIdType, 3>> triangles_;  // the facing triangles
+    double outwards_ = 1.0;                            // 1 when the guide's faces turn outwards, else -1
+    std::vector<std::array<vtkIdType, 3>> around_;     // the triangles round the facing ones
+    std::vector<std::array<double, 3>> probes_;        // the surface's vertices that push the facets
+};
+
+}  // namespace
+
+size_t ClearanceBand::keepClear(vtkPolyData* mesh, vtkPolyData* surface, double clearance, double voxel,
+                                const std::vector<vtkSmartPointer<vtkPolyData>>& removed) {
+    if (!mesh || !mesh->GetPoints() || mesh->GetNumberOfPoints() == 0 || !surface || !surface->GetPoints()) return 0;
+    const auto start = std::chrono::steady_clock::now();
+    ClearanceKeeping keeping(mesh, surface, clearance, voxel, removed);
+    if (!keeping.surfaceNear()) return 0;
+    keeping.groupCoincidentPoints();
+    keeping.moveOut(keeping.findFacing());
+    keeping.readFacets();
+    keeping.readFacetsAround();
+    keeping.findProbes();
+    for (int round = 0; round < ClearanceKeeping::kRounds && keeping.canPush(); ++round) {
+        std::vector<vtkIdType> shifted;
+        const size_t asked = keeping.pushLargest(keeping.pushesAsked(keeping.sidesOf()), shifted);
+        if (asked == 0) break;
+        keeping.pushed += asked;
         // A facet pushed off one vertex of the surface may bring its corners near another part (not
         // after the last round: the surface's vertices keep the clearance first).
-        if (pass + 1 == kRounds) break;
-        measure(shifted);
-        outToTarget(shifted);
+        if (round + 1 == ClearanceKeeping::kRounds) break;
+        keeping.remeasure(shifted);
+        keeping.moveOut(shifted);
     }
-    points->Modified();
+    mesh->GetPoints()->Modified();
     char line[240];
     std::snprintf(line, sizeof line,
                   "Clearance %.3f mm: %zu guide vertices moved out to %.3f mm, %zu facets pushed off the surface's vertices (%.2f s)",
-                  clearance, moved, target, pushed,
+                  clearance, keeping.moved, keeping.target, keeping.pushed,
                   std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     platform::log(line);
-    return moved + pushed;
+    return keeping.moved + keeping.pushed;
 }
 
 }  // namespace mx::guide
