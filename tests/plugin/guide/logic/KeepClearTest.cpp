@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include <vtkCellArray.h>
@@ -150,6 +151,34 @@ TEST(GuideKeepsClear, NothingMovesForASurfaceThatIsGone) {
         before->GetPoint(i, b);
         for (int k = 0; k < 3; ++k) EXPECT_EQ(a[k], b[k]) << "point " << i;
     }
+}
+
+TEST(GuideKeepsClear, NothingMovesWithoutASurfaceWithinReach) {
+    // No surface, one without points, and a rim lying far beside the guide (out of reach of every
+    // facet): nothing to keep clear of, the guide as it was.
+    vtkSmartPointer<vtkPolyData> far = rim();
+    vtkPoints* points = far->GetPoints();
+    for (vtkIdType i = 0; i < points->GetNumberOfPoints(); ++i) {
+        double p[3];
+        points->GetPoint(i, p);
+        points->SetPoint(i, p[0] + 20.0, p[1], p[2]);
+    }
+    const vtkSmartPointer<vtkPolyData> surfaces[] = {nullptr, vtkSmartPointer<vtkPolyData>::New(), far};
+    for (size_t c = 0; c < std::size(surfaces); ++c) {
+        vtkSmartPointer<vtkPolyData> guide = chamferedGuide();
+        vtkSmartPointer<vtkPolyData> before = vtkSmartPointer<vtkPolyData>::New();
+        before->DeepCopy(guide);
+        EXPECT_EQ(ClearanceBand::keepClear(guide, surfaces[c], kClearance, 0.3), 0u) << "case " << c;
+        for (vtkIdType i = 0; i < guide->GetNumberOfPoints(); ++i) {
+            double a[3], b[3];
+            guide->GetPoint(i, a);
+            before->GetPoint(i, b);
+            for (int k = 0; k < 3; ++k) EXPECT_EQ(a[k], b[k]) << "case " << c << ", point " << i;
+        }
+    }
+    // No guide: nothing to move.
+    EXPECT_EQ(ClearanceBand::keepClear(nullptr, rim(), kClearance, 0.3), 0u);
+    EXPECT_EQ(ClearanceBand::keepClear(vtkSmartPointer<vtkPolyData>::New(), rim(), kClearance, 0.3), 0u);
 }
 
 TEST(GuideKeepsClear, ASurfaceVertexJustInsideTheGuideIsLeftOutsideIt) {
