@@ -229,6 +229,20 @@ public:
         return r;
     }
 
+    // Which of the points lie inside the closed guide.
+    static std::vector<bool> insideOf(vtkPoints* points, vtkPolyData* built) {
+        auto probe = vtkSmartPointer<vtkPolyData>::New();
+        probe->SetPoints(points);
+        vtkNew<vtkSelectEnclosedPoints> enclosed;
+        enclosed->SetInputData(probe);
+        enclosed->SetSurfaceData(built);
+        enclosed->SetTolerance(1e-7);
+        enclosed->Update();
+        std::vector<bool> inside(size_t(points->GetNumberOfPoints()));
+        for (vtkIdType i = 0; i < points->GetNumberOfPoints(); ++i) inside[size_t(i)] = enclosed->IsInside(i) != 0;
+        return inside;
+    }
+
     // The vertices of the whole iso-surface (spikes and loose blobs included) inside the guide.
     vtkIdType isoVerticesInside(vtkPolyData* built) const {
         double b[6];
@@ -239,16 +253,8 @@ public:
             if (p[0] > b[0] && p[0] < b[1] && p[1] > b[2] && p[1] < b[3] && p[2] > b[4] && p[2] < b[5])
                 near->InsertNextPoint(p);
         }
-        auto probe = vtkSmartPointer<vtkPolyData>::New();
-        probe->SetPoints(near);
-        vtkNew<vtkSelectEnclosedPoints> enclosed;
-        enclosed->SetInputData(probe);
-        enclosed->SetSurfaceData(built);
-        enclosed->SetTolerance(1e-7);
-        enclosed->Update();
-        vtkIdType inside = 0;
-        for (vtkIdType i = 0; i < near->GetNumberOfPoints(); ++i) inside += enclosed->IsInside(i);
-        return inside;
+        const std::vector<bool> enclosed = insideOf(near, built);
+        return vtkIdType(std::count(enclosed.begin(), enclosed.end(), true));
     }
 
     // The vertices of the iso-surface's pieces at least a voxel's diagonal long along some axis (the
@@ -285,18 +291,12 @@ public:
             if (p[0] > b[0] - 1 && p[0] < b[1] + 1 && p[1] > b[2] - 1 && p[1] < b[3] + 1 && p[2] > b[4] - 1 && p[2] < b[5] + 1)
                 near->InsertNextPoint(p);
         }
-        auto probe = vtkSmartPointer<vtkPolyData>::New();
-        probe->SetPoints(near);
-        vtkNew<vtkSelectEnclosedPoints> enclosed;
-        enclosed->SetInputData(probe);
-        enclosed->SetSurfaceData(built);
-        enclosed->SetTolerance(1e-7);
-        enclosed->Update();
+        const std::vector<bool> enclosed = insideOf(near, built);
         vtkNew<vtkImplicitPolyDataDistance> distance;
         distance->SetInput(built);
         HeldPieces out;
         for (vtkIdType i = 0; i < near->GetNumberOfPoints(); ++i) {
-            if (enclosed->IsInside(i)) {
+            if (enclosed[size_t(i)]) {
                 ++out.inside;
                 continue;
             }
